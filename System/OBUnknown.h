@@ -1,0 +1,92 @@
+// IUnknown, atomic reference counting and the CComPtr smart pointer.
+#pragma once
+
+#include "OBGuid.h"
+#include "OBResult.h"
+#include "OBTypes.h"
+
+OB_DEFINE_GUID(IID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    virtual ~IUnknown() {}
+};
+typedef IUnknown* LPUNKNOWN;
+
+#ifndef _WIN32
+// Atomic read-modify-write with full ordering; returns the value after the change.
+inline LONG InterlockedIncrement(LONG* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedDecrement(LONG* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
+#else
+inline LONG InterlockedIncrement(LONG* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedDecrement(LONG* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
+#endif
+
+// AddRef/Release over a member `LONG m_nRef` (0 after construction). Placed in
+// the most-derived class, it serves every interface part of the object.
+#define OB_IMPLEMENT_REFCOUNT()                                        \
+    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); } \
+    ULONG Release() override {                                          \
+        LONG n = InterlockedDecrement(&m_nRef);                         \
+        if (n == 0) delete this;                                        \
+        return (ULONG)n;                                                \
+    }
+
+// Answers a QueryInterface match: stores the part, adds a reference.
+template <class I>
+inline HRESULT OBAnswerInterface(I* part, void** out) {
+    *out = static_cast<void*>(part);
+    part->AddRef();
+    return S_OK;
+}
+
+template <class T>
+class CComPtr {
+public:
+    CComPtr() : p(nullptr) {}
+    CComPtr(T* q) : p(q) {
+        if (p) p->AddRef();
+    }
+    CComPtr(const CComPtr& other) : p(other.p) {
+        if (p) p->AddRef();
+    }
+    ~CComPtr() {
+        if (p) p->Release();
+    }
+    operator T*() const { return p; }
+    T* operator->() const { return p; }
+    // Out-parameter use: the held pointer is neither released nor tested.
+    T** operator&() { return &p; }
+    T* operator=(T* q) {
+        if (q != p) {
+            T* old = p;
+            p = q;
+            if (p) p->AddRef();
+            if (old) old->Release();
+        }
+        return p;
+    }
+    T* operator=(const CComPtr& other) { return *this = other.p; }
+    void Attach(T* q) {
+        if (q) {
+            if (p) p->Release();
+            p = q;
+        }
+    }
+    T* Detach() {
+        T* q = p;
+        p = nullptr;
+        return q;
+    }
+    // Queries the held object for another interface.
+    template <class Q>
+    HRESULT QueryInterface(REFIID iid, Q** out) const {
+        return p ? p->QueryInterface(iid, reinterpret_cast<void**>(out)) : E_FAIL;
+    }
+
+    T* p;
+};
