@@ -65,11 +65,13 @@ int main(int argc, char **argv)
             churn(dpy);
         if (i + 1 >= argc)
             return 2;
-        const char *name = argv[++i];
-        if (strcmp(argv[i - 1], "top") == 0)
+        const char *kind = argv[i], *name = argv[++i];
+        if (strcmp(kind, "top") == 0)
             XStoreName(dpy, make_window(dpy, DefaultRootWindow(dpy)), name);
+        else if (strcmp(kind, "framed") == 0 || strcmp(kind, "bare") == 0)
+            make_framed(dpy, name, strcmp(kind, "framed") == 0);
         else
-            make_framed(dpy, name, strcmp(argv[i - 1], "framed") == 0);
+            return 2;
     }
     XSync(dpy, False);
     puts("ready");
