@@ -83,6 +83,10 @@ typedef struct _tagSOBIPMouseEvent {
 
 static_assert(sizeof(SOBIPMouseEvent) == 28, "mouse record layout");
 
+// No record is longer than this (the input area of a command message):
+// readers of records that come from outside never look further.
+#define OB_INPUT_RECORD_MAX_SIZE 256
+
 // Mouse records travel down the consumer stack; everything else goes to the focus.
 inline bool OBIsMouseRecord(const char* record) {
     const uint8_t code = (uint8_t)record[0];
