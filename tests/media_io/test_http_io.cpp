@@ -2,12 +2,16 @@
 // ordinary downloads, and a scripted server for the awkward ones.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -271,6 +275,34 @@ TEST(HttpIoTest, BadUrlsAndUnreachableServersFail) {
         EXPECT_EQ(S_FALSE, io.Close());
     }
     EXPECT_FALSE(server.Accepted());  // the injected request was never sent
+}
+
+TEST(HttpIoTest, ConnectTimesOut) {
+    // A listener whose accept queue is full drops further connection requests.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(listener, (sockaddr*)&address, sizeof address));
+    ASSERT_EQ(0, listen(listener, 0));
+    socklen_t size = sizeof address;
+    getsockname(listener, (sockaddr*)&address, &size);
+    std::vector<int> queued;
+    for (int i = 0; i < 3; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, (sockaddr*)&address, sizeof address);
+        queued.push_back(fd);
+    }
+    std::this_thread::sleep_for(ms(200));
+    CHttpIo io;
+    io.SetTimeouts(500, 500);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a";
+    auto start = Clock::now();
+    EXPECT_EQ(E_FAIL, io.Open(nullptr, url.c_str(), 1));
+    EXPECT_LT(Clock::now() - start, ms(10000));
+    for (int fd : queued) close(fd);
+    close(listener);
 }
 
 TEST(HttpIoTest, OversizedBodyIsRefused) {
