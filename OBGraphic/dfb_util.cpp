@@ -225,24 +225,24 @@ BOOL CreateReflectionImage(IDirectFB* dfb, IDirectFBSurface* src, int height, ID
     const int rh = std::min(h, height);
     IDirectFBSurface* surface = OBCreateArgbSurface(dfb, w, rh);
     if (!surface) return FALSE;
+    bool written = false;
     {
         CLockedPixels from(src, DSLF_READ);
         CLockedPixels to(surface, DSLF_WRITE);
-        if (!from.Ok() || !to.Ok()) {
-            // No surface goes out with a failure.
-            surface->Release(surface);
-            return FALSE;
-        }
-        for (int i = 0; i < rh; i++) {
-            const unsigned char* row = from.Row(h - 1 - i);
-            unsigned char* target = to.Row(i);
-            if (i == 0) {
-                std::memcpy(target, row, (size_t)w * 4);
-                continue;
+        if (from.Ok() && to.Ok()) {
+            for (int i = 0; i < rh; i++) {
+                const unsigned char* row = from.Row(h - 1 - i);
+                unsigned char* target = to.Row(i);
+                // Row i keeps (rh - i) / rh of each byte: a linear fade.
+                for (int b = 0; b < w * 4; b++) target[b] = (unsigned char)((unsigned)row[b] * (rh - i) / rh);
             }
-            const double fade = (double)(rh - i) / rh;
-            for (int b = 0; b < w * 4; b++) target[b] = (unsigned char)(row[b] * fade);
+            written = true;
         }
+    }
+    if (!written) {
+        // No surface goes out with a failure.
+        surface->Release(surface);
+        return FALSE;
     }
     *out = surface;
     return TRUE;

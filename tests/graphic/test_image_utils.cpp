@@ -1,0 +1,316 @@
+// Image loading and fitting, line breaking and the pixel effects (textured
+// triangles, rotation, reflection) on DirectFB's dummy system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dfb_util.h"
+#include "graphic_support.h"
+#include "ob_graphic_universe.h"
+#include "ob_image_load.h"
+
+using graphic_test::PixelAt;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+class ImageUtilTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&m_universe));
+        m_universe->SetOption("System", "dummy");
+        ASSERT_EQ(S_OK, m_universe->Open(1024, 600, 0));
+        ASSERT_EQ(S_OK, m_universe->GetDirectFB(&m_dfb));
+    }
+    void TearDown() override {
+        for (IDirectFBSurface* s : m_surfaces) s->Release(s);
+        OBSetDirectFBVersionOverride(-1, -1);
+        m_dfb->Release(m_dfb);
+        m_universe->Close();
+        m_universe->Release();
+    }
+
+    // A surface of the given pixels (0xAARRGGBB, row by row), kept to the end.
+    IDirectFBSurface* Surface(int w, int h, const std::vector<uint32_t>& pixels = {}) {
+        IDirectFBSurface* s = OBCreateArgbSurface(m_dfb, w, h);
+        EXPECT_NE(nullptr, s);
+        m_surfaces.push_back(s);
+        if (!pixels.empty()) {
+            void* data = nullptr;
+            int pitch = 0;
+            s->Lock(s, DSLF_WRITE, &data, &pitch);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    reinterpret_cast<uint32_t*>(static_cast<char*>(data) + y * pitch)[x] = pixels[y * w + x];
+            s->Unlock(s);
+        }
+        return s;
+    }
+    IDirectFBSurface* Keep(IDirectFBSurface* s) {
+        m_surfaces.push_back(s);
+        return s;
+    }
+    static void Size(IDirectFBSurface* s, int* w, int* h) { s->GetSize(s, w, h); }
+
+    IOBGraphicUniverse* m_universe = nullptr;
+    IDirectFB* m_dfb = nullptr;
+    std::vector<IDirectFBSurface*> m_surfaces;
+};
+
+TEST(ImageFit, SizesClampsAndAspectFits) {
+    struct Case {
+        int iw, ih, w, h;
+        BOOL keep;
+        float aspect;
+        int sw, sh;
+        DFBRectangle dest;
+    } cases[] = {
+        {5000, 1000, 0, 0, FALSE, 1.0f, 4096, 819, {0, 0, 4096, 819}},
+        {1000, 5000, 0, 0, FALSE, 1.0f, 819, 4096, {0, 0, 819, 4096}},
+        {8000, 6000, 0, 0, FALSE, 1.0f, 4096, 3072, {0, 0, 4096, 3072}},
+        {30, 20, 0, 0, FALSE, 1.0f, 30, 20, {0, 0, 30, 20}},
+        {30, 20, 60, 0, FALSE, 1.0f, 60, 20, {0, 0, 60, 20}},
+        {50, 50, 200, 100, FALSE, 1.0f, 200, 100, {0, 0, 200, 100}},     // stretched
+        {50, 50, 200, 100, TRUE, 1.0f, 200, 100, {50, 0, 100, 100}},     // pillar box
+        {100, 50, 100, 100, TRUE, 1.0f, 100, 100, {0, 25, 100, 50}},     // letter box
+        {100, 100, 100, 100, TRUE, 0.5f, 100, 100, {0, 25, 100, 50}},    // tall pixels
+        {50, 50, 0, 100, TRUE, 1.0f, 50, 100, {0, 0, 50, 100}},          // no fit without both sides
+    };
+    for (const Case& c : cases) {
+        SOBImageFit fit = OBFitImage(c.iw, c.ih, c.w, c.h, c.keep, c.aspect);
+        SCOPED_TRACE(testing::Message() << c.iw << "x" << c.ih << " into " << c.w << "x" << c.h);
+        EXPECT_EQ(c.sw, fit.surfaceWidth);
+        EXPECT_EQ(c.sh, fit.surfaceHeight);
+        EXPECT_EQ(c.dest.x, fit.dest.x);
+        EXPECT_EQ(c.dest.y, fit.dest.y);
+        EXPECT_EQ(c.dest.w, fit.dest.w);
+        EXPECT_EQ(c.dest.h, fit.dest.h);
+    }
+}
+
+TEST(ImageFit, OnlyLongEnoughHttpNamesAreWebAddresses) {
+    EXPECT_TRUE(OBIsWebAddress("http://a/"));
+    EXPECT_FALSE(OBIsWebAddress("http://a"));  // 8 characters
+    EXPECT_FALSE(OBIsWebAddress("https://host/a.png"));
+    EXPECT_FALSE(OBIsWebAddress("/tmp/http://x.png"));
+    EXPECT_FALSE(OBIsWebAddress(nullptr));
+}
+
+TEST_F(ImageUtilTest, ImageSurfaceKeepsAspectAndCentres) {
+    graphic_test::TempDir dir;
+    const std::string path = dir.File("square.png");
+    graphic_test::WriteFile(path, graphic_test::SolidPng(50, 50, kRed));
+
+    IDirectFBSurface* s = nullptr;
+    ASSERT_TRUE(CreateImageSurface(m_dfb, path.c_str(), 200, 100, &s, TRUE, 1.0f));
+    Keep(s);
+    int w = 0, h = 0;
+    Size(s, &w, &h);
+    EXPECT_EQ(200, w);
+    EXPECT_EQ(100, h);
+    EXPECT_EQ(0u, PixelAt(s, 49, 50));
+    EXPECT_TRUE(graphic_test::Near(kRed, PixelAt(s, 50, 50)));
+    EXPECT_TRUE(graphic_test::Near(kRed, PixelAt(s, 149, 99)));
+    EXPECT_EQ(0u, PixelAt(s, 150, 50));
+
+    // Without aspect keeping the picture fills the surface.
+    IDirectFBSurface* stretched = nullptr;
+    ASSERT_TRUE(CreateImageSurface(m_dfb, path.c_str(), 200, 100, &stretched, FALSE, 1.0f));
+    Keep(stretched);
+    EXPECT_TRUE(graphic_test::Near(kRed, PixelAt(stretched, 0, 0)));
+    EXPECT_TRUE(graphic_test::Near(kRed, PixelAt(stretched, 199, 99)));
+}
+
+TEST_F(ImageUtilTest, OversizedImagesAreScaledDownTo4096) {
+    graphic_test::TempDir dir;
+    const std::string path = dir.File("wide.png");
+    graphic_test::WriteFile(path, graphic_test::SolidPng(4100, 10, kBlue));
+    IDirectFBSurface* s = nullptr;
+    ASSERT_TRUE(CreateImageSurface(m_dfb, path.c_str(), 0, 0, &s));
+    Keep(s);
+    int w = 0, h = 0;
+    Size(s, &w, &h);
+    EXPECT_EQ(4096, w);
+    EXPECT_EQ(9, h);
+}
+
+TEST_F(ImageUtilTest, UnreadableImagesFailWithAMessage) {
+    graphic_test::TempDir dir;
+    const std::string garbage = dir.File("garbage.png");
+    graphic_test::WriteFile(garbage, "not a picture at all");
+    const std::string png = graphic_test::SolidPng(40, 40, kRed);
+    const std::string cut = dir.File("cut.png");
+    graphic_test::WriteFile(cut, png.substr(0, png.size() / 2));
+
+    for (const std::string& name : {dir.File("missing.png"), garbage, cut}) {
+        IDirectFBSurface* s = reinterpret_cast<IDirectFBSurface*>(0x1);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(CreateImageSurface(m_dfb, name.c_str(), 0, 0, &s)) << name;
+        EXPECT_EQ(name + " cannot be load\n", testing::internal::GetCapturedStdout());
+        EXPECT_EQ(reinterpret_cast<IDirectFBSurface*>(0x1), s);
+    }
+}
+
+TEST_F(ImageUtilTest, LinesBreakAtWordsInBytes) {
+    IDirectFBFont* font = nullptr;
+    DFBFontDescription desc;
+    desc.flags = DFDESC_HEIGHT;
+    desc.height = 16;
+    ASSERT_EQ(DFB_OK, m_dfb->CreateFont(m_dfb, graphic_test::kFont, &desc, &font));
+    int firstWord = 0, twoByteWord = 0;
+    font->GetStringWidth(font, "ab ", -1, &firstWord);
+    font->GetStringWidth(font, "\xC3\xA9\xC3\xA9 ", -1, &twoByteWord);
+
+    OBLineInfoVector lines;
+    struct Case {
+        const char* text;
+        int width;
+        OBLineInfoVector expected;
+    } cases[] = {
+        {"ab cd", firstWord, {{0, 2}, {3, 2}}},
+        {"ab cd", 1000, {{0, 5}}},
+        {"\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", twoByteWord, {{0, 4}, {5, 4}}},
+        {"", 100, {{0, 0}}},
+        {"ab   ", 1000, {{0, 2}}},
+    };
+    for (const Case& c : cases) {
+        for (int minor : {0, 7}) {
+            OBSetDirectFBVersionOverride(1, minor);
+            EXPECT_EQ(0, GetLineInfo(font, c.text, c.width, lines));
+            EXPECT_EQ(c.expected, lines) << "'" << c.text << "' at " << c.width << ", 1." << minor;
+        }
+    }
+
+    // A word wider than the line keeps the rest of the text on one line.
+    OBSetDirectFBVersionOverride(-1, -1);
+    GetLineInfo(font, "abcdefgh", 1, lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(8, lines.back().first + lines.back().second);
+    font->Release(font);
+}
+
+TEST_F(ImageUtilTest, TextureTriangleMapsTexelsAndSkipsDegenerateOnes) {
+    IDirectFBSurface* texture = Surface(2, 2, {kRed, kGreen, kBlue, 0xFFFFFFFF});
+    IDirectFBSurface* dst = Surface(8, 8);
+    // Two triangles over the square (0, 0)-(7, 7).
+    DFBVertex tl = {0, 0, 0, 1, 0, 0}, tr = {7, 0, 0, 1, 1, 0}, br = {7, 7, 0, 1, 1, 1}, bl = {0, 7, 0, 1, 0, 1};
+    EXPECT_TRUE(TextureTriangle(dst, texture, tl, tr, br, FALSE));
+    EXPECT_TRUE(TextureTriangle(dst, texture, tl, br, bl, FALSE));
+    EXPECT_EQ(kRed, PixelAt(dst, 1, 1));
+    EXPECT_EQ(kGreen, PixelAt(dst, 6, 1));
+    EXPECT_EQ(kBlue, PixelAt(dst, 1, 6));
+    EXPECT_EQ(0xFFFFFFFFu, PixelAt(dst, 6, 6));
+
+    // Points on one line cover nothing.
+    IDirectFBSurface* empty = Surface(8, 8);
+    DFBVertex a = {0, 0, 0, 1, 0, 0}, b = {3, 3, 0, 1, 1, 1}, c = {6, 6, 0, 1, 0, 1};
+    EXPECT_TRUE(TextureTriangle(empty, texture, a, b, c, FALSE));
+    EXPECT_TRUE(TextureTriangle(empty, texture, a, a, a, TRUE));
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) ASSERT_EQ(0u, PixelAt(empty, x, y)) << x << "," << y;
+
+    // Texel coordinates beyond the texture and vertices beyond the target
+    // stay inside both.
+    IDirectFBSurface* clamped = Surface(8, 8);
+    DFBVertex p = {-4, -4, 0, 1, -3, -3}, q = {20, -4, 0, 1, 5, -3}, r = {-4, 20, 0, 1, -3, 5};
+    EXPECT_TRUE(TextureTriangle(clamped, texture, p, q, r, TRUE));
+    EXPECT_TRUE(TextureTriangle(clamped, texture, p, q, r, FALSE));
+    EXPECT_EQ(kRed, PixelAt(clamped, 0, 0));
+}
+
+TEST_F(ImageUtilTest, BilinearFilterBlendsNeighbours) {
+    IDirectFBSurface* texture = Surface(2, 1, {0xFF000000, 0xFFFFFFFF});
+    IDirectFBSurface* dst = Surface(3, 3);
+    DFBVertex tl = {0, 0, 0, 1, 0, 0}, tr = {2, 0, 0, 1, 1, 0}, br = {2, 2, 0, 1, 1, 1}, bl = {0, 2, 0, 1, 0, 1};
+    TextureTriangle(dst, texture, tl, tr, br, TRUE);
+    TextureTriangle(dst, texture, tl, br, bl, TRUE);
+    EXPECT_EQ(0xFF000000u, PixelAt(dst, 0, 1));
+    uint32_t middle = PixelAt(dst, 1, 1);
+    EXPECT_EQ(0xFFu, middle >> 24);
+    EXPECT_NEAR(128, (int)(middle & 0xFF), 1);
+    EXPECT_EQ(0xFFFFFFFFu, PixelAt(dst, 2, 1));
+}
+
+TEST_F(ImageUtilTest, RotationTurnsCounterClockwiseOnAFittingSurface) {
+    // Top row red, bottom row blue.
+    IDirectFBSurface* src = Surface(4, 2, {kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue});
+    auto rotate = [&](double angle, int w, int h) {
+        IDirectFBSurface* turned = nullptr;
+        EXPECT_TRUE(CreateRotateImage(m_dfb, src, angle, &turned, FALSE));
+        int tw = 0, th = 0;
+        if (turned) Size(Keep(turned), &tw, &th);
+        EXPECT_EQ(w, tw) << angle;
+        EXPECT_EQ(h, th) << angle;
+        return turned;
+    };
+
+    IDirectFBSurface* same = rotate(0.0, 5, 3);
+    EXPECT_EQ(kRed, PixelAt(same, 0, 0));
+    EXPECT_EQ(kBlue, PixelAt(same, 3, 2));
+
+    // A quarter turn counter-clockwise: the top row becomes the left column.
+    IDirectFBSurface* quarter = rotate(M_PI / 2, 3, 5);
+    EXPECT_EQ(kRed, PixelAt(quarter, 0, 2));
+    EXPECT_EQ(kBlue, PixelAt(quarter, 2, 2));
+
+    // -pi/2 is the same turn as 3pi/2: clockwise, the bottom row on the left.
+    IDirectFBSurface* minus = rotate(-M_PI / 2, 3, 5);
+    IDirectFBSurface* three = rotate(3 * M_PI / 2, 3, 5);
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 3; x++) EXPECT_EQ(PixelAt(three, x, y), PixelAt(minus, x, y)) << x << "," << y;
+    EXPECT_EQ(kBlue, PixelAt(minus, 0, 2));
+    EXPECT_EQ(kRed, PixelAt(minus, 2, 2));
+
+    IDirectFBSurface* none = reinterpret_cast<IDirectFBSurface*>(0x1);
+    EXPECT_FALSE(CreateRotateImage(m_dfb, src, NAN, &none, FALSE));
+    EXPECT_EQ(reinterpret_cast<IDirectFBSurface*>(0x1), none);
+}
+
+TEST_F(ImageUtilTest, ReflectionIsUpsideDownAndFades) {
+    // Rows of 0xF0, 0xC0, 0x90, 0x60 in every byte.
+    std::vector<uint32_t> rows;
+    for (uint32_t v : {0xF0F0F0F0u, 0xC0C0C0C0u, 0x90909090u, 0x60606060u}) rows.insert(rows.end(), 2, v);
+    IDirectFBSurface* src = Surface(2, 4, rows);
+
+    IDirectFBSurface* mirror = nullptr;
+    ASSERT_TRUE(CreateReflectionImage(m_dfb, src, 3, &mirror));
+    Keep(mirror);
+    int w = 0, h = 0;
+    Size(mirror, &w, &h);
+    EXPECT_EQ(2, w);
+    EXPECT_EQ(3, h);
+    EXPECT_EQ(0x60606060u, PixelAt(mirror, 1, 0));  // the bottom row, unfaded
+    EXPECT_EQ(0x60606060u, PixelAt(mirror, 0, 1));  // 0x90 * 2/3
+    EXPECT_EQ(0x40404040u, PixelAt(mirror, 0, 2));  // 0xC0 * 1/3
+
+    IDirectFBSurface* whole = nullptr;
+    ASSERT_TRUE(CreateReflectionImage(m_dfb, src, 100, &whole));
+    Keep(whole);
+    Size(whole, &w, &h);
+    EXPECT_EQ(4, h);
+    EXPECT_EQ(0x3C3C3C3Cu, PixelAt(whole, 0, 3));  // 0xF0 * 1/4
+}
+
+TEST_F(ImageUtilTest, ReflectionFailureHandsOutNoSurface) {
+    IDirectFBSurface* src = Surface(4, 4);
+    IDirectFBSurface* out = reinterpret_cast<IDirectFBSurface*>(0x1);
+    EXPECT_FALSE(CreateReflectionImage(m_dfb, src, 0, &out));
+    EXPECT_EQ(reinterpret_cast<IDirectFBSurface*>(0x1), out);
+
+    // A source that is not 4 bytes a pixel cannot be mirrored.
+    DFBSurfaceDescription dsc;
+    dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    dsc.width = 4;
+    dsc.height = 4;
+    dsc.pixelformat = DSPF_RGB16;
+    IDirectFBSurface* narrow = nullptr;
+    ASSERT_EQ(DFB_OK, m_dfb->CreateSurface(m_dfb, &dsc, &narrow));
+    Keep(narrow);
+    EXPECT_FALSE(CreateReflectionImage(m_dfb, narrow, 4, &out));
+    EXPECT_EQ(reinterpret_cast<IDirectFBSurface*>(0x1), out);
+}
+
+}  // namespace
