@@ -1,0 +1,44 @@
+// File-system calls of the settings service that differ between platforms.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// True when the path can be opened as a directory.
+bool OBIsFolder(const char* path);
+
+// Creates one folder level with the given permission bits (the process's
+// umask applies); true on success.
+bool OBMakeFolder(const char* path, unsigned mode);
+
+// Makes sure the path is a folder only the current user can reach: when it
+// is absent it is created with mode 0700; an existing one is accepted only
+// when it is a real directory (not a link) owned by the current user without
+// group or other access. Otherwise the reason goes to standard error and the
+// answer is false.
+bool OBEnsurePrivateFolder(const char* path);
+
+// Writing a file so that a failure half way keeps the old one: the new
+// content goes to a fresh file in the same folder, which then replaces the
+// old file in one rename.
+class COBFileReplacement {
+public:
+    explicit COBFileReplacement(const std::string& path);
+    // Removes the new file unless Commit succeeded.
+    ~COBFileReplacement();
+
+    // The stream to write to; null when the new file could not be created.
+    FILE* Stream() const { return m_file; }
+
+    // Flushes, syncs and closes the new file and renames it over the old
+    // one; false (the old file untouched) when any step fails.
+    bool Commit();
+
+    COBFileReplacement(const COBFileReplacement&) = delete;
+    COBFileReplacement& operator=(const COBFileReplacement&) = delete;
+
+private:
+    std::string m_path;
+    std::string m_tempPath;
+    FILE* m_file = nullptr;
+};

@@ -1,0 +1,87 @@
+#include "ob_settings_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+bool OBIsFolder(const char* path) {
+    DIR* dir = opendir(path);
+    if (!dir) return false;
+    closedir(dir);
+    return true;
+}
+
+bool OBMakeFolder(const char* path, unsigned mode) { return mkdir(path, (mode_t)mode) == 0; }
+
+bool OBEnsurePrivateFolder(const char* path) {
+    // Create first and look afterwards, so nothing can slip in between a
+    // check and the creation.
+    if (mkdir(path, 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "Temporary folder %s cannot be created: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        std::fprintf(stderr, "Temporary folder %s cannot be examined: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    const char* reason = nullptr;
+    if (S_ISLNK(st.st_mode)) {
+        reason = "it is a symbolic link";
+    } else if (!S_ISDIR(st.st_mode)) {
+        reason = "it is not a directory";
+    } else if (st.st_uid != geteuid()) {
+        reason = "it belongs to another user";
+    } else if (st.st_mode & 077) {
+        reason = "other users have access to it";
+    }
+    if (reason) {
+        std::fprintf(stderr, "Temporary folder %s is not used: %s\n", path, reason);
+        return false;
+    }
+    return true;
+}
+
+COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(path) {
+    static std::atomic<unsigned> counter{0};
+    struct stat old;
+    bool hasOld = stat(path.c_str(), &old) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = path + ".tmp" + std::to_string((long)getpid()) + "-" + std::to_string(counter++);
+        // Mode 0666 under the umask, as a plain fopen would give a new file.
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return;
+        }
+        if (hasOld) fchmod(fd, old.st_mode & 07777);  // keep the old file's permissions
+        m_file = fdopen(fd, "wb");
+        if (!m_file) {
+            close(fd);
+            unlink(temp.c_str());
+            return;
+        }
+        m_tempPath = temp;
+        return;
+    }
+}
+
+COBFileReplacement::~COBFileReplacement() {
+    if (m_file) std::fclose(m_file);
+    if (!m_tempPath.empty()) unlink(m_tempPath.c_str());
+}
+
+bool COBFileReplacement::Commit() {
+    if (!m_file) return false;
+    bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file) && fsync(fileno(m_file)) == 0;
+    if (std::fclose(m_file) != 0) ok = false;
+    m_file = nullptr;
+    if (!ok || std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) return false;
+    m_tempPath.clear();
+    return true;
+}

@@ -1,0 +1,176 @@
+#include "ob_tree_item.h"
+
+CTreeItem::CTreeItem() {}
+
+CTreeItem::CTreeItem(const char* name) : m_strName(name ? name : "") {}
+
+CTreeItem::~CTreeItem() {
+    for (ITreeItem* child : m_vxChildItems) child->Release();
+    m_vxChildItems.clear();
+    if (m_pContent) m_pContent->Release();
+}
+
+HRESULT CTreeItem::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    if (iid == IID_ITreeItem || iid == IID_IUnknown) return OBAnswerInterface<ITreeItem>(this, out);
+    return E_NOINTERFACE;
+}
+
+HRESULT CTreeItem::SetName(const char* name) {
+    m_strName = name ? name : "";
+    return S_OK;
+}
+
+HRESULT CTreeItem::GetName(const char** name) {
+    if (!name) return E_INVALIDARG;
+    *name = m_strName.c_str();
+    return S_OK;
+}
+
+HRESULT CTreeItem::SetContent(IUnknown* content) {
+    // Take the new reference first so that setting the held object again
+    // never destroys it.
+    if (content) content->AddRef();
+    if (m_pContent) m_pContent->Release();
+    m_pContent = content;
+    return S_OK;
+}
+
+HRESULT CTreeItem::QueryContentInterface(REFIID iid, void** out) {
+    if (!m_pContent) return E_FAIL;
+    return m_pContent->QueryInterface(iid, out);
+}
+
+HRESULT CTreeItem::GetChildItem(UINT index, ITreeItem** child) {
+    if (!child) return E_INVALIDARG;
+    if (index >= m_vxChildItems.size()) return E_FAIL;
+    *child = m_vxChildItems[index];
+    (*child)->AddRef();
+    return S_OK;
+}
+
+HRESULT CTreeItem::AddChildItem(ITreeItem* child) {
+    if (!child) return E_INVALIDARG;
+    m_vxChildItems.push_back(child);
+    child->AddRef();
+    return S_OK;
+}
+
+UINT CTreeItem::GetChildCount() { return (UINT)m_vxChildItems.size(); }
+
+HRESULT CTreeItem::RemoveChildItem(UINT index) {
+    if (index >= m_vxChildItems.size()) return E_FAIL;
+    ITreeItem* child = m_vxChildItems[index];
+    m_vxChildItems.erase(m_vxChildItems.begin() + index);
+    child->Release();
+    return S_OK;
+}
+
+HRESULT CTreeItem::RemoveChildItem(ITreeItem* child) {
+    for (size_t i = 0; i < m_vxChildItems.size(); ++i) {
+        if (m_vxChildItems[i] == child) return RemoveChildItem((UINT)i);
+    }
+    return S_FALSE;
+}
+
+HRESULT CTreeItem::InsertChildItem(UINT index, ITreeItem* child) {
+    if (index >= m_vxChildItems.size()) return AddChildItem(child);
+    if (!child) return E_INVALIDARG;
+    m_vxChildItems.insert(m_vxChildItems.begin() + index, child);
+    child->AddRef();
+    return S_OK;
+}
+
+CNamedValues::CNamedValues() : m_itDWord(m_mapDWordValues.end()), m_itString(m_mapStringValues.end()) {}
+
+CNamedValues::~CNamedValues() { Clear(); }
+
+HRESULT CNamedValues::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    if (iid == IID_INamedValues || iid == IID_IUnknown) return OBAnswerInterface<INamedValues>(this, out);
+    return E_NOINTERFACE;
+}
+
+HRESULT CNamedValues::SetDWORD(const char* name, DWORD value) {
+    if (!name) return E_INVALIDARG;
+    m_mapDWordValues[name] = value;
+    return S_OK;
+}
+
+HRESULT CNamedValues::GetDWORD(const char* name, DWORD* value) {
+    if (!name || !value) return E_INVALIDARG;
+    DWordMap::const_iterator it = m_mapDWordValues.find(name);
+    if (it == m_mapDWordValues.end()) return E_FAIL;
+    *value = it->second;
+    return S_OK;
+}
+
+HRESULT CNamedValues::GetFirstDWORD(const char** name, DWORD* value) {
+    m_itDWord = m_mapDWordValues.begin();
+    return GetNextDWORD(name, value);
+}
+
+HRESULT CNamedValues::GetNextDWORD(const char** name, DWORD* value) {
+    if (!name || !value) return E_INVALIDARG;
+    if (m_itDWord == m_mapDWordValues.end()) return E_FAIL;
+    *name = m_itDWord->first.c_str();
+    *value = m_itDWord->second;
+    ++m_itDWord;
+    return S_OK;
+}
+
+HRESULT CNamedValues::SetString(const char* name, const char* value) {
+    if (!name || !value) return E_INVALIDARG;
+    m_mapStringValues[name] = value;
+    return S_OK;
+}
+
+HRESULT CNamedValues::GetString(const char* name, const char** value) {
+    if (!name || !value) return E_INVALIDARG;
+    StringMap::const_iterator it = m_mapStringValues.find(name);
+    if (it == m_mapStringValues.end()) return E_FAIL;
+    *value = it->second.c_str();
+    return S_OK;
+}
+
+HRESULT CNamedValues::GetFirstString(const char** name, const char** value) {
+    m_itString = m_mapStringValues.begin();
+    return GetNextString(name, value);
+}
+
+HRESULT CNamedValues::GetNextString(const char** name, const char** value) {
+    if (!name || !value) return E_INVALIDARG;
+    if (m_itString == m_mapStringValues.end()) return E_FAIL;
+    *name = m_itString->first.c_str();
+    *value = m_itString->second.c_str();
+    ++m_itString;
+    return S_OK;
+}
+
+// Erasing the entry under a cursor would leave the cursor dangling; the walk
+// ends instead and starts again from the first entry.
+HRESULT CNamedValues::RemoveDWORD(const char* name) {
+    if (!name) return E_FAIL;
+    DWordMap::iterator it = m_mapDWordValues.find(name);
+    if (it == m_mapDWordValues.end()) return E_FAIL;
+    if (it == m_itDWord) m_itDWord = m_mapDWordValues.end();
+    m_mapDWordValues.erase(it);
+    return S_OK;
+}
+
+HRESULT CNamedValues::RemoveString(const char* name) {
+    if (!name) return E_FAIL;
+    StringMap::iterator it = m_mapStringValues.find(name);
+    if (it == m_mapStringValues.end()) return E_FAIL;
+    if (it == m_itString) m_itString = m_mapStringValues.end();
+    m_mapStringValues.erase(it);
+    return S_OK;
+}
+
+HRESULT CNamedValues::Clear() {
+    m_mapDWordValues.clear();
+    m_mapStringValues.clear();
+    m_itDWord = m_mapDWordValues.end();
+    m_itString = m_mapStringValues.end();
+    return S_OK;
+}

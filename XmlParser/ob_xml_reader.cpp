@@ -1,0 +1,168 @@
+#include "ob_xml_reader.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "ob_xml_element.h"
+
+#ifdef _WIN32
+#define OB_POPEN(cmd) _popen(cmd, "rb")
+#define OB_PCLOSE _pclose
+#else
+#define OB_POPEN(cmd) popen(cmd, "r")
+#define OB_PCLOSE pclose
+#endif
+
+CReadXmlFormat::~CReadXmlFormat() {
+    for (size_t i = 0; i < m_nDepth; ++i) m_stack[i].element->Release();
+    if (m_pRoot) m_pRoot->Release();
+}
+
+HRESULT CReadXmlFormat::GetRoot(ITreeItem** root) {
+    if (!root) return E_INVALIDARG;
+    *root = m_pRoot;
+    if (m_pRoot) m_pRoot->AddRef();
+    return S_OK;
+}
+
+void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
+    // The element goes on the stack before anything else can fail, so the
+    // destructor releases it whatever happens next.
+    if (m_nDepth == m_stack.size()) m_stack.emplace_back();
+    CXmlElement* element = new CXmlElement(name);
+    element->AddRef();
+    OpenElement& open = m_stack[m_nDepth++];
+    open.element = element;
+    open.text.clear();
+    open.hasText = false;
+    for (const char** a = attrs; a[0]; a += 2) element->SetAttribute(a[0], a[1]);
+    if (!m_pRoot) {
+        m_pRoot = element;
+        m_pRoot->AddRef();
+    }
+    if (m_nDepth > 1) m_stack[m_nDepth - 2].element->AddChildItem(element);
+}
+
+void CReadXmlFormat::OnText(const char* data, int len) {
+    if (m_nDepth == 0) return;
+    OpenElement& open = m_stack[m_nDepth - 1];
+    if (!open.hasText) {
+        // Character data joins a real attribute named "Value".
+        const char* value = nullptr;
+        if (SUCCEEDED(open.element->GetAttribute("Value", &value))) open.text = value;
+        open.hasText = true;
+    }
+    open.text.append(data, (size_t)len);
+}
+
+void CReadXmlFormat::OnEnd() {
+    if (m_nDepth == 0) return;
+    OpenElement& open = m_stack[--m_nDepth];
+    if (open.hasText) open.element->SetAttribute("Value", open.text.c_str());
+    open.element->Release();
+    open.element = nullptr;
+}
+
+// expat calls these from C: nothing may be thrown through it, so a failed
+// allocation stops the parse, which then reports an error.
+#define OB_XML_GUARD(self, call)                                       \
+    CReadXmlFormat* reader = static_cast<CReadXmlFormat*>(self);       \
+    try {                                                              \
+        reader->call;                                                  \
+    } catch (const std::bad_alloc&) {                                  \
+        XML_StopParser(static_cast<XML_Parser>(reader->m_parser), XML_FALSE); \
+    }
+
+void CReadXmlFormat::StartHandler(void* self, const char* name, const char** attrs) {
+    OB_XML_GUARD(self, OnStart(name, attrs))
+}
+
+void CReadXmlFormat::TextHandler(void* self, const char* data, int len) { OB_XML_GUARD(self, OnText(data, len)) }
+
+void CReadXmlFormat::EndHandler(void* self, const char*) { OB_XML_GUARD(self, OnEnd()) }
+
+BOOL CReadXmlFormat::Hand(ITreeItem** root) {
+    if (!m_pRoot) return FALSE;
+    GetRoot(root);
+    return TRUE;
+}
+
+// feed(parser) pushes the whole input into the parser and answers whether
+// expat accepted it.
+template <class Feed>
+BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
+    if (!root) return FALSE;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) return FALSE;
+    BOOL built = FALSE;
+    try {
+        CReadXmlFormat reader;
+        reader.m_parser = parser;
+        XML_SetUserData(parser, &reader);
+        XML_SetElementHandler(parser, StartHandler, EndHandler);
+        XML_SetCharacterDataHandler(parser, TextHandler);
+        if (feed(parser)) built = reader.Hand(root);
+    } catch (const std::bad_alloc&) {
+        built = FALSE;
+    }
+    XML_ParserFree(parser);
+    return built;
+}
+
+BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
+    if (!path) return FALSE;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return FALSE;
+    BOOL built = Read(file, root);
+    std::fclose(file);
+    return built;
+}
+
+BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
+    if (!stream) return FALSE;
+    return Parse(
+        [stream](XML_Parser parser) {
+            for (;;) {
+                void* buffer = XML_GetBuffer(parser, (int)kChunkSize);
+                if (!buffer) return false;
+                size_t got = std::fread(buffer, 1, kChunkSize, stream);
+                // A short chunk is the last one; a stream whose length is a
+                // multiple of the chunk size ends with an empty final chunk.
+                bool last = got < kChunkSize;
+                if (XML_ParseBuffer(parser, (int)got, last) != XML_STATUS_OK) return false;
+                if (last) return true;
+            }
+        },
+        root);
+}
+
+BOOL CReadXmlFormat::StringRead(const char* text, ITreeItem** root) {
+    if (!text) return FALSE;
+    return Parse(
+        [text](XML_Parser parser) {
+            // One final call, split only where the text exceeds what one
+            // call can take.
+            const char* p = text;
+            size_t left = std::strlen(text);
+            const size_t most = INT_MAX / 2;
+            while (left > most) {
+                if (XML_Parse(parser, p, (int)most, XML_FALSE) != XML_STATUS_OK) return false;
+                p += most;
+                left -= most;
+            }
+            return XML_Parse(parser, p, (int)left, XML_TRUE) == XML_STATUS_OK;
+        },
+        root);
+}
+
+BOOL CReadXmlFormat::PipeRead(const char* command, ITreeItem** root) {
+    if (!command) return FALSE;
+    FILE* pipe = OB_POPEN(command);
+    if (!pipe) return FALSE;
+    BOOL built = Read(pipe, root);
+    OB_PCLOSE(pipe);
+    return built;
+}

@@ -1,0 +1,475 @@
+// The settings store, its file, the special folders and the XML facade.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OBGlobalService.h"
+#include "ob_global_service.h"
+#include "ob_settings_platform.h"
+#include "ob_xml_reader.h"
+#include "xml_test_support.h"
+
+namespace {
+
+// Every test gets its own HOME and a USER whose temporary folder is unique.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        umask(022);
+        setenv("HOME", home.Path().c_str(), 1);
+        std::string user = "obtest" + home.Path().substr(home.Path().rfind('.') + 1);
+        setenv("USER", user.c_str(), 1);
+        tempFolder = "/tmp/" + user + "_tamboro";
+    }
+    void TearDown() override { TempFolder::Remove(tempFolder); }
+
+    CComPtr<IOBAppSettingsEx> Create() {
+        CComPtr<IOBAppSettingsEx> settings;
+        EXPECT_EQ(S_OK, CreateGlobalService(IID_IOBAppSettingsEx, (void**)&settings));
+        return settings;
+    }
+    std::string ConfigFile() const { return home / ".orbilan/config.xml"; }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::string path = home / name;
+        WriteFile(path, text);
+        return path;
+    }
+
+    TempFolder home;
+    std::string tempFolder;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return (mode_t)-1;
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(Settings, GetStringAndDefaults) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    const char* def = "default";
+    EXPECT_EQ(def, settings->GetString("missing", def));
+    EXPECT_EQ(nullptr, settings->GetString("missing", nullptr));
+    EXPECT_EQ(42u, settings->GetDWORD("missing", 42));
+    EXPECT_EQ(S_OK, settings->SetString("Language", "en_US"));
+    EXPECT_STREQ("en_US", settings->GetString("Language", def));
+    EXPECT_EQ(def, settings->GetString("language", def));  // names are case-sensitive
+    EXPECT_EQ(E_NOTIMPL, settings->GetData("Language", nullptr, nullptr));
+    EXPECT_EQ(E_NOTIMPL, settings->SetData("Language", nullptr, 0));
+}
+
+TEST_F(Settings, NumbersAsDecimalText) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    struct Case {
+        const char* text;
+        DWORD number;
+    } reads[] = {
+        {"12", 12},       {"  -7", (DWORD)-7}, {"+5", 5},         {"12abc", 12},
+        {"abc", 0},       {"", 0},             {"4294967295", 0xFFFFFFFFu},
+        {"-2147483648", 0x80000000u},          {"\t 3 4", 3},
+    };
+    for (const Case& c : reads) {
+        ASSERT_EQ(S_OK, settings->SetString("n", c.text));
+        EXPECT_EQ(c.number, settings->GetDWORD("n", 99)) << c.text;
+    }
+    struct Stored {
+        DWORD number;
+        const char* text;
+    } writes[] = {{0, "0"}, {4294967295u, "-1"}, {2147483648u, "-2147483648"}, {123456, "123456"}};
+    for (const Stored& s : writes) {
+        ASSERT_EQ(S_OK, settings->SetDWORD("n", s.number));
+        EXPECT_STREQ(s.text, settings->GetString("n", nullptr));
+        EXPECT_EQ(s.number, settings->GetDWORD("n", 99));
+    }
+}
+
+TEST_F(Settings, SaveWritesTheExactFileFormat) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    EXPECT_EQ(S_FALSE, settings->Save());  // nothing changed yet
+    EXPECT_NE(0, access(ConfigFile().c_str(), F_OK));
+
+    settings->SetString("Wallpaper", "/usr/share/wall paper.jpg");
+    settings->SetString("_MbResult", "3");
+    settings->SetString("Language", "de_DE");
+    settings->SetString("Title", "Tom & \"Jerry\" <'x'>\nnext");
+    settings->SetDWORD("Volume", 80);
+    settings->SetString("Wallpaper", "/w.png");  // keeps its place
+    EXPECT_EQ(S_OK, settings->Save());
+    EXPECT_EQ(
+        "<MenuSetting>\n"
+        "    <Wallpaper value=\"/w.png\"/>\n"
+        "    <Language value=\"de_DE\"/>\n"
+        "    <Title value=\"Tom &amp; &quot;Jerry&quot; &lt;&apos;x&apos;&gt;&#10;next\"/>\n"
+        "    <Volume value=\"80\"/>\n"
+        "</MenuSetting>\n",
+        ReadFile(ConfigFile()));
+    EXPECT_STREQ("3", settings->GetString("_MbResult", nullptr));
+    EXPECT_EQ(S_FALSE, settings->Save());
+
+    // The file loads again into the same settings.
+    CComPtr<IOBAppSettingsEx> other = Create();
+    ASSERT_EQ(S_OK, other->Load(ConfigFile().c_str(), TRUE));
+    EXPECT_STREQ("Tom & \"Jerry\" <'x'>\nnext", other->GetString("Title", nullptr));
+    EXPECT_EQ(80u, other->GetDWORD("Volume", 0));
+    EXPECT_EQ(nullptr, other->GetString("_MbResult", nullptr));
+}
+
+TEST_F(Settings, ChangesReachTheFileWhenTheServiceGoesAway) {
+    {
+        CComPtr<IOBAppSettingsEx> settings = Create();
+        settings->SetString("Kept", "yes");
+    }
+    EXPECT_EQ("<MenuSetting>\n    <Kept value=\"yes\"/>\n</MenuSetting>\n", ReadFile(ConfigFile()));
+}
+
+TEST_F(Settings, LoadMergesFilesKeyByKey) {
+    std::string user = Write("user.xml",
+                             "<MenuSetting>\n"
+                             "    <Language value=\"en_US\"/>\n"
+                             "    <Wallpaper value=\"a.png\"/>\n"
+                             "    <NoValue other=\"x\"/>\n"
+                             "</MenuSetting>\n");
+    std::string install = Write("preference.xml",
+                                "<AnyRootName>"
+                                "<Wallpaper value=\"b.png\"/>"
+                                "<Language/>"
+                                "<NoValue other=\"y\"/>"
+                                "<Fresh value=\"1\"/>"
+                                "<Fresh value=\"2\"/>"
+                                "</AnyRootName>");
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("Early", "e");
+    ASSERT_EQ(S_OK, settings->Load(user.c_str(), FALSE));
+    ASSERT_EQ(S_OK, settings->Load(install.c_str(), FALSE));
+    EXPECT_STREQ("e", settings->GetString("Early", nullptr));
+    EXPECT_STREQ("en_US", settings->GetString("Language", nullptr));  // no value: unchanged
+    EXPECT_STREQ("b.png", settings->GetString("Wallpaper", nullptr));  // the later file wins
+    EXPECT_STREQ("2", settings->GetString("Fresh", nullptr));         // the last of a name wins
+    const char* def = "def";
+    EXPECT_EQ(def, settings->GetString("NoValue", def));
+
+    // A successful load marks the store dirty; settings stay where they were
+    // first created, and the one without a value is not written.
+    EXPECT_EQ(S_OK, settings->Save());
+    EXPECT_EQ(
+        "<MenuSetting>\n"
+        "    <Early value=\"e\"/>\n"
+        "    <Language value=\"en_US\"/>\n"
+        "    <Wallpaper value=\"b.png\"/>\n"
+        "    <Fresh value=\"2\"/>\n"
+        "</MenuSetting>\n",
+        ReadFile(ConfigFile()));
+
+    // Reset empties the store first.
+    ASSERT_EQ(S_OK, settings->Load(install.c_str(), TRUE));
+    EXPECT_EQ(nullptr, settings->GetString("Early", nullptr));
+    EXPECT_EQ(nullptr, settings->GetString("Language", nullptr));
+    EXPECT_STREQ("b.png", settings->GetString("Wallpaper", nullptr));
+}
+
+TEST_F(Settings, LoadFailures) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("Keep", "1");
+    EXPECT_EQ(E_FAIL, settings->Load((home / "missing.xml").c_str(), FALSE));
+    EXPECT_EQ(E_FAIL, settings->Load(Write("bad.xml", "<MenuSetting><a value='1'>").c_str(), FALSE));
+    EXPECT_STREQ("1", settings->GetString("Keep", nullptr));
+    // With reset the store is emptied even when the read then fails.
+    EXPECT_EQ(E_FAIL, settings->Load((home / "missing.xml").c_str(), TRUE));
+    EXPECT_EQ(nullptr, settings->GetString("Keep", nullptr));
+    EXPECT_EQ(S_FALSE, settings->Save());
+}
+
+TEST_F(Settings, NamesAndValuesTheFileCannotCarryAreRefused) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("Good", "1");
+    const char* names[] = {"a<b", "a b", "a\"b", "", "9lives", "a>b", "a/b", "a&b", "a'b", "x=y"};
+    for (const char* name : names) {
+        EXPECT_EQ(E_INVALIDARG, settings->SetString(name, "v")) << name;
+        EXPECT_EQ(E_INVALIDARG, settings->SetDWORD(name, 1)) << name;
+        EXPECT_EQ(nullptr, settings->GetString(name, nullptr)) << name;
+    }
+    EXPECT_EQ(E_INVALIDARG, settings->SetString(nullptr, "v"));
+    const char* values[] = {"bell\x07", "latin1 \xE9", "\xED\xA0\x80"};
+    for (const char* value : values) EXPECT_EQ(E_INVALIDARG, settings->SetString("Good", value)) << value;
+    EXPECT_EQ(E_INVALIDARG, settings->SetString("Good", nullptr));
+    EXPECT_STREQ("1", settings->GetString("Good", nullptr));
+
+    // Unusual but valid names and values go through the file unchanged.
+    const char* unusual[][2] = {
+        {"_hidden", "x"}, {"a.b-c_d", "tab\there"}, {"ns:key", "cr\rlf\n"}, {"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}};
+    for (auto& pair : unusual) EXPECT_EQ(S_OK, settings->SetString(pair[0], pair[1])) << pair[0];
+    ASSERT_EQ(S_OK, settings->Save());
+    CComPtr<IOBAppSettingsEx> other = Create();
+    ASSERT_EQ(S_OK, other->Load(ConfigFile().c_str(), TRUE));
+    EXPECT_STREQ("1", other->GetString("Good", nullptr));
+    for (auto& pair : unusual) {
+        if (pair[0][0] == '_') continue;
+        EXPECT_STREQ(pair[1], other->GetString(pair[0], nullptr)) << pair[0];
+    }
+}
+
+TEST_F(Settings, SaveFailureKeepsTheStoreDirty) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("A", "1");
+    // The configuration folder's place is taken by a file: nothing can be
+    // created in it.
+    TempFolder::Remove(home / ".orbilan");
+    WriteFile(home / ".orbilan", "not a folder");
+    EXPECT_EQ(E_FAIL, settings->Save());
+    EXPECT_EQ("not a folder", ReadFile(home / ".orbilan"));
+    std::remove((home / ".orbilan").c_str());
+    // The folder is made again, as the Part of saving, with mode 0750.
+    EXPECT_EQ(S_OK, settings->Save());
+    EXPECT_EQ(0750u, ModeOf(home / ".orbilan"));
+    EXPECT_EQ("<MenuSetting>\n    <A value=\"1\"/>\n</MenuSetting>\n", ReadFile(ConfigFile()));
+}
+
+TEST_F(Settings, WriteFailingHalfWayKeepsTheOldFile) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("Old", "kept");
+    ASSERT_EQ(S_OK, settings->Save());
+    const std::string old = ReadFile(ConfigFile());
+    chmod(ConfigFile().c_str(), 0600);
+
+    // A file-size limit makes the write fail after the first few kilobytes.
+    settings->SetString("Huge", std::string(64 * 1024, 'x').c_str());
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    HRESULT failed = settings->Save();
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+    EXPECT_EQ(E_FAIL, failed);
+    EXPECT_EQ(old, ReadFile(ConfigFile()));
+    // No half-written file is left beside it.
+    std::string listing;
+    std::string command = "ls -A '" + home.Path() + "/.orbilan'";
+    FILE* ls = popen(command.c_str(), "r");
+    char line[256];
+    while (fgets(line, sizeof line, ls)) listing += line;
+    pclose(ls);
+    EXPECT_EQ("config.xml\n", listing);
+
+    // Still dirty: the next save writes everything, keeping the file's mode.
+    EXPECT_EQ(S_OK, settings->Save());
+    EXPECT_NE(std::string::npos, ReadFile(ConfigFile()).find("<Huge value=\"xxxx"));
+    EXPECT_EQ(0600u, ModeOf(ConfigFile()));
+}
+
+TEST_F(Settings, FoldersMadeAtConstruction) {
+    ASSERT_NE(0, access((home / ".orbilan").c_str(), F_OK));
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    EXPECT_EQ(0700u, ModeOf(home / ".orbilan"));
+    EXPECT_EQ(0700u, ModeOf(tempFolder));
+}
+
+TEST_F(Settings, StringStaysValidWhileOtherSettingsChange) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("Stable", "the original text, long enough to live on the heap");
+    const char* stable = settings->GetString("Stable", nullptr);
+    for (int i = 0; i < 500; ++i) {
+        std::string name = "Other" + std::to_string(i);
+        settings->SetString(name.c_str(), std::string(100, 'a' + i % 26).c_str());
+        settings->SetString("Other0", name.c_str());
+    }
+    std::string install = Write("more.xml", "<r><Extra value=\"1\"/><Other3 value=\"2\"/></r>");
+    ASSERT_EQ(S_OK, settings->Load(install.c_str(), FALSE));
+    EXPECT_EQ(stable, settings->GetString("Stable", nullptr));
+    EXPECT_STREQ("the original text, long enough to live on the heap", stable);
+}
+
+TEST_F(Settings, ConcurrentUseFromSeveralThreads) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    std::string file = Write("merge.xml", "<r><Shared value=\"file\"/><FromFile value=\"1\"/></r>");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                std::string name = "T" + std::to_string(t) + "_" + std::to_string(i % 40);
+                settings->SetDWORD(name.c_str(), (DWORD)i);
+                settings->SetString("Shared", name.c_str());
+                EXPECT_EQ((DWORD)i, settings->GetDWORD(name.c_str(), 0xFFFF));
+                if (i % 50 == 0) {
+                    settings->Load(file.c_str(), FALSE);
+                    settings->Save();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(299u, settings->GetDWORD("T3_19", 0));
+    ASSERT_EQ(S_OK, settings->Save());
+    CComPtr<ITreeItem> saved;
+    ASSERT_TRUE(CReadXmlFormat::Read(ConfigFile().c_str(), &saved));
+    EXPECT_EQ(4u * 40u + 2u, saved->GetChildCount());
+}
+
+TEST_F(Settings, FacesShareOneObject) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    CComPtr<IOBAppSettings> plain;
+    CComPtr<IOBSpecialFolderLocation> folders;
+    CComPtr<IXmlParser> xml;
+    CComPtr<IUnknown> unknown;
+    ASSERT_EQ(S_OK, settings->QueryInterface(IID_IOBAppSettings, (void**)&plain));
+    ASSERT_EQ(S_OK, settings->QueryInterface(IID_IOBSpecialFolderLocation, (void**)&folders));
+    ASSERT_EQ(S_OK, folders->QueryInterface(IID_IXmlParser, (void**)&xml));
+    ASSERT_EQ(S_OK, xml->QueryInterface(IID_IUnknown, (void**)&unknown));
+    EXPECT_EQ(static_cast<void*>(settings.p), static_cast<void*>(plain.p));
+    EXPECT_EQ(static_cast<void*>(settings.p), static_cast<void*>(unknown.p));
+    // One count for all faces: the caller's five references plus this one.
+    EXPECT_EQ(6u, xml->AddRef());
+    EXPECT_EQ(5u, folders->Release());
+    void* out = &out;
+    EXPECT_EQ(E_NOINTERFACE, xml->QueryInterface(IID_ITreeItem, &out));
+    EXPECT_EQ(static_cast<void*>(&out), out);
+    EXPECT_EQ(E_NOINTERFACE, CreateGlobalService(IID_IXmlElement, &out));
+    EXPECT_EQ(E_INVALIDARG, CreateGlobalService(IID_IUnknown, nullptr));
+}
+
+TEST_F(Settings, SpecialFolders) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    CComPtr<IOBSpecialFolderLocation> folders;
+    ASSERT_EQ(S_OK, settings->QueryInterface(IID_IOBSpecialFolderLocation, (void**)&folders));
+    struct Case {
+        ESpecialFolderLocation folder;
+        std::string path;
+    } cases[] = {
+        {ESFL_Home, home.Path()},
+        {ESFL_Temp, tempFolder},
+        {ESFL_Config, home.Path() + "/.orbilan"},
+        {ESFL_Install, "/mnt2/root/Moravel"},
+        {ESFL_WinUtilInstall, "/mnt2/win/MoravelUtil"},
+        {ESFL_ApplicationData, "/root/Moravel"},
+        {ESFL_DriveC, "/mnt2/win"},
+    };
+    for (const Case& c : cases) {
+        const char* path = nullptr;
+        EXPECT_EQ(S_OK, folders->GetSpecialFolderLocation(c.folder, &path));
+        EXPECT_EQ(c.path, path) << c.folder;
+    }
+    const char* path = "untouched";
+    EXPECT_EQ(E_INVALIDARG, folders->GetSpecialFolderLocation((ESpecialFolderLocation)7, &path));
+    EXPECT_STREQ("untouched", path);
+    EXPECT_EQ(E_INVALIDARG, folders->GetSpecialFolderLocation(ESFL_Home, nullptr));
+
+    unsetenv("USER");
+    unsetenv("HOME");
+    ASSERT_EQ(S_OK, folders->GetSpecialFolderLocation(ESFL_Temp, &path));
+    EXPECT_STREQ("/tmp//root_tamboro", path);
+    ASSERT_EQ(S_OK, folders->GetSpecialFolderLocation(ESFL_Config, &path));
+    EXPECT_STREQ("/root/.orbilan", path);
+    setenv("HOME", home.Path().c_str(), 1);  // the final save goes here
+}
+
+// The temporary folder is used only when nobody else can reach or swap it.
+TEST(PrivateFolder, OnlyARealPrivateDirectoryOfTheUserIsAccepted) {
+    TempFolder base;
+    std::string made = base / "made";
+    EXPECT_TRUE(OBEnsurePrivateFolder(made.c_str()));
+    EXPECT_EQ(0700u, ModeOf(made));
+    EXPECT_TRUE(OBEnsurePrivateFolder(made.c_str()));  // existing and fine
+
+    std::string open = base / "open";
+    ASSERT_EQ(0, mkdir(open.c_str(), 0700));
+    ASSERT_EQ(0, chmod(open.c_str(), 0755));
+    std::string link = base / "link";
+    ASSERT_EQ(0, symlink(made.c_str(), link.c_str()));
+    std::string file = base / "file";
+    WriteFile(file, "");
+    std::string dangling = base / "dangling";
+    ASSERT_EQ(0, symlink((base / "nowhere").c_str(), dangling.c_str()));
+    for (const std::string& path : {open, link, file, dangling}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(OBEnsurePrivateFolder(path.c_str())) << path;
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, message.find(path)) << message;
+    }
+    EXPECT_EQ(0755u, ModeOf(open));  // left as it was
+    EXPECT_NE(0, access((base / "nowhere").c_str(), F_OK));
+    EXPECT_FALSE(OBEnsurePrivateFolder((base / "no/parent").c_str()));
+
+    if (geteuid() == 0) {
+        std::string foreign = base / "foreign";
+        ASSERT_EQ(0, mkdir(foreign.c_str(), 0700));
+        ASSERT_EQ(0, chown(foreign.c_str(), 65534, 65534));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(OBEnsurePrivateFolder(foreign.c_str()));
+        EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("another user"));
+    }
+}
+
+TEST_F(Settings, UnsafeTemporaryFolderIsRefusedAtConstruction) {
+    ASSERT_EQ(0, mkdir(tempFolder.c_str(), 0777));
+    ASSERT_EQ(0, chmod(tempFolder.c_str(), 0777));
+    testing::internal::CaptureStderr();
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, message.find(tempFolder + " is not used")) << message;
+    EXPECT_EQ(0777u, ModeOf(tempFolder));
+    // The settings themselves keep working.
+    EXPECT_EQ(S_OK, settings->SetString("A", "1"));
+}
+
+TEST_F(Settings, XmlFacade) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    CComPtr<IXmlParser> xml;
+    ASSERT_EQ(S_OK, settings->QueryInterface(IID_IXmlParser, (void**)&xml));
+
+    CComPtr<IXmlElement> root;
+    ASSERT_EQ(S_OK, xml->CreateElement("doc", &root));
+    CComPtr<IXmlElement> child;
+    ASSERT_EQ(S_OK, xml->CreateElement("child", &child));
+    child->SetAttribute("k", "v&w");
+    root->AddChildElement(child);
+    std::string path = home / "facade.xml";
+    ASSERT_EQ(S_OK, xml->Write(path.c_str(), root));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<doc>\n    <child k=\"v&amp;w\"/>\n</doc>\n\n",
+              ReadFile(path));
+
+    struct Reader {
+        const char* what;
+        std::function<HRESULT(IXmlElement**)> read;
+    };
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, stream);
+    std::string command = "cat '" + path + "'";
+    std::vector<Reader> readers = {
+        {"path", [&](IXmlElement** out) { return xml->Read(path.c_str(), out); }},
+        {"stream", [&](IXmlElement** out) { return xml->Read(stream, out); }},
+        {"pipe", [&](IXmlElement** out) { return xml->PipeRead(command.c_str(), out); }},
+        {"text", [&](IXmlElement** out) { return xml->StringRead(ReadFile(path).c_str(), out); }},
+    };
+    for (const Reader& reader : readers) {
+        CComPtr<IXmlElement> read;
+        ASSERT_EQ(S_OK, reader.read(&read)) << reader.what;
+        CComPtr<IXmlElement> first;
+        ASSERT_EQ(S_OK, read->GetChildElement("child", &first)) << reader.what;
+        const char* value = nullptr;
+        ASSERT_EQ(S_OK, first->GetAttribute("k", &value));
+        EXPECT_STREQ("v&w", value) << reader.what;
+    }
+    std::fclose(stream);
+
+    CComPtr<IXmlElement> none;
+    EXPECT_EQ(E_FAIL, xml->Read((home / "missing.xml").c_str(), &none));
+    EXPECT_EQ(E_FAIL, xml->StringRead("<broken", &none));
+    EXPECT_EQ(E_FAIL, xml->PipeRead("true", &none));
+    EXPECT_EQ(nullptr, none.p);
+    EXPECT_EQ(E_FAIL, xml->Write((home / "no/folder.xml").c_str(), root));
+    EXPECT_EQ(E_FAIL, xml->Write(path.c_str(), nullptr));
+    CComPtr<IXmlElement> bad;
+    xml->CreateElement("bad name", &bad);
+    EXPECT_EQ(E_FAIL, xml->Write((home / "bad.xml").c_str(), bad));
+}

@@ -1,0 +1,209 @@
+// Tree items and named values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ob_tree_item.h"
+
+namespace {
+
+// A content object that records when it is destroyed.
+class Probe : public IUnknown {
+public:
+    explicit Probe(bool* destroyed) : m_destroyed(destroyed) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown) return OBAnswerInterface<IUnknown>(this, out);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+
+private:
+    ~Probe() override { *m_destroyed = true; }
+    LONG m_nRef = 0;
+    bool* m_destroyed;
+};
+
+std::string NameOf(ITreeItem* item) {
+    const char* name = nullptr;
+    EXPECT_EQ(S_OK, item->GetName(&name));
+    return name;
+}
+
+std::vector<std::string> ChildNames(ITreeItem* item) {
+    std::vector<std::string> names;
+    for (UINT i = 0; i < item->GetChildCount(); ++i) {
+        CComPtr<ITreeItem> child;
+        EXPECT_EQ(S_OK, item->GetChildItem(i, &child));
+        names.push_back(NameOf(child));
+    }
+    return names;
+}
+
+std::vector<std::string> StringWalk(INamedValues* values) {
+    std::vector<std::string> walk;
+    const char* name = nullptr;
+    const char* value = nullptr;
+    HRESULT hr = values->GetFirstString(&name, &value);
+    for (; hr == S_OK; hr = values->GetNextString(&name, &value)) walk.push_back(std::string(name) + "=" + value);
+    EXPECT_EQ(E_FAIL, hr);
+    return walk;
+}
+
+}  // namespace
+
+TEST(TreeItem, ChildrenInsertAppendAndRemove) {
+    CComPtr<ITreeItem> root = new CTreeItem("root");
+    CComPtr<ITreeItem> a = new CTreeItem("a");
+    CComPtr<ITreeItem> b = new CTreeItem("b");
+    CComPtr<ITreeItem> c = new CTreeItem("c");
+    CComPtr<ITreeItem> d = new CTreeItem("d");
+    EXPECT_EQ(S_OK, root->AddChildItem(a));
+    EXPECT_EQ(S_OK, root->AddChildItem(b));
+    // An index past the end appends.
+    EXPECT_EQ(S_OK, root->InsertChildItem(7, c));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), ChildNames(root));
+    EXPECT_EQ(S_OK, root->InsertChildItem(0, d));
+    EXPECT_EQ((std::vector<std::string>{"d", "a", "b", "c"}), ChildNames(root));
+
+    CComPtr<ITreeItem> stranger = new CTreeItem("x");
+    EXPECT_EQ(S_FALSE, root->RemoveChildItem(static_cast<ITreeItem*>(stranger)));
+    EXPECT_EQ(4u, root->GetChildCount());
+    EXPECT_EQ(S_OK, root->RemoveChildItem(static_cast<ITreeItem*>(a)));
+    EXPECT_EQ(S_OK, root->RemoveChildItem(0u));
+    EXPECT_EQ((std::vector<std::string>{"b", "c"}), ChildNames(root));
+
+    CComPtr<ITreeItem> out;
+    EXPECT_EQ(E_FAIL, root->GetChildItem(2, &out));
+    EXPECT_EQ(nullptr, out.p);
+    EXPECT_EQ(E_FAIL, root->RemoveChildItem(2u));
+    EXPECT_EQ(E_INVALIDARG, root->AddChildItem(nullptr));
+}
+
+TEST(TreeItem, ReferencesHeldOnChildrenAndContent) {
+    bool childGone = false;
+    bool contentGone = false;
+    bool oldContentGone = false;
+    ITreeItem* root = new CTreeItem("root");
+    root->AddRef();
+    {
+        // The child is a tree item whose content is a probe, so its
+        // destruction shows through the probe.
+        CComPtr<ITreeItem> child = new CTreeItem("child");
+        child->SetContent(new Probe(&childGone));
+        root->AddChildItem(child);
+        root->SetContent(new Probe(&oldContentGone));
+        CComPtr<IUnknown> content = new Probe(&contentGone);
+        root->SetContent(content);
+        EXPECT_TRUE(oldContentGone);
+        // Setting the held object again keeps it alive.
+        root->SetContent(content);
+    }
+    EXPECT_FALSE(childGone);
+    EXPECT_FALSE(contentGone);
+
+    CComPtr<IUnknown> asked;
+    EXPECT_EQ(S_OK, root->QueryContentInterface(IID_IUnknown, (void**)&asked));
+    void* none = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, root->QueryContentInterface(IID_ITreeItem, &none));
+    EXPECT_EQ(nullptr, none);
+    asked = nullptr;
+
+    EXPECT_EQ(0u, root->Release());
+    EXPECT_TRUE(childGone);
+    EXPECT_TRUE(contentGone);
+
+    CComPtr<ITreeItem> empty = new CTreeItem;
+    void* out = nullptr;
+    EXPECT_EQ(E_FAIL, empty->QueryContentInterface(IID_IUnknown, &out));
+    EXPECT_EQ("", NameOf(empty));
+    EXPECT_EQ(S_OK, empty->SetName("named"));
+    EXPECT_EQ("named", NameOf(empty));
+}
+
+TEST(TreeItem, QueryInterface) {
+    CComPtr<ITreeItem> item = new CTreeItem;
+    void* out = nullptr;
+    EXPECT_EQ(S_OK, item->QueryInterface(IID_ITreeItem, &out));
+    EXPECT_EQ(static_cast<void*>(item.p), out);
+    static_cast<IUnknown*>(out)->Release();
+    EXPECT_EQ(S_OK, item->QueryInterface(IID_IUnknown, &out));
+    static_cast<IUnknown*>(out)->Release();
+    out = &out;
+    EXPECT_EQ(E_NOINTERFACE, item->QueryInterface(IID_INamedValues, &out));
+    EXPECT_EQ(static_cast<void*>(&out), out);  // untouched
+}
+
+TEST(NamedValues, StringsWalkInByteOrder) {
+    CComPtr<INamedValues> values = new CNamedValues;
+    values->SetString("b", "1");
+    values->SetString("a", "2");
+    values->SetString("B", "3");
+    values->SetString("Value", "4");
+    values->SetString("align", "5");
+    EXPECT_EQ((std::vector<std::string>{"B=3", "Value=4", "a=2", "align=5", "b=1"}), StringWalk(values));
+
+    // Replacing keeps one entry.
+    values->SetString("a", "changed");
+    EXPECT_EQ((std::vector<std::string>{"B=3", "Value=4", "a=changed", "align=5", "b=1"}), StringWalk(values));
+
+    const char* value = "untouched";
+    EXPECT_EQ(E_FAIL, values->GetString("missing", &value));
+    EXPECT_STREQ("untouched", value);
+    EXPECT_EQ(S_OK, values->GetString("a", &value));
+    EXPECT_STREQ("changed", value);
+    EXPECT_EQ(E_FAIL, values->RemoveString("missing"));
+}
+
+TEST(NamedValues, NumbersAndStringsAreSeparate) {
+    CComPtr<INamedValues> values = new CNamedValues;
+    values->SetDWORD("x", 0xFFFFFFFFu);
+    values->SetString("x", "text");
+    values->SetDWORD("w", 7);
+
+    DWORD number = 0;
+    EXPECT_EQ(S_OK, values->GetDWORD("x", &number));
+    EXPECT_EQ(0xFFFFFFFFu, number);
+    const char* name = nullptr;
+    EXPECT_EQ(S_OK, values->GetFirstDWORD(&name, &number));
+    EXPECT_STREQ("w", name);
+    EXPECT_EQ(7u, number);
+    EXPECT_EQ(S_OK, values->GetNextDWORD(&name, &number));
+    EXPECT_STREQ("x", name);
+    EXPECT_EQ(E_FAIL, values->GetNextDWORD(&name, &number));
+    EXPECT_EQ((std::vector<std::string>{"x=text"}), StringWalk(values));
+
+    EXPECT_EQ(S_OK, values->RemoveDWORD("x"));
+    EXPECT_EQ(E_FAIL, values->GetDWORD("x", &number));
+    EXPECT_EQ((std::vector<std::string>{"x=text"}), StringWalk(values));
+
+    EXPECT_EQ(S_OK, values->Clear());
+    EXPECT_EQ(E_FAIL, values->GetNextDWORD(&name, &number));
+    EXPECT_EQ(E_FAIL, values->GetFirstDWORD(&name, &number));
+    EXPECT_EQ((std::vector<std::string>{}), StringWalk(values));
+}
+
+TEST(NamedValues, RemovingTheEntryUnderTheCursorEndsTheWalk) {
+    CComPtr<INamedValues> values = new CNamedValues;
+    values->SetString("a", "1");
+    values->SetString("b", "2");
+    values->SetString("c", "3");
+    values->SetDWORD("n", 1);
+    values->SetDWORD("m", 2);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    DWORD number = 0;
+    ASSERT_EQ(S_OK, values->GetFirstString(&name, &value));  // the cursor is now on "b"
+    ASSERT_EQ(S_OK, values->GetFirstDWORD(&name, &number));  // and here on "n"
+    EXPECT_EQ(S_OK, values->RemoveString("b"));
+    EXPECT_EQ(S_OK, values->RemoveDWORD("n"));
+    EXPECT_EQ(E_FAIL, values->GetNextString(&name, &value));
+    EXPECT_EQ(E_FAIL, values->GetNextDWORD(&name, &number));
+    EXPECT_EQ((std::vector<std::string>{"a=1", "c=3"}), StringWalk(values));
+
+    // Removing some other entry leaves the walk going.
+    ASSERT_EQ(S_OK, values->GetFirstString(&name, &value));
+    EXPECT_EQ(S_OK, values->RemoveString("a"));
+    EXPECT_EQ(S_OK, values->GetNextString(&name, &value));
+    EXPECT_STREQ("c", name);
+}

@@ -1,0 +1,196 @@
+// Reading XML into element trees: text, files, streams, pipes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OBXmlElement.h"
+#include "ob_xml_element.h"
+#include "ob_xml_reader.h"
+#include "xml_test_support.h"
+
+namespace {
+
+CComPtr<IXmlElement> ElementOf(ITreeItem* item) {
+    CComPtr<IXmlElement> element;
+    EXPECT_EQ(S_OK, item->QueryInterface(IID_IXmlElement, (void**)&element));
+    return element;
+}
+
+std::string Attr(IXmlElement* element, const char* name) {
+    const char* value = nullptr;
+    if (FAILED(element->GetAttribute(name, &value))) return "<absent>";
+    return value;
+}
+
+std::string Name(IXmlElement* element) {
+    const char* name = nullptr;
+    element->GetName(&name);
+    return name;
+}
+
+// Reads text and returns the root element (null when the read failed).
+CComPtr<IXmlElement> ReadText(const char* text) {
+    CComPtr<ITreeItem> root;
+    if (!CReadXmlFormat::StringRead(text, &root)) return CComPtr<IXmlElement>();
+    return ElementOf(root);
+}
+
+// A document of exactly `size` bytes whose root holds one element with a
+// long text; the last element's text is "end".
+std::string DocumentOfSize(size_t size) {
+    const std::string head = "<doc><fill>";
+    const std::string tail = "</fill><last>end</last></doc>";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+}  // namespace
+
+TEST(XmlReader, TextAndAttributesFromAString) {
+    CComPtr<IXmlElement> a = ReadText("<a x=\"1\">hi<b/>there</a>");
+    ASSERT_TRUE(a);
+    EXPECT_EQ("a", Name(a));
+    EXPECT_EQ("hithere", Attr(a, "Value"));
+    EXPECT_EQ("1", Attr(a, "x"));
+    ASSERT_EQ(1u, a->GetChildCount());
+    CComPtr<IXmlElement> b;
+    ASSERT_EQ(S_OK, a->GetChildElement(0u, &b));
+    EXPECT_EQ("b", Name(b));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    EXPECT_EQ(E_FAIL, b->GetFirstAttribute(&name, &value));  // no attributes at all
+}
+
+TEST(XmlReader, IndentationBecomesTheParentsValue) {
+    CComPtr<IXmlElement> root = ReadText("<r>\n    <c/>\n    <c/>\n</r>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ("\n    \n    \n", Attr(root, "Value"));
+}
+
+TEST(XmlReader, TextJoinsARealValueAttribute) {
+    CComPtr<IXmlElement> root = ReadText("<r Value=\"pre-\">text&amp;more<![CDATA[<raw>]]></r>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ("pre-text&more<raw>", Attr(root, "Value"));
+}
+
+TEST(XmlReader, DeclaredEncodingIsConvertedToUtf8) {
+    CComPtr<IXmlElement> root = ReadText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r n=\"caf\xE9\">\xFC</r>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ("caf\xC3\xA9", Attr(root, "n"));
+    EXPECT_EQ("\xC3\xBC", Attr(root, "Value"));
+}
+
+TEST(XmlReader, MalformedInputBuildsNothing) {
+    const char* cases[] = {
+        "",
+        "<a>",
+        "<a></b>",
+        "<a x='1' x='2'/>",
+        "<a/><b/>",
+        "text only",
+        "<a>\xFF</a>",
+        "<a>&undefined;</a>",
+    };
+    for (const char* text : cases) {
+        ITreeItem* root = reinterpret_cast<ITreeItem*>(&root);
+        EXPECT_FALSE(CReadXmlFormat::StringRead(text, &root)) << text;
+        EXPECT_EQ(reinterpret_cast<ITreeItem*>(&root), root) << "out-parameter changed for " << text;
+    }
+    EXPECT_FALSE(CReadXmlFormat::StringRead(nullptr, nullptr));
+}
+
+TEST(XmlReader, ChildrenByIndexAndByName) {
+    CComPtr<IXmlElement> root = ReadText("<r><item n=\"1\"/><other/><item n=\"2\"/></r>");
+    ASSERT_TRUE(root);
+    CComPtr<IXmlElement> item;
+    ASSERT_EQ(S_OK, root->GetChildElement("item", &item));
+    EXPECT_EQ("1", Attr(item, "n"));
+    CComPtr<IXmlElement> none;
+    EXPECT_EQ(E_FAIL, root->GetChildElement("Item", &none));  // case-sensitive
+    EXPECT_EQ(E_FAIL, root->GetChildElement(3u, &none));
+    CComPtr<IXmlElement> third;
+    ASSERT_EQ(S_OK, root->GetChildElement(2u, &third));
+    EXPECT_EQ("2", Attr(third, "n"));
+
+    // A plain tree item among the children is no element.
+    CComPtr<ITreeItem> tree;
+    ASSERT_EQ(S_OK, root->QueryInterface(IID_ITreeItem, (void**)&tree));
+    CComPtr<ITreeItem> plain = new CTreeItem("plain");
+    tree->InsertChildItem(0, plain);
+    EXPECT_EQ(E_FAIL, root->GetChildElement(0u, &none));
+    EXPECT_EQ(E_FAIL, root->GetChildElement("plain", &none));
+    EXPECT_EQ(nullptr, none.p);
+}
+
+TEST(XmlReader, FilesAroundTheChunkSize) {
+    TempFolder folder;
+    // One chunk short, exactly one, one more, exactly two chunks (the third,
+    // empty chunk is the final one), and a larger file.
+    for (size_t size : {4095u, 4096u, 4097u, 8192u, 3 * 4096u + 17u}) {
+        std::string path = folder / ("doc" + std::to_string(size) + ".xml");
+        WriteFile(path, DocumentOfSize(size));
+        ASSERT_EQ(size, ReadFile(path).size());
+        CComPtr<ITreeItem> tree;
+        ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree)) << size;
+        CComPtr<IXmlElement> root = ElementOf(tree);
+        CComPtr<IXmlElement> fill;
+        CComPtr<IXmlElement> last;
+        ASSERT_EQ(S_OK, root->GetChildElement("fill", &fill));
+        ASSERT_EQ(S_OK, root->GetChildElement("last", &last));
+        EXPECT_EQ(size - 40, Attr(fill, "Value").size()) << size;
+        EXPECT_EQ("end", Attr(last, "Value")) << size;
+    }
+}
+
+TEST(XmlReader, StreamIsReadFromItsCurrentPosition) {
+    TempFolder folder;
+    std::string path = folder / "stream.xml";
+    WriteFile(path, "JUNK<r a=\"b\"/>");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, std::fseek(file, 4, SEEK_SET));
+    CComPtr<ITreeItem> tree;
+    EXPECT_TRUE(CReadXmlFormat::Read(file, &tree));
+    std::fclose(file);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ("b", Attr(ElementOf(tree), "a"));
+}
+
+TEST(XmlReader, MissingFileAndTruncatedFile) {
+    TempFolder folder;
+    CComPtr<ITreeItem> tree;
+    EXPECT_FALSE(CReadXmlFormat::Read((folder / "missing.xml").c_str(), &tree));
+    std::string path = folder / "cut.xml";
+    WriteFile(path, DocumentOfSize(8192).substr(0, 5000));
+    EXPECT_FALSE(CReadXmlFormat::Read(path.c_str(), &tree));
+    EXPECT_EQ(nullptr, tree.p);
+}
+
+TEST(XmlReader, CommandOutputThroughAPipe) {
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::PipeRead("printf '<list><i v=\"%s\"/></list>' one", &tree));
+    CComPtr<IXmlElement> list = ElementOf(tree);
+    CComPtr<IXmlElement> item;
+    ASSERT_EQ(S_OK, list->GetChildElement("i", &item));
+    EXPECT_EQ("one", Attr(item, "v"));
+
+    // A long output crosses many chunks of the pipe.
+    tree = nullptr;
+    ASSERT_TRUE(CReadXmlFormat::PipeRead(
+        "echo '<big>'; i=0; while [ $i -lt 2000 ]; do echo \"<e n=\\\"$i\\\"/>\"; i=$((i+1)); done; echo '</big>'",
+        &tree));
+    EXPECT_EQ(2000u, tree->GetChildCount());
+
+    CComPtr<ITreeItem> none;
+    EXPECT_FALSE(CReadXmlFormat::PipeRead("printf '<unclosed>'", &none));
+    EXPECT_FALSE(CReadXmlFormat::PipeRead("exit 3", &none));
+    EXPECT_EQ(nullptr, none.p);
+}
+
+TEST(XmlReader, HandedRootHoldsTheTree) {
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::StringRead("<a><b><c/></b></a>", &tree));
+    CComPtr<ITreeItem> b;
+    ASSERT_EQ(S_OK, tree->GetChildItem(0, &b));
+    tree = nullptr;  // dropping the root keeps b alive through our reference
+    EXPECT_EQ(1u, b->GetChildCount());
+}
