@@ -1,0 +1,376 @@
+// CTavlet: the one widget class of every kind. Each widget is a graphic
+// object of the universe and an input consumer of the input manager.
+//
+// The bodies live in several files of library obtavlet:
+//   tavlet.cpp             life cycle, tree, geometry, names, fonts, switches
+//   tavlet_focus.cpp       focus, hover, messages, notifications, Show, Close
+//   tavlet_draw.cpp        Move, Clock, Draw, Redraw, text layout, tool tips
+//   tavlet_kinds.cpp       scroll, button, static, edit and anime operations
+//   tavlet_process.cpp     Process (input records)
+//   tavlet_listbox.cpp     list box and drop list operations
+//   tavlet_menu.cpp        menu operations and the menu item builder
+//   tavlet_edit_input.cpp  edit box mouse and key input
+#pragma once
+
+#include <directfb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "OBGraphic.h"
+#include "OBInput.h"
+#include "OBInputCodes.h"
+#include "OBXmbGuiManager.h"
+#include "Tavlet.h"
+
+struct ITavletTheme;
+
+// (first byte, length in bytes) of each displayed line of a text.
+typedef std::vector<std::pair<int, int>> TavletLineInfo;
+
+struct _tagSScrollData {
+    BOOL bVirtical;
+    int nMax;
+    int nMin;
+    int nPos;
+    int nOffsetPixel;  // added to the thumb position while dragging
+    IDirectFBSurface* faceProgFull;
+    BOOL bProgInvert;
+    BOOL bProgStretch;
+};
+
+struct _tagSListBoxData {
+    std::vector<std::string>* vxItems;
+    std::vector<DWORD>* vxItemData;
+    int nFirst;
+    ITavletScroll* scroll;
+    int nSel;
+    int nHot;
+    int nVisibleCount;
+    int nFontHeight;     // pixels
+    int nItemHeight;     // pixels
+    int nItemMargins[4];  // left, top, right, bottom; design units
+};
+
+struct _tagSDropListData {
+    ITavletListBox* lb;
+    int nSel;
+};
+
+struct _tagSEditData {
+    int nSel;          // caret, byte offset
+    int nState;        // caret blink counter
+    BOOL bShowSel;     // caret shown
+    int nOffsetX;      // horizontal scroll, pixels, 0 or negative
+    int nFirst;        // first visible line
+    int nVisibleLines;
+    UINT nMargins[2];  // left, right; design units
+    UINT nMax;         // text limit in bytes
+    TavletLineInfo* lineInfo;
+    ITavletScroll* scroll;
+};
+
+struct _tagSStaticData {
+    TavletLineInfo* lineInfo;
+};
+
+struct _tagSAnimeData {
+    std::vector<IDirectFBSurface*>* frames;
+    DWORD state;   // 1 playing, 0 stopped
+    int progress;  // clocks since the first frame
+    int interval;  // clocks per frame
+};
+
+struct _tagSMenuData {
+    std::vector<std::string>* vxStrings;
+    std::vector<DWORD>* vxIds;
+    std::vector<DWORD_PTR>* vxData;  // owner-drawn items: the value given as text
+    std::vector<DWORD>* vxFlags;
+    std::vector<ITavlet*>* vxItems;
+    int nItemHeight;
+    int nIconWidth;
+    IDirectFBSurface* surfaceCheck;
+    BOOL bValid;
+};
+
+struct _tagSListViewData {};
+
+class CTavlet : public ITavletScroll,
+                public ITavletButton,
+                public ITavletListBox,
+                public ITavletDropList,
+                public ITavletEdit,
+                public ITavletStatic,
+                public ITavletAnime,
+                public ITavletMenu,
+                public IOBGraphicObject,
+                public IOBInputConsumer {
+public:
+    CTavlet();
+
+    // What the widget factory does: constructs, calls Create and hands out
+    // the IID_ITavlet interface (one reference) when out is not null.
+    static HRESULT CreateInstance(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle,
+                                  const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent,
+                                  DWORD dwId, ITavletCallback* cb, ITavlet** out);
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // ITavlet
+    HRESULT SetName(const char* psz) override;
+    HRESULT GetName(const char** ppsz) override;
+    HRESULT GetClass(ETavletClass* tavletClass) override;
+    HRESULT GetStyle(DWORD* tavletStyle) override;
+    HRESULT Enable(BOOL bEnable) override;
+    HRESULT IgnoreChildren(BOOL bIgnore) override;
+    HRESULT SetSelected(BOOL bSelected) override;
+    HRESULT Move(int x, int y, float scale, int alpha, BOOL bImmediately) override;
+    HRESULT SetDepth(float depth, BOOL bImmediately) override;
+    HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) override;
+    HRESULT SetSize(int w, int h) override;
+    HRESULT GetSize(int* pw, int* ph) override;
+    HRESULT GetClientRect(DFBRectangle* pRect) override;
+    HRESULT ScreenToClient(int x, int y, int* xClient, int* yClient) override;
+    HRESULT ClientToScreen(int x, int y, int* xScreen, int* yScreen) override;
+    HRESULT SetParent(ITavlet* parent) override;
+    HRESULT GetParent(ITavlet** parent) override;
+    HRESULT AddChild(ITavlet* child) override;
+    HRESULT RemoveChild(ITavlet* child) override;
+    HRESULT GetChildById(DWORD dwId, ITavlet** child) override;
+    HRESULT Destroy() override;
+    HRESULT Close() override;
+    HRESULT GetTopLevelTavlet(ITavlet** top) override;
+    HRESULT Show(EShowTavlet sv) override;
+    HRESULT Redraw(const DFBRectangle* pRect, BOOL bClientOnly) override;
+    HRESULT SetStateImages(IDirectFBSurface* base, IDirectFBSurface* down, IDirectFBSurface* hover) override;
+    HRESULT SetFont(IDirectFBFont* font) override;
+    HRESULT GetFont(IDirectFBFont** font) override;
+    HRESULT SetTextColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
+    HRESULT GetTextColor(BYTE* r, BYTE* g, BYTE* b, BYTE* a) override;
+    HRESULT SetBgColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
+    HRESULT GetBgColor(BYTE* r, BYTE* g, BYTE* b, BYTE* a) override;
+    HRESULT Notify(ETavletNotify notify, DWORD_PTR param1, DWORD_PTR param2) override;
+    HRESULT SetFocus() override;
+    HRESULT SetFocus(ITavlet* focus) override;
+    HRESULT GetFocusedCtrl(ITavlet** focus) override;
+    HRESULT GetCtrlId(DWORD* pdwId) override;
+    HRESULT SetCtrlId(DWORD dwId) override;
+    HRESULT SendMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) override;
+    HRESULT SetHover(BOOL bHover, int x, int y) override;
+    HRESULT GetHover(ITavlet** hover) override;
+    HRESULT SetHover(ITavlet* hover) override;
+    HRESULT SetToolTips(const char* pszTips) override;
+    HRESULT SetClientBorders(int left, int top, int right, int bottom) override;
+    HRESULT GetMoving(BOOL* bMoving) override;
+    HRESULT SetMenuPopup(ITavlet* menu) override;  // tavlet_menu.cpp
+
+    // ITavletScroll
+    HRESULT SetScrollDirection(BOOL bVertical) override;
+    HRESULT SetScrollRange(int minValue, int maxValue) override;
+    HRESULT SetScrollPos(int value, BOOL bSilent) override;
+    HRESULT GetScrollPos(int* pvalue) override;
+    HRESULT SetFullness(float fullness) override;
+    HRESULT SetProgressImage(IDirectFBSurface* faceFull, BOOL bInvert, BOOL bStretch) override;
+
+    virtual HRESULT Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
+                           int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
+                           ITavletCallback* cb);
+
+    // ITavletButton
+    HRESULT GetCheck(ETButtonState* pnChecked) override;
+    HRESULT SetCheck(ETButtonState nChecked) override;
+
+    // ITavletListBox and ITavletDropList (tavlet_listbox.cpp)
+    HRESULT AddString(const char* text, int* index) override;
+    HRESULT InsertString(int i, const char* text, int* index) override;
+    HRESULT SetString(int i, const char* text) override;
+    HRESULT GetString(int i, const char** text) override;
+    HRESULT SetItemData(int i, DWORD data) override;
+    HRESULT GetItemData(int i, DWORD* data) override;
+    HRESULT DeleteString(int i) override;
+    HRESULT ResetContent() override;
+    HRESULT SetCurSel(int i) override;
+    HRESULT GetCurSel(int* pi) override;
+    HRESULT SetHotItem(int i) override;
+    HRESULT GetHotItem(int* pi) override;
+    HRESULT SetTopIndex(int i) override;
+    HRESULT GetTopIndex(int* pi) override;
+    HRESULT GetCount(int* pn) override;
+    HRESULT GetVisibleCount(int* pn) override;
+    HRESULT SetItemHeight(int h) override;
+    HRESULT SetDropListStateImages(IDirectFBSurface* base, IDirectFBSurface* down,
+                                   IDirectFBSurface* hover) override;
+
+    // ITavletEdit
+    HRESULT SetLimitText(int nMax) override;
+    HRESULT SetMargins(UINT nLeft, UINT nRight) override;
+    HRESULT SetSel(int nSel, BOOL bNoScroll) override;
+    HRESULT GetSel(int* pnSel) override;
+    HRESULT GetFirstVisibleLine(int* pnLineIdx) override;
+
+    // ITavletStatic
+    HRESULT GetFitTextHeight(int* pnHeight) override;
+
+    // ITavletAnime
+    HRESULT Play() override;
+    HRESULT Stop() override;
+    HRESULT Reset() override;
+    HRESULT AddFrame(IDirectFBSurface* frame) override;
+    HRESULT SetInterval(int miniSec) override;
+
+    // ITavletMenu (tavlet_menu.cpp)
+    HRESULT AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) override;
+    HRESULT CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) override;
+    HRESULT PopupMenu(DWORD dwFlags, int x, int y) override;
+    HRESULT PopupMenu(DWORD dwFlags, const DFBRectangle* dest) override;
+    HRESULT CloseMenu() override;
+
+    // IOBGraphicObject
+    HRESULT JoinUniverse(IOBGraphicUniverse* universe) override;
+    HRESULT LeaveUniverse() override;
+    float GetDepth() override;
+    HRESULT Clock() override;
+    HRESULT Draw(IDirectFBSurface* surface, const DFBRectangle* rect) override;
+    HRESULT GetRect(DFBRectangle* rect) override;
+
+    // IOBInputConsumer
+    HRESULT AttachInputManager(IOBInputManager* pMgr) override;
+    HRESULT ReleaseInputManager() override;
+    HRESULT Process(const char* record) override;  // tavlet_process.cpp
+    HRESULT OnFocus() override;
+    HRESULT OnLostFocus() override;
+    HRESULT LeaveInputManager() override;
+
+    // Text layout and tool tips (tavlet_draw.cpp).
+    HRESULT ShowTips();
+    HRESULT GetLineInfo(int width, TavletLineInfo* lines);
+    HRESULT StaticGetLineInfo();
+    HRESULT EditGetLineInfo();
+    HRESULT EditDrawText();
+    // Scrolls the caret into view: S_FALSE when it was visible, S_OK when it scrolled.
+    HRESULT EditEnsureSelVisible();
+
+    // ---- Kind code of the list box, drop list, menu and edit input --------
+    // List box set-up at the end of Create: scroll bar, font, row metrics
+    // (tavlet_listbox.cpp).
+    void ListBoxCreate(ITavletTheme* theme);
+    // Drop list set-up at the end of Create: its popup list box and font.
+    void DropListCreate();
+    // A list box's font changed (called by SetFont after storing it).
+    void ListBoxFontChanged();
+    // A list box's client borders changed (called by SetClientBorders after
+    // storing them, before the redraw).
+    void ListBoxBordersChanged();
+    // Opens a drop list's popup list below it.
+    HRESULT DropListOpen();
+    // Destroys and releases a menu's item widgets (called by Destroy).
+    void MenuDestroyItems();
+    // Builds a menu's item widgets (tavlet_menu.cpp).
+    HRESULT MenuRecreateTavlet();
+    // Edit box input (tavlet_edit_input.cpp): a mouse record inside the
+    // widget, in client coordinates, and a key record after the owner.
+    HRESULT EditProcessMouse(const SOBIPMouseEvent* ev);
+    HRESULT EditProcessKey(const char* record, HRESULT current);
+
+    // ---- Helpers shared by the files of the class --------------------------
+    static int ScaleX(double v);  // design units to pixels
+    static int ScaleY(double v);
+    static int UnscaleX(double p);  // pixels to design units
+    static int UnscaleY(double p);
+    HRESULT CallCallback(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2);
+    BOOL HasCallback();
+    ITavlet* ParentRef();            // one reference or NULL
+    IOBGraphicUniverse* UniverseRef();  // one reference or NULL
+    ITavletTheme* ThemeRef();        // one reference or NULL
+    IUnknown* LookupRef(REFGUID domain, REFIID iid);  // one reference or NULL
+    BOOL IsDestroyed() const { return (m_style.load() & ETavletStyle_Destroyed) != 0; }
+    BOOL IsVisible() const { return (m_style.load() & ETavletStyle_Visible) != 0; }
+    BOOL IsChild() const { return (m_style.load() & ETavletStyle_Child) != 0; }
+    BOOL HasStyle(DWORD bits) const { return (m_style.load() & bits) != 0; }
+    BOOL HasState(DWORD bits) const { return (m_state.load() & bits) != 0; }
+    // Invalidates a rectangle of this widget's placement (universe or parent).
+    void InvalidatePlacement(const DFBRectangle& rc);
+    // Busy counter around Create, SetSize, SetName and SetFont.
+    void BusyEnter();
+    void BusyLeave();
+    // Edit boxes that tell an input-method console about their focus.
+    BOOL IsPlainEdit() const;
+    void TellConsoleFocus(BOOL focused);
+    HRESULT MakeSurface();  // under m_drawMutex
+    ITavlet* Self() const { return m_self; }
+    static CTavlet* FromTavlet(ITavlet* t);  // NULL when t is not a CTavlet
+
+protected:
+    ~CTavlet() override;
+
+public:
+    LONG m_nRef;
+    IOBXmbGuiManager* m_mgr;
+    IOBGraphicUniverse* m_universe;
+    IOBInputManager* m_inputMgr;
+    IDirectFBSurface* m_surface;
+    IDirectFBSurface* m_surfaceBgNormal;
+    IDirectFBSurface* m_surfaceBgDown;
+    IDirectFBSurface* m_surfaceBgHover;
+    IDirectFBFont* m_font;
+    DFBRegion m_rgnBorder;  // left x1, top y1, right x2, bottom y2; design units
+    std::recursive_mutex m_drawMutex;
+    std::recursive_mutex m_childrenMutex;
+    std::condition_variable m_dataCondition;
+    std::mutex m_dataConditionMutex;
+    LONG m_dataSemVal;
+    ITavlet* m_self;
+    ITavlet* m_parent;
+    ITavlet* m_hover;
+    ITavlet* m_focus;
+    ITavlet* m_menuPopup;
+    std::vector<ITavlet*> m_vxChildren;
+    int m_mousePressX, m_mousePressY;
+    ITavletCallback* m_cb;
+    ETavletClass m_class;
+    std::atomic<DWORD> m_style;
+    DWORD m_id;
+    std::string m_strName;
+    std::string m_strTips;
+    std::atomic<DWORD> m_state;
+    std::atomic<float> m_scale;
+    std::atomic<int> m_x, m_y;
+    std::atomic<int> m_w, m_h;
+    std::atomic<int> m_alpha;
+    std::atomic<float> m_depth;
+    BYTE m_color[4];
+    BYTE m_colorBg[4];
+    std::atomic<int> m_destX, m_destY;
+    std::atomic<float> m_destScale;
+    std::atomic<int> m_destAlpha;
+    std::atomic<BOOL> m_bMoving;
+    LONG m_nBlockDraw;
+    union {
+        void* p;
+        _tagSScrollData* scroll;
+        _tagSListBoxData* listbox;
+        _tagSDropListData* droplist;
+        _tagSEditData* edit;
+        _tagSStaticData* stat;
+        _tagSAnimeData* anime;
+        _tagSMenuData* menu;
+    } m_data;
+
+    // Guards the pointers that other threads copy out with a reference
+    // (m_cb, m_parent, m_universe, m_hover, m_focus).
+    std::mutex m_refMutex;
+    // Destroy in progress and the threads inside busy operations, so that a
+    // Destroy raised from a callback of the same thread does not wait for
+    // itself.
+    BOOL m_bDestroying;
+    std::thread::id m_destroyThread;
+    std::vector<std::thread::id> m_busyThreads;
+};
