@@ -1,0 +1,24 @@
+# Menu manager base: component environment, plug-in loader, resources,
+# language tables and the wallpapers.
+pkg_check_modules(OBMM_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
+
+add_library(obmenumanager STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ob_base_menu_manager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_component_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_domain_registry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_image_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_host.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_platform_posix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_resources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_wallpaper.cpp
+)
+target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The media factories come from obnavigator or, without the media
+# components, from obmediastub: the program links one of them.
+target_link_libraries(obmenumanager PUBLIC
+    obinclude obconsole obui obgraphic obxml obsettings obsystem
+    PkgConfig::OBMM_DIRECTFB Threads::Threads ${CMAKE_DL_LIBS})
+
+# Media factories that create nothing.
+add_library(obmediastub STATIC ${CMAKE_CURRENT_LIST_DIR}/ob_media_stub.cpp)
+target_link_libraries(obmediastub PUBLIC obinclude obsystem)

@@ -1,0 +1,192 @@
+#include "ob_resources.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "OBXmbGuiManager.h"
+#include "OBXmlElement.h"
+#include "ob_xml_reader.h"
+
+namespace {
+
+const char kDefaultLanguage[] = "en_US";
+
+bool IsLanguageName(const char* name) {
+    if (!*name) return false;
+    for (const char* c = name; *c; ++c) {
+        bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' ||
+                  *c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The attribute's text, or NULL.
+const char* Attribute(IXmlElement* element, const char* name) {
+    const char* value = nullptr;
+    return SUCCEEDED(element->GetAttribute(name, &value)) ? value : nullptr;
+}
+
+int FindName(const std::vector<std::string>& names, const char* name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return (int)i;
+    return -1;
+}
+
+}  // namespace
+
+const IMAGEINFO* OBFindImageInfo(const char* name) {
+    for (size_t i = 0; i < g_imgInfoCount; ++i)
+        if (strcmp(g_imgInfo[i].name, name) == 0) return &g_imgInfo[i];
+    return nullptr;
+}
+
+bool OBSelectLanguage(const char* setting, const char* environment, std::string* language) {
+    const char* chosen = setting && *setting ? setting : environment && *environment ? environment : nullptr;
+    *language = chosen && IsLanguageName(chosen) ? chosen : kDefaultLanguage;
+    return chosen == nullptr;
+}
+
+HRESULT COBXmbResources::LoadImage(IDirectFB* dfb, const char* name, IDirectFBSurface** out) {
+    if (!name || !out) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(m_lock);
+    int cached = FindName(m_vxXmbSrcPath, name);
+    if (cached >= 0) {
+        *out = m_vxXmbSurface[cached];
+        (*out)->AddRef(*out);
+        return S_OK;
+    }
+    if (!dfb) return E_FAIL;
+
+    const IMAGEINFO* row = OBFindImageInfo(name);
+    IDirectFBImageProvider* provider = nullptr;
+    if (dfb->CreateImageProvider(dfb, row ? row->path : name, &provider) != DFB_OK) return E_FAIL;
+
+    DFBSurfaceDescription desc;
+    memset(&desc, 0, sizeof desc);
+    if (row) {
+        desc.width = (int)(row->width / (1024.0 / SCREEN_WIDTH));
+        desc.height = (int)(row->height / (600.0 / SCREEN_HEIGHT));
+    } else if (provider->GetSurfaceDescription(provider, &desc) != DFB_OK) {
+        provider->Release(provider);
+        return E_FAIL;
+    }
+    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    desc.pixelformat = DSPF_ARGB;
+
+    IDirectFBSurface* surface = nullptr;
+    bool ok = desc.width > 0 && desc.height > 0 && dfb->CreateSurface(dfb, &desc, &surface) == DFB_OK &&
+              provider->RenderTo(provider, surface, nullptr) == DFB_OK;
+    provider->Release(provider);
+    if (!ok) {
+        if (surface) surface->Release(surface);
+        return E_FAIL;
+    }
+    m_vxXmbSurface.push_back(surface);
+    m_vxXmbSrcPath.push_back(name);
+    surface->AddRef(surface);
+    *out = surface;
+    return S_OK;
+}
+
+HRESULT COBXmbResources::LoadFont(IDirectFB* dfb, const char* id, IDirectFBFont** out) {
+    if (!id || !out) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(m_lock);
+    int cached = FindName(m_vxXmbFontType, id);
+    if (cached >= 0) {
+        *out = m_vxXmbFont[cached];
+        (*out)->AddRef(*out);
+        return S_OK;
+    }
+    auto entry = m_fontMap.find(id);
+    if (!dfb || entry == m_fontMap.end()) return E_FAIL;
+
+    DFBFontDescription desc;
+    memset(&desc, 0, sizeof desc);
+    desc.flags = DFDESC_HEIGHT;
+    desc.height = (int)(entry->second.nSize / (600.0 / SCREEN_HEIGHT));
+    IDirectFBFont* font = nullptr;
+    if (dfb->CreateFont(dfb, entry->second.szFilename, &desc, &font) != DFB_OK) return E_FAIL;
+    m_vxXmbFont.push_back(font);
+    m_vxXmbFontType.push_back(id);
+    font->AddRef(font);
+    *out = font;
+    return S_OK;
+}
+
+HRESULT COBXmbResources::LoadString(const char* key, const char** text) {
+    if (!key || !text) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto entry = m_stringMap.find(key);
+    if (entry == m_stringMap.end()) {
+        *text = key;
+        return E_FAIL;
+    }
+    *text = entry->second.c_str();
+    return S_OK;
+}
+
+bool COBXmbResources::LoadLanguageFile(const char* path) {
+    CComPtr<ITreeItem> tree;
+    CComPtr<IXmlElement> root;
+    bool read = CReadXmlFormat::Read(path, &tree) && tree &&
+                SUCCEEDED(tree->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&root)));
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stringMap.clear();
+    m_fontMap.clear();
+    if (read) ReadTables(root);
+    return read;
+}
+
+void COBXmbResources::ReadTables(IXmlElement* root) {
+    const char* rootName = nullptr;
+    if (FAILED(root->GetName(&rootName)) || !rootName || strcmp(rootName, "SolvaneLanguage") != 0) return;
+    for (UINT i = 0, n = root->GetChildCount(); i < n; ++i) {
+        CComPtr<IXmlElement> table;
+        const char* tableName = nullptr;
+        if (FAILED(root->GetChildElement(i, &table)) || FAILED(table->GetName(&tableName))) continue;
+        bool strings = strcmp(tableName, "StringTable") == 0;
+        bool fonts = strcmp(tableName, "FontTable") == 0;
+        if (!strings && !fonts) continue;
+        for (UINT j = 0, m = table->GetChildCount(); j < m; ++j) {
+            CComPtr<IXmlElement> entry;
+            const char* entryName = nullptr;
+            if (FAILED(table->GetChildElement(j, &entry)) || FAILED(entry->GetName(&entryName)) ||
+                strcmp(entryName, "Entry") != 0)
+                continue;
+            const char* id = Attribute(entry, "id");
+            if (!id) continue;
+            if (strings) {
+                const char* value = Attribute(entry, "value");
+                if (value) m_stringMap[id] = value;
+                continue;
+            }
+            const char* file = Attribute(entry, "font");
+            const char* size = Attribute(entry, "size");
+            if (!file || !size) continue;
+            FontInfo info;
+            if (strlen(file) >= sizeof info.szFilename) {
+                fprintf(stderr, "Language font \"%s\": file name too long, entry ignored\n", id);
+                continue;
+            }
+            strcpy(info.szFilename, file);
+            info.nSize = atoi(size);
+            m_fontMap[id] = info;
+        }
+    }
+}
+
+void COBXmbResources::ReleaseCaches() {
+    std::vector<IDirectFBSurface*> surfaces;
+    std::vector<IDirectFBFont*> fonts;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        surfaces.swap(m_vxXmbSurface);
+        fonts.swap(m_vxXmbFont);
+        m_vxXmbSrcPath.clear();
+        m_vxXmbFontType.clear();
+    }
+    for (IDirectFBSurface* surface : surfaces) surface->Release(surface);
+    for (IDirectFBFont* font : fonts) font->Release(font);
+}

@@ -1,0 +1,80 @@
+// A menu manager opened on the real universe (DirectFB's dummy system) and
+// the real input manager, in the test's source folder with its fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "OBGlobalService.h"
+#include "env_test_support.h"
+
+class OpenManagerTest : public ::testing::Test {
+protected:
+    // Opens at the given screen size.
+    void OpenAt(int width, int height) {
+        SCREEN_WIDTH = width;
+        SCREEN_HEIGHT = height;
+        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
+        ASSERT_EQ(universe->SetOption("System", "dummy"), S_OK);
+        ASSERT_EQ(universe->Open(width, height, 0), S_OK);
+        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
+        input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
+        ASSERT_EQ(manager->Open(universe, input), S_OK);
+    }
+
+    // Registers a settings service made by the environment.
+    IOBAppSettings* RegisterSettings() {
+        CComPtr<IOBAppSettings> settings;
+        manager->CreateComponent(OBRoleID_ApplicationTools, 0, nullptr, IID_IOBAppSettings,
+                                 reinterpret_cast<void**>(&settings));
+        manager->Register(Domain_GlobalService, settings);
+        return settings;  // the registry keeps it alive
+    }
+
+    IOBInputConsumer* Focused() {
+        CComPtr<IOBInputConsumer> focused;
+        input->GetFocusedConsumer(&focused);
+        return focused;
+    }
+
+    void TearDown() override {
+        if (input) {
+            input->Close();
+            input->Release();
+        }
+        manager->Close();
+        manager->Release();
+        if (universe) {
+            universe->Close();
+            universe->Release();
+        }
+        SCREEN_WIDTH = 1024;
+        SCREEN_HEIGHT = 600;
+    }
+
+    CScratchFolder home{false};
+    CTestMenuManager* manager = CTestMenuManager::Create();
+    IOBGraphicUniverse* universe = nullptr;
+    IOBInputManager* input = nullptr;
+};
+
+// Reads one pixel of a surface as 0xAARRGGBB.
+inline uint32_t PixelAt(IDirectFBSurface* surface, int x, int y) {
+    void* data = nullptr;
+    int pitch = 0;
+    if (surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK) return 0xDEADBEEF;
+    uint32_t pixel = *(reinterpret_cast<uint32_t*>(static_cast<char*>(data) + y * pitch) + x);
+    surface->Unlock(surface);
+    return pixel;
+}
+
+// True when every channel of the 0xAARRGGBB pixels differs by at most 8
+// (scaling rounds a little).
+inline bool PixelNear(uint32_t pixel, uint32_t expected) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = (int)((pixel >> shift) & 0xFF), b = (int)((expected >> shift) & 0xFF);
+        if (a - b > 8 || b - a > 8) return false;
+    }
+    return true;
+}

@@ -1,0 +1,153 @@
+// The start-up wallpaper: fading, the picture styles (pixels read back),
+// the picture stack and the start-up background setting.
+#include <string>
+
+#include "menu_test_support.h"
+#include "ob_wallpaper.h"
+
+namespace {
+
+class WallpaperTest : public OpenManagerTest {
+protected:
+    void SetUp() override {}
+    void TearDown() override {
+        if (target) target->Release(target);
+        if (wallpaper) {
+            if (universe) universe->RemoveObject(wallpaper);
+            wallpaper->Release();
+        }
+        OpenManagerTest::TearDown();
+    }
+
+    // Opens the screen and puts a new wallpaper into the universe.
+    void Join() {
+        OpenAt(1024, 600);
+        wallpaper = new CNorvikWallpaper(manager, 0.0f);
+        wallpaper->AddRef();
+        ASSERT_EQ(universe->AddObject(wallpaper), S_OK);
+        IDirectFB* dfb = nullptr;
+        universe->GetDirectFB(&dfb);
+        DFBSurfaceDescription desc = {};
+        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        desc.width = 1024;
+        desc.height = 600;
+        desc.pixelformat = DSPF_ARGB;
+        ASSERT_EQ(dfb->CreateSurface(dfb, &desc, &target), DFB_OK);
+        dfb->Release(dfb);
+    }
+
+    // Draws the wallpaper onto a cleared screen-sized surface.
+    void DrawOnce() {
+        target->Clear(target, 0, 0, 0, 0);
+        DFBRectangle screen = {0, 0, 1024, 600};
+        wallpaper->Draw(target, &screen);
+    }
+
+    CNorvikWallpaper* wallpaper = nullptr;
+    IDirectFBSurface* target = nullptr;
+};
+
+const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kNone = 0;
+// What the wallpaper leaves around a fitted picture: opaque black bars.
+const uint32_t kBars = 0xFF000000;
+
+}  // namespace
+
+TEST_F(WallpaperTest, FadesDownInStepsThenEasesOutAndStops) {
+    wallpaper = new CNorvikWallpaper(nullptr, 0.0f);
+    wallpaper->AddRef();
+    while (wallpaper->IsChanging()) wallpaper->Clock();  // settle the start
+    EXPECT_EQ(wallpaper->GetAlpha(), 255.0f);
+
+    wallpaper->SetDestAlpha(0);
+    const float steps[] = {191, 127, 69.85f, 38.42f, 21.13f, 11.62f, 6.39f, 3.52f, 0};
+    for (float expected : steps) {
+        EXPECT_EQ(wallpaper->Clock(), S_OK);
+        EXPECT_NEAR(wallpaper->GetAlpha(), expected, 0.01f);
+    }
+    EXPECT_TRUE(wallpaper->IsChanging());
+    EXPECT_EQ(wallpaper->Clock(), S_OK);
+    EXPECT_FALSE(wallpaper->IsChanging());
+    EXPECT_EQ(wallpaper->Clock(), S_FALSE);
+
+    wallpaper->SetDestAlpha(255);
+    int clocks = 0;
+    while (wallpaper->IsChanging() && clocks < 100) {
+        wallpaper->Clock();
+        ++clocks;
+    }
+    EXPECT_EQ(wallpaper->GetAlpha(), 255.0f);
+    EXPECT_LT(clocks, 20);
+}
+
+TEST_F(WallpaperTest, PictureStylesFillTheScreen) {
+    Join();
+    struct SSample {
+        int x, y;
+        uint32_t pixel;
+    };
+    struct {
+        IOBWallpaperControl::EWPStyle style;
+        SSample samples[6];
+    } cases[] = {
+        // The four bands across the whole screen.
+        {IOBWallpaperControl::EWPStyle_Stretch,
+         {{128, 300, kRed}, {384, 300, kGreen}, {640, 300, kBlue}, {896, 300, kWhite}, {128, 5, kRed}, {896, 595, kWhite}}},
+        // Fitted inside: 1024 x 300 from y 150, bars above and below.
+        {IOBWallpaperControl::EWPStyle_Scale,
+         {{128, 160, kRed}, {384, 300, kGreen}, {640, 300, kBlue}, {896, 440, kWhite}, {512, 140, kBars}, {512, 460, kBars}}},
+        // Covering: 2048 x 600 from x -512, only the middle bands show.
+        {IOBWallpaperControl::EWPStyle_Zoom,
+         {{10, 300, kGreen}, {500, 300, kGreen}, {530, 300, kBlue}, {1010, 300, kBlue}, {256, 5, kGreen}, {768, 595, kBlue}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        ASSERT_EQ(wallpaper->SetWallpaper("pictures/bands2048x600.png", c.style), S_OK);
+        const char* path = nullptr;
+        IOBWallpaperControl::EWPStyle style = IOBWallpaperControl::EWPStyle_Tile;
+        wallpaper->GetWallpaper(&path, &style);
+        EXPECT_STREQ(path, "pictures/bands2048x600.png");
+        EXPECT_EQ(style, c.style);
+        DrawOnce();
+        for (const SSample& s : c.samples)
+            EXPECT_PRED2(PixelNear, PixelAt(target, s.x, s.y), s.pixel) << "at " << s.x << "," << s.y;
+    }
+
+    // Tiling and centring are refused and keep the picture.
+    EXPECT_EQ(wallpaper->SetWallpaper("pictures/cyan64x32.png", IOBWallpaperControl::EWPStyle_Tile), E_FAIL);
+    EXPECT_EQ(wallpaper->SetWallpaper("pictures/cyan64x32.png", IOBWallpaperControl::EWPStyle_Center), E_FAIL);
+    DrawOnce();
+    EXPECT_PRED2(PixelNear, PixelAt(target, 10, 300), kGreen);
+}
+
+TEST_F(WallpaperTest, PushedPictureCoversTheBaseUntilPopped) {
+    Join();
+    wallpaper->SetWallpaper("pictures/bands2048x600.png", IOBWallpaperControl::EWPStyle_Stretch);
+    IDirectFBSurface* cyan = nullptr;
+    ASSERT_EQ(manager->LoadImage("pictures/cyan64x32.png", &cyan), S_OK);
+    wallpaper->PushWallpaper(cyan);
+    DrawOnce();
+    EXPECT_PRED2(PixelNear, PixelAt(target, 10, 10), 0xFF00FFFFu);
+    EXPECT_EQ(PixelAt(target, 100, 100), kNone);  // drawn at its own size
+    wallpaper->PopWallpaper();
+    wallpaper->PopWallpaper();  // an empty stack is fine
+    DrawOnce();
+    EXPECT_PRED2(PixelNear, PixelAt(target, 10, 10), kRed);
+    cyan->Release(cyan);
+
+    // A transparent wallpaper draws nothing.
+    wallpaper->SetAlpha(0, true);
+    DrawOnce();
+    EXPECT_EQ(PixelAt(target, 10, 10), kNone);
+}
+
+TEST_F(WallpaperTest, JoiningTheUniverseLoadsTheStartUpBackground) {
+    IOBAppSettings* settings = RegisterSettings();
+    settings->SetString("_Background", "pictures/cyan64x32.png");
+    Join();
+    DrawOnce();
+    EXPECT_PRED2(PixelNear, PixelAt(target, 1000, 590), 0xFF00FFFFu);  // stretched over the screen
+    const char* path = nullptr;
+    wallpaper->GetWallpaper(&path, nullptr);
+    EXPECT_STREQ(path, "");
+}
