@@ -563,6 +563,54 @@ TEST(ProviderCreation, FailsWithoutAnEventBuffer) {
     EXPECT_EQ(provider, nullptr);
 }
 
+// The real primary layer, without a cursor position: some systems have none.
+IDirectFB g_realDfb;
+IDirectFBDisplayLayer* g_realLayer = nullptr;
+IDirectFBDisplayLayer g_blindLayer;
+
+DFBResult NoCursorPosition(IDirectFBDisplayLayer*, int*, int*) { return DFB_UNSUPPORTED; }
+DirectResult ReleaseRealLayer(IDirectFBDisplayLayer*) { return g_realLayer->Release(g_realLayer); }
+
+DFBResult BlindLayer(IDirectFB*, DFBDisplayLayerID id, IDirectFBDisplayLayer** out) {
+    DFBResult r = g_realDfb.GetDisplayLayer(&g_realDfb, id, &g_realLayer);
+    if (r != DFB_OK) return r;
+    g_blindLayer = *g_realLayer;  // works on the real layer's state
+    g_blindLayer.GetCursorPosition = NoCursorPosition;
+    g_blindLayer.Release = ReleaseRealLayer;
+    *out = &g_blindLayer;
+    return DFB_OK;
+}
+
+TEST_F(ProviderTest, WithoutALayerCursorThePointerIsTrackedFromMotion) {
+    IDirectFB* real = nullptr;
+    g_universe->GetImpl(reinterpret_cast<void**>(&real));
+    g_realDfb = *real;
+    IDirectFB blind = *real;
+    blind.GetDisplayLayer = BlindLayer;
+    COBDfbKeyboardInputProvider* own = nullptr;
+    ASSERT_EQ(COBDfbKeyboardInputProvider::Create(g_universe, &blind, &own), S_OK);
+    own->Open(mgr);
+    SetCursor(500, 500);  // the layer is elsewhere
+
+    DFBEvent ev = Motion(DIAI_X, 40, true);
+    own->PostEvent(ev);
+    ev = Motion(DIAI_Y, 50, true);
+    own->PostEvent(ev);
+    for (bool press : {true, false}) {
+        ev = Input(press ? DIET_BUTTONPRESS : DIET_BUTTONRELEASE);
+        ev.input.button = DIBI_RIGHT;
+        own->PostEvent(ev);
+    }
+    while (own->HasInput()) own->ProcessInput();
+    ASSERT_EQ(Codes(consumer->records), (std::vector<int>{EInputCode_MouseMove, EInputCode_MouseDown, EInputCode_MouseUp}));
+    for (const std::string& r : consumer->records) {
+        EXPECT_EQ(Mouse(r).x, 40);
+        EXPECT_EQ(Mouse(r).y, 50);
+    }
+    own->Close();
+    own->Release();
+}
+
 TEST(ProviderCreation, FailsOnAUniverseThatIsNotOpen) {
     IOBGraphicUniverse* closed = nullptr;
     ASSERT_EQ(OBCreateGraphicUniverse(&closed), S_OK);

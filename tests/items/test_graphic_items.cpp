@@ -394,11 +394,11 @@ TEST_F(ItemsTest, ChangesDuringRenderingAreSafeAndTheLastOneWins) {
     auto* linear = Add<COBLinearStaticGraphicItem>(red, 0, 0, 20, 20, 255);
     universe->SetCycleTime(1000);
     universe->Start();
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const int x = (i * 37) % 900, y = (i * 11) % 500;
         eased->SetDestination(x, y, 20 + i % 30, 20, i % 256, 1.0f);
         linear->SetDestination(y, x % 500, 20, 20 + i % 30, 255, 1.0f);
-        if (i % 7 == 0) eased->SetPosition(y, x % 500, 20, 20, 200, i % 2);
+        eased->SetPosition(y, x % 500, 20, 20, 200, i % 2);
         if (i % 5 == 0) linear->SetAlpha(i % 256, FALSE);
     }
     eased->SetDestination(300, 200, 40, 40, 255, 1.0f);
