@@ -1,7 +1,12 @@
 # Sources at the top level of the shell.
 set(top ${CMAKE_CURRENT_SOURCE_DIR})
 if(EXISTS ${top}/util.cpp)
-  add_library(obutil STATIC ${top}/util.cpp ${top}/ntfs_util.cpp)
+  set(obutil_sources ${top}/util.cpp)
+  # The NTFS attribute call reaches a Linux driver.
+  if(NOT WIN32)
+    list(APPEND obutil_sources ${top}/ntfs_util.cpp)
+  endif()
+  add_library(obutil STATIC ${obutil_sources})
   target_include_directories(obutil PUBLIC ${top})
   target_link_libraries(obutil PUBLIC obsystem)
 endif()
