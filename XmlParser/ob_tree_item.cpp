@@ -1,5 +1,8 @@
 #include "ob_tree_item.h"
 
+#include <cstring>
+#include <new>
+
 CTreeItem::CTreeItem() {}
 
 CTreeItem::CTreeItem(const char* name) : m_strName(name ? name : "") {}
@@ -81,7 +84,7 @@ HRESULT CTreeItem::InsertChildItem(UINT index, ITreeItem* child) {
     return S_OK;
 }
 
-CNamedValues::CNamedValues() : m_itDWord(m_mapDWordValues.end()), m_itString(m_mapStringValues.end()) {}
+CNamedValues::CNamedValues() : m_itDWord(m_mapDWordValues.end()) {}
 
 CNamedValues::~CNamedValues() { Clear(); }
 
@@ -119,31 +122,85 @@ HRESULT CNamedValues::GetNextDWORD(const char** name, DWORD* value) {
     return S_OK;
 }
 
+CNamedValues::StringEntry* CNamedValues::NewEntry(const char* name, const char* value) {
+    size_t length = std::strlen(name);
+    void* block = ::operator new(sizeof(StringEntry) + length + 1);
+    StringEntry* entry;
+    try {
+        entry = new (block) StringEntry{std::string(value)};
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+    std::memcpy(const_cast<char*>(entry->Name()), name, length + 1);
+    return entry;
+}
+
+void CNamedValues::FreeEntry(StringEntry* entry) {
+    entry->~StringEntry();
+    ::operator delete(entry);
+}
+
+size_t CNamedValues::FindString(const char* name, bool* found) const {
+    size_t low = 0;
+    size_t high = m_mapStringValues.size();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        int order = std::strcmp(m_mapStringValues[middle]->Name(), name);
+        if (order == 0) {
+            *found = true;
+            return middle;
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    *found = false;
+    return low;
+}
+
 HRESULT CNamedValues::SetString(const char* name, const char* value) {
     if (!name || !value) return E_INVALIDARG;
-    m_mapStringValues[name] = value;
+    bool found = false;
+    size_t at = FindString(name, &found);
+    if (found) {
+        m_mapStringValues[at]->value = value;
+        return S_OK;
+    }
+    if (m_mapStringValues.empty()) m_mapStringValues.reserve(4);
+    StringEntry* entry = NewEntry(name, value);
+    try {
+        m_mapStringValues.insert(m_mapStringValues.begin() + at, entry);
+    } catch (...) {
+        FreeEntry(entry);
+        throw;
+    }
+    if (at <= m_itString) ++m_itString;  // the cursor stays on its entry
     return S_OK;
 }
 
 HRESULT CNamedValues::GetString(const char* name, const char** value) {
     if (!name || !value) return E_INVALIDARG;
-    StringMap::const_iterator it = m_mapStringValues.find(name);
-    if (it == m_mapStringValues.end()) return E_FAIL;
-    *value = it->second.c_str();
+    bool found = false;
+    size_t at = FindString(name, &found);
+    if (!found) return E_FAIL;
+    *value = m_mapStringValues[at]->value.c_str();
     return S_OK;
 }
 
 HRESULT CNamedValues::GetFirstString(const char** name, const char** value) {
-    m_itString = m_mapStringValues.begin();
+    m_itString = 0;
     return GetNextString(name, value);
 }
 
 HRESULT CNamedValues::GetNextString(const char** name, const char** value) {
     if (!name || !value) return E_INVALIDARG;
-    if (m_itString == m_mapStringValues.end()) return E_FAIL;
-    *name = m_itString->first.c_str();
-    *value = m_itString->second.c_str();
-    ++m_itString;
+    if (m_itString >= m_mapStringValues.size()) return E_FAIL;
+    const StringEntry* entry = m_mapStringValues[m_itString++];
+    *name = entry->Name();
+    *value = entry->value.c_str();
     return S_OK;
 }
 
@@ -160,17 +217,24 @@ HRESULT CNamedValues::RemoveDWORD(const char* name) {
 
 HRESULT CNamedValues::RemoveString(const char* name) {
     if (!name) return E_FAIL;
-    StringMap::iterator it = m_mapStringValues.find(name);
-    if (it == m_mapStringValues.end()) return E_FAIL;
-    if (it == m_itString) m_itString = m_mapStringValues.end();
-    m_mapStringValues.erase(it);
+    bool found = false;
+    size_t at = FindString(name, &found);
+    if (!found) return E_FAIL;
+    FreeEntry(m_mapStringValues[at]);
+    m_mapStringValues.erase(m_mapStringValues.begin() + at);
+    if (at < m_itString) {
+        --m_itString;
+    } else if (at == m_itString) {
+        m_itString = m_mapStringValues.size();
+    }
     return S_OK;
 }
 
 HRESULT CNamedValues::Clear() {
     m_mapDWordValues.clear();
+    for (StringEntry* entry : m_mapStringValues) FreeEntry(entry);
     m_mapStringValues.clear();
     m_itDWord = m_mapDWordValues.end();
-    m_itString = m_mapStringValues.end();
+    m_itString = 0;
     return S_OK;
 }

@@ -55,14 +55,28 @@ public:
 protected:
     ~CNamedValues() override;
 
-    // std::string compares through char_traits<char>, which orders bytes as
-    // unsigned values: "Value" < "align", "Z" < "a".
+    // Names order byte by byte (strcmp compares unsigned bytes): "Value"
+    // before "align", "Z" before "a".
     typedef std::map<std::string, DWORD> DWordMap;
-    typedef std::map<std::string, std::string> StringMap;
+
+    // A string entry lives in one block with its name behind it; the block
+    // never moves, so the name and the value stay where they are until the
+    // entry is removed (or, for the value, changed).
+    struct StringEntry {
+        std::string value;
+        const char* Name() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    static StringEntry* NewEntry(const char* name, const char* value);
+    static void FreeEntry(StringEntry* entry);
+    // The position of the name, or where it would be inserted.
+    size_t FindString(const char* name, bool* found) const;
 
     LONG m_nRef = 0;
     DWordMap m_mapDWordValues;
     DWordMap::iterator m_itDWord;
-    StringMap m_mapStringValues;
-    StringMap::iterator m_itString;
+    // Entries sorted by name: a flat list costs an element's attributes far
+    // less memory than a tree of nodes. The cursor is a position that follows
+    // its entry when others are inserted or removed before it.
+    std::vector<StringEntry*> m_mapStringValues;
+    size_t m_itString = 0;
 };

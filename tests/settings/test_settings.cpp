@@ -218,6 +218,22 @@ TEST_F(Settings, NamesAndValuesTheFileCannotCarryAreRefused) {
     }
 }
 
+TEST_F(Settings, NameOnlyAnotherEncodingAcceptsIsLeftOutOfTheFile) {
+    // expat's Latin-1 tables take U+00B5 as a name character, its UTF-8
+    // tables do not: such a setting loads but could not be read back from
+    // the UTF-8 settings file.
+    std::string latin1 = Write("latin1.xml",
+                               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                               "<MenuSetting><\xB5nit value=\"1\"/><Plain value=\"caf\xE9\"/></MenuSetting>");
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    ASSERT_EQ(S_OK, settings->Load(latin1.c_str(), FALSE));
+    EXPECT_STREQ("1", settings->GetString("\xC2\xB5nit", nullptr));
+    ASSERT_EQ(S_OK, settings->Save());
+    EXPECT_EQ("<MenuSetting>\n    <Plain value=\"caf\xC3\xA9\"/>\n</MenuSetting>\n", ReadFile(ConfigFile()));
+    CComPtr<IOBAppSettingsEx> other = Create();
+    EXPECT_EQ(S_OK, other->Load(ConfigFile().c_str(), TRUE));
+}
+
 TEST_F(Settings, SaveFailureKeepsTheStoreDirty) {
     CComPtr<IOBAppSettingsEx> settings = Create();
     settings->SetString("A", "1");

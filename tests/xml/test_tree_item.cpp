@@ -207,3 +207,31 @@ TEST(NamedValues, RemovingTheEntryUnderTheCursorEndsTheWalk) {
     EXPECT_EQ(S_OK, values->GetNextString(&name, &value));
     EXPECT_STREQ("c", name);
 }
+
+TEST(NamedValues, CursorFollowsItsEntryWhileOthersAreAdded) {
+    CComPtr<INamedValues> values = new CNamedValues;
+    values->SetString("b", "1");
+    values->SetString("d", "2");
+    const char* name = nullptr;
+    const char* value = nullptr;
+    ASSERT_EQ(S_OK, values->GetFirstString(&name, &value));
+    EXPECT_STREQ("b", name);  // the cursor is now on "d"
+    values->SetString("a", "0");  // before the cursor's entry: not walked
+    values->SetString("c", "0");
+    values->SetString("e", "x");  // after it: walked
+    values->SetString("d", "3");  // replaced in place
+    std::vector<std::string> rest;
+    while (values->GetNextString(&name, &value) == S_OK) rest.push_back(std::string(name) + "=" + value);
+    EXPECT_EQ((std::vector<std::string>{"d=3", "e=x"}), rest);
+
+    // A pointer to a stored text stays valid while other entries come and go.
+    const char* kept = nullptr;
+    values->SetString("keep", "a text longer than any short-string buffer");
+    ASSERT_EQ(S_OK, values->GetString("keep", &kept));
+    for (int i = 0; i < 100; ++i) values->SetString(("k" + std::to_string(i)).c_str(), "v");
+    values->RemoveString("a");
+    const char* again = nullptr;
+    ASSERT_EQ(S_OK, values->GetString("keep", &again));
+    EXPECT_EQ(kept, again);
+    EXPECT_STREQ("a text longer than any short-string buffer", kept);
+}
