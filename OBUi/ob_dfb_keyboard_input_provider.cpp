@@ -116,6 +116,17 @@ DFBInputDeviceModifierMask ModifierMask(uint8_t byte) {
     return (DFBInputDeviceModifierMask)mask;
 }
 
+// The buttons of a DirectFB event as a plain word: devices may report buttons
+// beyond the three that the mask type names.
+uint32_t HeldButtons(const DFBInputEvent& ev) {
+    uint32_t buttons;
+    static_assert(sizeof(ev.buttons) == sizeof(buttons), "button mask width");
+    memcpy(&buttons, &ev.buttons, sizeof(buttons));
+    return buttons;
+}
+
+const uint32_t kRecordButtons = DIBM_LEFT | DIBM_RIGHT | DIBM_MIDDLE;
+
 bool IsSurrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
 // Writes the UTF-8 form of a character of the basic plane (at most 3 bytes);
@@ -270,7 +281,6 @@ HRESULT COBDfbKeyboardInputProvider::Open(IOBInputManager* mgr) {
         m_mgr = mgr;
     }
     if (old) old->Release();
-    m_keyFlag = FALSE;
     return S_OK;
 }
 
@@ -403,7 +413,7 @@ HRESULT COBDfbKeyboardInputProvider::TranslateButton(const DFBInputEvent& ev, SR
         if (ev.button == DIBI_LEFT) CompleteClick(t, rec);
     }
     mouse.button = (int32_t)ev.button;
-    mouse.buttonFlags = (uint32_t)ev.buttons;
+    mouse.buttonFlags = HeldButtons(ev);
     mouse.x = m_mouseX;
     mouse.y = m_mouseY;
     memcpy(rec.bytes, &mouse, sizeof(mouse));
@@ -451,7 +461,7 @@ HRESULT COBDfbKeyboardInputProvider::TranslateMotion(const DFBInputEvent& ev, SR
     if (!ApplyMotion(ev, wheel)) return S_FALSE;
     if (ev.flags & DIEF_FOLLOW) return S_FALSE;
 
-    uint32_t buttons = (uint32_t)ev.buttons;
+    uint32_t buttons = HeldButtons(ev);
     if (ev.axis != DIAI_Z) {
         DFBEvent next;
         while (m_events->PeekEvent(m_events, &next) == DFB_OK && next.clazz == DFEC_INPUT &&
@@ -459,7 +469,7 @@ HRESULT COBDfbKeyboardInputProvider::TranslateMotion(const DFBInputEvent& ev, SR
             m_events->GetEvent(m_events, &next);
             int ignored = 0;
             ApplyMotion(next.input, ignored);
-            buttons = (uint32_t)next.input.buttons;
+            buttons = HeldButtons(next.input);
         }
     }
 
@@ -597,7 +607,7 @@ HRESULT COBDfbKeyboardInputProvider::PostMouse(const char* record) {
     case EInputCode_MouseDown:
     case EInputCode_MouseUp:
         if (mouse.button < DIBI_FIRST || mouse.button > DIBI_LAST) return E_NOTIMPL;
-        return PostButton(mouse.type == EInputCode_MouseDown, mouse.button, mouse.buttonFlags);
+        return PostButton(mouse.type == EInputCode_MouseDown, mouse.button, mouse.buttonFlags & kRecordButtons);
     case EInputCode_MouseMove: {
         DFBEvent x = InputEvent(DIET_AXISMOTION);
         x.input.flags = (DFBInputEventFlags)(x.input.flags | DIEF_AXISABS | DIEF_FOLLOW);

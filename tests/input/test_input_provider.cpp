@@ -329,6 +329,17 @@ TEST_F(ProviderTest, PostedRightButtonGivesNoClick) {
     EXPECT_EQ(Mouse(got[1]).x, 50);
 }
 
+TEST_F(ProviderTest, PostedButtonFlagsKeepOnlyTheThreeButtons) {
+    SOBIPMouseEvent down{};
+    down.type = EInputCode_MouseDown;
+    down.button = 2;
+    down.buttonFlags = 0xFFFFFF7D;  // from outside: anything
+    const std::vector<std::string> got = Roundtrip(std::string(reinterpret_cast<const char*>(&down), sizeof(down)));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Mouse(got[0]).button, 2);
+    EXPECT_EQ(Mouse(got[0]).buttonFlags, 5u);
+}
+
 TEST_F(ProviderTest, PendingMotionIsCoalescedIntoOneRecord) {
     PostRaw(Motion(DIAI_X, 10, true));
     PostRaw(Motion(DIAI_Y, 20, true));
