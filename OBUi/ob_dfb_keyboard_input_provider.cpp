@@ -286,11 +286,14 @@ HRESULT COBDfbKeyboardInputProvider::Open(IOBInputManager* mgr) {
 
 HRESULT COBDfbKeyboardInputProvider::Close() {
     m_bQuit = true;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_events) m_events->WakeUp(m_events);
-    }
-    while (m_keyFlag) usleep(1000);
+    // A reader may be just about to wait: wake the buffer until it has left.
+    do {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_events) m_events->WakeUp(m_events);
+        }
+        if (m_keyFlag) usleep(1000);
+    } while (m_keyFlag);
     ReleaseAll();
     return S_OK;
 }
@@ -395,7 +398,6 @@ void COBDfbKeyboardInputProvider::ReadPointer() {
 }
 
 HRESULT COBDfbKeyboardInputProvider::TranslateButton(const DFBInputEvent& ev, SRecord& rec) {
-    rec.bMouse = true;
     ReadPointer();
     const uint32_t t = (ev.flags & DIEF_TIMESTAMP) ? Milliseconds(ev.timestamp) : Milliseconds(Now());
 
@@ -456,7 +458,6 @@ bool COBDfbKeyboardInputProvider::ApplyMotion(const DFBInputEvent& ev, int& whee
 }
 
 HRESULT COBDfbKeyboardInputProvider::TranslateMotion(const DFBInputEvent& ev, SRecord& rec) {
-    rec.bMouse = true;
     int wheel = 0;
     if (!ApplyMotion(ev, wheel)) return S_FALSE;
     if (ev.flags & DIEF_FOLLOW) return S_FALSE;

@@ -48,7 +48,6 @@ private:
     // One record under construction, with what it completed.
     struct SRecord {
         char bytes[32];
-        bool bMouse;
         bool bClick;
         bool bDoubleClick;
     };
