@@ -287,6 +287,33 @@ public:
     static int UnscaleY(double p);
     HRESULT CallCallback(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2);
     BOOL HasCallback();
+    // Pointer members guarded by m_refMutex: a copy with one reference, a
+    // swap that keeps one reference to the new value and releases the old,
+    // and taking the member out (the caller releases it).
+    template <class T>
+    T* RefCopy(T* const& member) {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        if (member) member->AddRef();
+        return member;
+    }
+    template <class T>
+    void RefReplace(T*& member, T* value) {
+        if (value) value->AddRef();
+        T* old;
+        {
+            std::lock_guard<std::mutex> lock(m_refMutex);
+            old = member;
+            member = value;
+        }
+        if (old) old->Release();
+    }
+    template <class T>
+    T* RefTake(T*& member) {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        T* old = member;
+        member = nullptr;
+        return old;
+    }
     ITavlet* ParentRef();            // one reference or NULL
     IOBGraphicUniverse* UniverseRef();  // one reference or NULL
     ITavletTheme* ThemeRef();        // one reference or NULL
@@ -305,6 +332,11 @@ public:
     BOOL IsPlainEdit() const;
     void TellConsoleFocus(BOOL focused);
     HRESULT MakeSurface();  // under m_drawMutex
+    // Redraw steps of the kinds (under m_drawMutex).
+    void ScrollDrawPictures(int* ix, int* iy);
+    void StaticDrawLines();
+    void ListBoxDrawRows(ITavletTheme* theme);
+    void DropListDrawText();
     ITavlet* Self() const { return m_self; }
     static CTavlet* FromTavlet(ITavlet* t);  // NULL when t is not a CTavlet
 

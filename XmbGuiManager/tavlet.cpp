@@ -1,0 +1,934 @@
+// Widget object: construction, Create and Destroy, the tree, geometry,
+// names, fonts and the switches.
+#include "tavlet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TavletTheme.h"
+#include "tavlet_desktop_link.h"
+#include "tavlet_util.h"
+
+// ---- helpers -----------------------------------------------------------------
+
+int CTavlet::ScaleX(double v) { return (int)(v / (1024.0 / SCREEN_WIDTH)); }
+int CTavlet::ScaleY(double v) { return (int)(v / (600.0 / SCREEN_HEIGHT)); }
+int CTavlet::UnscaleX(double p) { return (int)(p * 1024.0 / SCREEN_WIDTH); }
+int CTavlet::UnscaleY(double p) { return (int)(p * 600.0 / SCREEN_HEIGHT); }
+
+CTavlet* CTavlet::FromTavlet(ITavlet* t) {
+    if (!t) return nullptr;
+    void* probe = nullptr;
+    // Every widget answers its graphic-object face; only CTavlet lays it out
+    // as a base of the same object.
+    if (FAILED(t->QueryInterface(IID_IOBGraphicObject, &probe)) || !probe) return nullptr;
+    IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(probe);
+    CTavlet* self = dynamic_cast<CTavlet*>(obj);
+    obj->Release();
+    return self;
+}
+
+HRESULT CTavlet::CallCallback(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) {
+    ITavletCallback* cb = RefCopy(m_cb);
+    if (!cb) return S_FALSE;
+    HRESULT hr = cb->OnTavletMessage(msg, param1, param2);
+    cb->Release();
+    return hr;
+}
+
+BOOL CTavlet::HasCallback() {
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    return m_cb != nullptr;
+}
+
+ITavlet* CTavlet::ParentRef() { return RefCopy(m_parent); }
+
+IOBGraphicUniverse* CTavlet::UniverseRef() { return RefCopy(m_universe); }
+
+IUnknown* CTavlet::LookupRef(REFGUID domain, REFIID iid) {
+    if (!m_mgr) return nullptr;
+    void* out = nullptr;
+    if (FAILED(m_mgr->Lookup(domain, iid, &out))) return nullptr;
+    return static_cast<IUnknown*>(out);
+}
+
+ITavletTheme* CTavlet::ThemeRef() {
+    return static_cast<ITavletTheme*>(LookupRef(Domain_Theme, IID_ITavletTheme));
+}
+
+void CTavlet::InvalidatePlacement(const DFBRectangle& rc) {
+    if (IOBGraphicUniverse* universe = UniverseRef()) {
+        universe->InvalidateRect(&rc);
+        universe->Release();
+        return;
+    }
+    if (!IsChild()) return;
+    if (ITavlet* parent = ParentRef()) {
+        parent->Redraw(&rc, TRUE);
+        parent->Release();
+    }
+}
+
+void CTavlet::BusyEnter() {
+    std::unique_lock<std::mutex> lock(m_dataConditionMutex);
+    const std::thread::id me = std::this_thread::get_id();
+    // An operation started while another thread destroys the widget waits
+    // until that Destroy is over.
+    m_dataCondition.wait(lock, [&] { return !m_bDestroying || m_destroyThread == me; });
+    ++m_dataSemVal;
+    m_busyThreads.push_back(me);
+}
+
+void CTavlet::BusyLeave() {
+    std::lock_guard<std::mutex> lock(m_dataConditionMutex);
+    const std::thread::id me = std::this_thread::get_id();
+    auto it = std::find(m_busyThreads.begin(), m_busyThreads.end(), me);
+    if (it != m_busyThreads.end()) m_busyThreads.erase(it);
+    if (--m_dataSemVal <= 0) m_dataCondition.notify_all();
+    else m_dataCondition.notify_all();
+}
+
+BOOL CTavlet::IsPlainEdit() const {
+    return m_class == ETavletClass_Edit &&
+           !HasStyle(ETavletEditStyle_Digits | ETavletEditStyle_Password | ETavletEditStyle_ReadOnly);
+}
+
+void CTavlet::TellConsoleFocus(BOOL focused) {
+    IUnknown* unk = LookupRef(Domain_InputMethodConsole, IID_ITavletInputMethodConsole);
+    if (!unk) return;
+    ITavletInputMethodConsole* console = static_cast<ITavletInputMethodConsole*>(unk);
+    console->SetEditFocus(m_self, focused);
+    console->Release();
+}
+
+HRESULT CTavlet::MakeSurface() {
+    TavletDfbRelease(m_surface);
+    if (!m_mgr) return E_FAIL;
+    IOBGraphicUniverse* universe = nullptr;
+    if (FAILED(m_mgr->GetUniverse(&universe)) || !universe) return E_FAIL;
+    IDirectFB* dfb = nullptr;
+    HRESULT hr = universe->GetDirectFB(&dfb);
+    universe->Release();
+    if (FAILED(hr) || !dfb) return E_FAIL;
+    DFBSurfaceDescription desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    desc.caps = DSCAPS_PREMULTIPLIED;
+    desc.width = ScaleX(m_w);
+    desc.height = ScaleY(m_h);
+    desc.pixelformat = DSPF_ARGB;
+    hr = S_OK;
+    // A widget of no size has no surface and draws nothing.
+    if (desc.width <= 0 || desc.height <= 0 || dfb->CreateSurface(dfb, &desc, &m_surface) != DFB_OK) {
+        m_surface = nullptr;
+        hr = E_FAIL;
+    }
+    dfb->Release(dfb);
+    return hr;
+}
+
+// ---- construction ------------------------------------------------------------
+
+CTavlet::CTavlet()
+    : m_nRef(0),
+      m_mgr(nullptr),
+      m_universe(nullptr),
+      m_inputMgr(nullptr),
+      m_surface(nullptr),
+      m_surfaceBgNormal(nullptr),
+      m_surfaceBgDown(nullptr),
+      m_surfaceBgHover(nullptr),
+      m_font(nullptr),
+      m_rgnBorder{0, 0, 0, 0},
+      m_dataSemVal(0),
+      m_self(nullptr),
+      m_parent(nullptr),
+      m_hover(nullptr),
+      m_focus(nullptr),
+      m_menuPopup(nullptr),
+      m_mousePressX(0),
+      m_mousePressY(0),
+      m_cb(nullptr),
+      m_class(ETavletClass_PopUp),
+      m_style(0),
+      m_id(0),
+      m_strTips(""),
+      m_state(0),
+      m_scale(1.0f),
+      m_x(0),
+      m_y(0),
+      m_w(0),
+      m_h(0),
+      m_alpha(255),
+      m_depth(0.0f),
+      m_color{255, 255, 255, 255},
+      m_colorBg{0, 0, 0, 0},
+      m_destX(0),
+      m_destY(0),
+      m_destScale(1.0f),
+      m_destAlpha(255),
+      m_bMoving(FALSE),
+      m_nBlockDraw(0),
+      m_bDestroying(FALSE) {
+    m_data.p = nullptr;
+}
+
+CTavlet::~CTavlet() {
+    switch (m_class) {
+    case ETavletClass_Scroll:
+        if (m_data.scroll) TavletDfbRelease(m_data.scroll->faceProgFull);
+        delete m_data.scroll;
+        break;
+    case ETavletClass_ListBox:
+        if (m_data.listbox) {
+            TavletRelease(m_data.listbox->scroll);
+            delete m_data.listbox->vxItems;
+            delete m_data.listbox->vxItemData;
+        }
+        delete m_data.listbox;
+        break;
+    case ETavletClass_DropList:
+        if (m_data.droplist) TavletRelease(m_data.droplist->lb);
+        delete m_data.droplist;
+        break;
+    case ETavletClass_Edit:
+        if (m_data.edit) {
+            TavletRelease(m_data.edit->scroll);
+            delete m_data.edit->lineInfo;
+        }
+        delete m_data.edit;
+        break;
+    case ETavletClass_Static:
+    case ETavletClass_Button:
+        if (m_data.stat) delete m_data.stat->lineInfo;
+        delete m_data.stat;
+        break;
+    case ETavletClass_Menu:
+        if (m_data.menu) {
+            if (m_data.menu->vxItems) {
+                for (ITavlet*& item : *m_data.menu->vxItems) TavletRelease(item);
+            }
+            delete m_data.menu->vxStrings;
+            delete m_data.menu->vxIds;
+            delete m_data.menu->vxData;
+            delete m_data.menu->vxFlags;
+            delete m_data.menu->vxItems;
+            TavletDfbRelease(m_data.menu->surfaceCheck);
+        }
+        delete m_data.menu;
+        break;
+    case ETavletClass_Anime:
+        if (m_data.anime) {
+            if (m_data.anime->frames) {
+                for (IDirectFBSurface*& frame : *m_data.anime->frames) TavletDfbRelease(frame);
+            }
+            delete m_data.anime->frames;
+        }
+        delete m_data.anime;
+        break;
+    default:
+        break;
+    }
+    TavletDfbRelease(m_surface);
+    TavletDfbRelease(m_surfaceBgNormal);
+    TavletDfbRelease(m_surfaceBgDown);
+    TavletDfbRelease(m_surfaceBgHover);
+    TavletDfbRelease(m_font);
+    TavletRelease(m_menuPopup);
+    TavletRelease(m_mgr);
+    TavletRelease(m_universe);
+    TavletRelease(m_inputMgr);
+    TavletRelease(m_parent);
+    TavletRelease(m_hover);
+    TavletRelease(m_focus);
+    TavletRelease(m_cb);
+}
+
+HRESULT CTavlet::CreateInstance(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle,
+                                const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent,
+                                DWORD dwId, ITavletCallback* cb, ITavlet** out) {
+    CTavlet* tavlet = new CTavlet();
+    tavlet->AddRef();
+    tavlet->Create(mgr, tavletClass, tavletStyle, pszName, x, y, w, h, depth, parent, dwId, cb);
+    if (out) {
+        *out = nullptr;
+        tavlet->QueryInterface(IID_ITavlet, reinterpret_cast<void**>(out));
+    }
+    tavlet->Release();
+    return S_OK;
+}
+
+// ---- IUnknown ----------------------------------------------------------------
+
+HRESULT CTavlet::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_INVALIDARG;
+    if (riid == IID_ITavlet) {
+        if (!m_self) return E_NOINTERFACE;
+        return OBAnswerInterface(m_self, ppv);
+    }
+    if (riid == IID_IUnknown) return OBAnswerInterface(static_cast<ITavletButton*>(this), ppv);
+    if (riid == IID_IOBGraphicObject) return OBAnswerInterface(static_cast<IOBGraphicObject*>(this), ppv);
+    if (riid == IID_IOBInputConsumer) return OBAnswerInterface(static_cast<IOBInputConsumer*>(this), ppv);
+    struct KindFace {
+        const IID* iid;
+        ETavletClass kind;
+    };
+    static const KindFace faces[] = {
+        {&IID_ITavletButton, ETavletClass_Button},   {&IID_ITavletScroll, ETavletClass_Scroll},
+        {&IID_ITavletListBox, ETavletClass_ListBox}, {&IID_ITavletDropList, ETavletClass_DropList},
+        {&IID_ITavletEdit, ETavletClass_Edit},       {&IID_ITavletStatic, ETavletClass_Static},
+        {&IID_ITavletAnime, ETavletClass_Anime},     {&IID_ITavletMenu, ETavletClass_Menu},
+    };
+    for (const KindFace& face : faces) {
+        if (riid == *face.iid && m_class == face.kind && m_self) return OBAnswerInterface(m_self, ppv);
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CTavlet::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+
+ULONG CTavlet::Release() {
+    LONG n = InterlockedDecrement(&m_nRef);
+    if (n == 0) delete this;
+    return (ULONG)n;
+}
+
+// ---- Create ------------------------------------------------------------------
+
+HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
+                        int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
+                        ITavletCallback* cb) {
+    BusyEnter();
+    RefReplace(m_cb, cb);
+    m_strName = pszName ? pszName : "";
+    m_class = tavletClass;
+    m_style = tavletStyle;
+    m_id = dwId;
+    m_mgr = mgr;
+    if (m_mgr) m_mgr->AddRef();
+    m_x = x;
+    m_destX = x;
+    m_y = y;
+    m_destY = y;
+    m_w = w;
+    m_h = h;
+    m_depth = depth;
+
+    ITavletTheme* theme = ThemeRef();
+
+    switch (m_class) {
+    case ETavletClass_Scroll:
+        m_self = static_cast<ITavletScroll*>(this);
+        m_data.scroll = new _tagSScrollData();
+        m_data.scroll->bVirtical = (tavletStyle & ETavletScrollStyle_Horizontal) ? FALSE : TRUE;
+        break;
+    case ETavletClass_Button:
+        m_self = static_cast<ITavletButton*>(this);
+        m_data.stat = new _tagSStaticData();
+        m_data.stat->lineInfo = new TavletLineInfo();
+        break;
+    case ETavletClass_Static:
+        m_self = static_cast<ITavletStatic*>(this);
+        m_data.stat = new _tagSStaticData();
+        m_data.stat->lineInfo = new TavletLineInfo();
+        break;
+    case ETavletClass_Anime:
+        m_self = static_cast<ITavletAnime*>(this);
+        m_data.anime = new _tagSAnimeData();
+        m_data.anime->frames = new std::vector<IDirectFBSurface*>();
+        m_data.anime->interval = 1;
+        break;
+    case ETavletClass_ListBox:
+        m_self = static_cast<ITavletListBox*>(this);
+        m_data.listbox = new _tagSListBoxData();
+        m_data.listbox->vxItems = new std::vector<std::string>();
+        m_data.listbox->vxItemData = new std::vector<DWORD>();
+        m_data.listbox->nHot = -1;
+        break;
+    case ETavletClass_DropList:
+        m_self = static_cast<ITavletDropList*>(this);
+        m_data.droplist = new _tagSDropListData();
+        m_data.droplist->nSel = -1;
+        break;
+    case ETavletClass_Edit:
+        m_self = static_cast<ITavletEdit*>(this);
+        m_data.edit = new _tagSEditData();
+        m_data.edit->nMax = 0xFFFFFFFFu;
+        m_data.edit->nState = 7;
+        m_data.edit->lineInfo = new TavletLineInfo();
+        break;
+    case ETavletClass_Menu:
+        m_self = static_cast<ITavletMenu*>(this);
+        m_data.menu = new _tagSMenuData();
+        m_data.menu->vxStrings = new std::vector<std::string>();
+        m_data.menu->vxIds = new std::vector<DWORD>();
+        m_data.menu->vxData = new std::vector<DWORD_PTR>();
+        m_data.menu->vxFlags = new std::vector<DWORD>();
+        m_data.menu->vxItems = new std::vector<ITavlet*>();
+        if (theme)
+            theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth,
+                                     &m_data.menu->surfaceCheck);
+        break;
+    default:  // PopUp, ListView
+        m_self = static_cast<ITavletButton*>(this);
+        break;
+    }
+
+    RefReplace(m_parent, parent);
+    if (parent && m_class != ETavletClass_Menu) parent->AddChild(m_self);
+    else m_style &= ~(DWORD)ETavletStyle_Child;
+
+    if (theme) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        theme->GetClientBorders(m_class, m_style, &left, &top, &right, &bottom);
+        m_rgnBorder = DFBRegion{left, top, right, bottom};
+    }
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        MakeSurface();
+    }
+
+    // A widget whose font the theme lacks falls back to the theme's other
+    // default font, so that text kinds always get a row height when the
+    // theme has any font at all.
+    auto takeFont = [&](ETavletFontType type) {
+        if (!theme) return;
+        IDirectFBFont* font = nullptr;
+        if (SUCCEEDED(theme->GetDefaultFont(type, &font)) && font) {
+            m_font = font;
+            return;
+        }
+        ETavletFontType other = type == ETavletFontType_Text ? ETavletFontType_PopUpTitle : ETavletFontType_Text;
+        font = nullptr;
+        if (SUCCEEDED(theme->GetDefaultFont(other, &font)) && font) m_font = font;
+    };
+
+    switch (m_class) {
+    case ETavletClass_Scroll:
+        if (theme) {
+            int length = (m_style & ETavletScrollStyle_Horizontal) ? ScaleX(w) : ScaleY(h);
+            theme->CreateScrollButtonSurfaces(m_style, 0.0f, length, &m_surfaceBgNormal);
+        }
+        break;
+    case ETavletClass_ListBox:
+        ListBoxCreate(theme);
+        break;
+    case ETavletClass_DropList:
+        DropListCreate();
+        break;
+    case ETavletClass_Static:
+    case ETavletClass_Button:
+        takeFont(ETavletFontType_Text);
+        StaticGetLineInfo();
+        break;
+    case ETavletClass_Edit: {
+        takeFont(ETavletFontType_Text);
+        ITavlet* scroll = nullptr;
+        CreateInstance(m_mgr, ETavletClass_Scroll, ETavletStyle_Child, nullptr, w - 24, 0, 24, h, 0.0f, m_self,
+                       0x10000, nullptr, &scroll);
+        if (scroll) {
+            m_data.edit->scroll = static_cast<ITavletScroll*>(scroll);
+            m_data.edit->scroll->SetScrollRange(0, 1);
+        }
+        int fh = 0;
+        if (m_font) m_font->GetHeight(m_font, &fh);
+        if (fh <= 0) fh = 1;
+        m_data.edit->nVisibleLines = ScaleY(h) / fh;
+        EditGetLineInfo();
+        break;
+    }
+    case ETavletClass_PopUp:
+        takeFont(ETavletFontType_PopUpTitle);
+        break;
+    default:  // Anime, ListView, Menu
+        takeFont(ETavletFontType_Text);
+        break;
+    }
+
+    CallCallback(ETavletMessage_Create, (DWORD_PTR)m_self, 0);
+    Redraw(nullptr, TRUE);
+
+    if (!IsChild() && IsVisible() && !IsDestroyed()) {
+        IOBGraphicUniverse* current = UniverseRef();
+        if (!current && m_mgr) {
+            IOBGraphicUniverse* universe = nullptr;
+            if (SUCCEEDED(m_mgr->GetUniverse(&universe)) && universe) {
+                universe->AddObject(static_cast<IOBGraphicObject*>(this));
+                universe->Release();
+            }
+        }
+        TavletRelease(current);
+    }
+
+    TavletRelease(theme);
+    BusyLeave();
+    return S_OK;
+}
+
+// ---- Destroy -----------------------------------------------------------------
+
+HRESULT CTavlet::Destroy() {
+    {
+        // Test and set in one step: of two threads only one destroys.
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        if (IsDestroyed()) return S_FALSE;
+        m_style |= ETavletStyle_Destroyed;
+    }
+    // Keeps the object alive until Destroy returns, whatever callbacks release.
+    AddRef();
+
+    if (m_class == ETavletClass_Menu) MenuDestroyItems();
+    if (m_class == ETavletClass_Edit && HasStyle(ETavletStyle_Focused)) TellConsoleFocus(FALSE);
+
+    if (HasState(ETavletState_Hovered)) {
+        // SetHover(FALSE) would stop at the destroyed check of Redraw only;
+        // its un-hovering of the parent and desktop is what counts here.
+        SetHover(FALSE, 0, 0);
+    }
+
+    ITavletCallback* cb = RefTake(m_cb);
+    if (cb) {
+        cb->OnTavletMessage(ETavletMessage_Destroy, 0, 0);
+        cb->Release();
+    }
+
+    {
+        // Wait for Create, SetSize, SetName and SetFont running on other
+        // threads; those of this thread (a Destroy from their callback)
+        // are not waited for. Busy operations that start meanwhile on other
+        // threads wait until this Destroy is over.
+        std::unique_lock<std::mutex> lock(m_dataConditionMutex);
+        const std::thread::id me = std::this_thread::get_id();
+        m_bDestroying = TRUE;
+        m_destroyThread = me;
+        m_dataCondition.wait(lock, [&] {
+            LONG mine = (LONG)std::count(m_busyThreads.begin(), m_busyThreads.end(), me);
+            return m_dataSemVal - mine <= 0;
+        });
+    }
+
+    for (;;) {
+        ITavlet* child = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_childrenMutex);
+            if (m_vxChildren.empty()) break;
+            child = m_vxChildren.front();
+            child->AddRef();
+        }
+        HRESULT hr = child->Destroy();
+        if (hr == S_FALSE) {
+            // Already destroyed elsewhere but still listed: drop it here so
+            // the loop ends.
+            RemoveChild(child);
+        }
+        child->Release();
+    }
+
+    ITavlet* parent = RefTake(m_parent);
+    if (parent) {
+        DWORD style = m_style;
+        if ((style & ETavletStyle_Child) && (style & ETavletStyle_Visible)) {
+            DFBRectangle rc;
+            GetRect(&rc);
+            parent->RemoveChild(m_self);
+            parent->Redraw(&rc, TRUE);
+        } else {
+            parent->RemoveChild(m_self);
+        }
+        parent->Release();
+    }
+
+    ITavlet* hover = RefTake(m_hover);
+    ITavlet* focus = RefTake(m_focus);
+    TavletRelease(hover);
+    TavletRelease(focus);
+
+    if (IOBGraphicUniverse* universe = UniverseRef()) {
+        universe->RemoveObject(static_cast<IOBGraphicObject*>(this));
+        universe->Release();
+    }
+    IOBInputManager* inputMgr = RefCopy(m_inputMgr);
+    if (inputMgr) {
+        inputMgr->RemoveConsumer(static_cast<IOBInputConsumer*>(this));
+        inputMgr->Release();
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(m_dataConditionMutex);
+        m_bDestroying = FALSE;
+        m_dataCondition.notify_all();
+    }
+    Release();
+    return S_OK;
+}
+
+// ---- tree --------------------------------------------------------------------
+
+HRESULT CTavlet::SetParent(ITavlet*) { return E_NOTIMPL; }
+
+HRESULT CTavlet::GetParent(ITavlet** parent) {
+    if (!parent) return E_INVALIDARG;
+    *parent = ParentRef();
+    return S_OK;
+}
+
+HRESULT CTavlet::AddChild(ITavlet* child) {
+    if (!child) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_childrenMutex);
+    child->AddRef();
+    m_vxChildren.push_back(child);
+    return S_OK;
+}
+
+HRESULT CTavlet::RemoveChild(ITavlet* child) {
+    ITavlet* dropHover = nullptr;
+    ITavlet* dropFocus = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_childrenMutex);
+        auto it = std::find(m_vxChildren.begin(), m_vxChildren.end(), child);
+        if (it == m_vxChildren.end()) return S_FALSE;
+        m_vxChildren.erase(it);
+        std::lock_guard<std::mutex> refLock(m_refMutex);
+        if (m_hover == child) std::swap(dropHover, m_hover);
+        if (m_focus == child) std::swap(dropFocus, m_focus);
+    }
+    TavletRelease(dropHover);
+    TavletRelease(dropFocus);
+    child->Release();
+    return S_OK;
+}
+
+HRESULT CTavlet::GetChildById(DWORD dwId, ITavlet** child) {
+    if (!child) return E_INVALIDARG;
+    std::unique_lock<std::recursive_mutex> lock(m_childrenMutex);
+    for (size_t i = 0; i < m_vxChildren.size(); ++i) {
+        ITavlet* c = m_vxChildren[i];
+        c->AddRef();
+        lock.unlock();
+        DWORD id = 0;
+        c->GetCtrlId(&id);
+        if (id == dwId) {
+            *child = c;
+            return S_OK;
+        }
+        c->Release();
+        lock.lock();
+    }
+    return E_FAIL;
+}
+
+HRESULT CTavlet::GetTopLevelTavlet(ITavlet** top) {
+    if (!top) return E_INVALIDARG;
+    ITavlet* current = m_self;
+    current->AddRef();
+    for (;;) {
+        DWORD style = 0;
+        current->GetStyle(&style);
+        if (!(style & ETavletStyle_Child)) break;
+        ITavlet* parent = nullptr;
+        current->GetParent(&parent);
+        if (!parent) break;
+        current->Release();
+        current = parent;
+    }
+    *top = current;
+    return S_OK;
+}
+
+// ---- accessors ---------------------------------------------------------------
+
+HRESULT CTavlet::GetName(const char** ppsz) {
+    if (!ppsz) return E_INVALIDARG;
+    *ppsz = m_strName.c_str();
+    return S_OK;
+}
+
+HRESULT CTavlet::GetClass(ETavletClass* tavletClass) {
+    if (!tavletClass) return E_INVALIDARG;
+    *tavletClass = m_class;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetStyle(DWORD* tavletStyle) {
+    if (!tavletStyle) return E_INVALIDARG;
+    *tavletStyle = m_style;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetPosition(int* px, int* py, float* pscale, int* palpha) {
+    if (px) *px = m_x;
+    if (py) *py = m_y;
+    if (pscale) *pscale = m_scale;
+    if (palpha) *palpha = m_alpha;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetSize(int* pw, int* ph) {
+    if (pw) *pw = m_w;
+    if (ph) *ph = m_h;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetFont(IDirectFBFont** font) {
+    if (!font) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *font = TavletDfbAddRef(m_font);
+    return S_OK;
+}
+
+float CTavlet::GetDepth() { return m_depth; }
+
+HRESULT CTavlet::GetCtrlId(DWORD* pdwId) {
+    if (!pdwId) return E_INVALIDARG;
+    *pdwId = m_id;
+    return S_OK;
+}
+
+HRESULT CTavlet::SetCtrlId(DWORD dwId) {
+    m_id = dwId;
+    return S_OK;
+}
+
+// ---- geometry ----------------------------------------------------------------
+
+HRESULT CTavlet::GetRect(DFBRectangle* rect) {
+    if (!rect) return E_INVALIDARG;
+    const float scale = m_scale;
+    rect->x = ScaleX(m_x);
+    rect->y = ScaleY(m_y);
+    rect->w = ScaleX(m_w * scale);
+    rect->h = ScaleY(m_h * scale);
+    return S_OK;
+}
+
+HRESULT CTavlet::GetClientRect(DFBRectangle* pRect) {
+    if (!pRect) return E_INVALIDARG;
+    pRect->x = 0;
+    pRect->y = 0;
+    pRect->w = ScaleX(m_w - m_rgnBorder.x1 - m_rgnBorder.x2);
+    pRect->h = ScaleY(m_h - m_rgnBorder.y1 - m_rgnBorder.y2);
+    return S_OK;
+}
+
+HRESULT CTavlet::ClientToScreen(int x, int y, int* xScreen, int* yScreen) {
+    const float scale = m_scale;
+    int X = (int)(x * scale) + ScaleX(m_x);
+    int Y = (int)(y * scale) + ScaleY(m_y);
+    if (HasStyle(ETavletStyle_Frame)) {
+        X = (int)(X + ScaleX(m_rgnBorder.x1) * scale);
+        Y = (int)(Y + ScaleY(m_rgnBorder.y1) * scale);
+    }
+    if (IsChild()) {
+        if (ITavlet* parent = ParentRef()) {
+            HRESULT hr = parent->ClientToScreen(X, Y, xScreen, yScreen);
+            parent->Release();
+            return hr;
+        }
+    }
+    if (xScreen) *xScreen = X;
+    if (yScreen) *yScreen = Y;
+    return S_OK;
+}
+
+HRESULT CTavlet::ScreenToClient(int x, int y, int* xClient, int* yClient) {
+    if (IsChild()) {
+        if (ITavlet* parent = ParentRef()) {
+            parent->ScreenToClient(x, y, &x, &y);
+            parent->Release();
+        }
+    }
+    const float scale = m_scale;
+    int X = x - ScaleX(m_x);
+    X = (int)(X - ScaleX(m_rgnBorder.x1) * scale);
+    X = (int)(X / scale);
+    int Y = y - ScaleY(m_y);
+    Y = (int)(Y - ScaleY(m_rgnBorder.y1) * scale);
+    Y = (int)(Y / scale);
+    if (xClient) *xClient = X;
+    if (yClient) *yClient = Y;
+    return S_OK;
+}
+
+HRESULT CTavlet::SetSize(int w, int h) {
+    if (IsDestroyed() || (w == m_w && h == m_h)) return S_FALSE;
+    BusyEnter();
+    if (IsDestroyed()) {
+        BusyLeave();
+        return S_FALSE;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_w = w;
+        m_h = h;
+        MakeSurface();
+    }
+    CallCallback(ETavletMessage_Size, (DWORD_PTR)w, (DWORD_PTR)h);
+    Redraw(nullptr, TRUE);
+    BusyLeave();
+    return S_OK;
+}
+
+HRESULT CTavlet::SetClientBorders(int left, int top, int right, int bottom) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_rgnBorder = DFBRegion{left, top, right, bottom};
+    }
+    if (m_class == ETavletClass_ListBox) ListBoxBordersChanged();
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetDepth(float depth, BOOL bImmediately) {
+    if (!bImmediately || depth == m_depth) return S_OK;
+    m_depth = depth;
+    IOBGraphicUniverse* universe = UniverseRef();
+    if (universe) {
+        universe->DepthChanged(static_cast<IOBGraphicObject*>(this), depth);
+        if (IsVisible() && m_alpha != 0) {
+            DFBRectangle rc;
+            GetRect(&rc);
+            universe->InvalidateRect(&rc);
+        }
+        universe->Release();
+    }
+    return S_OK;
+}
+
+HRESULT CTavlet::JoinUniverse(IOBGraphicUniverse* universe) {
+    RefReplace(m_universe, universe);
+    if (universe && IsVisible() && m_alpha != 0) {
+        DFBRectangle rc;
+        GetRect(&rc);
+        universe->InvalidateRect(&rc);
+    }
+    return S_OK;
+}
+
+HRESULT CTavlet::LeaveUniverse() {
+    IOBGraphicUniverse* old = RefTake(m_universe);
+    if (old && IsVisible() && m_alpha != 0) {
+        DFBRectangle rc;
+        GetRect(&rc);
+        old->InvalidateRect(&rc);
+    }
+    TavletRelease(old);
+    return S_OK;
+}
+
+// ---- text and font -----------------------------------------------------------
+
+HRESULT CTavlet::SetName(const char* psz) {
+    if (!psz) return E_INVALIDARG;
+    BusyEnter();
+    if (IsDestroyed()) {
+        BusyLeave();
+        return S_FALSE;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_strName = psz;
+        if (m_class == ETavletClass_Edit && m_data.edit->nSel > (int)m_strName.size())
+            m_data.edit->nSel = (int)m_strName.size();
+    }
+    if (m_class == ETavletClass_Edit) {
+        if (ITavlet* parent = ParentRef()) {
+            parent->Notify(ETavletNotify_EditChange, m_id, (DWORD_PTR)m_self);
+            parent->Release();
+        }
+        EditGetLineInfo();
+    } else if (m_class == ETavletClass_Static || m_class == ETavletClass_Button) {
+        StaticGetLineInfo();
+    }
+    Redraw(nullptr, TRUE);
+    BusyLeave();
+    return S_OK;
+}
+
+HRESULT CTavlet::SetFont(IDirectFBFont* font) {
+    BusyEnter();
+    if (IsDestroyed()) {
+        BusyLeave();
+        return S_FALSE;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        TavletDfbAddRef(font);
+        TavletDfbRelease(m_font);
+        m_font = font;
+    }
+    switch (m_class) {
+    case ETavletClass_ListBox:
+        ListBoxFontChanged();
+        break;
+    case ETavletClass_DropList:
+        if (m_data.droplist->lb) m_data.droplist->lb->SetFont(font);
+        break;
+    case ETavletClass_Static:
+    case ETavletClass_Button:
+        StaticGetLineInfo();
+        break;
+    case ETavletClass_Edit: {
+        int fh = 0;
+        if (font) font->GetHeight(font, &fh);
+        if (fh <= 0) fh = 1;
+        m_data.edit->nVisibleLines = ScaleY(m_h) / fh;
+        EditGetLineInfo();
+        break;
+    }
+    default:
+        break;
+    }
+    Redraw(nullptr, TRUE);
+    BusyLeave();
+    return S_OK;
+}
+
+// ---- switches ----------------------------------------------------------------
+
+HRESULT CTavlet::Enable(BOOL bEnable) {
+    if (bEnable) {
+        if (HasStyle(ETavletStyle_Disabled)) {
+            m_style &= ~(DWORD)ETavletStyle_Disabled;
+            Redraw(nullptr, TRUE);
+        }
+        return S_OK;
+    }
+    if (HasStyle(ETavletStyle_Disabled)) return S_OK;
+    m_style |= ETavletStyle_Disabled;
+    if (HasState(ETavletState_Hovered)) SetHover(FALSE, 0, 0);
+    if (HasState(ETavletState_Pressed)) {
+        m_state &= ~(DWORD)ETavletState_Pressed;
+        TavletDesktopSetCapture(this, nullptr);
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::IgnoreChildren(BOOL bIgnore) {
+    if (!bIgnore) {
+        m_style &= ~(DWORD)ETavletStyle_IgnoreChildren;
+        return S_OK;
+    }
+    if (HasStyle(ETavletStyle_IgnoreChildren)) return S_OK;
+    m_style |= ETavletStyle_IgnoreChildren;
+    ITavlet* hover = RefTake(m_hover);
+    if (hover) {
+        hover->SetHover(FALSE, 0, 0);
+        hover->Release();
+    }
+    BOOL hasFocus;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        hasFocus = m_focus != nullptr;
+    }
+    if (hasFocus) SetFocus(static_cast<ITavlet*>(nullptr));
+    return S_OK;
+}
+
+HRESULT CTavlet::SetSelected(BOOL bSelected) {
+    DWORD before = bSelected ? m_style.fetch_or(ETavletStyle_Selected)
+                             : m_style.fetch_and(~(DWORD)ETavletStyle_Selected);
+    if (((before & ETavletStyle_Selected) != 0) != (bSelected != 0)) Redraw(nullptr, TRUE);
+    return S_OK;
+}

@@ -1,0 +1,749 @@
+// Widget animation and drawing: Move, Clock, Draw, Redraw, the text layout of
+// the text kinds and the placement of tool tips.
+#include <cstring>
+
+#include "TavletTheme.h"
+#include "tavlet.h"
+#include "tavlet_desktop_link.h"
+#include "tavlet_util.h"
+#include "util.h"
+
+namespace {
+
+// Clip to the pixels x .. x + w - 1, y .. y + h - 1.
+void ClipTo(IDirectFBSurface* s, int x, int y, int w, int h) {
+    DFBRegion r{x, y, x + w - 1, y + h - 1};
+    s->SetClip(s, &r);
+}
+
+int FontHeight(IDirectFBFont* font) {
+    int h = 0;
+    if (font) font->GetHeight(font, &h);
+    return h;
+}
+
+int StringWidth(IDirectFBFont* font, const char* text, int bytes) {
+    int w = 0;
+    if (font && bytes > 0) font->GetStringWidth(font, text, bytes, &w);
+    return w;
+}
+
+}  // namespace
+
+// ---- Move and Clock ----------------------------------------------------------
+
+HRESULT CTavlet::Move(int x, int y, float scale, int alpha, BOOL bImmediately) {
+    if (!bImmediately) {
+        m_destX = x;
+        m_destY = y;
+        m_destScale = scale;
+        m_destAlpha = alpha;
+        m_bMoving = TRUE;
+        return S_OK;
+    }
+    const int oldAlpha = m_alpha;
+    DFBRectangle before{0, 0, 0, 0};
+    const bool hadRect = IsVisible() && oldAlpha != 0;
+    if (hadRect) GetRect(&before);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_bMoving = FALSE;
+        m_x = x;
+        m_destX = x;
+        m_y = y;
+        m_destY = y;
+        m_scale = scale;
+        m_destScale = scale;
+        m_alpha = alpha;
+        m_destAlpha = alpha;
+    }
+    if (IsVisible() && (oldAlpha != 0 || alpha != 0)) {
+        DFBRectangle after;
+        GetRect(&after);
+        InvalidatePlacement(hadRect ? TavletUnionRect(before, after) : after);
+    }
+    return S_OK;
+}
+
+namespace {
+
+int EaseStep(int d) {
+    int s = (int)(d * 0.45);
+    if (s != 0) return s;
+    return d >= 1 ? 1 : (d < 0 ? -1 : 0);
+}
+
+}  // namespace
+
+HRESULT CTavlet::Clock() {
+    if (IsDestroyed()) return S_FALSE;
+
+    {
+        std::unique_lock<std::recursive_mutex> lock(m_childrenMutex);
+        for (size_t i = 0; i < m_vxChildren.size(); ++i) {
+            ITavlet* child = m_vxChildren[i];
+            DWORD style = 0;
+            child->GetStyle(&style);
+            if (!(style & ETavletStyle_Child)) continue;
+            void* out = nullptr;
+            if (FAILED(child->QueryInterface(IID_IOBGraphicObject, &out)) || !out) continue;
+            IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
+            lock.unlock();
+            obj->Clock();
+            obj->Release();
+            lock.lock();
+        }
+    }
+
+    if (m_bMoving) {
+        const int dx = m_destX - m_x, dy = m_destY - m_y, da = m_destAlpha - m_alpha;
+        const float ds = m_destScale - m_scale;
+        if (dx == 0 && dy == 0 && da == 0 && ds == 0.0f) {
+            m_bMoving = FALSE;
+        } else {
+            const int alphaBefore = m_alpha;
+            DFBRectangle before{0, 0, 0, 0};
+            const bool hadRect = IsVisible() && (alphaBefore != 0 || da != 0);
+            if (hadRect) GetRect(&before);
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+                m_x = m_x + EaseStep(dx);
+                m_y = m_y + EaseStep(dy);
+                m_alpha = m_alpha + EaseStep(da);
+                if (ds > 0.001f || ds < -0.001f) m_scale = m_scale + ds * 0.45f;
+                else m_scale = m_destScale.load();
+            }
+            if (IsVisible() && (alphaBefore != 0 || m_alpha != 0)) {
+                DFBRectangle after;
+                GetRect(&after);
+                InvalidatePlacement(hadRect ? TavletUnionRect(before, after) : after);
+            }
+        }
+    }
+
+    if (m_class == ETavletClass_Edit && HasStyle(ETavletStyle_Focused) && !HasStyle(ETavletStyle_Disabled)) {
+        bool toggled = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+            _tagSEditData* e = m_data.edit;
+            if (e->nState > 0) {
+                --e->nState;
+            } else {
+                e->nState = 7;
+                e->bShowSel = !e->bShowSel;
+                toggled = true;
+            }
+        }
+        if (toggled) Redraw(nullptr, TRUE);
+    }
+
+    if (m_class == ETavletClass_Anime && m_data.anime->state == 1) {
+        bool changed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+            _tagSAnimeData* a = m_data.anime;
+            const int count = (int)a->frames->size();
+            if (count > 0) {
+                const int before = a->progress / a->interval;
+                a->progress = (a->progress + 1) % (a->interval * count);
+                changed = a->progress / a->interval != before;
+            }
+        }
+        if (changed) Redraw(nullptr, TRUE);
+    }
+
+    if (HasCallback()) return CallCallback(ETavletMessage_Clock, 0, 0);
+    return S_OK;
+}
+
+// ---- Draw --------------------------------------------------------------------
+
+HRESULT CTavlet::Draw(IDirectFBSurface* surface, const DFBRectangle*) {
+    if (!surface || !IsVisible() || m_alpha == 0) return S_FALSE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    if (!m_surface) return S_FALSE;
+    const float scale = m_scale;
+    DFBRectangle dest{ScaleX(m_x), ScaleY(m_y), ScaleX(m_w * scale), ScaleY(m_h * scale)};
+    surface->SetBlittingFlags(surface, (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA |
+                                                                 DSBLIT_SRC_PREMULTCOLOR));
+    surface->SetColor(surface, 0, 0, 0, (u8)m_alpha.load());
+    surface->SetPorterDuff(surface, DSPD_SRC_OVER);
+    surface->StretchBlit(surface, m_surface, nullptr, &dest);
+    return S_OK;
+}
+
+// ---- Redraw ------------------------------------------------------------------
+
+namespace {
+
+struct ImagePos {
+    int x = 0;
+    int y = 0;
+};
+
+void SurfaceSize(IDirectFBSurface* s, int* w, int* h) {
+    *w = 0;
+    *h = 0;
+    if (s) s->GetSize(s, w, h);
+}
+
+}  // namespace
+
+HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
+    const int bl = ScaleX(m_rgnBorder.x1), bt = ScaleY(m_rgnBorder.y1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        if (IsDestroyed() || m_nBlockDraw > 0 || !m_surface) return S_FALSE;
+        IDirectFBSurface* s = m_surface;
+
+        if (pRect) {
+            int x = pRect->x, y = pRect->y;
+            if (bClientOnly) {
+                x += bl;
+                y += bt;
+            }
+            ClipTo(s, x, y, pRect->w, pRect->h);
+        } else {
+            s->SetClip(s, nullptr);
+        }
+        s->Clear(s, m_colorBg[0], m_colorBg[1], m_colorBg[2], m_colorBg[3]);
+
+        ITavletTheme* theme = ThemeRef();
+        const DWORD style = m_style, state = m_state;
+        if (theme && (style & ETavletStyle_Frame)) theme->DrawFrame(s, m_class, style, state);
+
+        s->SetBlittingFlags(s, DSBLIT_BLEND_ALPHACHANNEL);
+        s->SetColor(s, 255, 255, 255, 255);
+        s->SetPorterDuff(s, DSPD_SRC_OVER);
+
+        ImagePos ip;
+        DFBRectangle client;
+        GetClientRect(&client);
+        switch (m_class) {
+        case ETavletClass_Scroll:
+            ScrollDrawPictures(&ip.x, &ip.y);
+            break;
+        case ETavletClass_Anime: {
+            _tagSAnimeData* a = m_data.anime;
+            if (!a->frames->empty()) {
+                size_t index = (size_t)(a->progress / a->interval);
+                if (index < a->frames->size()) s->Blit(s, (*a->frames)[index], nullptr, 0, 0);
+            }
+            break;
+        }
+        case ETavletClass_Button: {
+            IDirectFBSurface* first =
+                m_surfaceBgNormal ? m_surfaceBgNormal : (m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgHover);
+            int iw, ih;
+            SurfaceSize(first, &iw, &ih);
+            ip.x = (client.w - iw) / 2 + bl;
+            ip.y = (client.h - ih) / 2 + bt;
+            break;
+        }
+        default:
+            break;
+        }
+
+        IDirectFBSurface* image = nullptr;
+        const bool hovered = (state & ETavletState_Hovered) != 0, pressed = (state & ETavletState_Pressed) != 0;
+        if (m_class == ETavletClass_DropList) {
+            DWORD listStyle = 0;
+            if (m_data.droplist->lb) m_data.droplist->lb->GetStyle(&listStyle);
+            if (listStyle & ETavletStyle_Visible)
+                image = m_surfaceBgDown ? m_surfaceBgDown : (m_surfaceBgHover ? m_surfaceBgHover : m_surfaceBgNormal);
+            else if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
+            else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
+            else image = m_surfaceBgNormal;
+        } else if (state & ETavletState_CheckMask) {
+            if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
+            else image = m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgNormal;
+        } else {
+            if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
+            else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
+            else image = m_surfaceBgNormal;
+        }
+        if (image) s->Blit(s, image, nullptr, ip.x, ip.y);
+
+        s->SetDrawingFlags(s, DSDRAW_BLEND);
+        s->SetColor(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+        if (theme && !m_strName.empty()) theme->DrawText(s, m_class, style, state, m_font, m_strName.c_str());
+
+        switch (m_class) {
+        case ETavletClass_Edit:
+            EditDrawText();
+            break;
+        case ETavletClass_Static:
+        case ETavletClass_Button:
+            StaticDrawLines();
+            break;
+        case ETavletClass_ListBox:
+            ListBoxDrawRows(theme);
+            break;
+        case ETavletClass_DropList:
+            DropListDrawText();
+            break;
+        default:
+            break;
+        }
+
+        bool hasChildren;
+        {
+            std::lock_guard<std::recursive_mutex> childLock(m_childrenMutex);
+            hasChildren = !m_vxChildren.empty();
+        }
+        if (HasCallback() || hasChildren) {
+            DFBRectangle subRect{bl, bt, ScaleX(m_w - m_rgnBorder.x1 - m_rgnBorder.x2),
+                                 ScaleY(m_h - m_rgnBorder.y1 - m_rgnBorder.y2)};
+            IDirectFBSurface* sub = nullptr;
+            if (subRect.w > 0 && subRect.h > 0 && s->GetSubSurface(s, &subRect, &sub) == DFB_OK && sub) {
+                if (pRect) {
+                    DFBRegion clip;
+                    s->GetClip(s, &clip);
+                    DFBRegion subClip{clip.x1 - bl, clip.y1 - bt, clip.x2 - bl, clip.y2 - bt};
+                    sub->SetClip(sub, &subClip);
+                }
+                CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
+                std::unique_lock<std::recursive_mutex> childLock(m_childrenMutex);
+                for (size_t i = 0; i < m_vxChildren.size(); ++i) {
+                    ITavlet* child = m_vxChildren[i];
+                    DWORD childStyle = 0;
+                    child->GetStyle(&childStyle);
+                    if (!(childStyle & ETavletStyle_Child)) continue;
+                    void* out = nullptr;
+                    if (FAILED(child->QueryInterface(IID_IOBGraphicObject, &out)) || !out) continue;
+                    IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
+                    childLock.unlock();
+                    obj->Draw(sub, nullptr);
+                    obj->Release();
+                    childLock.lock();
+                }
+                childLock.unlock();
+                sub->Release(sub);
+            }
+        }
+
+        if (theme && !(style & ETavletStyle_NoActiveFrame) && (style & (ETavletStyle_Focused | ETavletStyle_Selected)))
+            theme->DrawActiveFrame(s, m_class, style);
+
+        s->SetClip(s, nullptr);
+        TavletRelease(theme);
+    }
+
+    if (IsVisible()) {
+        DFBRectangle rc;
+        if (pRect) {
+            const float scale = m_scale;
+            int x = pRect->x, y = pRect->y;
+            if (bClientOnly) {
+                x += bl;
+                y += bt;
+            }
+            rc.x = (int)(x * scale) + ScaleX(m_x);
+            rc.y = (int)(y * scale) + ScaleY(m_y);
+            rc.w = (int)(pRect->w * scale);
+            rc.h = (int)(pRect->h * scale);
+        } else {
+            GetRect(&rc);
+        }
+        InvalidatePlacement(rc);
+    }
+    return S_OK;
+}
+
+// Progress fill and thumb position of a scroll bar (under m_drawMutex).
+void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
+    IDirectFBSurface* s = m_surface;
+    _tagSScrollData* sc = m_data.scroll;
+    int tw, th;
+    SurfaceSize(m_surfaceBgNormal, &tw, &th);
+    const int W = ScaleX(m_w), H = ScaleY(m_h);
+    const int range = sc->nMax - sc->nMin;
+    if (sc->faceProgFull) {
+        int iw, ih;
+        SurfaceSize(sc->faceProgFull, &iw, &ih);
+        DFBRectangle client;
+        GetClientRect(&client);
+        DFBRectangle src{0, 0, iw, ih};
+        DFBRectangle dst{0, 0, client.w, client.h};
+        const bool horizontal = !sc->bVirtical;
+        const int len = horizontal ? W : H;
+        const int t = horizontal ? tw : th;
+        const int isz = horizontal ? iw : ih;
+        // An empty range (nMax == nMin) fills up to the thumb's centre at the start.
+        const int p = range != 0 ? (len - t) * (sc->nPos - sc->nMin) / range + sc->nOffsetPixel + t / 2 : t / 2;
+        int* srcStart = horizontal ? &src.x : &src.y;
+        int* srcLen = horizontal ? &src.w : &src.h;
+        int* dstStart = horizontal ? &dst.x : &dst.y;
+        int* dstLen = horizontal ? &dst.w : &dst.h;
+        const int cut = len > 0 ? isz * p / len : 0;
+        if (sc->bProgInvert) {
+            if (!sc->bProgStretch) {
+                *srcStart = cut;
+                *srcLen -= cut;
+            }
+            *dstStart = p;
+            *dstLen -= p;
+        } else {
+            if (!sc->bProgStretch) *srcLen = cut;
+            *dstLen = p;
+        }
+        if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) s->StretchBlit(s, sc->faceProgFull, &src, &dst);
+    }
+    if (m_surfaceBgNormal && range > 0) {
+        if (sc->bVirtical) {
+            *iy = (H - th) * (sc->nPos - sc->nMin) / range + sc->nOffsetPixel;
+            *ix = (W - tw) / 2;
+        } else {
+            *ix = (W - tw) * (sc->nPos - sc->nMin) / range + sc->nOffsetPixel;
+            *iy = (H - th) / 2;
+        }
+    }
+}
+
+// Text lines of a static text or button (under m_drawMutex).
+void CTavlet::StaticDrawLines() {
+    IDirectFBSurface* s = m_surface;
+    IDirectFBFont* font = m_font;
+    if (!font || !m_data.stat || !m_data.stat->lineInfo) return;
+    s->SetFont(s, font);
+    DFBRectangle client;
+    GetClientRect(&client);
+    const int bx = ScaleX(m_rgnBorder.x1), by = ScaleY(m_rgnBorder.y1);
+    const int fh = FontHeight(font);
+    const TavletLineInfo& lines = *m_data.stat->lineInfo;
+    const int n = (int)lines.size();
+    const DWORD style = m_style;
+    int y0, x;
+    DFBSurfaceTextFlags anchor;
+    bool underline;
+    if (m_class == ETavletClass_Static) {
+        if (style & ETavletStaticStyle_VCenter) y0 = by + (client.h - fh * n) / 2;
+        else if (style & ETavletStaticStyle_Bottom) y0 = by + client.h - fh * n;
+        else y0 = by;
+        if (style & ETavletStaticStyle_Center) {
+            x = bx + client.w / 2;
+            anchor = DSTF_TOPCENTER;
+        } else if (style & ETavletStaticStyle_Right) {
+            x = bx + client.w;
+            anchor = DSTF_TOPRIGHT;
+        } else {
+            x = bx;
+            anchor = DSTF_TOPLEFT;
+        }
+        underline = (style & ETavletStaticStyle_Underline) != 0;
+    } else {
+        if (style & ETavletButtonStyle_Top) y0 = by;
+        else if (style & ETavletButtonStyle_Bottom) y0 = by + client.h - fh * n;
+        else y0 = by + (client.h - fh * n) / 2;
+        if (style & ETavletButtonStyle_Left) {
+            x = bx;
+            anchor = DSTF_TOPLEFT;
+        } else if (style & ETavletButtonStyle_Right) {
+            x = bx + client.w;
+            anchor = DSTF_TOPRIGHT;
+        } else {
+            x = bx + client.w / 2;
+            anchor = DSTF_TOPCENTER;
+        }
+        underline = (style & ETavletButtonStyle_Underline) != 0 ||
+                    ((style & ETavletButtonStyle_HoverUnderline) && HasState(ETavletState_Hovered));
+    }
+    const char* text = m_strName.c_str();
+    for (int i = 0; i < n; ++i) {
+        const int start = lines[i].first, len = lines[i].second;
+        const int y = y0 + fh * i;
+        if (len > 0) s->DrawString(s, text + start, len, x, y, anchor);
+        if (underline) {
+            const int t = (int)(fh * 0.1 + 0.5);
+            const int lw = StringWidth(font, text + start, len);
+            int ux = x;
+            if (anchor == DSTF_TOPRIGHT) ux = x - lw;
+            else if (anchor == DSTF_TOPCENTER) ux = x - lw / 2;
+            if (lw > 0 && t > 0) s->FillRectangle(s, ux, y + fh - t, lw, t);
+        }
+    }
+}
+
+// Rows of a list box (under m_drawMutex).
+void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
+    IDirectFBSurface* s = m_surface;
+    _tagSListBoxData* lb = m_data.listbox;
+    if (!lb) return;
+    DFBRectangle client;
+    GetClientRect(&client);
+    const int bx = ScaleX(m_rgnBorder.x1), by = ScaleY(m_rgnBorder.y1);
+    const DWORD style = m_style;
+    const int sb = (style & ETavletListBoxStyle_NoScroll) ? 0 : ScaleX(24);
+    if (m_font) s->SetFont(s, m_font);
+    DFBRegion saved;
+    s->GetClip(s, &saved);
+    DFBRegion narrowed = saved;
+    if (narrowed.x2 > bx + client.w - sb - 1) narrowed.x2 = bx + client.w - sb - 1;
+    if (narrowed.y2 > by + client.h - 1) narrowed.y2 = by + client.h - 1;
+    s->SetClip(s, &narrowed);
+
+    const int count = (int)lb->vxItems->size();
+    const int ih = lb->nItemHeight;
+    if (style & ETavletListBoxStyle_OwnerDraw) {
+        for (int i = 0; i <= lb->nVisibleCount && lb->nFirst + i < count; ++i) {
+            s->SetColor(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+            const int idx = lb->nFirst + i;
+            STavletListBoxDrawItem item;
+            item.nIdx = idx;
+            item.rcItem = DFBRectangle{bx, by + ih * i, client.w - sb, ih};
+            item.state = idx == lb->nHot ? EODState_Hot : 0;
+            if (idx == lb->nSel) {
+                item.state |= EODState_Selected;
+                if (HasState(ETavletState_Hovered)) item.state |= EODState_Hovered;
+                if (HasStyle(ETavletStyle_Focused)) item.state |= EODState_Focused;
+            }
+            item.dwData = (*lb->vxItemData)[idx];
+            CallCallback(ETavletMessage_DrawItem, (DWORD_PTR)s, (DWORD_PTR)&item);
+        }
+    } else {
+        bool selDrawn = false;
+        if (theme && count > 0 && lb->nFirst <= lb->nSel && lb->nSel <= lb->nFirst + lb->nVisibleCount &&
+            (!(style & ETavletStyle_HoverFocus) || HasState(ETavletState_Hovered))) {
+            theme->DrawSelectionFrame(s, bx, by + (lb->nSel - lb->nFirst) * ih, client.w - sb, ih);
+            selDrawn = true;
+        }
+        if (theme && !(selDrawn && lb->nHot == lb->nSel) && count > 0 && lb->nFirst <= lb->nHot &&
+            lb->nHot <= lb->nFirst + lb->nVisibleCount)
+            theme->DrawHotFrame(s, bx, by + (lb->nHot - lb->nFirst) * ih, client.w - sb, ih);
+        s->SetDrawingFlags(s, DSDRAW_BLEND);
+        s->SetColor(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+        if (m_font) {
+            for (int i = 0; i <= lb->nVisibleCount && lb->nFirst + i < count; ++i) {
+                const std::string& row = (*lb->vxItems)[lb->nFirst + i];
+                s->DrawString(s, row.c_str(), (int)row.size(), bx + ScaleX(lb->nItemMargins[0]),
+                              by + ih * i + ScaleY(lb->nItemMargins[1]), DSTF_TOPLEFT);
+            }
+        }
+    }
+    s->SetClip(s, &saved);
+}
+
+// Selected row of a drop list (under m_drawMutex).
+void CTavlet::DropListDrawText() {
+    IDirectFBSurface* s = m_surface;
+    _tagSDropListData* dl = m_data.droplist;
+    if (!dl || !dl->lb || !m_font || dl->nSel < 0) return;
+    int count = 0;
+    dl->lb->GetCount(&count);
+    if (dl->nSel >= count) return;
+    const char* text = nullptr;
+    if (FAILED(dl->lb->GetString(dl->nSel, &text)) || !text) return;
+    s->SetFont(s, m_font);
+    s->DrawString(s, text, -1, ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, DSTF_TOPLEFT);
+}
+
+// ---- images and colours ------------------------------------------------------
+
+HRESULT CTavlet::SetStateImages(IDirectFBSurface* base, IDirectFBSurface* down, IDirectFBSurface* hover) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        TavletDfbAddRef(base);
+        TavletDfbAddRef(down);
+        TavletDfbAddRef(hover);
+        TavletDfbRelease(m_surfaceBgNormal);
+        TavletDfbRelease(m_surfaceBgDown);
+        TavletDfbRelease(m_surfaceBgHover);
+        m_surfaceBgNormal = base;
+        m_surfaceBgDown = down;
+        m_surfaceBgHover = hover;
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+namespace {
+
+HRESULT SetColorBytes(CTavlet* t, BYTE* target, BYTE r, BYTE g, BYTE b, BYTE a) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
+        if (target[0] == r && target[1] == g && target[2] == b && target[3] == a) return S_FALSE;
+        target[0] = r;
+        target[1] = g;
+        target[2] = b;
+        target[3] = a;
+    }
+    t->Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT GetColorBytes(CTavlet* t, const BYTE* source, BYTE* r, BYTE* g, BYTE* b, BYTE* a) {
+    std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
+    if (r) *r = source[0];
+    if (g) *g = source[1];
+    if (b) *b = source[2];
+    if (a) *a = source[3];
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CTavlet::SetTextColor(BYTE r, BYTE g, BYTE b, BYTE a) { return SetColorBytes(this, m_color, r, g, b, a); }
+HRESULT CTavlet::GetTextColor(BYTE* r, BYTE* g, BYTE* b, BYTE* a) { return GetColorBytes(this, m_color, r, g, b, a); }
+HRESULT CTavlet::SetBgColor(BYTE r, BYTE g, BYTE b, BYTE a) { return SetColorBytes(this, m_colorBg, r, g, b, a); }
+HRESULT CTavlet::GetBgColor(BYTE* r, BYTE* g, BYTE* b, BYTE* a) {
+    return GetColorBytes(this, m_colorBg, r, g, b, a);
+}
+
+// ---- tool tips ---------------------------------------------------------------
+
+HRESULT CTavlet::SetToolTips(const char* pszTips) {
+    m_strTips = pszTips ? pszTips : "";
+    if (HasState(ETavletState_Hovered)) ShowTips();
+    return S_OK;
+}
+
+HRESULT CTavlet::ShowTips() {
+    if (!TavletToolTipsAvailable(this)) return S_FALSE;
+    if (m_strTips.empty() || m_bMoving) {
+        TavletToolTipsSet(this, nullptr, 0, 0, 0);
+        return S_OK;
+    }
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ClientToScreen(0, 0, &x1, &y1);
+    ClientToScreen(ScaleX(m_w), ScaleY(m_h), &x2, &y2);
+    DWORD flags = 0;
+    int x, y;
+    if (x1 > 0.95 * SCREEN_WIDTH) {
+        x = x2;
+        flags |= ETavletTip_Right;
+    } else {
+        x = x1;
+        flags |= ETavletTip_Left;
+    }
+    if (y1 < 0.1 * SCREEN_HEIGHT) {
+        y = y2;
+        flags |= ETavletTip_Below;
+    } else {
+        y = y1;
+        flags |= ETavletTip_Above;
+    }
+    TavletToolTipsSet(this, m_strTips.c_str(), UnscaleX(x), UnscaleY(y), flags);
+    return S_OK;
+}
+
+// ---- line information --------------------------------------------------------
+
+HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
+    if (!lines) return E_INVALIDARG;
+    lines->clear();
+    const char* text = m_strName.c_str();
+    const int total = (int)m_strName.size();
+    IDirectFBFont* font = m_font;
+    if (!font) {
+        // Without a font nothing can be measured: the whole text is one line.
+        lines->emplace_back(0, total);
+        return S_OK;
+    }
+    int pos = 0;
+    while (pos < total) {
+        int lineWidth = 0, length = 0;
+        const char* next = nullptr;
+        if (font->GetStringBreak(font, text + pos, -1, width, &lineWidth, &length, &next) != DFB_OK) {
+            lines->emplace_back(pos, total - pos);
+            break;
+        }
+        if (length == 0) {
+            lines->emplace_back(pos, total - pos);
+            break;
+        }
+        if (directfb_major_version == 1 && directfb_minor_version == 0 && !next) ++length;
+        int bytes = 0;
+        for (int c = 0; c < length && pos + bytes < total; ++c) bytes += Utf8GetWordLength(text + pos + bytes);
+        if (pos + bytes > total) bytes = total - pos;
+        while (bytes > 0 && std::strchr("\r\n ", text[pos + bytes - 1])) --bytes;
+        lines->emplace_back(pos, bytes);
+        if (!next) break;
+        const int nextPos = (int)(next - text);
+        if (nextPos <= pos) break;  // no progress: stop rather than loop
+        pos = nextPos;
+    }
+    if (lines->empty()) lines->emplace_back(0, 0);
+    return S_OK;
+}
+
+HRESULT CTavlet::StaticGetLineInfo() {
+    if (!m_data.stat || !m_data.stat->lineInfo) return E_FAIL;
+    DFBRectangle client;
+    GetClientRect(&client);
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    return GetLineInfo(client.w, m_data.stat->lineInfo);
+}
+
+HRESULT CTavlet::EditGetLineInfo() {
+    _tagSEditData* e = m_data.edit;
+    if (!e || !e->lineInfo) return E_FAIL;
+    DFBRectangle client;
+    GetClientRect(&client);
+    int lines, visible;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        GetLineInfo(client.w - ScaleX(e->nMargins[0]) - ScaleX(e->nMargins[1]) - ScaleX(24), e->lineInfo);
+        lines = (int)e->lineInfo->size();
+        visible = e->nVisibleLines;
+    }
+    if (!e->scroll) return S_OK;
+    if (HasStyle(ETavletEditStyle_MultiLine) && lines > visible) {
+        e->scroll->SetScrollRange(0, lines - visible);
+        e->scroll->SetFullness((float)visible / (float)lines);
+        e->scroll->Show(EShowTavlet_Show);
+    } else {
+        e->scroll->Show(EShowTavlet_Hide);
+    }
+    return S_OK;
+}
+
+// Text and caret of an edit box (under m_drawMutex).
+HRESULT CTavlet::EditDrawText() {
+    IDirectFBSurface* s = m_surface;
+    _tagSEditData* e = m_data.edit;
+    IDirectFBFont* font = m_font;
+    if (!s || !e || !font) return S_FALSE;
+    DFBRectangle client;
+    GetClientRect(&client);
+    const int cx = ScaleX(m_rgnBorder.x1), cy = ScaleY(m_rgnBorder.y1);
+    const int ml = ScaleX(e->nMargins[0]), mr = ScaleX(e->nMargins[1]);
+    DFBRegion saved;
+    s->GetClip(s, &saved);
+    DFBRegion narrowed = saved;
+    if (narrowed.x1 < cx + ml) narrowed.x1 = cx + ml;
+    if (narrowed.x2 > cx + client.w - mr - 1) narrowed.x2 = cx + client.w - mr - 1;
+    s->SetClip(s, &narrowed);
+    s->SetFont(s, font);
+    const int fh = FontHeight(font);
+    const char* text = m_strName.c_str();
+    const int len = (int)m_strName.size();
+    const bool caret = !HasStyle(ETavletStyle_Disabled) && e->bShowSel;
+    const DWORD style = m_style;
+    if (style & ETavletEditStyle_MultiLine) {
+        const TavletLineInfo& lines = *e->lineInfo;
+        for (int i = e->nFirst; i < (int)lines.size(); ++i) {
+            const int y = (i - e->nFirst) * fh + cy;
+            if (y < cy + client.h && lines[i].second > 0)
+                s->DrawString(s, text + lines[i].first, lines[i].second, ml + e->nOffsetX, y, DSTF_TOPLEFT);
+            if (caret && e->nSel >= lines[i].first &&
+                (i + 1 == (int)lines.size() || e->nSel < lines[i + 1].first)) {
+                const int before = StringWidth(font, text + lines[i].first, e->nSel - lines[i].first);
+                s->FillRectangle(s, ml + before + e->nOffsetX, y, 2, fh);
+            }
+        }
+    } else {
+        const int y = (ScaleY(m_h) - fh) / 2;
+        int caretX;
+        if (style & ETavletEditStyle_Password) {
+            const int sw = StringWidth(font, "*", 1);
+            for (int j = 0; j < len; ++j) s->DrawString(s, "*", 1, ml + sw * j + e->nOffsetX, y, DSTF_TOPLEFT);
+            caretX = sw * e->nSel;
+        } else {
+            if (len > 0) s->DrawString(s, text, len, ml + e->nOffsetX, y, DSTF_TOPLEFT);
+            caretX = StringWidth(font, text, e->nSel);
+        }
+        if (caret) s->FillRectangle(s, ml + caretX + e->nOffsetX, y, 2, fh);
+    }
+    s->SetClip(s, &saved);
+    return S_OK;
+}

@@ -1,0 +1,286 @@
+// Scroll, button, static, edit and anime operations.
+#include "TavletTheme.h"
+#include "tavlet.h"
+#include "tavlet_util.h"
+
+// ---- ITavletScroll -----------------------------------------------------------
+
+HRESULT CTavlet::SetScrollDirection(BOOL bVertical) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_data.scroll->bVirtical = bVertical;
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetScrollRange(int minValue, int maxValue) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        _tagSScrollData* sc = m_data.scroll;
+        sc->nMin = minValue;
+        sc->nMax = maxValue;
+        if (sc->nPos > sc->nMax) sc->nPos = sc->nMax;
+        if (sc->nPos < sc->nMin) sc->nPos = sc->nMin;
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetScrollPos(int value, BOOL bSilent) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        _tagSScrollData* sc = m_data.scroll;
+        if (value > sc->nMax || value < sc->nMin) return E_INVALIDARG;
+        sc->nPos = value;
+    }
+    Redraw(nullptr, TRUE);
+    if (!bSilent) {
+        if (ITavlet* parent = ParentRef()) {
+            parent->Notify(ETavletNotify_Scroll, m_id, (DWORD_PTR)value);
+            parent->Release();
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CTavlet::GetScrollPos(int* pvalue) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    if (!pvalue) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pvalue = m_data.scroll->nPos;
+    return S_OK;
+}
+
+HRESULT CTavlet::SetFullness(float fullness) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    {
+        ITavletTheme* theme = ThemeRef();
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        TavletDfbRelease(m_surfaceBgNormal);
+        TavletDfbRelease(m_surfaceBgDown);
+        TavletDfbRelease(m_surfaceBgHover);
+        if (theme) {
+            const int length = HasStyle(ETavletScrollStyle_Horizontal) ? ScaleX(m_w) : ScaleY(m_h);
+            theme->CreateScrollButtonSurfaces(m_style, fullness, length, &m_surfaceBgNormal);
+            theme->Release();
+        }
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetProgressImage(IDirectFBSurface* faceFull, BOOL bInvert, BOOL bStretch) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        _tagSScrollData* sc = m_data.scroll;
+        TavletDfbRelease(sc->faceProgFull);
+        if (faceFull) {
+            sc->faceProgFull = TavletDfbAddRef(faceFull);
+            sc->bProgInvert = bInvert;
+            sc->bProgStretch = bStretch;
+        }
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+// ---- ITavletButton -----------------------------------------------------------
+
+HRESULT CTavlet::GetCheck(ETButtonState* pnChecked) {
+    if (!pnChecked) return E_INVALIDARG;
+    *pnChecked = (ETButtonState)(m_state & ETavletState_CheckMask);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetCheck(ETButtonState nChecked) {
+    const DWORD want = nChecked ? ETButtonState_Checked : ETButtonState_Unchecked;
+    if ((m_state & ETavletState_CheckMask) == (DWORD)nChecked) return S_OK;
+    DWORD expected = m_state;
+    while (!m_state.compare_exchange_weak(expected, (expected & ~(DWORD)ETavletState_CheckMask) | want)) {
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+// ---- ITavletStatic -----------------------------------------------------------
+
+HRESULT CTavlet::GetFitTextHeight(int* pnHeight) {
+    if (!pnHeight) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    int fh = 0;
+    if (m_font) m_font->GetHeight(m_font, &fh);
+    const int lines = (m_data.stat && m_data.stat->lineInfo) ? (int)m_data.stat->lineInfo->size() : 0;
+    *pnHeight = (int)((double)fh * lines * 600 / SCREEN_HEIGHT);
+    return S_OK;
+}
+
+// ---- ITavletEdit -------------------------------------------------------------
+
+HRESULT CTavlet::SetLimitText(int nMax) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    _tagSEditData* e = m_data.edit;
+    const UINT limit = (UINT)nMax;
+    bool cut = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        e->nMax = limit;
+        if (m_strName.size() > limit) {
+            m_strName.resize(limit);
+            if ((UINT)e->nSel > limit) e->nSel = (int)limit;
+            cut = true;
+        }
+    }
+    if (cut) {
+        EditGetLineInfo();
+        Redraw(nullptr, TRUE);
+    }
+    return S_OK;
+}
+
+HRESULT CTavlet::SetMargins(UINT nLeft, UINT nRight) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        _tagSEditData* e = m_data.edit;
+        if (e->nMargins[0] == nLeft && e->nMargins[1] == nRight) return S_OK;
+        e->nMargins[0] = nLeft;
+        e->nMargins[1] = nRight;
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetSel(int nSel, BOOL bNoScroll) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    _tagSEditData* e = m_data.edit;
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        if (nSel != e->nSel) {
+            UINT pos = (UINT)nSel;
+            if (pos > m_strName.size()) pos = (UINT)m_strName.size();
+            e->nSel = (int)pos;
+            if (!HasStyle(ETavletStyle_Disabled) && HasStyle(ETavletStyle_Focused)) {
+                e->bShowSel = TRUE;
+                e->nState = 7;
+            }
+            changed = true;
+        }
+    }
+    if (!bNoScroll) EditEnsureSelVisible();
+    if (changed) Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::GetSel(int* pnSel) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    if (!pnSel) return E_INVALIDARG;
+    *pnSel = m_data.edit->nSel;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetFirstVisibleLine(int* pnLineIdx) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    if (!pnLineIdx) return E_INVALIDARG;
+    *pnLineIdx = m_data.edit->nFirst;
+    return S_OK;
+}
+
+HRESULT CTavlet::EditEnsureSelVisible() {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    _tagSEditData* e = m_data.edit;
+    if (HasStyle(ETavletEditStyle_MultiLine)) {
+        int line = 0, target = -1;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+            const TavletLineInfo& lines = *e->lineInfo;
+            const int n = (int)lines.size();
+            for (int i = 0; i < n; ++i) {
+                if (lines[i].first <= e->nSel && (i + 1 == n || lines[i + 1].first > e->nSel)) {
+                    line = i;
+                    break;
+                }
+            }
+            if (line >= e->nFirst && line <= e->nFirst + e->nVisibleLines - 1) return S_FALSE;
+            target = line > e->nFirst ? line - e->nVisibleLines + 1 : line;
+        }
+        if (e->scroll) e->scroll->SetScrollPos(target, FALSE);
+        return S_OK;
+    }
+    DFBRectangle client;
+    GetClientRect(&client);
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    const int aw = client.w - ScaleX(e->nMargins[0]) - ScaleX(e->nMargins[1]);
+    int co = 0;
+    if (m_font) {
+        if (HasStyle(ETavletEditStyle_Password)) {
+            int sw = 0;
+            m_font->GetStringWidth(m_font, "*", 1, &sw);
+            co = sw * e->nSel;
+        } else if (e->nSel > 0) {
+            m_font->GetStringWidth(m_font, m_strName.c_str(), e->nSel, &co);
+        }
+    }
+    if (e->nOffsetX + co >= 0 && e->nOffsetX + co <= aw - 1) return S_FALSE;
+    if (e->nOffsetX + co > aw - 1) e->nOffsetX = aw - co - 1;
+    else e->nOffsetX = -co;
+    return S_OK;
+}
+
+// ---- ITavletAnime ------------------------------------------------------------
+
+HRESULT CTavlet::Play() {
+    if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    m_data.anime->state = 1;
+    return S_OK;
+}
+
+HRESULT CTavlet::Stop() {
+    if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    m_data.anime->state = 0;
+    return S_OK;
+}
+
+HRESULT CTavlet::Reset() {
+    if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
+    bool redraw;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        _tagSAnimeData* a = m_data.anime;
+        redraw = a->progress / a->interval != 0;
+        a->progress = 0;
+    }
+    if (redraw) Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::AddFrame(IDirectFBSurface* frame) {
+    if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
+    if (!frame) return E_INVALIDARG;
+    bool first;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_data.anime->frames->push_back(TavletDfbAddRef(frame));
+        first = m_data.anime->frames->size() == 1;
+    }
+    if (first) Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::SetInterval(int miniSec) {
+    if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    _tagSAnimeData* a = m_data.anime;
+    const int frame = a->progress / a->interval;
+    a->interval = miniSec * 15 / 1000;
+    if (a->interval < 1) a->interval = 1;
+    a->progress = a->interval * frame;
+    return S_OK;
+}

@@ -1,0 +1,41 @@
+// Small reference helpers shared by the widget sources.
+#pragma once
+
+#include <directfb.h>
+
+// DirectFB interfaces (C style: the object is the first argument).
+template <class T>
+inline void TavletDfbRelease(T*& p) {
+    if (p) {
+        T* q = p;
+        p = nullptr;
+        q->Release(q);
+    }
+}
+
+template <class T>
+inline T* TavletDfbAddRef(T* p) {
+    if (p) p->AddRef(p);
+    return p;
+}
+
+// Shell interfaces.
+template <class T>
+inline void TavletRelease(T*& p) {
+    if (p) {
+        T* q = p;
+        p = nullptr;
+        q->Release();
+    }
+}
+
+// Union of two rectangles; an empty one (w or h <= 0) is ignored.
+inline DFBRectangle TavletUnionRect(const DFBRectangle& a, const DFBRectangle& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    int x1 = a.x < b.x ? a.x : b.x;
+    int y1 = a.y < b.y ? a.y : b.y;
+    int x2 = (a.x + a.w) > (b.x + b.w) ? (a.x + a.w) : (b.x + b.w);
+    int y2 = (a.y + a.h) > (b.y + b.h) ? (a.y + a.h) : (b.y + b.h);
+    return DFBRectangle{x1, y1, x2 - x1, y2 - y1};
+}
