@@ -7,21 +7,12 @@
 #include <cstring>
 
 #include "ob_image_load.h"
+#include "util.h"
 
 namespace {
 
 std::atomic<int> g_overrideMajor{-1};
 std::atomic<int> g_overrideMinor{-1};
-
-// Bytes of the UTF-8 sequence that starts with lead.
-int Utf8SequenceLength(unsigned char lead) {
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    if ((lead & 0xFC) == 0xF8) return 5;
-    if ((lead & 0xFE) == 0xFC) return 6;
-    return 1;
-}
 
 bool IsLineEndBlank(char c) { return c == '\r' || c == '\n' || c == ' '; }
 
@@ -106,7 +97,7 @@ int GetLineInfo(IDirectFBFont* font, const char* text, int width, OBLineInfoVect
 
         int bytes = 0;
         for (int i = 0; i < chars && start + bytes < total; i++)
-            bytes += Utf8SequenceLength((unsigned char)line[bytes]);
+            bytes += Utf8GetWordLength(line + bytes);
         if (start + bytes > total) bytes = total - start;
         while (bytes > 0 && IsLineEndBlank(line[bytes - 1])) bytes--;
         lines.emplace_back(start, bytes);

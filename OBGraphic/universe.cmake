@@ -9,4 +9,4 @@ add_library(obgraphic STATIC
     ${CMAKE_CURRENT_LIST_DIR}/dfb_util.cpp
 )
 target_include_directories(obgraphic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(obgraphic PUBLIC obsystem PkgConfig::DIRECTFB Threads::Threads)
+target_link_libraries(obgraphic PUBLIC obsystem PkgConfig::DIRECTFB Threads::Threads PRIVATE obutil)
