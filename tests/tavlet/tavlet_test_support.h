@@ -1,0 +1,202 @@
+// Widgets on a real menu manager, the real theme of the sample working folder
+// and the real universe on DirectFB's dummy system. Widgets are built the
+// way the factory builds them (CTavlet::CreateInstance).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OBInput.h"
+#include "TavletTheme.h"
+#include "env_test_support.h"
+#include "graphic_support.h"
+#include "tavlet.h"
+#include "tavlet_theme.h"
+
+namespace tavlet_test {
+
+struct ScreenSize {
+    int width;
+    int height;
+};
+
+inline std::string PrintScreen(const ::testing::TestParamInfo<ScreenSize>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+// One received message.
+struct Message {
+    ETavletMessage msg;
+    DWORD_PTR p1;
+    DWORD_PTR p2;
+    UINT notify;  // the notification code of ETavletMessage_Notify
+};
+
+// Records every message; `handler` may answer or act on one.
+class CRecorder : public ITavletCallback {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface(this, out);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR p1, DWORD_PTR p2) override {
+        UINT notify = msg == ETavletMessage_Notify ? reinterpret_cast<STavletNotify*>(p2)->type : 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.push_back({msg, p1, p2, notify});
+        }
+        if (handler) return handler(msg, p1, p2);
+        return S_FALSE;
+    }
+    int Count(ETavletMessage msg) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const Message& m : messages) n += m.msg == msg;
+        return n;
+    }
+    std::vector<Message> Of(ETavletMessage msg) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Message> out;
+        for (const Message& m : messages)
+            if (m.msg == msg) out.push_back(m);
+        return out;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.clear();
+    }
+
+    LONG m_nRef = 0;
+    std::mutex mutex;
+    std::vector<Message> messages;
+    std::function<HRESULT(ETavletMessage, DWORD_PTR, DWORD_PTR)> handler;
+};
+
+class TavletTest : public ::testing::Test {
+protected:
+    ~TavletTest() override {
+        for (ITavlet* t : widgets) {
+            t->Destroy();
+            t->Release();
+        }
+        for (IDirectFBSurface* s : images) s->Release(s);
+        if (theme) {
+            manager->Unregister(Domain_Theme);
+            theme->Close();
+            theme->Release();
+        }
+        if (input) {
+            input->Close();
+            input->Release();
+        }
+        manager->Close();
+        manager->Release();
+        if (universe) {
+            universe->Stop();
+            universe->Close();
+            universe->Release();
+        }
+        SCREEN_WIDTH = 1024;
+        SCREEN_HEIGHT = 600;
+    }
+
+    // Opens the screen at the given size with the sample theme and language.
+    void OpenAt(int width, int height) {
+        SCREEN_WIDTH = width;
+        SCREEN_HEIGHT = height;
+        namespace fs = std::filesystem;
+        fs::copy(fs::path(TAVLET_SAMPLE_DIR) / "Config", fs::path(folder.Path()) / "Config",
+                 fs::copy_options::recursive);
+        fs::copy(fs::path(TAVLET_SAMPLE_DIR) / "Language", fs::path(folder.Path()) / "Language",
+                 fs::copy_options::recursive);
+        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
+        ASSERT_EQ(universe->SetOption("System", "dummy"), S_OK);
+        ASSERT_EQ(universe->Open(width, height, 0), S_OK);
+        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
+        input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
+        ASSERT_EQ(manager->Open(universe, input), S_OK);
+        theme = new CTavletTheme(manager, nullptr);
+        theme->AddRef();
+        ASSERT_EQ(manager->Register(Domain_Theme, static_cast<ITavletTheme*>(theme)), S_OK);
+    }
+
+    // A widget kept until the end of the test (destroyed then).
+    ITavlet* Make(ETavletClass kind, DWORD style, const char* text, int x, int y, int w, int h,
+                  ITavlet* parent = nullptr, DWORD id = 0, ITavletCallback* cb = nullptr) {
+        ITavlet* t = nullptr;
+        CTavlet::CreateInstance(manager, kind, style, text, x, y, w, h, 0.0f, parent, id, cb, &t);
+        if (t) widgets.push_back(t);
+        return t;
+    }
+
+    static CTavlet* C(ITavlet* t) { return CTavlet::FromTavlet(t); }
+
+    template <class I>
+    static I* Face(ITavlet* t, REFIID iid) {
+        void* out = nullptr;
+        if (FAILED(t->QueryInterface(iid, &out))) return nullptr;
+        t->Release();  // the widget list keeps the widget alive
+        return static_cast<I*>(out);
+    }
+
+    // A solid image, kept until the end of the test.
+    IDirectFBSurface* Solid(int w, int h, uint32_t argb) {
+        IDirectFB* dfb = nullptr;
+        universe->GetDirectFB(&dfb);
+        DFBSurfaceDescription desc;
+        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        desc.caps = DSCAPS_PREMULTIPLIED;
+        desc.width = w;
+        desc.height = h;
+        desc.pixelformat = DSPF_ARGB;
+        IDirectFBSurface* s = nullptr;
+        dfb->CreateSurface(dfb, &desc, &s);
+        dfb->Release(dfb);
+        s->Clear(s, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
+        images.push_back(s);
+        return s;
+    }
+
+    static uint32_t Pixel(ITavlet* t, int x, int y) { return graphic_test::PixelAt(C(t)->m_surface, x, y); }
+
+    // Bounding box of the pixels of a colour test in a widget's surface.
+    template <class Pred>
+    static DFBRectangle Box(ITavlet* t, Pred pred) {
+        IDirectFBSurface* s = C(t)->m_surface;
+        int width = 0, height = 0;
+        s->GetSize(s, &width, &height);
+        void* data = nullptr;
+        int pitch = 0;
+        int x1 = width, y1 = height, x2 = -1, y2 = -1;
+        s->Lock(s, DSLF_READ, &data, &pitch);
+        for (int y = 0; y < height; y++) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + y * pitch);
+            for (int x = 0; x < width; x++) {
+                if (!pred(row[x])) continue;
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+        }
+        s->Unlock(s);
+        if (x2 < 0) return {0, 0, 0, 0};
+        return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+    }
+
+    CScratchFolder folder;
+    CTestMenuManager* manager = CTestMenuManager::Create();
+    IOBGraphicUniverse* universe = nullptr;
+    IOBInputManager* input = nullptr;
+    CTavletTheme* theme = nullptr;
+    std::vector<ITavlet*> widgets;
+    std::vector<IDirectFBSurface*> images;
+};
+
+}  // namespace tavlet_test
