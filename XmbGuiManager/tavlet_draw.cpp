@@ -647,7 +647,11 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
             lines->emplace_back(pos, total - pos);
             break;
         }
-        if (length == 0) {
+        // Newer DirectFB breaks a word that is wider than the line inside
+        // the word; the line rule keeps such a word and the rest on one line.
+        const bool midWord = next && next > text + pos && !std::strchr("\r\n ", next[-1]) && *next != ' ' &&
+                             *next != '\n' && *next != '\r';
+        if (length == 0 || midWord) {
             lines->emplace_back(pos, total - pos);
             break;
         }
