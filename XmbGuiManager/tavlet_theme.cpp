@@ -1,0 +1,334 @@
+// Reading the theme file, the custom sections, the busy animations and the
+// release of everything the theme holds.
+#include "tavlet_theme.h"
+
+#include <cstring>
+#include <utility>
+
+#include "OBGraphic.h"
+#include "OBGuids.h"
+#include "dfb_util.h"
+#include "ob_xml_reader.h"
+#include "tavlet_theme_values.h"
+
+namespace {
+
+const char kDefaultThemePath[] = "Config/Moravel.uix";
+const char kDefaultTextFont[] = "MiddleType";
+
+template <class T>
+void ReleaseDfb(T*& object) {
+    if (object) {
+        object->Release(object);
+        object = nullptr;
+    }
+}
+
+void ReleasePieces(IDirectFBSurface** pieces, int count) {
+    for (int i = 0; i < count; i++) ReleaseDfb(pieces[i]);
+}
+
+// The attribute's text, or null when the element lacks it.
+const char* Attribute(INamedValues* values, const char* name) {
+    const char* text = nullptr;
+    if (!values || FAILED(values->GetString(name, &text))) return nullptr;
+    return text;
+}
+
+void ReadInts(INamedValues* values, const char* name, int* out, int count) {
+    ThemeScanInts(Attribute(values, name), out, count);
+}
+
+void ReadBorders(INamedValues* values, int* vborders, int (*hborders)[3]) {
+    ReadInts(values, "vborders", vborders, 3);
+    ReadInts(values, "hborders1", hborders[0], 3);
+    ReadInts(values, "hborders2", hborders[1], 3);
+    ReadInts(values, "hborders3", hborders[2], 3);
+}
+
+void ReadRegion(INamedValues* values, const char* name, DFBRegion* region) {
+    int quad[4] = {region->x1, region->y1, region->x2, region->y2};
+    ReadInts(values, name, quad, 4);
+    *region = {quad[0], quad[1], quad[2], quad[3]};
+}
+
+}  // namespace
+
+// What construction borrows from the GUI manager: the DirectFB object of the
+// universe for the images and the resource manager for the fonts.
+class CTavletTheme::CLoader {
+public:
+    explicit CLoader(IOBXmbGuiManager* mgr) : m_dfb(DirectFBOf(mgr)) {
+        if (mgr) mgr->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&m_resources));
+    }
+    ~CLoader() {
+        ReleaseDfb(m_dfb);
+        if (m_resources) m_resources->Release();
+    }
+    CLoader(const CLoader&) = delete;
+    CLoader& operator=(const CLoader&) = delete;
+
+    IDirectFB* DirectFB() const { return m_dfb; }
+
+    // The image at width x height pixels (0 keeps the image's own size), or
+    // null when it does not load.
+    IDirectFBSurface* Image(const std::string& name, int width, int height) {
+        IDirectFBSurface* surface = nullptr;
+        if (!m_dfb || name.empty()) return nullptr;
+        if (!CreateImageSurface(m_dfb, name.c_str(), width, height, &surface, FALSE, 1.0f)) return nullptr;
+        return surface;
+    }
+
+    // Loads the names of the list into the pieces in order; piece i takes
+    // the pixel size that size(i, &w, &h) gives.
+    template <class Size>
+    void ImageList(const char* list, IDirectFBSurface** pieces, int count, Size size) {
+        std::vector<std::string> names = ThemeSplitImageList(list, (size_t)count);
+        for (size_t i = 0; i < names.size(); i++) {
+            int w = 0, h = 0;
+            size((int)i, &w, &h);
+            ReleaseDfb(pieces[i]);
+            pieces[i] = Image(names[i], w, h);
+        }
+    }
+
+    // Nine pieces sized by the borders of their row and column.
+    void NineSet(const char* list, IDirectFBSurface** pieces, const int* vborders, const int (*hborders)[3]) {
+        ImageList(list, pieces, 9, [&](int i, int* w, int* h) {
+            *w = ThemeScaleX(hborders[i / 3][i % 3]);
+            *h = ThemeScaleY(vborders[i / 3]);
+        });
+    }
+
+    // A font of the language table, or null.
+    IDirectFBFont* Font(const char* id) {
+        IDirectFBFont* font = nullptr;
+        if (!m_resources || !id || FAILED(m_resources->LoadFont(id, &font))) return nullptr;
+        return font;
+    }
+
+private:
+    IDirectFB* m_dfb = nullptr;
+    IOBXmbResourceManager* m_resources = nullptr;
+};
+
+IDirectFB* CTavletTheme::DirectFBOf(IOBXmbGuiManager* mgr) {
+    IDirectFB* dfb = nullptr;
+    IOBGraphicUniverse* universe = nullptr;
+    if (mgr && SUCCEEDED(mgr->GetUniverse(&universe)) && universe) {
+        if (FAILED(universe->GetDirectFB(&dfb))) dfb = nullptr;
+        universe->Release();
+    }
+    return dfb;
+}
+
+CTavletTheme::CTavletTheme(IOBXmbGuiManager* mgr, const char* path) : m_mgr(mgr) {
+    if (m_mgr) m_mgr->AddRef();
+    CLoader loader(m_mgr);
+
+    ITreeItem* root = nullptr;
+    if (CReadXmlFormat::Read(path ? path : kDefaultThemePath, &root)) m_xmlRoot = root;
+
+    CComPtr<INamedValues> rootValues;
+    if (m_xmlRoot) m_xmlRoot->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&rootValues));
+    m_fontText = loader.Font(Attribute(rootValues, "textFont"));
+    // Widgets measure their rows with the text font, so even a theme without
+    // a document takes the default one.
+    if (!m_fontText) m_fontText = loader.Font(kDefaultTextFont);
+    if (!m_xmlRoot) return;
+
+    UINT count = m_xmlRoot->GetChildCount();
+    for (UINT i = 0; i < count; i++) {
+        CComPtr<ITreeItem> section;
+        const char* name = nullptr;
+        if (FAILED(m_xmlRoot->GetChildItem(i, &section)) || FAILED(section->GetName(&name)) || !name) continue;
+        CComPtr<INamedValues> values;
+        section->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&values));
+        if (!values) continue;
+        if (std::strcmp(name, "Windows") == 0) {
+            ReadWindows(loader, values);
+        } else if (std::strcmp(name, "Menus") == 0) {
+            ReadMenus(loader, values);
+        } else if (std::strcmp(name, "Scrolls") == 0) {
+            ReadScrolls(loader, values);
+        } else if (std::strcmp(name, "SelectionFrames") == 0) {
+            ReadHighlight(loader, values, m_surfaceSelFrame, m_frameSelVBorders, m_frameSelHBorders, m_clrSelFrame);
+        } else if (std::strcmp(name, "HotFrames") == 0) {
+            ReadHighlight(loader, values, m_surfaceHotFrame, m_frameHotVBorders, m_frameHotHBorders, m_clrHotFrame);
+        } else if (std::strcmp(name, "Buttons") == 0) {
+            ReadButtons(loader, values);
+        }
+    }
+}
+
+CTavletTheme::~CTavletTheme() { Close(); }
+
+void CTavletTheme::ReadWindows(CLoader& loader, INamedValues* values) {
+    ReleasePieces(m_surfaceFrame, 9);
+    ReleasePieces(m_surfaceFrameActive, 9);
+    ReleasePieces(m_surfaceFrameSelect, 9);
+    ReleaseDfb(m_fontTitle);
+
+    ReadBorders(values, m_frameVBorders, m_frameHBorders);
+    ReadRegion(values, "clientBorders", &m_rgnClientBorder);
+    loader.NineSet(Attribute(values, "imgs"), m_surfaceFrame, m_frameVBorders, m_frameHBorders);
+    loader.NineSet(Attribute(values, "activeImgs"), m_surfaceFrameActive, m_frameVBorders, m_frameHBorders);
+    loader.NineSet(Attribute(values, "selectImgs"), m_surfaceFrameSelect, m_frameVBorders, m_frameHBorders);
+    m_fontTitle = loader.Font(Attribute(values, "titleFont"));
+    if (const char* align = Attribute(values, "titleAlign")) {
+        if (std::strcmp(align, "left") == 0) m_alignTitle |= ETavletTitleAlign_Left;
+        if (std::strcmp(align, "right") == 0) m_alignTitle |= ETavletTitleAlign_Right;
+    }
+    int offset[2] = {m_nTitleOffsetX, m_nTitleOffsetY};
+    ReadInts(values, "titleOffset", offset, 2);
+    m_nTitleOffsetX = offset[0];
+    m_nTitleOffsetY = offset[1];
+}
+
+void CTavletTheme::ReadMenus(CLoader& loader, INamedValues* values) {
+    ReleasePieces(m_surfaceFrameMenu, 9);
+    ReleaseDfb(m_surfaceMenuCheck);
+
+    ReadBorders(values, m_frameMenuVBorders, m_frameMenuHBorders);
+    ReadRegion(values, "clientBorders", &m_rgnMenuClientBorder);
+    loader.NineSet(Attribute(values, "imgs"), m_surfaceFrameMenu, m_frameMenuVBorders, m_frameMenuHBorders);
+    ReadInts(values, "itemHeight", &m_nMenuItemHeight, 1);
+    ReadInts(values, "iconWidth", &m_nMenuIconWidth, 1);
+    std::vector<std::string> check = ThemeSplitImageList(Attribute(values, "checkImg"), 1);
+    if (!check.empty())
+        m_surfaceMenuCheck = loader.Image(check[0], ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight));
+}
+
+void CTavletTheme::ReadScrolls(CLoader& loader, INamedValues* values) {
+    ReleasePieces(m_surfaceFrameVScrollButton, 3);
+    ReleasePieces(m_surfaceFrameHScrollButton, 3);
+    for (int i = 0; i < 3; i++) m_nVScrollButtonBorders[i] = m_nHScrollButtonBorders[i] = 0;
+
+    ReadInts(values, "vbuttonWidth", &m_nVScrollButtonWidth, 1);
+    ReadInts(values, "vbuttonBorders", m_nVScrollButtonBorders, 3);
+    loader.ImageList(Attribute(values, "vbuttonImgs"), m_surfaceFrameVScrollButton, 3, [&](int i, int* w, int* h) {
+        *w = ThemeScaleX(m_nVScrollButtonWidth);
+        *h = ThemeScaleY(m_nVScrollButtonBorders[i]);
+    });
+    ReadInts(values, "hbuttonHeight", &m_nHScrollButtonHeight, 1);
+    ReadInts(values, "hbuttonBorders", m_nHScrollButtonBorders, 3);
+    loader.ImageList(Attribute(values, "hbuttonImgs"), m_surfaceFrameHScrollButton, 3, [&](int i, int* w, int* h) {
+        *w = ThemeScaleX(m_nHScrollButtonBorders[i]);
+        *h = ThemeScaleY(m_nHScrollButtonHeight);
+    });
+}
+
+void CTavletTheme::ReadHighlight(CLoader& loader, INamedValues* values, IDirectFBSurface** pieces, int* vborders,
+                                 int (*hborders)[3], int* colour) {
+    ReleasePieces(pieces, 9);
+    ReadBorders(values, vborders, hborders);
+    loader.NineSet(Attribute(values, "imgs"), pieces, vborders, hborders);
+    ThemeScanColour(Attribute(values, "color"), colour);
+}
+
+void CTavletTheme::ReadButtons(CLoader& loader, INamedValues* values) {
+    IDirectFBSurface** looks[3] = {m_surfaceFrameButton, m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
+    static const char* const kSetNames[3] = {"imgs", "hoverImgs", "downImgs"};
+    static const char* const kImageNames[3] = {"img", "hoverImg", "downImg"};
+    for (IDirectFBSurface** look : looks) ReleasePieces(look, 9);
+
+    ReadBorders(values, m_frameButtonVBorders, m_frameButtonHBorders);
+    for (int i = 0; i < 3; i++) {
+        loader.NineSet(Attribute(values, kSetNames[i]), looks[i], m_frameButtonVBorders, m_frameButtonHBorders);
+        // Single-image form: the one picture at its own size, stretched when drawn.
+        loader.ImageList(Attribute(values, kImageNames[i]), looks[i], 1, [](int, int* w, int* h) { *w = *h = 0; });
+    }
+}
+
+HRESULT CTavletTheme::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    if (iid == IID_ITavletTheme || iid == IID_IUnknown) return OBAnswerInterface<ITavletTheme>(this, out);
+    return E_NOINTERFACE;
+}
+
+HRESULT CTavletTheme::GetCustomTheme(const char* name, ITreeItem** out) {
+    if (!out) return E_INVALIDARG;
+    if (!m_xmlRoot || !name) return E_FAIL;
+    UINT count = m_xmlRoot->GetChildCount();
+    for (UINT i = 0; i < count; i++) {
+        ITreeItem* section = nullptr;
+        const char* sectionName = nullptr;
+        if (FAILED(m_xmlRoot->GetChildItem(i, &section))) continue;
+        if (SUCCEEDED(section->GetName(&sectionName)) && sectionName && std::strcmp(sectionName, name) == 0) {
+            *out = section;
+            return S_OK;
+        }
+        section->Release();
+    }
+    return E_FAIL;
+}
+
+HRESULT CTavletTheme::GetCustomTheme(const char* name, IXmlElement** out) {
+    if (!out) return E_INVALIDARG;
+    if (!m_xmlRoot || !name) return E_FAIL;
+    CComPtr<IXmlElement> root;
+    if (FAILED(m_xmlRoot->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&root)))) return E_FAIL;
+    return root->GetChildElement(name, out);
+}
+
+CTavletTheme::_tagSAnimeData* CTavletTheme::FindBusyAnime(const char* name) {
+    for (_tagSAnimeData& anime : m_vxBusyAnimes)
+        if (anime.name == name) return &anime;
+
+    CComPtr<ITreeItem> section;
+    if (FAILED(GetCustomTheme("BusyAnimes", &section))) return nullptr;
+    UINT count = section->GetChildCount();
+    for (UINT i = 0; i < count; i++) {
+        CComPtr<ITreeItem> child;
+        const char* childName = nullptr;
+        if (FAILED(section->GetChildItem(i, &child)) || FAILED(child->GetName(&childName)) || !childName ||
+            std::strcmp(childName, name) != 0)
+            continue;
+
+        _tagSAnimeData anime;
+        anime.name = name;
+        CComPtr<INamedValues> values;
+        child->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&values));
+        int size[2] = {0, 0};
+        ReadInts(values, "size", size, 2);
+        anime.w = size[0];
+        anime.h = size[1];
+        CLoader loader(m_mgr);
+        for (const std::string& frame : ThemeSplitImageList(Attribute(values, "frames"), (size_t)-1)) {
+            if (IDirectFBSurface* surface = loader.Image(frame, ThemeScaleX(anime.w), ThemeScaleY(anime.h)))
+                anime.frames.push_back(surface);
+        }
+        ReadInts(values, "interval", &anime.interval, 1);
+        m_vxBusyAnimes.push_back(std::move(anime));
+        return &m_vxBusyAnimes.back();
+    }
+    return nullptr;
+}
+
+HRESULT CTavletTheme::Close() {
+    IDirectFBSurface** nineSets[] = {m_surfaceFrame,           m_surfaceFrameActive,      m_surfaceFrameSelect,
+                                     m_surfaceFrameMenu,       m_surfaceSelFrame,         m_surfaceHotFrame,
+                                     m_surfaceFrameButton,     m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
+    for (IDirectFBSurface** set : nineSets) ReleasePieces(set, 9);
+    IDirectFBSurface** thumbSets[] = {m_surfaceFrameVScroll, m_surfaceFrameVScrollButton, m_surfaceFrameHScroll,
+                                      m_surfaceFrameHScrollButton};
+    for (IDirectFBSurface** set : thumbSets) ReleasePieces(set, 3);
+    ReleaseDfb(m_fontTitle);
+    ReleaseDfb(m_fontText);
+    ReleaseDfb(m_surfaceMenuCheck);
+    {
+        std::lock_guard<std::mutex> lock(m_busyAnimesMutex);
+        for (_tagSAnimeData& anime : m_vxBusyAnimes)
+            for (IDirectFBSurface*& frame : anime.frames) ReleaseDfb(frame);
+        m_vxBusyAnimes.clear();
+    }
+    if (m_xmlRoot) {
+        m_xmlRoot->Release();
+        m_xmlRoot = nullptr;
+    }
+    if (m_mgr) {
+        m_mgr->Release();
+        m_mgr = nullptr;
+    }
+    return S_OK;
+}

@@ -1,0 +1,11 @@
+# The widget theme: theme file, frames, highlights, titles and busy animations.
+pkg_check_modules(THEME_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
+
+add_library(obtavlettheme STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme_anime.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme_draw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme_values.cpp
+)
+target_include_directories(obtavlettheme PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(obtavlettheme PUBLIC obinclude obgraphic obxml obsystem PkgConfig::THEME_DIRECTFB)

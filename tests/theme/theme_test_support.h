@@ -1,0 +1,116 @@
+// A theme built on a real menu manager (the resource manager and the
+// language fonts) over the real universe on DirectFB's dummy system, in a
+// private working folder filled with solid-colour pieces.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graphic_support.h"
+#include "menu_test_support.h"
+#include "ob_image_load.h"
+#include "tavlet_theme.h"
+
+namespace theme_test {
+
+// Opaque colours of the pieces 0 to 8 of a fixture set, 0xAARRGGBB.
+constexpr uint32_t kPiece[9] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF,
+                                0xFF00FFFF, 0xFF808080, 0xFFFF8000, 0xFF8000FF};
+
+constexpr const char* kLanguage =
+    "<SolvaneLanguage><FontTable>"
+    "<Entry id=\"MiddleType\" font=\"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\" size=\"20\"/>"
+    "<Entry id=\"BigType\" font=\"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\" size=\"30\"/>"
+    "</FontTable></SolvaneLanguage>";
+
+// Pictures scaled by DirectFB may be off by one in a channel.
+inline ::testing::AssertionResult ColourNear(const char* expectedText, const char* actualText, uint32_t expected,
+                                             uint32_t actual) {
+    if (graphic_test::Near(expected, actual)) return ::testing::AssertionSuccess();
+    char message[160];
+    snprintf(message, sizeof message, "%s is %08X, expected %s = %08X", actualText, actual, expectedText, expected);
+    return ::testing::AssertionFailure() << message;
+}
+#define EXPECT_COLOUR(expected, actual) EXPECT_PRED_FORMAT2(theme_test::ColourNear, expected, actual)
+
+class ThemeTest : public OpenManagerTest {
+protected:
+    // Opens the manager at the screen size with the language file given.
+    void OpenAt(int width, int height, const char* language = kLanguage) {
+        if (language) folder.Write("Language/en_US.xml", language);
+        OpenManagerTest::OpenAt(width, height);
+    }
+
+    void TearDown() override {
+        for (IDirectFBSurface* surface : surfaces) surface->Release(surface);
+        surfaces.clear();
+        if (theme) theme->Release();
+        theme = nullptr;
+        OpenManagerTest::TearDown();
+    }
+
+    // Writes prefix_0.png ... as solid squares of the piece colours and
+    // returns their image list; `colours` picks how many.
+    std::string WriteSet(const std::string& prefix, int count = 9, int size = 6) {
+        std::string list;
+        for (int i = 0; i < count; i++) {
+            std::string name = prefix + "_" + std::to_string(i) + ".png";
+            folder.Write(name, graphic_test::SolidPng(size, size, kPiece[i]));
+            list += (i ? "," : "") + name;
+        }
+        return list;
+    }
+
+    // Builds the theme from the text of a theme file.
+    void Load(const std::string& xml) {
+        folder.Write("theme.uix", xml);
+        if (theme) theme->Release();
+        theme = new CTavletTheme(manager, "theme.uix");
+        theme->AddRef();
+    }
+
+    // A new transparent premultiplied ARGB surface of the screen's DirectFB.
+    IDirectFBSurface* Surface(int width, int height) {
+        IDirectFB* dfb = nullptr;
+        universe->GetDirectFB(&dfb);
+        IDirectFBSurface* surface = OBCreateArgbSurface(dfb, width, height);
+        dfb->Release(dfb);
+        surfaces.push_back(surface);
+        return surface;
+    }
+
+    static uint32_t Pixel(IDirectFBSurface* surface, int x, int y) { return graphic_test::PixelAt(surface, x, y); }
+
+    // Bounding box of the pixels that are not transparent; w 0 when none.
+    static DFBRectangle Painted(IDirectFBSurface* surface) {
+        int width = 0, height = 0;
+        surface->GetSize(surface, &width, &height);
+        void* data = nullptr;
+        int pitch = 0;
+        int x1 = width, y1 = height, x2 = -1, y2 = -1;
+        surface->Lock(surface, DSLF_READ, &data, &pitch);
+        for (int y = 0; y < height; y++) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + y * pitch);
+            for (int x = 0; x < width; x++) {
+                if (row[x] >> 24 == 0) continue;
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+        }
+        surface->Unlock(surface);
+        if (x2 < 0) return {0, 0, 0, 0};
+        return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+    }
+
+    // The working folder of the test (the manager's HOME is another one).
+    CScratchFolder folder;
+    CTavletTheme* theme = nullptr;
+    std::vector<IDirectFBSurface*> surfaces;
+};
+
+}  // namespace theme_test
