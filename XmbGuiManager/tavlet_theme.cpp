@@ -194,9 +194,8 @@ void CTavletTheme::ReadMenus(CLoader& loader, INamedValues* values) {
     loader.NineSet(Attribute(values, "imgs"), m_surfaceFrameMenu, m_frameMenuVBorders, m_frameMenuHBorders);
     ReadInts(values, "itemHeight", &m_nMenuItemHeight, 1);
     ReadInts(values, "iconWidth", &m_nMenuIconWidth, 1);
-    std::vector<std::string> check = ThemeSplitImageList(Attribute(values, "checkImg"), 1);
-    if (!check.empty())
-        m_surfaceMenuCheck = loader.Image(check[0], ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight));
+    if (const char* check = Attribute(values, "checkImg"))
+        m_surfaceMenuCheck = loader.Image(check, ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight));
 }
 
 void CTavletTheme::ReadScrolls(CLoader& loader, INamedValues* values) {
@@ -236,7 +235,10 @@ void CTavletTheme::ReadButtons(CLoader& loader, INamedValues* values) {
     for (int i = 0; i < 3; i++) {
         loader.NineSet(Attribute(values, kSetNames[i]), looks[i], m_frameButtonVBorders, m_frameButtonHBorders);
         // Single-image form: the one picture at its own size, stretched when drawn.
-        loader.ImageList(Attribute(values, kImageNames[i]), looks[i], 1, [](int, int* w, int* h) { *w = *h = 0; });
+        if (const char* image = Attribute(values, kImageNames[i])) {
+            ReleaseDfb(looks[i][0]);
+            looks[i][0] = loader.Image(image, 0, 0);
+        }
     }
 }
 
