@@ -1,0 +1,66 @@
+// CTavletCore: the one widget factory of the process, reached through the
+// plain entry points of TavletCore.h, and the attribute readers it shares
+// with the desktop and the message box.
+#pragma once
+
+#include <string>
+
+#include "TavletCore.h"
+
+class CTavletCore : public ITavletCore {
+public:
+    CTavletCore() = default;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
+                           int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
+                           ITavletCallback* cb, ITavlet** ppTavlet) override;
+    HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) override;
+    HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) override;
+    HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
+                              ITavlet* parent) override;
+    HRESULT OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent) override;
+    HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h,
+                                ITavlet* parent, ITavlet** ppTavlet) override;
+    HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
+                                ITavlet** ppTavlet) override;
+    HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h,
+                                ITavlet* parent, ITavlet** ppTavlet) override;
+    HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
+                                ITavlet** ppTavlet) override;
+    HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
+                                 ITavlet** ppTavlet) override;
+    HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
+                                ITavlet** ppTavlet) override;
+    HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
+                               ETavletMessageBoxStyle mbStyle, ITavlet* parent,
+                               ETavletMessageBoxResult* pmbResult) override;
+
+private:
+    ~CTavletCore() = default;
+
+    LONG m_nRef = 0;
+};
+
+// ---- Helpers of the framework's own sources ---------------------------------
+
+// A "w,h" (or one value for both) size attribute; "%" fields are shares of
+// the parent's size, 1024 x 600 without parent. E_FAIL when absent.
+HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent);
+
+// The text of a string id from the GUI manager's language table; an id the
+// table lacks is returned unchanged, and `found` (when given) says which.
+std::string TavletLoadString(IOBXmbGuiManager* mgr, const char* id, bool* found = nullptr);
+
+// A font of the language table with one reference, or null.
+IDirectFBFont* TavletLoadFont(IOBXmbGuiManager* mgr, const char* id);
+
+// An image file loaded at design size w x h (0 takes the image's own size)
+// with one reference, or null.
+IDirectFBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h);
+
+// "#RRGGBBAA"; fields that are not there stay 255.
+void TavletParseColor(const char* text, BYTE rgba[4]);

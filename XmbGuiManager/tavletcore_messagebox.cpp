@@ -1,0 +1,305 @@
+// The modal message box: layout from the theme's "MessageBoxes" entry, focus
+// moves between the buttons, and the modal loop that pumps the input provider
+// on the caller's thread.
+#include "tavletcore_messagebox.h"
+
+#include <chrono>
+#include <thread>
+
+#include "OBInput.h"
+#include "OBInputCodes.h"
+#include "TavletTheme.h"
+#include "tavlet.h"
+#include "tavletcore_factory.h"
+
+namespace {
+
+struct SButton {
+    const char* key;  // string id of the label
+    ETavletMessageBoxResult result;
+};
+
+struct SButtonSet {
+    int count;
+    SButton buttons[3];
+};
+
+// Buttons of each set, left to right.
+const SButtonSet kButtonSets[] = {
+    {1, {{"OK", ETMBResult_Ok}}},
+    {2, {{"OK", ETMBResult_Ok}, {"Cancel", ETMBResult_Cancel}}},
+    {3, {{"Abort", ETMBResult_Abort}, {"Retry", ETMBResult_Retry}, {"Ignore", ETMBResult_Ignore}}},
+    {3, {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}, {"Cancel", ETMBResult_Cancel}}},
+    {2, {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}}},
+    {2, {{"Retry", ETMBResult_Retry}, {"Cancel", ETMBResult_Cancel}}},
+};
+const DWORD kButtonSetCount = sizeof kButtonSets / sizeof kButtonSets[0];
+
+const int kDefaultWidth = 400, kDefaultHeight = 300;
+const int kDefaultButtonWidth = 113, kDefaultButtonHeight = 34;
+const int kGap = 10;  // between buttons and to the client edges
+const DWORD kButtonStyle = 0x463;  // visible, frame, takes focus, child, hover focus
+// How long the loop waits while another thread is inside the provider.
+const std::chrono::milliseconds kBusyWait(200);
+
+// Only one modal loop pumps the provider at a time.
+std::mutex g_pumpMutex;
+
+int DefaultButton(DWORD style) { return (int)((style & ETMBStyle_DefaultButtonMask) >> 8); }
+
+// The client size in design units.
+void ClientSize(ITavlet* dialog, int* cw, int* ch) {
+    DFBRectangle rc = {0, 0, 0, 0};
+    dialog->GetClientRect(&rc);
+    *cw = CTavlet::UnscaleX(rc.w);
+    *ch = CTavlet::UnscaleY(rc.h);
+}
+
+}  // namespace
+
+CMessageBoxTavlet::CMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* text, ETavletMessageBoxStyle style)
+    : m_guiMgr(mgr), m_strText(text ? text : ""), m_mbStyle(style) {
+    if (m_guiMgr) m_guiMgr->AddRef();
+}
+
+CMessageBoxTavlet::~CMessageBoxTavlet() {
+    OnDestroy();
+    if (m_guiMgr) m_guiMgr->Release();
+}
+
+int CMessageBoxTavlet::ButtonCount(DWORD style) {
+    DWORD set = style & ETMBStyle_BasicStyleMask;
+    return set < kButtonSetCount ? kButtonSets[set].count : 0;
+}
+
+BOOL CMessageBoxTavlet::IsValidStyle(DWORD style) {
+    int count = ButtonCount(style);
+    return count > 0 && DefaultButton(style) < count;
+}
+
+HRESULT CMessageBoxTavlet::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_INVALIDARG;
+    if (riid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, ppv);
+    return E_NOINTERFACE;
+}
+
+ULONG CMessageBoxTavlet::AddRef() { return InterlockedIncrement(&m_nRef); }
+
+ULONG CMessageBoxTavlet::Release() {
+    LONG n = InterlockedDecrement(&m_nRef);
+    if (n == 0) delete this;
+    return n;
+}
+
+HRESULT CMessageBoxTavlet::OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) {
+    switch (msg) {
+    case ETavletMessage_Create:
+        return OnCreate(reinterpret_cast<ITavlet*>(param1));
+    case ETavletMessage_Destroy:
+        return OnDestroy();
+    case ETavletMessage_Command:
+        return OnCommand(param1, param2);
+    case ETavletMessage_Input:
+        return OnInput(reinterpret_cast<const char*>(param1));
+    default:
+        return S_FALSE;
+    }
+}
+
+void CMessageBoxTavlet::ReadTheme(int* w, int* h, int* bw, int* bh, std::string* align) {
+    CComPtr<ITavletTheme> theme;
+    CComPtr<ITreeItem> entry;
+    CComPtr<INamedValues> prop;
+    if (!m_guiMgr || FAILED(m_guiMgr->Lookup(Domain_Theme, IID_ITavletTheme, reinterpret_cast<void**>(&theme))) ||
+        !theme || FAILED(theme->GetCustomTheme("MessageBoxes", &entry)) || !entry ||
+        FAILED(entry->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&prop))) || !prop)
+        return;
+    TavletReadUserSize(prop, "size", w, h, nullptr);
+    TavletReadUserSize(prop, "buttonSize", bw, bh, nullptr);
+    const char* value = nullptr;
+    if (SUCCEEDED(prop->GetString("buttonAlign", &value)) && value) *align = value;
+}
+
+HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
+    if (!dialog) return E_INVALIDARG;
+    dialog->AddRef();
+    if (ITavlet* old = m_pTavlet.exchange(dialog)) old->Release();
+
+    int width = kDefaultWidth, height = kDefaultHeight;
+    int bw = kDefaultButtonWidth, bh = kDefaultButtonHeight;
+    std::string align;
+    ReadTheme(&width, &height, &bw, &bh, &align);
+
+    // The text at the top of the client area, as high as its lines need.
+    int cw, ch;
+    dialog->SetSize(width, height);
+    ClientSize(dialog, &cw, &ch);
+    CComPtr<ITavlet> text;
+    OBCreateTavlet(m_guiMgr, ETavletClass_Static, 0x41, m_strText.c_str(), kGap, kGap, cw - 2 * kGap, 50, 10.0f,
+                   dialog, 0, nullptr, &text);
+    int fit = 0;
+    CComPtr<ITavletStatic> label;
+    if (!m_strText.empty() && text &&
+        SUCCEEDED(text->QueryInterface(IID_ITavletStatic, reinterpret_cast<void**>(&label))) && label) {
+        label->GetFitTextHeight(&fit);
+        text->SetSize(cw - 2 * kGap, fit);
+    }
+
+    // The client area holds the text, the buttons and the gaps; the dialog
+    // sits in the middle of the design screen.
+    height = height + (fit + 66 + bh) - ch;
+    dialog->SetSize(width, height);
+    dialog->Move(512 - width / 2, 300 - height / 2, 1.0f, 255, TRUE);
+    ClientSize(dialog, &cw, &ch);
+
+    const int defaultButton = DefaultButton(m_mbStyle);
+    m_mbStyle &= ETMBStyle_BasicStyleMask;
+    const int n = ButtonCount(m_mbStyle);
+    int x0 = cw;
+    if (align == "left") x0 = n * (bw + kGap) + kGap;
+    else if (align == "center") x0 = ((bw + kGap) * n + cw + kGap) / 2;
+
+    std::vector<ITavlet*> buttons;
+    for (int i = 0; i < n; ++i) {
+        const SButton& def = kButtonSets[m_mbStyle].buttons[i];
+        bool found = false;
+        std::string caption = TavletLoadString(m_guiMgr, def.key, &found);
+        ITavlet* button = nullptr;
+        OBCreateTavlet(m_guiMgr, ETavletClass_Button, kButtonStyle, found ? caption.c_str() : "",
+                       x0 - (n - i) * (bw + kGap), ch - bh - kGap, bw, bh, 10.0f, dialog, (DWORD)def.result, nullptr,
+                       &button);
+        if (button) buttons.push_back(button);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_buttonsMutex);
+        m_vxButtons = buttons;
+    }
+    if (defaultButton < (int)buttons.size()) buttons[defaultButton]->SetFocus();
+    return S_OK;
+}
+
+HRESULT CMessageBoxTavlet::OnDestroy() {
+    if (ITavlet* dialog = m_pTavlet.exchange(nullptr)) dialog->Release();
+    std::vector<ITavlet*> buttons;
+    {
+        std::lock_guard<std::mutex> lock(m_buttonsMutex);
+        buttons.swap(m_vxButtons);
+    }
+    for (ITavlet* button : buttons) button->Release();
+    return S_OK;
+}
+
+HRESULT CMessageBoxTavlet::OnCommand(DWORD_PTR id, DWORD_PTR) {
+    m_result = (ETavletMessageBoxResult)id;
+    CComPtr<ITavlet> dialog(m_pTavlet.load());
+    CComPtr<ITavlet> backdrop;
+    if (dialog && SUCCEEDED(dialog->GetParent(&backdrop)) && backdrop) backdrop->Destroy();
+    return S_OK;
+}
+
+HRESULT CMessageBoxTavlet::OnInput(const char* record) {
+    if (!record) return S_FALSE;
+    int step;
+    switch ((unsigned char)record[0]) {
+    case EInputCode_Right:
+    case EInputCode_Down:
+        step = 1;
+        break;
+    case EInputCode_Left:
+    case EInputCode_Up:
+        step = -1;
+        break;
+    default:
+        return S_FALSE;
+    }
+
+    std::vector<CComPtr<ITavlet>> buttons;
+    {
+        std::lock_guard<std::mutex> lock(m_buttonsMutex);
+        for (ITavlet* button : m_vxButtons) buttons.push_back(button);
+    }
+    CComPtr<ITavlet> dialog(m_pTavlet.load());
+    if (!dialog || buttons.empty()) return S_OK;
+
+    CComPtr<ITavlet> focused;
+    DWORD focusedId = 0;
+    int index = -1;
+    if (SUCCEEDED(dialog->GetFocusedCtrl(&focused)) && focused && SUCCEEDED(focused->GetCtrlId(&focusedId))) {
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            DWORD id = 0;
+            if (SUCCEEDED(buttons[i]->GetCtrlId(&id)) && id == focusedId) {
+                index = (int)i;
+                break;
+            }
+        }
+    }
+    // No wrap at either end.
+    int next = index < 0 ? 0 : index + step;
+    if (next >= 0 && next < (int)buttons.size() && next != index) buttons[next]->SetFocus();
+    return S_OK;
+}
+
+ETavletMessageBoxResult CMessageBoxTavlet::ModalLoop() {
+    CComPtr<IOBInputProvider> provider;
+    if (!m_guiMgr || FAILED(m_guiMgr->Lookup(Domain_InputProvider, IID_IOBInputProvider,
+                                             reinterpret_cast<void**>(&provider))) ||
+        !provider)
+        return m_result;
+
+    while (IsOpen()) {
+        // Never read input beside another thread: while the input thread (or
+        // another box) waits in the provider, it dispatches for us.
+        std::unique_lock<std::mutex> pump(g_pumpMutex, std::try_to_lock);
+        if (!pump.owns_lock() || provider->IsBusy()) {
+            if (pump.owns_lock()) pump.unlock();
+            std::this_thread::sleep_for(kBusyWait);
+            continue;
+        }
+        if (FAILED(provider->ProcessInput())) {
+            pump.unlock();
+            // The provider is closing: wait for it to go, without spinning.
+            std::this_thread::sleep_for(kBusyWait);
+            CComPtr<IOBInputProvider> current;
+            if (FAILED(m_guiMgr->Lookup(Domain_InputProvider, IID_IOBInputProvider,
+                                        reinterpret_cast<void**>(&current))) ||
+                current.p != provider.p)
+                break;
+        }
+    }
+    return m_result;
+}
+
+// ---- The entry point -----------------------------------------------------------
+
+HRESULT CTavletCore::OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
+                                        ETavletMessageBoxStyle mbStyle, ITavlet* parent,
+                                        ETavletMessageBoxResult* pmbResult) {
+    if (!mgr) return E_INVALIDARG;
+    // Styles come from other processes too: a box without a working button
+    // could never be closed.
+    if (!CMessageBoxTavlet::IsValidStyle(mbStyle)) return E_INVALIDARG;
+
+    CComPtr<CMessageBoxTavlet> box(new CMessageBoxTavlet(mgr, pszMsg, mbStyle));
+    CComPtr<ITavlet> backdrop;
+    OBCreateTavlet(mgr, ETavletClass_PopUp, ETavletStyle_NeedFocus, "MessageBox", 0, 0, 1024, 600, 10.0f, parent, 0,
+                   nullptr, &backdrop);
+    if (!backdrop) return E_FAIL;
+    backdrop->SetBgColor(0, 0, 0, 128);
+    backdrop->Show(EShowTavlet_Show);
+
+    CComPtr<ITavlet> dialog;
+    OBCreateTavlet(mgr, ETavletClass_PopUp, 0x62, pszTitle, 0, 0, 0, 0, 10.0f, backdrop, 0, box, &dialog);
+    if (!dialog) {
+        backdrop->Destroy();
+        return E_FAIL;
+    }
+    dialog->Show(EShowTavlet_Show);
+    dialog->SetFocus();
+
+    ETavletMessageBoxResult result = box->ModalLoop();
+    // A choice has destroyed the box already; a loop that ended without one
+    // leaves no box behind either.
+    backdrop->Destroy();
+    if (pmbResult) *pmbResult = result;
+    return S_OK;
+}

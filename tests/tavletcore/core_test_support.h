@@ -1,0 +1,166 @@
+// The widget framework started on a real menu manager with the sample theme
+// and language of the working folder, on the real universe (DirectFB's dummy
+// system unless a test asks for another) with the real input manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OBInput.h"
+#include "OBInputCodes.h"
+#include "TavletCore.h"
+#include "TavletDesktop.h"
+#include "env_test_support.h"
+#include "tavlet.h"
+#include "tavlet_theme.h"
+
+namespace core_test {
+
+// Waits up to 20 s for a condition.
+inline bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline std::string NameOf(ITavlet* t) {
+    const char* name = nullptr;
+    t->GetName(&name);
+    return name ? name : "";
+}
+
+inline DWORD StyleOf(ITavlet* t) {
+    DWORD style = 0;
+    t->GetStyle(&style);
+    return style;
+}
+
+inline DWORD StateOf(ITavlet* t) { return CTavlet::FromTavlet(t)->m_state.load(); }
+
+inline SOBIPMouseEvent MouseRecord(EInputCode code, int x, int y, int button = 0) {
+    SOBIPMouseEvent ev = {};
+    ev.type = (uint8_t)code;
+    ev.button = button;
+    ev.x = x;
+    ev.y = y;
+    return ev;
+}
+
+// A screen whose input filter hands mouse records to the desktop, as the
+// shell's screens do.
+class CDesktopMenuManager : public CTestMenuManager {
+public:
+    static CDesktopMenuManager* Create() {
+        CDesktopMenuManager* manager = new CDesktopMenuManager();
+        manager->AddRef();
+        return manager;
+    }
+    HRESULT PreProcess(const char* record) override {
+        if (record && OBIsMouseRecord(record)) {
+            CComPtr<ITavletDesktop> desktop;
+            if (SUCCEEDED(Lookup(Domain_Desktop, IID_ITavletDesktop, reinterpret_cast<void**>(&desktop))) &&
+                desktop && desktop->MouseFilter(record) == S_OK)
+                return S_OK;
+        }
+        return CTestMenuManager::PreProcess(record);
+    }
+};
+
+class CoreTest : public ::testing::Test {
+protected:
+    ~CoreTest() override {
+        for (ITavlet* t : widgets) {
+            t->Destroy();
+            t->Release();
+        }
+        while (started-- > 0) OBTavletUninitialize();
+        if (theme) {
+            manager->Unregister(Domain_Theme);
+            theme->Close();
+            theme->Release();
+        }
+        if (input) {
+            input->Close();
+            input->Release();
+        }
+        manager->Close();
+        manager->Release();
+        if (universe) {
+            universe->Stop();
+            universe->Close();
+            universe->Release();
+        }
+        SCREEN_WIDTH = 1024;
+        SCREEN_HEIGHT = 600;
+    }
+
+    // Opens the screen with the sample files and, unless told otherwise,
+    // starts the framework.
+    void Open(const char* system = "dummy", bool start = true) {
+        namespace fs = std::filesystem;
+        for (const char* sub : {"Config", "Language"})
+            fs::copy(fs::path(TAVLET_SAMPLE_DIR) / sub, fs::path(folder.Path()) / sub, fs::copy_options::recursive);
+        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
+        ASSERT_EQ(universe->SetOption("System", system), S_OK);
+        ASSERT_EQ(universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, 255), S_OK);
+        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
+        input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
+        ASSERT_EQ(manager->Open(universe, input), S_OK);
+        theme = new CTavletTheme(manager, nullptr);
+        theme->AddRef();
+        ASSERT_EQ(manager->Register(Domain_Theme, static_cast<ITavletTheme*>(theme)), S_OK);
+        if (start) Start();
+    }
+
+    void Start() {
+        ASSERT_EQ(OBTavletInitialize(manager), S_OK);
+        ++started;
+    }
+
+    template <class I>
+    CComPtr<I> Find(REFGUID domain, REFIID iid) {
+        CComPtr<I> out;
+        manager->Lookup(domain, iid, reinterpret_cast<void**>(&out));
+        return out;
+    }
+    CComPtr<ITavletDesktop> Desktop() { return Find<ITavletDesktop>(Domain_Desktop, IID_ITavletDesktop); }
+    CComPtr<ITavletToolTips> ToolTips() { return Find<ITavletToolTips>(Domain_ToolTips, IID_ITavletToolTips); }
+
+    // Keeps a widget until the end of the test (destroyed then).
+    ITavlet* Keep(ITavlet* t) {
+        if (t) widgets.push_back(t);
+        return t;
+    }
+    ITavlet* Make(ETavletClass kind, DWORD style, const char* text, int x, int y, int w, int h,
+                  ITavlet* parent = nullptr, DWORD id = 0, ITavletCallback* cb = nullptr) {
+        ITavlet* t = nullptr;
+        EXPECT_EQ(OBCreateTavlet(manager, kind, style, text, x, y, w, h, 0.0f, parent, id, cb, &t), S_OK);
+        return Keep(t);
+    }
+
+    // The widget under a screen pixel, or null.
+    CComPtr<ITavlet> At(int x, int y) {
+        CComPtr<ITavlet> hit;
+        universe->FindObjectByPoint(x, y, IID_ITavlet, reinterpret_cast<void**>(&hit));
+        return hit;
+    }
+
+    CScratchFolder folder;
+    CDesktopMenuManager* manager = CDesktopMenuManager::Create();
+    IOBGraphicUniverse* universe = nullptr;
+    IOBInputManager* input = nullptr;
+    CTavletTheme* theme = nullptr;
+    std::vector<ITavlet*> widgets;
+    int started = 0;
+};
+
+}  // namespace core_test
