@@ -1,0 +1,204 @@
+// tamboro: start-up, the main loop and shut-down of the shell.
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "OBGlobalService.h"
+#include "OBGraphic.h"
+#include "OBGuids.h"
+#include "OBInput.h"
+#include "main_network.h"
+#include "main_options.h"
+#include "ob_dfb_keyboard_input_provider.h"
+#include "ob_recovery_menu_manager.h"
+#include "tamboro_server.h"
+
+int SCREEN_WIDTH = 1024;
+int SCREEN_HEIGHT = 600;
+
+namespace {
+
+const char kStartupScript[] = "sh ./Scripts/Fastboot.Startup.sh";
+const char kPostStartupScript[] = "sh ./Scripts/Fastboot.PostStartup.sh";
+const char kPowerScript[] = "sh ./Scripts/Fastboot.Power.sh";
+const char kTerminateScript[] = "sh ./Scripts/Terminate.sh";
+constexpr useconds_t kPollInterval = 200000;
+constexpr DWORD kCycleTime = 66666;
+
+// Runs a command through the system shell: its exit status, or -1 when it
+// did not exit normally.
+int RunScript(const char* command) {
+    int status = system(command);
+    if (status == -1) {
+        perror(command);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What start-up has built so far, taken down in reverse on a failure.
+struct SStartup {
+    bool bMessageBoxMode = false;
+    IOBGraphicUniverse* universe = nullptr;
+    IOBInputManager* inputManager = nullptr;
+    IOBInputProvider* provider = nullptr;
+};
+
+int FailStartup(SStartup& s, const char* what) {
+    fprintf(stderr, "tamboro: %s; the shell does not start\n", what);
+    if (s.provider) {
+        s.provider->Close();
+        s.provider->Release();
+    }
+    if (s.inputManager) {
+        s.inputManager->Close();
+        s.inputManager->Release();
+    }
+    if (s.universe) {
+        s.universe->Close();
+        s.universe->Release();
+    }
+    if (!s.bMessageBoxMode) RunScript(kTerminateScript);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SConfiguration config;
+    OBParseOptions(argc, argv, &config);
+    if (config.bHelp) {
+        OBPrintUsage(stdout);
+        return 0;
+    }
+    SCREEN_WIDTH = config.screenWidth;
+    SCREEN_HEIGHT = config.screenHeight;
+    SStartup s;
+    s.bMessageBoxMode = config.mode == ETamboroMode_MessageBox;
+    const bool normalMode = !s.bMessageBoxMode;
+
+    if (!config.extraStartupScript.empty() && RunScript(config.extraStartupScript.c_str()) == 1) {
+        if (normalMode) {
+            RunScript(kPowerScript);
+            RunScript(kTerminateScript);
+        }
+        return 0;
+    }
+
+    if (FAILED(OBCreateGraphicUniverse(&s.universe)) || !s.universe) {
+        s.universe = nullptr;
+        return FailStartup(s, "the graphic universe cannot be created");
+    }
+    s.universe->SetOption("System", config.system.c_str());
+    s.universe->SetOption("Background", config.background.c_str());
+    if (FAILED(s.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0)))
+        return FailStartup(s, "the screen cannot be opened");
+    s.universe->SetCycleTime(kCycleTime);
+
+    if (FAILED(OBCreateInputManager(&s.inputManager)) || !s.inputManager) {
+        s.inputManager = nullptr;
+        return FailStartup(s, "the input manager cannot be created");
+    }
+    s.inputManager->Open();
+
+    if (FAILED(OBCreateGraphicInputProvider(s.universe, &s.provider)) || !s.provider) {
+        s.provider = nullptr;
+        return FailStartup(s, "the input provider cannot be created");
+    }
+    s.provider->Open(s.inputManager);
+
+    CRecoveryMenuManager* manager = new (std::nothrow) CRecoveryMenuManager;
+    if (!manager) return FailStartup(s, "the screen cannot be created");
+    manager->AddRef();
+    manager->SetMessageBoxMode(s.bMessageBoxMode ? TRUE : FALSE);
+    s.inputManager->SetInputFilter(static_cast<IOBInputFilter*>(manager));
+    manager->SetInputProvider(s.provider);
+    manager->Register(Domain_InputProvider, s.provider);
+
+    CTamboroServer* server = nullptr;
+    void* netLibrary = nullptr;
+    IOBNetworkManager* network = nullptr;
+    if (normalMode) {
+        server = new CTamboroServer;
+        server->Open(static_cast<IOBMediaEnvironment*>(manager));
+        RunScript(kStartupScript);
+        netLibrary = dlopen(OB_NETWORK_LIBRARY, RTLD_NOW);
+        if (!netLibrary) {
+            printf("%s, %s %d %s\n", dlerror(), "main", 216, "main");
+        } else {
+            auto create = reinterpret_cast<PFNOBCreateNetworkManager>(dlsym(netLibrary, OB_NETWORK_ENTRY));
+            if (!create) {
+                printf("Error!!%s\n", dlerror());
+            } else {
+                create(&network);
+                if (network) network->Start();
+            }
+        }
+    }
+
+    IOBAppSettingsEx* settings = nullptr;
+    if (SUCCEEDED(manager->CreateComponent(OBRoleID_ApplicationTools, 0, nullptr, IID_IOBAppSettingsEx,
+                                           reinterpret_cast<void**>(&settings))) &&
+        settings) {
+        manager->Register(Domain_GlobalService, settings);
+        if (!config.background.empty()) settings->SetString("_Background", config.background.c_str());
+        for (const auto& arg : config.extraArgs) {
+            if (FAILED(settings->SetString(arg.first.c_str(), arg.second.c_str())))
+                fprintf(stderr, "tamboro: option setting %s is not kept\n", arg.first.c_str());
+        }
+    } else {
+        settings = nullptr;
+    }
+    if (network) manager->Register(Domain_NetworkManager, network);
+
+    manager->Open(s.universe, s.inputManager);
+    manager->Start();
+    s.universe->Start();
+    RunScript(kPostStartupScript);
+
+    while (!manager->IsClosed()) usleep(kPollInterval);
+
+    if (normalMode) {
+        if (network) {
+            CComPtr<IOBNetworkEnvironmentNotify> notify;
+            if (SUCCEEDED(network->QueryInterface(IID_IOBNetworkEnvironmentNotify,
+                                                  reinterpret_cast<void**>(&notify))) &&
+                notify)
+                notify->Notify(EOBNetworkNotify_Shutdown, 0, 0);
+        }
+        server->Close();
+        delete server;
+    }
+    // Boxes that still wait and the scheduler end while the provider that
+    // their loops read is still there.
+    manager->StopTasks();
+    manager->Unregister(Domain_InputProvider);
+    s.provider->Close();
+    s.inputManager->Close();
+    s.provider->Release();
+    s.inputManager->Release();
+    manager->Close();
+
+    int exitCode = 0;
+    if (s.bMessageBoxMode && settings) exitCode = (int)settings->GetDWORD("_MbResult", 0);
+    if (settings) settings->Release();
+    manager->Unregister(Domain_GlobalService);
+
+    if (normalMode) {
+        RunScript(kTerminateScript);
+        if (network) {
+            manager->Unregister(Domain_NetworkManager);
+            network->Stop();
+            network->Release();
+        }
+    }
+    manager->Release();
+    if (netLibrary) dlclose(netLibrary);
+    s.universe->Close();
+    s.universe->Release();
+    return exitCode;
+}
