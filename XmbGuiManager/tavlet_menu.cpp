@@ -1,0 +1,334 @@
+// Popup menus: items, check marks, owner-drawn items, building the item
+// buttons and placing the menu on the screen.
+#include <algorithm>
+#include <cstring>
+
+#include "OBGraphic.h"
+#include "TavletTheme.h"
+#include "tavlet.h"
+#include "tavlet_util.h"
+
+// Relays measure and draw of one owner-drawn item to the menu's owner.
+class CTavletMenuODItemCallback : public ITavletCallback {
+public:
+    CTavletMenuODItemCallback(ITavlet* menu, int idx) : m_nRef(0), m_tavlet(nullptr), m_menuTavlet(menu), m_nIdx(idx) {
+        m_menuTavlet->AddRef();
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_INVALIDARG;
+        if (riid == IID_ITavletCallback || riid == IID_IUnknown)
+            return OBAnswerInterface(static_cast<ITavletCallback*>(this), ppv);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+
+    HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR p1, DWORD_PTR) override {
+        switch (msg) {
+        case ETavletMessage_Create: {
+            ITavlet* item = reinterpret_cast<ITavlet*>(p1);
+            if (item) item->AddRef();
+            TavletRelease(m_tavlet);
+            m_tavlet = item;
+            return S_OK;
+        }
+        case ETavletMessage_Destroy:
+            TavletRelease(m_tavlet);
+            TavletRelease(m_menuTavlet);
+            return S_OK;
+        case ETavletMessage_Draw:
+            Draw(reinterpret_cast<IDirectFBSurface*>(p1));
+            return S_OK;
+        default:
+            return S_FALSE;
+        }
+    }
+
+private:
+    ~CTavletMenuODItemCallback() {
+        TavletRelease(m_tavlet);
+        TavletRelease(m_menuTavlet);
+    }
+
+    void Draw(IDirectFBSurface* surface) {
+        CTavlet* menu = CTavlet::FromTavlet(m_menuTavlet);
+        if (!menu || !m_tavlet || !menu->HasCallback()) return;
+        STavletMenuDrawItem item = STavletMenuDrawItem();
+        item.nIdx = m_nIdx;
+        DFBRectangle rc{0, 0, 0, 0};
+        void* out = nullptr;
+        if (SUCCEEDED(m_tavlet->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
+            static_cast<IOBGraphicObject*>(out)->GetRect(&rc);
+            static_cast<IOBGraphicObject*>(out)->Release();
+        }
+        item.rcItem = DFBRectangle{0, 0, rc.w, rc.h};
+        DWORD style = 0;
+        m_tavlet->GetStyle(&style);
+        if (style & ETavletStyle_Focused) item.state |= EODState_Hovered | EODState_Focused;
+        {
+            // The lists are read under the leaf lock only: this runs inside
+            // the item's drawing, below the menu's own drawing lock.
+            std::lock_guard<std::mutex> lock(menu->m_refMutex);
+            const _tagSMenuData* md = menu->m_data.menu;
+            if (m_nIdx < 0 || m_nIdx >= (int)md->vxFlags->size()) return;
+            if ((*md->vxFlags)[m_nIdx] & ETavletMenu_Checked) item.state |= EODState_Checked;
+            item.dwData = (*md->vxData)[m_nIdx];
+            item.dwId = (*md->vxIds)[m_nIdx];
+        }
+        menu->CallCallback(ETavletMessage_DrawItem, (DWORD_PTR)surface, (DWORD_PTR)&item);
+    }
+
+    LONG m_nRef;
+    ITavlet* m_tavlet;
+    ITavlet* m_menuTavlet;
+    int m_nIdx;
+};
+
+// ---- items -------------------------------------------------------------------
+
+HRESULT CTavlet::AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) {
+    if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
+    _tagSMenuData* md = m_data.menu;
+    const bool ownerDraw = (dwFlags & ETavletMenu_OwnerDraw) != 0;
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    md->vxStrings->push_back(ownerDraw || !pszString ? "" : pszString);
+    md->vxData->push_back(ownerDraw ? (DWORD_PTR)pszString : 0);
+    md->vxIds->push_back(dwId);
+    md->vxFlags->push_back(dwFlags);
+    md->vxItems->push_back(nullptr);
+    md->bValid = FALSE;
+    return S_OK;
+}
+
+HRESULT CTavlet::CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) {
+    if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
+    _tagSMenuData* md = m_data.menu;
+    const DWORD want = dwCheckFlags & ETavletMenu_Checked;
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    std::vector<DWORD>& flags = *md->vxFlags;
+    auto apply = [&](size_t i) {
+        if ((flags[i] & ETavletMenu_Checked) == want) return;
+        flags[i] = (flags[i] & ~(DWORD)ETavletMenu_Checked) | want;
+        md->bValid = FALSE;
+    };
+    if (dwCheckFlags & ETavletMenu_ByPosition) {
+        if (dwId >= flags.size()) return E_INVALIDARG;
+        apply(dwId);
+        return S_OK;
+    }
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if ((*md->vxIds)[i] == dwId) apply(i);
+    }
+    return S_OK;
+}
+
+void CTavlet::MenuDestroyItems() {
+    if (m_class != ETavletClass_Menu) return;
+    std::vector<ITavlet*> items;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        for (ITavlet*& item : *m_data.menu->vxItems) {
+            items.push_back(item);
+            item = nullptr;
+        }
+    }
+    for (ITavlet* item : items) {
+        if (!item) continue;
+        item->Destroy();
+        item->Release();
+    }
+}
+
+namespace {
+
+// A new transparent surface of the universe's DirectFB, or NULL.
+IDirectFBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
+    if (!mgr || w <= 0 || h <= 0) return nullptr;
+    IOBGraphicUniverse* universe = nullptr;
+    if (FAILED(mgr->GetUniverse(&universe)) || !universe) return nullptr;
+    IDirectFB* dfb = nullptr;
+    universe->GetDirectFB(&dfb);
+    universe->Release();
+    if (!dfb) return nullptr;
+    DFBSurfaceDescription desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    desc.caps = DSCAPS_PREMULTIPLIED;
+    desc.width = w;
+    desc.height = h;
+    desc.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* surface = nullptr;
+    if (dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) surface = nullptr;
+    dfb->Release(dfb);
+    if (surface) surface->Clear(surface, 0, 0, 0, 0);
+    return surface;
+}
+
+}  // namespace
+
+HRESULT CTavlet::MenuRecreateTavlet() {
+    if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
+    _tagSMenuData* md = m_data.menu;
+    MenuDestroyItems();
+
+    std::vector<std::string> texts;
+    std::vector<DWORD> ids, flags;
+    std::vector<DWORD_PTR> data;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        texts = *md->vxStrings;
+        ids = *md->vxIds;
+        flags = *md->vxFlags;
+        data = *md->vxData;
+    }
+    const int count = (int)texts.size();
+
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        int w = 0;
+        if (flags[i] & ETavletMenu_OwnerDraw) {
+            STavletMenuDrawItem measure = STavletMenuDrawItem();
+            measure.nIdx = i;
+            measure.dwData = data[i];
+            measure.dwId = ids[i];
+            if (HasCallback()) {
+                CallCallback(ETavletMessage_MeasureItem, (DWORD_PTR)&measure, 0);
+                w = measure.rcItem.w;
+            }
+        } else {
+            std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+            if (m_font && !texts[i].empty())
+                m_font->GetStringWidth(m_font, texts[i].c_str(), (int)texts[i].size(), &w);
+        }
+        widest = std::max(widest, w);
+    }
+
+    const int iw = UnscaleX(widest + 2);
+    const int icon = md->nIconWidth, ih = md->nItemHeight;
+    const int w = 2 * icon + iw;
+    SetSize(w + m_rgnBorder.x1 + m_rgnBorder.x2, ih * count + m_rgnBorder.y1 + m_rgnBorder.y2);
+
+    IDirectFBSurface* hover = NewSurface(m_mgr, ScaleX(w), ScaleY(ih));
+    if (hover) {
+        if (ITavletTheme* theme = ThemeRef()) {
+            theme->DrawSelectionFrame(hover, 0, 0, ScaleX(w), ScaleY(ih));
+            theme->Release();
+        }
+    }
+    IDirectFBSurface* check = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        check = TavletDfbAddRef(md->surfaceCheck);
+    }
+
+    const DWORD label = ETavletStyle_Visible | ETavletStyle_Child | ETavletStaticStyle_VCenter;
+    std::vector<ITavlet*> built((size_t)count, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const bool ownerDraw = (flags[i] & ETavletMenu_OwnerDraw) != 0;
+        ITavletCallback* cb = nullptr;
+        if (ownerDraw) {
+            cb = new CTavletMenuODItemCallback(m_self, i);
+            cb->AddRef();
+        }
+        ITavlet* item = nullptr;
+        CreateInstance(m_mgr, ETavletClass_Button, 0x10461, "", 0, ih * i, w, ih, 4.0f, m_self, ids[i], cb, &item);
+        TavletRelease(cb);
+        if (!item) continue;
+        if (!ownerDraw) {
+            CreateInstance(m_mgr, ETavletClass_Static, label, texts[i].c_str(), icon, 0, iw, ih, 4.0f, item, ids[i],
+                           nullptr, nullptr);
+            item->SetStateImages(nullptr, nullptr, hover);
+        }
+        if ((flags[i] & ETavletMenu_Checked) && check) {
+            ITavlet* mark = nullptr;
+            CreateInstance(m_mgr, ETavletClass_Static, label, "", 0, 0, icon, ih, 4.0f, item, ids[i], nullptr, &mark);
+            if (mark) {
+                mark->SetStateImages(check, nullptr, nullptr);
+                mark->Release();
+            }
+        }
+        built[(size_t)i] = item;
+    }
+    TavletDfbRelease(check);
+    TavletDfbRelease(hover);
+
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    std::vector<ITavlet*>& items = *md->vxItems;
+    for (size_t i = 0; i < built.size() && i < items.size(); ++i) items[i] = built[i];
+    // Items appended while building get their widgets at the next popup.
+    for (size_t i = items.size(); i < built.size(); ++i) TavletRelease(built[i]);
+    md->bValid = items.size() == built.size();
+    return S_OK;
+}
+
+// ---- popping up --------------------------------------------------------------
+
+namespace {
+
+// One axis of a popup: `center` and `end` are the flags that centre the menu
+// on the anchor or end it there; `a` is the primary anchor, `b` the one used
+// when the menu does not fit, `size` the menu's and `screen` the screen's.
+int Place(DWORD flags, DWORD center, DWORD end, int a, int b, int size, int screen) {
+    if (flags & center) return a - size / 2;
+    if (flags & end) return a - size >= 0 ? a - size : b;
+    return a + size > screen ? b - size : a;
+}
+
+}  // namespace
+
+namespace {
+
+HRESULT ShowMenuAt(CTavlet* t, int x, int y) {
+    t->Move(x, y, 1.0f, 0, TRUE);
+    t->Move(x, y, 1.0f, 255, FALSE);
+    ITavlet* parent = t->ParentRef();
+    if (parent && !t->HasStyle(ETavletMenuStyle_TakeFocus)) parent->SetMenuPopup(t->Self());
+    else t->SetFocus();
+    TavletRelease(parent);
+    t->Show(EShowTavlet_Show);
+    return S_OK;
+}
+
+void PrepareItems(CTavlet* t) {
+    if (!t->m_data.menu->bValid) t->MenuRecreateTavlet();
+    t->SetFocus(static_cast<ITavlet*>(nullptr));
+}
+
+}  // namespace
+
+HRESULT CTavlet::PopupMenu(DWORD dwFlags, int x, int y) {
+    if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
+    PrepareItems(this);
+    const int W = m_w, H = m_h;
+    return ShowMenuAt(this, Place(dwFlags, 0x1, 0x2, x, x, W, 1024), Place(dwFlags, 0x4, 0x8, y, y, H, 600));
+}
+
+HRESULT CTavlet::PopupMenu(DWORD dwFlags, const DFBRectangle* dest) {
+    if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
+    if (!dest) return E_INVALIDARG;
+    PrepareItems(this);
+    const int W = m_w, H = m_h;
+    int ax, bx, ay, by;
+    if (dwFlags & 0x10) ax = bx = dest->x + dest->w / 2;
+    else if (dwFlags & 0x20) ax = dest->x + dest->w, bx = dest->x;
+    else ax = dest->x, bx = dest->x + dest->w;
+    if (dwFlags & 0x40) ay = by = dest->y + dest->h / 2;
+    else if (dwFlags & 0x80) ay = dest->y + dest->h, by = dest->y;
+    else ay = dest->y, by = dest->y + dest->h;
+    return ShowMenuAt(this, Place(dwFlags, 0x1, 0x2, ax, bx, W, 1024), Place(dwFlags, 0x4, 0x8, ay, by, H, 600));
+}
+
+HRESULT CTavlet::CloseMenu() {
+    HRESULT hr = Show(EShowTavlet_Hide);
+    if (m_class != ETavletClass_Menu || HasStyle(ETavletMenuStyle_TakeFocus)) return hr;
+    if (ITavlet* parent = ParentRef()) {
+        parent->SetMenuPopup(nullptr);
+        parent->Release();
+    }
+    return hr;
+}
+
+HRESULT CTavlet::SetMenuPopup(ITavlet* menu) {
+    RefReplace(m_menuPopup, menu);
+    return S_OK;
+}
