@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -109,6 +111,15 @@ protected:
         namespace fs = std::filesystem;
         for (const char* sub : {"Config", "Language"})
             fs::copy(fs::path(TAVLET_SAMPLE_DIR) / sub, fs::path(folder.Path()) / sub, fs::copy_options::recursive);
+        if (editTheme) {
+            const std::string path = folder.Path() + "/Config/Moravel.uix";
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string theme = text.str();
+            editTheme(theme);
+            std::ofstream(path, std::ios::trunc) << theme;
+        }
         ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
         ASSERT_EQ(universe->SetOption("System", system), S_OK);
         ASSERT_EQ(universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, 255), S_OK);
@@ -154,6 +165,8 @@ protected:
         return hit;
     }
 
+    // Changes the copied theme file before it is read.
+    std::function<void(std::string&)> editTheme;
     CScratchFolder folder;
     CDesktopMenuManager* manager = CDesktopMenuManager::Create();
     IOBGraphicUniverse* universe = nullptr;

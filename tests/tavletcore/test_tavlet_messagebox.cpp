@@ -1,0 +1,339 @@
+// The modal message box on the dummy system with the real input provider:
+// buttons and focus of a style, the layout from the sample theme, keys posted
+// through the provider's pipe choosing a button, refused styles, and the
+// modal loop that never reads input beside the input thread.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core_test_support.h"
+#include "ob_dfb_keyboard_input_provider.h"
+
+using namespace core_test;
+
+namespace {
+
+const ETavletMessageBoxStyle kYesNoCancelSecond = (ETavletMessageBoxStyle)(ETMBStyle_YesNoCancel | ETMBStyle_DefaultButton2);
+
+// Delegates to the real provider and counts the reads of others than the
+// input thread. While the
+// stand-in input thread runs, the provider reports itself busy throughout,
+// as a provider does whose input thread never lets go of it.
+class CWatchedProvider : public IOBInputProvider {
+public:
+    explicit CWatchedProvider(IOBInputProvider* real) : m_real(real) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
+        return m_real->QueryInterface(iid, out);
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT Open(IOBInputManager* mgr) override { return m_real->Open(mgr); }
+    HRESULT Close() override { return m_real->Close(); }
+    // What the message box calls.
+    HRESULT ProcessInput() override {
+        ++othersReading;
+        return m_real->ProcessInput();
+    }
+    // What the stand-in input thread calls.
+    HRESULT ProcessOnInputThread() { return m_real->ProcessInput(); }
+    BOOL IsBusy() override { return inputThreadRuns || m_real->IsBusy(); }
+
+    std::atomic<int> othersReading{0};
+    std::atomic<bool> inputThreadRuns{false};
+    LONG m_nRef = 0;
+
+private:
+    CComPtr<IOBInputProvider> m_real;
+};
+
+class MessageBoxTest : public CoreTest {
+protected:
+    void SetUp() override {
+        // The sample theme's focused-window pictures are opaque all over and
+        // would cover the dialog's contents: the box is drawn with the plain
+        // frame for focused windows too.
+        editTheme = [](std::string& theme) {
+            const std::string attribute = "activeImgs=";
+            size_t at = theme.find(attribute);
+            if (at != std::string::npos) theme.replace(at, attribute.size(), "unusedActiveImgs=");
+        };
+        Open();
+        ASSERT_EQ(OBCreateGraphicInputProvider(universe, &provider), S_OK);
+        ASSERT_EQ(provider->Open(input), S_OK);
+        ASSERT_EQ(provider->QueryInterface(IID_IOBInputPipe, reinterpret_cast<void**>(&pipe)), S_OK);
+        manager->Register(Domain_InputProvider, provider);
+    }
+    void TearDown() override {
+        if (box.joinable()) box.join();
+        manager->Unregister(Domain_InputProvider);
+        pipe->Release();
+        provider->Close();
+        provider->Release();
+    }
+
+    // Shows a box on its own thread, as the shell's task thread does.
+    void Show(DWORD style, const char* text = "Restore the system to its factory state?") {
+        box = std::thread([=] {
+            result = ETMBResult_Abort;
+            hr = OBMessageBoxTavlet(manager, "Question", text, (ETavletMessageBoxStyle)style, nullptr, &result);
+        });
+    }
+
+    // The dialog once it is shown with the focus on its default button.
+    CComPtr<ITavlet> Dialog() {
+        CComPtr<ITavlet> dialog;
+        WaitFor([&] {
+            CComPtr<ITavlet> backdrop = At(2, 2);
+            CComPtr<ITavlet> d, focused;
+            if (!backdrop || NameOf(backdrop) != "MessageBox" || FAILED(backdrop->GetChildById(0, &d)) ||
+                FAILED(d->GetFocusedCtrl(&focused)) || !focused)
+                return false;
+            const DWORD style = StyleOf(d);
+            if (!(style & ETavletStyle_Visible) || !(style & ETavletStyle_Focused)) return false;
+            dialog = d;
+            return true;
+        });
+        return dialog;
+    }
+
+    DWORD FocusedId(ITavlet* dialog) {
+        CComPtr<ITavlet> focused;
+        DWORD id = 0xFFFF;
+        if (SUCCEEDED(dialog->GetFocusedCtrl(&focused)) && focused) focused->GetCtrlId(&id);
+        return id;
+    }
+
+    void Post(std::initializer_list<int> keys) {
+        for (int key : keys) {
+            const char record[3] = {(char)key, 0, 0};
+            ASSERT_EQ(pipe->PostInput(record), S_OK);
+        }
+    }
+
+    ETavletMessageBoxResult Finish() {
+        box.join();
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(At(2, 2).p, nullptr) << "the box is gone when the caller gets the result";
+        return result;
+    }
+
+    IOBInputProvider* provider = nullptr;
+    IOBInputPipe* pipe = nullptr;
+    std::thread box;
+    ETavletMessageBoxResult result = ETMBResult_Abort;
+    HRESULT hr = E_NOTIMPL;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A binary PPM: width, height and the RGB bytes after the header.
+struct SPpm {
+    int width = 0, height = 0;
+    std::string rgb;
+};
+
+SPpm ParsePpm(const std::string& bytes) {
+    SPpm ppm;
+    int maxValue = 0, consumed = 0;
+    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &ppm.width, &ppm.height, &maxValue, &consumed) == 3)
+        ppm.rgb = bytes.substr((size_t)consumed + 1);
+    return ppm;
+}
+
+// A rectangle of a surface as a binary PPM (the colour bytes as stored).
+std::string DumpPpm(IDirectFBSurface* surface, const DFBRectangle& rc) {
+    std::string ppm = "P6\n" + std::to_string(rc.w) + " " + std::to_string(rc.h) + "\n255\n";
+    void* data = nullptr;
+    int pitch = 0;
+    if (surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK) return std::string();
+    for (int y = rc.y; y < rc.y + rc.h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + y * pitch);
+        for (int x = rc.x; x < rc.x + rc.w; ++x) {
+            ppm += (char)(row[x] >> 16);
+            ppm += (char)(row[x] >> 8);
+            ppm += (char)row[x];
+        }
+    }
+    surface->Unlock(surface);
+    return ppm;
+}
+
+// Dumps a rectangle of a surface and compares it with the reference PPM of
+// that name; TAMBORO_UPDATE_REFERENCES=1 writes the reference instead.
+void ExpectMatchesReference(IDirectFBSurface* surface, const DFBRectangle& rc, const std::string& name) {
+    const std::string dumped = DumpPpm(surface, rc);
+    ASSERT_FALSE(dumped.empty());
+    const std::string reference = std::string(TAVLET_REFERENCE_DIR) + "/" + name + ".ppm";
+    const char* update = getenv("TAMBORO_UPDATE_REFERENCES");
+    if (update && strcmp(update, "1") == 0) {
+        std::ofstream(reference, std::ios::binary) << dumped;
+        GTEST_SKIP() << "reference written: " << reference;
+    }
+    SPpm got = ParsePpm(dumped), want = ParsePpm(ReadFile(reference));
+    ASSERT_GT(want.width, 0) << "no reference " << reference;
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    ASSERT_EQ(got.rgb.size(), want.rgb.size());
+    // Anti-aliased text may round differently: a few near pixels pass.
+    size_t off = 0;
+    for (size_t i = 0; i + 2 < got.rgb.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) {
+            if (abs((unsigned char)got.rgb[i + c] - (unsigned char)want.rgb[i + c]) > 24) {
+                ++off;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(off, got.rgb.size() / 3 / 200) << off << " pixels differ from " << reference;
+}
+
+}  // namespace
+
+TEST_F(MessageBoxTest, YesNoCancelWithTheSecondDefaultShowsThreeButtonsAndRightReturnChoosesCancel) {
+    Show(kYesNoCancelSecond);
+    CComPtr<ITavlet> dialog = Dialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(NameOf(dialog), "Question");
+    const char* labels[] = {"Yes", "No", "Cancel"};
+    int lastX = -1;
+    for (DWORD id = ETMBResult_Yes; id <= ETMBResult_Cancel; ++id) {
+        CComPtr<ITavlet> button;
+        ASSERT_EQ(dialog->GetChildById(id, &button), S_OK) << id;
+        EXPECT_EQ(NameOf(button), labels[id - 1]);
+        int x, y, alpha;
+        float scale;
+        button->GetPosition(&x, &y, &scale, &alpha);
+        EXPECT_GT(x, lastX) << "left to right";
+        lastX = x;
+    }
+    EXPECT_EQ(FocusedId(dialog), (DWORD)ETMBResult_No);
+
+    CComPtr<ITavlet> backdrop;
+    dialog->GetParent(&backdrop);
+    DFBRectangle rc;
+    CComPtr<IOBGraphicObject> object;
+    dialog->QueryInterface(IID_IOBGraphicObject, reinterpret_cast<void**>(&object));
+    object->GetRect(&rc);
+    ExpectMatchesReference(CTavlet::FromTavlet(backdrop)->m_surface, rc, "messagebox_yes_no_cancel");
+
+    Post({EInputCode_Right, 13});
+    EXPECT_EQ(Finish(), ETMBResult_Cancel);
+}
+
+TEST_F(MessageBoxTest, TheLayoutFollowsTheThemeAndIsCentredOnTheScreen) {
+    // An empty text: the client area holds only the buttons and the gaps.
+    Show(ETMBStyle_OkCancel, "");
+    CComPtr<ITavlet> dialog = Dialog();
+    ASSERT_TRUE(dialog);
+    DFBRectangle client;
+    dialog->GetClientRect(&client);
+    const int cw = CTavlet::UnscaleX(client.w), ch = CTavlet::UnscaleY(client.h);
+    EXPECT_EQ(ch, 66 + 34);
+    int x, y, w, h, alpha;
+    float scale;
+    dialog->GetPosition(&x, &y, &scale, &alpha);
+    dialog->GetSize(&w, &h);
+    EXPECT_EQ(w, 400) << "the sample theme's width";
+    EXPECT_EQ(x, 512 - w / 2);
+    EXPECT_EQ(y, 300 - h / 2);
+    // Right-aligned 113 x 34 buttons, 10 apart and 10 from the edges.
+    const int expectedX[] = {cw - 2 * 123, cw - 123};
+    // The OK button shares identifier 0 with the text: take the children in
+    // order (text first).
+    std::vector<ITavlet*> children = CTavlet::FromTavlet(dialog)->m_vxChildren;
+    ASSERT_EQ(children.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        ITavlet* button = children[i + 1];
+        DWORD id = 99;
+        button->GetCtrlId(&id);
+        EXPECT_EQ(id, (DWORD)(i == 0 ? ETMBResult_Ok : ETMBResult_Cancel));
+        int bx, by, bw, bh;
+        button->GetPosition(&bx, &by, &scale, &alpha);
+        button->GetSize(&bw, &bh);
+        EXPECT_EQ(bx, expectedX[i]);
+        EXPECT_EQ(by, ch - 34 - 10);
+        EXPECT_EQ(std::make_pair(bw, bh), std::make_pair(113, 34));
+    }
+    EXPECT_EQ(FocusedId(dialog), (DWORD)ETMBResult_Ok);
+    Post({13});
+    EXPECT_EQ(Finish(), ETMBResult_Ok);
+}
+
+TEST_F(MessageBoxTest, ArrowsMoveTheFocusWithoutWrapping) {
+    struct Case {
+        DWORD style;
+        std::initializer_list<int> keys;
+        ETavletMessageBoxResult result;
+    } cases[] = {
+        // Left on the first button stays there, so Right reaches the second.
+        {ETMBStyle_AbortRetryIgnore, {EInputCode_Left, EInputCode_Right, 13}, ETMBResult_Retry},
+        // Right on the last button stays there, so Left reaches the second.
+        {ETMBStyle_AbortRetryIgnore | ETMBStyle_DefaultButton3, {EInputCode_Down, EInputCode_Up, 13}, ETMBResult_Retry},
+        {ETMBStyle_RetryCancel | ETMBStyle_DefaultButton2, {' '}, ETMBResult_Cancel},
+        {ETMBStyle_YesNo, {EInputCode_Escape, EInputCode_Down, 13}, ETMBResult_No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Show(c.style);
+        ASSERT_TRUE(Dialog());
+        Post(c.keys);
+        EXPECT_EQ(Finish(), c.result);
+    }
+}
+
+TEST_F(MessageBoxTest, StylesWithoutAWorkingButtonAreRefused) {
+    const DWORD styles[] = {6, 0xF, ETMBStyle_Ok | ETMBStyle_DefaultButton2, ETMBStyle_YesNo | ETMBStyle_DefaultButton3,
+                            ETMBStyle_YesNoCancel | ETMBStyle_DefaultButton4, ETMBStyle_RetryCancel | 0xF00};
+    for (DWORD style : styles) {
+        SCOPED_TRACE(style);
+        ETavletMessageBoxResult r = ETMBResult_Retry;
+        EXPECT_EQ(OBMessageBoxTavlet(manager, "t", "m", (ETavletMessageBoxStyle)style, nullptr, &r), E_INVALIDARG);
+        EXPECT_EQ(r, ETMBResult_Retry) << "the result is left alone";
+        EXPECT_EQ(At(2, 2).p, nullptr) << "no box was shown";
+    }
+}
+
+TEST_F(MessageBoxTest, WhileTheInputThreadReadsTheBoxNeverReadsBesideIt) {
+    CComPtr<CWatchedProvider> watched(new CWatchedProvider(provider));
+    manager->Unregister(Domain_InputProvider);
+    manager->Register(Domain_InputProvider, watched);
+    std::atomic<bool> stop{false};
+    watched->inputThreadRuns = true;
+    std::thread inputThread([&] {
+        while (!stop) watched->ProcessOnInputThread();
+    });
+
+    Show(kYesNoCancelSecond);
+    ASSERT_TRUE(Dialog());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Post({EInputCode_Right, 13});
+    EXPECT_EQ(Finish(), ETMBResult_Cancel) << "the input thread dispatched the keys";
+    EXPECT_EQ(watched->othersReading, 0);
+
+    stop = true;
+    Post({EInputCode_Left});  // wakes the input thread
+    inputThread.join();
+    watched->inputThreadRuns = false;
+}
+
+TEST_F(MessageBoxTest, ABoxEndsWithCancelWhenThereIsNoProviderOrItCloses) {
+    manager->Unregister(Domain_InputProvider);
+    ETavletMessageBoxResult r = ETMBResult_Ok;
+    EXPECT_EQ(OBMessageBoxTavlet(manager, "t", "m", ETMBStyle_YesNo, nullptr, &r), S_OK);
+    EXPECT_EQ(r, ETMBResult_Cancel);
+    EXPECT_EQ(At(2, 2).p, nullptr);
+
+    manager->Register(Domain_InputProvider, provider);
+    Show(ETMBStyle_YesNo);
+    ASSERT_TRUE(Dialog());
+    provider->Close();
+    manager->Unregister(Domain_InputProvider);
+    EXPECT_EQ(Finish(), ETMBResult_Cancel);
+}
