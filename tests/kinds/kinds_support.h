@@ -182,7 +182,9 @@ protected:
         theme->AddRef();
         ASSERT_EQ(manager->Register(Domain_Theme, static_cast<ITavletTheme*>(theme)), S_OK);
         desktop->AddRef();
-        ASSERT_EQ(manager->Register(Domain_Desktop, desktop), S_OK);
+        if (recordCapture) {
+            ASSERT_EQ(manager->Register(Domain_Desktop, desktop), S_OK);
+        }
     }
 
     void TearDown() override {
@@ -193,7 +195,7 @@ protected:
         widgets.clear();
         for (CRecorder* r : recorders) r->Release();
         recorders.clear();
-        manager->Unregister(Domain_Desktop);
+        if (recordCapture) manager->Unregister(Domain_Desktop);
         manager->Unregister(Domain_Theme);
         if (theme) {
             theme->Close();
@@ -245,6 +247,8 @@ protected:
 
     static CTavlet* Obj(ITavlet* t) { return CTavlet::FromTavlet(t); }
 
+    // False: the fixture registers no desktop of its own.
+    bool recordCapture = true;
     CScratchFolder folder;
     CTestMenuManager* manager = CTestMenuManager::Create();
     IOBGraphicUniverse* universe = nullptr;
