@@ -286,7 +286,8 @@ HRESULT MenuKey(CTavlet* t, BYTE code, HRESULT result) {
     ITavlet* focus = t->RefCopy(t->m_focus);
     ITavlet* next = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
+        // The menu keeps its item lists under the reference lock.
+        std::lock_guard<std::mutex> lock(t->m_refMutex);
         const std::vector<ITavlet*>& items = *t->m_data.menu->vxItems;
         const int n = (int)items.size();
         int i = -1;

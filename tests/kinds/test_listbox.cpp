@@ -120,6 +120,35 @@ TEST_F(ListBoxTest, TopIndexStaysWithinTheRows) {
     EXPECT_EQ(Top(lb), 5);
 }
 
+TEST_F(ListBoxTest, RowHeightMustBePositive) {
+    ITavletListBox* lb = List(10);
+    EXPECT_EQ(lb->SetItemHeight(0), E_INVALIDARG);
+    EXPECT_EQ(lb->SetItemHeight(-5), E_INVALIDARG);
+    int visible = 0;
+    lb->GetVisibleCount(&visible);
+    EXPECT_EQ(visible, 4);
+    EXPECT_EQ(lb->SetItemHeight(40), S_OK);
+    lb->GetVisibleCount(&visible);
+    EXPECT_EQ(visible, 2);
+}
+
+TEST_F(ListBoxTest, ScrollBarWithoutTravelTakesClicksAndDrags) {
+    window = Window(&owner);
+    // A range of one value and a thumb as long as the bar leave the thumb
+    // nowhere to go: clicks and drags keep the position.
+    ITavletScroll* bar = Make<ITavletScroll>(ETavletClass_Scroll, ETavletStyle_Visible | ETavletStyle_Child, "", 0, 0,
+                                             24, 200, window, 9);
+    bar->SetScrollRange(0, 0);
+    bar->SetFullness(1.0f);
+    Feed(window, Mouse(EInputCode_MouseDown, 12, 100));
+    EXPECT_EQ(Feed(window, Mouse(EInputCode_Click, 12, 100)), S_OK);
+    Feed(bar, Mouse(EInputCode_MouseMove, 12, 150));
+    Feed(bar, Mouse(EInputCode_MouseUp, 12, 150));
+    int pos = -1;
+    bar->GetScrollPos(&pos);
+    EXPECT_EQ(pos, 0);
+}
+
 TEST_F(ListBoxTest, NoScrollStyleNeverShowsTheBar) {
     ITavletListBox* lb = List(10, ETavletListBoxStyle_NoScroll);
     EXPECT_FALSE(Visible(ScrollOf(lb)));
