@@ -3,6 +3,7 @@
 // with the plain entry points.
 #include "tavletcore_factory.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,18 @@ CComPtr<ITavletCore> CoreRef() {
     return CComPtr<ITavletCore>(g_core);
 }
 
+// Layout numbers come from files: values past the int range are held at its
+// ends instead of overflowing.
+int ClampToInt(double v) {
+    if (v != v) return 0;
+    if (v >= (double)INT_MAX) return INT_MAX;
+    if (v <= (double)INT_MIN) return INT_MIN;
+    return (int)v;
+}
+
+// The leading decimal number of a text (sign allowed), as atoi reads it.
+int ReadInt(const char* text) { return ClampToInt((double)strtoll(text, nullptr, 10)); }
+
 const char* Attribute(INamedValues* prop, const char* name) {
     const char* value = nullptr;
     if (!prop || FAILED(prop->GetString(name, &value))) return nullptr;
@@ -40,7 +53,7 @@ const char* Attribute(INamedValues* prop, const char* name) {
 // A number attribute; `absent` when the attribute is not there.
 int IntAttribute(INamedValues* prop, const char* name, int absent) {
     const char* value = Attribute(prop, name);
-    return value ? atoi(value) : absent;
+    return value ? ReadInt(value) : absent;
 }
 
 bool AttributeIs(INamedValues* prop, const char* name, const char* text) {
@@ -57,9 +70,9 @@ void ReferenceSize(ITavlet* parent, int* w, int* h) {
 // One field of a comma list as a number; "%" at its end (before the next
 // comma) makes it a share of `reference`.
 int ReadField(const char* field, int reference) {
-    int value = atoi(field);
+    int value = ReadInt(field);
     size_t len = strcspn(field, ",");
-    if (len > 0 && field[len - 1] == '%') value = value * reference / 100;
+    if (len > 0 && field[len - 1] == '%') value = ClampToInt((double)((long long)value * reference / 100));
     return value;
 }
 
@@ -224,9 +237,9 @@ HRESULT CTavletCore::OBGetUserPosition(INamedValues* prop, const char* pszPropNa
     if (!field) return E_FAIL;
 
     // x and y are plain numbers; w and h may be shares of the reference.
-    *x = atoi(field);
+    *x = ReadInt(field);
     if ((field = NextField(field)) != nullptr) {
-        *y = atoi(field);
+        *y = ReadInt(field);
         if ((field = NextField(field)) != nullptr) {
             if (w) *w = ReadField(field, refW);
             if ((field = NextField(field)) != nullptr && h) *h = ReadField(field, refH);
@@ -236,8 +249,8 @@ HRESULT CTavletCore::OBGetUserPosition(INamedValues* prop, const char* pszPropNa
     if (const char* origin = Attribute(prop, "origin")) {
         float fx = 0.0f, fy = 0.0f;
         sscanf(origin, "%f,%f", &fx, &fy);
-        *x = (int)(*x + refW * (double)fx);
-        *y = (int)(*y + refH * (double)fy);
+        *x = ClampToInt(*x + refW * (double)fx);
+        *y = ClampToInt(*y + refH * (double)fy);
     }
     return S_OK;
 }

@@ -57,6 +57,17 @@ inline SOBIPMouseEvent MouseRecord(EInputCode code, int x, int y, int button = 0
     return ev;
 }
 
+// An owner callback with its reference count; subclasses answer messages.
+class CTestOwner : public ITavletCallback {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    LONG m_nRef = 0;
+};
+
 // A screen whose input filter hands mouse records to the desktop, as the
 // shell's screens do.
 class CDesktopMenuManager : public CTestMenuManager {

@@ -28,19 +28,13 @@ public:
 };
 
 // Keeps the drag queries a widget's owner receives.
-class CDragOwner : public ITavletCallback {
+class CDragOwner : public CTestOwner {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR p1, DWORD_PTR) override {
         if (msg == ETavletMessage_QueryDragSource) queries.push_back(p1);
         return S_FALSE;
     }
     std::vector<DWORD_PTR> queries;
-    LONG m_nRef = 0;
 };
 
 class DesktopTest : public CoreTest {

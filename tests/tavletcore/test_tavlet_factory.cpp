@@ -1,6 +1,7 @@
 // The widget factory: start and stop of the framework, the entry points
 // outside a started framework, the position and size readers, and widgets
 // made from parameters and from XML descriptions.
+#include <climits>
 #include <cstring>
 
 #include "core_test_support.h"
@@ -182,6 +183,9 @@ TEST_F(FactoryTest, PositionsReadFieldsPercentagesAndAnOrigin) {
         {"-100,-50,200,100", "0.5", false, 412, -50, 200, 100},
         {"50%,10,20,20", nullptr, false, 50, 10, 20, 20},
         {"+7,-3,33%,-10", nullptr, true, 7, -3, 99, -10},
+        // Numbers past the int range are held at its ends.
+        {"99999999999,-99999999999,9999999999%,7", nullptr, false, INT_MAX, INT_MIN, INT_MAX, 7},
+        {"5,5", "1e300,0.5", false, INT_MAX, 305, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pos) + (c.origin ? std::string(" origin ") + c.origin : "") +
@@ -215,6 +219,7 @@ TEST_F(FactoryTest, SizesReadOneOrTwoFieldsWithPercentages) {
     } cases[] = {
         {"40", false, 40, 40}, {"50%", true, 150, 100}, {"10,20,30", false, 10, 20},
         {"10%,20", false, 102, 20}, {"7,50%", false, 7, 300},
+        {"-99999999999%", false, INT_MIN, INT_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

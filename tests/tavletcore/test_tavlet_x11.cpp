@@ -32,13 +32,8 @@ bool Xdotool(std::vector<std::string> args) {
 }
 
 // The dialog's owner: keeps the identifiers of the buttons chosen.
-class CDialogOwner : public ITavletCallback {
+class CDialogOwner : public CTestOwner {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR p1, DWORD_PTR) override {
         if (msg != ETavletMessage_Command) return S_FALSE;
         std::lock_guard<std::mutex> lock(mutex);
@@ -49,7 +44,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return chosen;
     }
-    LONG m_nRef = 0;
 
 private:
     std::mutex mutex;
