@@ -1,0 +1,56 @@
+// Random access to the bytes of a media file, as the format parsers see it.
+// The navigators wrap their byte source in one; tests and the fuzzer use the
+// in-memory form.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "OBResult.h"
+#include "OBTypes.h"
+
+class COBByteReader {
+public:
+    virtual ~COBByteReader() {}
+    // Reads up to *length bytes at offset; *length becomes the count read
+    // (short or 0 at the end of the data). A failure result means the source
+    // could not be read at all.
+    virtual HRESULT ReadAt(uint64_t offset, BYTE* buffer, ULONG* length) = 0;
+    virtual uint64_t Size() = 0;
+
+    // True only when all `length` bytes were read.
+    bool ReadExact(uint64_t offset, void* buffer, ULONG length) {
+        ULONG got = length;
+        return SUCCEEDED(ReadAt(offset, static_cast<BYTE*>(buffer), &got)) && got == length;
+    }
+};
+
+class CMemoryByteReader : public COBByteReader {
+public:
+    CMemoryByteReader(const BYTE* data, size_t size) : m_pData(data), m_nSize(size) {}
+    HRESULT ReadAt(uint64_t offset, BYTE* buffer, ULONG* length) override {
+        if (offset >= m_nSize) {
+            *length = 0;
+            return S_OK;
+        }
+        uint64_t left = m_nSize - offset;
+        if (*length > left) *length = (ULONG)left;
+        std::memcpy(buffer, m_pData + offset, *length);
+        return S_OK;
+    }
+    uint64_t Size() override { return m_nSize; }
+
+private:
+    const BYTE* m_pData;
+    size_t m_nSize;
+};
+
+// Little- and big-endian field readers for the parsers.
+inline uint16_t OBGetLE16(const BYTE* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+inline uint32_t OBGetLE32(const BYTE* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+inline uint64_t OBGetLE64(const BYTE* p) { return (uint64_t)OBGetLE32(p) | ((uint64_t)OBGetLE32(p + 4) << 32); }
+inline uint32_t OBGetBE32(const BYTE* p) {
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
+}

@@ -1,0 +1,47 @@
+// MPEG audio (in practice MP3) files with an optional ID3v2 tag, from a local
+// file or an HTTP address; one whole frame per read, positioned by bit rate.
+#pragma once
+
+#include <mutex>
+
+#include "mp3_format.h"
+#include "navigator_base.h"
+
+class CMp3Navigator : public CNavigatorBase, public IOBMp3Attribute {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override { return CNavigatorBase::QueryInterface(iid, out); }
+    ULONG AddRef() override { return CNavigatorBase::AddRef(); }
+    ULONG Release() override { return CNavigatorBase::Release(); }
+    ~CMp3Navigator() override { Close(); }
+
+    using CNavigatorBase::Get;
+    HRESULT Get(EStreamDwordProperty id, ULONG* value) override;
+    HRESULT Get(EStreamBufferProperty id, BYTE* buffer, ULONG* length) override;
+
+    HRESULT GetCopyright(int* copyright) override;
+    HRESULT GetOriginalCopy(int* original) override;
+    HRESULT GetEmphasis(int* emphasis) override;
+
+    HRESULT GetAudioOutputStatus(SOBAudioOutputStatus* status) override;
+
+protected:
+    const SFormat& Format() const override;
+    DWORD IoType(const char* path) const override;
+    HRESULT CheckFormat() override;
+    HRESULT PositionAt(LONG startMs, LONG speed) override;
+    HRESULT ReadStream(BYTE* buffer, ULONG* length, int* endOfStream) override;
+    ULONG SamplingFrequency() const override { return Header().nSamplingFreq; }
+    DWORD AttributeWord() const override;
+    HRESULT QueryAttribute(REFIID iid, void** out) override;
+    void ResetFormat() override;
+
+private:
+    SOBMp3HeaderInfo Header() const {
+        std::lock_guard<std::mutex> lk(m_headerLock);
+        return m_header;
+    }
+
+    mutable std::mutex m_headerLock;
+    SOBMp3HeaderInfo m_header = {};  // first frame after Open, last frame read during play
+    IOBMp3Attribute* DecoderAttribute() const { return static_cast<IOBMp3Attribute*>(m_pAttribute); }
+};

@@ -1,0 +1,203 @@
+#include "wma_navigator.h"
+
+#include "Navigator/OBMediaFactory.h"
+#include "OBMediaFactories.h"
+
+HRESULT CreateWmaNavigator(REFIID iid, void** out) { return OBCreateMediaObject<CWmaNavigator>(iid, out); }
+
+namespace {
+
+const CNavigatorBase::SFormat kWmaFormat = {
+    /*openKeepsStepCode*/ true, EOBDecoderType_Wma, /*mediaType*/ 16, /*codingCode*/ 10,
+    /*engineStartedEvent*/ true, /*scanSettle*/ false, /*streamRateFirst*/ true, &IID_IOBWmaAttribute,
+    &CNavigatorBase::BaseTime,
+};
+
+const LONG kBackwardEndMs = 500;
+const ULONG kMaxChannels = 2;
+
+}  // namespace
+
+const CNavigatorBase::SFormat& CWmaNavigator::Format() const { return kWmaFormat; }
+
+void CWmaNavigator::ResetFormat() {
+    m_info = SOBAsfInfo();
+    m_nPayload = m_packet.payloadCount = 0;
+    m_bAssembling = false;
+}
+
+HRESULT CWmaNavigator::CheckFormat() {
+    BOOLX accepted;
+    accepted = OBCheckAsfFile(m_reader, &m_info) == EOBAsfCheck_Ok;
+    // WMA version 2 only, and only what the decoder can play.
+    if (!m_info.audioStream || m_info.FormatTag() != OBWaveFormatTag_Wma2 || m_info.Channels() < 1 ||
+        m_info.Channels() > kMaxChannels || m_info.SamplesPerSec() == 0 || m_info.BlockAlign() == 0)
+        return E_FORMAT_NOT_FOUND;
+    m_nTotalDuration = OBAsfDurationMs(m_info);
+    return S_OK;
+}
+
+HRESULT CWmaNavigator::PositionAt(LONG startMs, LONG) {
+    ULONG start = startMs > 0 ? (ULONG)startMs : 0;
+    m_nBaseTime = (LONG)start;
+    uint16_t duration = m_info.packetDurationMs;
+    if (m_info.minPacketSize != m_info.maxPacketSize || duration == 0 || start > PlayableMs()) {
+        // Such a file never plays: its playback ends at once.
+        Notify(nullptr, EPENotify_EndOfStream, 0, 0);
+        return E_FAIL;
+    }
+    uint64_t packet = start / duration;
+    m_nBaseTime = (LONG)(packet * duration);
+    uint64_t first = m_info.FirstPacketOffset();
+    m_nStartOffset = first;
+    m_nEndOffset = first + m_info.dataPacketsCount * m_info.minPacketSize;
+    m_nCurOffset = first + packet * PacketSize();
+    m_nPayload = m_packet.payloadCount = 0;
+    m_bAssembling = false;
+    return S_OK;
+}
+
+HRESULT CWmaNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream) {
+    ULONG room = *length;
+    *length = 0;
+    *endOfStream = 0;
+    if (m_nSpeed != OBNormalSpeed) {
+        LONG now = 0;
+        HRESULT hr = CurrentTime(&now);
+        if (now < kBackwardEndMs || (ULONG)now > PlayableMs()) *endOfStream = 1;
+        return hr;
+    }
+
+    // Payloads of the audio stream are joined into whole media objects (one
+    // decoder block each); fragments whose start was not seen are dropped.
+    uint64_t end = m_nEndOffset;
+    for (;;) {
+        if (m_nPayload >= m_packet.payloadCount) {
+            uint64_t cur = m_nCurOffset;
+            if (cur >= end) {
+                *endOfStream = 1;
+                return S_FALSE;
+            }
+            if (!OBAsfParsePacket(m_reader, cur, PacketSize(), &m_packet)) m_packet.payloadCount = 0;
+            m_nPayload = 0;
+            m_nCurOffset = cur + PacketSize();
+            continue;
+        }
+        const SOBAsfPayload& payload = m_packet.payloads[m_nPayload++];
+        if (payload.streamNumber != m_info.streamNumber) continue;
+        if (payload.objectOffset == 0) {
+            m_vxObject.clear();
+            m_nObjectSize = payload.objectSize;
+            m_nObjectNumber = payload.objectNumber;
+            m_bAssembling = m_nObjectSize <= room;
+        } else if (!m_bAssembling || payload.objectNumber != m_nObjectNumber ||
+                   payload.objectOffset != m_vxObject.size()) {
+            m_bAssembling = false;
+            continue;
+        }
+        if (!m_bAssembling) continue;
+        ULONG take = payload.dataLength;
+        if (take > m_nObjectSize - m_vxObject.size()) take = m_nObjectSize - (ULONG)m_vxObject.size();
+        size_t at = m_vxObject.size();
+        m_vxObject.resize(at + take);
+        ULONG got = take;
+        HRESULT hr = m_reader.ReadAt(payload.dataOffset, m_vxObject.data() + at, &got);
+        if (FAILED(hr) || got != take) {
+            m_bAssembling = false;
+            return FAILED(hr) ? hr : S_FALSE;
+        }
+        if (m_vxObject.size() < m_nObjectSize) continue;
+        std::memcpy(buffer, m_vxObject.data(), m_vxObject.size());
+        *length = (ULONG)m_vxObject.size();
+        m_bAssembling = false;
+        if (m_nCurOffset >= end && m_nPayload >= m_packet.payloadCount) *endOfStream = 1;
+        return S_OK;
+    }
+}
+
+LONG CWmaNavigator::ScanMode(LONG speed) const {
+    return speed == OBNormalSpeed ? EOBmode_Play : EOBmode_FastForward;
+}
+
+LONG CWmaNavigator::BackwardMode(LONG speed) const {
+    return speed == OBNormalSpeed ? EOBmode_Play : EOBmode_Backward;
+}
+
+HRESULT CWmaNavigator::SearchTo(ULONG ms) {
+    EngineStop();
+    HRESULT hr = EngineStart((LONG)ms, m_nSpeed);
+    ChangeMode(EOBmode_Play);
+    return hr;
+}
+
+// The end of stream queued by the failed start ends the playback.
+void CWmaNavigator::StartFailed() { ChangeMode(EOBmode_Play); }
+
+HRESULT CWmaNavigator::Get(EStreamDwordProperty id, ULONG* value) {
+    if (!value) return E_INVALIDARG;
+    switch (id) {
+    case ESDP_SamplingFrequency: *value = m_info.SamplesPerSec(); return S_OK;
+    case ESDP_AvgBytesPerSecond: *value = m_info.AvgBytesPerSec(); return S_OK;
+    case ESDP_Channels: *value = m_info.Channels(); return S_OK;
+    default: return E_NOT_SET;
+    }
+}
+
+HRESULT CWmaNavigator::Get(EStreamBufferProperty id, BYTE* buffer, ULONG* length) {
+    if (!length) return E_INVALIDARG;
+    if (id == ESBP_FileHeader) {
+        uint64_t needed = m_info.FirstPacketOffset();
+        if (buffer) {
+            if (*length < needed) return E_INVALIDARG;
+            ULONG got = (ULONG)needed;
+            m_reader.ReadAt(0, buffer, &got);  // a failure is reported to the client
+        }
+        *length = (ULONG)needed;
+        return S_OK;
+    }
+    if (id == ESBP_WaveFormat) {
+        ULONG needed = OBWaveFormatSize + m_info.CodecDataSize();
+        if (buffer) {
+            if (*length < needed) return E_INVALIDARG;
+            std::memcpy(buffer, m_info.waveFormat, needed);
+        }
+        *length = needed;
+        return S_OK;
+    }
+    return E_NOT_SET;
+}
+
+HRESULT CWmaNavigator::ReadSectors(IOBPresentationEngine* engine, uint64_t offset, ULONG* length, BYTE* buffer,
+                                   SEC_INFO* info, void* reserved, bool wait) {
+    CNavigatorBase::ReadSectors(engine, offset, length, buffer, info, reserved, wait);
+    return S_OK;
+}
+
+DWORD CWmaNavigator::AttributeWord() const {
+    ULONG channels = m_info.Channels();
+    DWORD code = channels >= 1 && channels <= 8 ? channels - 1 : 0;
+    return code | OBSamplingFrequencyCode(m_info.SamplesPerSec(), true);
+}
+
+HRESULT CWmaNavigator::GetAudioOutputStatus(SOBAudioOutputStatus* status) {
+    if (!m_pOutputControl) return E_NOTIMPL;
+    HRESULT hr = m_pOutputControl->GetAudioOutputStatus(status);
+    if (FAILED(hr)) return E_NOTIMPL;
+    if (status) status->attr = AttributeWord();
+    return hr;
+}
+
+HRESULT CWmaNavigator::QueryAttribute(REFIID iid, void** out) {
+    if (iid == IID_IOBWmaAttribute) return OBAnswerInterface<IOBWmaAttribute>(this, out);
+    return E_NOINTERFACE;
+}
+
+HRESULT CWmaNavigator::GetContentFlag(int* flag) {
+    if (DecoderAttribute()) DecoderAttribute()->GetContentFlag(flag);
+    return S_OK;
+}
+
+HRESULT CWmaNavigator::GetCopyright(BYTE* copyright, ULONG* length) {
+    if (DecoderAttribute()) DecoderAttribute()->GetCopyright(copyright, length);
+    return S_OK;
+}
