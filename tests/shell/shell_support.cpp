@@ -1,0 +1,192 @@
+#include "shell_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef TAMBORO_PROGRAM
+#error "TAMBORO_PROGRAM names the program under test"
+#endif
+
+namespace shell_test {
+
+namespace {
+
+int RunQuiet(const std::string& command) {
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text, bool executable) {
+    std::ofstream(path) << text;
+    if (executable) chmod(path.c_str(), 0755);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// ---- Xvfb ------------------------------------------------------------------
+
+CXvfb::CXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x600x24", "-nolisten", "tcp",
+               "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {0};
+    ssize_t n = m_pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    close(fds[0]);
+    if (n > 0) m_display = atoi(buffer);
+}
+
+CXvfb::~CXvfb() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool CXvfb::Key(const std::string& keys) {
+    return RunQuiet("DISPLAY=" + Display() + " xdotool key " + keys + " >/dev/null 2>&1") == 0;
+}
+
+double CXvfb::Mean(int x, int y, int w, int h) {
+    char geometry[64];
+    snprintf(geometry, sizeof geometry, "%dx%d+%d+%d", w, h, x, y);
+    std::string command = "import -display " + Display() + " -window root -crop " + geometry +
+                          " +repage -format '%[fx:mean]' info: 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    double mean = -1;
+    if (fscanf(p, "%lf", &mean) != 1) mean = -1;
+    pclose(p);
+    return mean;
+}
+
+bool CXvfb::Screenshot(const std::string& path) {
+    return RunQuiet("import -display " + Display() + " -window root " + Quote(path) + " 2>/dev/null") == 0;
+}
+
+// ---- Shell runs ------------------------------------------------------------
+
+CShellRun::CShellRun() {
+    char folder[] = "/tmp/tamboro-run-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    m_folder = folder;
+    RunQuiet("cp -r " + Quote(std::string(TAMBORO_SAMPLE) + "/.") + " " + Quote(m_folder) + " && cp " +
+             Quote(TAMBORO_NETLIB) + " " + Quote(m_folder) + "/ && mkdir " + Quote(m_folder + "/home"));
+    SetEnv("HOME", m_folder + "/home");
+    SetEnv("OB_NETLIB_LOG", m_folder + "/net.log");
+    SetEnv("TAMBORO_SCRIPT_LOG", m_folder + "/scripts.log");
+    SetEnv("TAMBORO_RECOVERY_TIME", "0");
+}
+
+CShellRun::~CShellRun() {
+    if (m_pid > 0) Wait(0);
+    if (!m_folder.empty() && !getenv("TAMBORO_KEEP_RUNS")) RunQuiet("rm -rf " + Quote(m_folder));
+}
+
+void CShellRun::SetEnv(const std::string& name, const std::string& value) {
+    m_env.erase(std::remove_if(m_env.begin(), m_env.end(), [&](const auto& e) { return e.first == name; }),
+                m_env.end());
+    m_env.emplace_back(name, value);
+}
+
+void CShellRun::SetScript(const std::string& name, const std::string& body) {
+    WriteFile(Path("Scripts/" + name), "#!/bin/sh\n" + body, true);
+}
+
+bool CShellRun::Start(const std::vector<std::string>& args, const std::string& display) {
+    m_pid = fork();
+    if (m_pid == 0) {
+        if (chdir(m_folder.c_str()) != 0) _exit(127);
+        for (const auto& e : m_env) setenv(e.first.c_str(), e.second.c_str(), 1);
+        if (!display.empty()) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("allow_rgb10_configs", "false", 1);
+        }
+        setenv("DFBARGS", "disable-module=gl,quiet", 1);
+        int out = open("out.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TAMBORO_PROGRAM));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TAMBORO_PROGRAM, argv.data());
+        _exit(127);
+    }
+    return m_pid > 0;
+}
+
+bool CShellRun::Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    pid_t r = waitpid(m_pid, &status, WNOHANG);
+    if (r == 0) return true;
+    m_exit = r == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+    return false;
+}
+
+int CShellRun::Wait(int timeoutMs) {
+    if (WaitFor([&] { return !Running(); }, timeoutMs)) return m_exit;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    return -1;
+}
+
+bool CShellRun::ScriptRan(const std::string& name) const {
+    std::vector<std::string> lines = Scripts();
+    return std::find(lines.begin(), lines.end(), name) != lines.end();
+}
+
+}  // namespace shell_test

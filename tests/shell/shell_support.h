@@ -1,0 +1,68 @@
+// Running the real tamboro in a private copy of the sample working folder,
+// optionally on a private Xvfb, and looking at what it did.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+
+// Polls `done` every 50 ms until it holds or `timeoutMs` passed.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text, bool executable = false);
+// The lines of a file without their line ends.
+std::vector<std::string> ReadLines(const std::string& path);
+
+// A private X server on a free display, 1024 x 600.
+class CXvfb {
+public:
+    CXvfb();
+    ~CXvfb();
+    bool Ok() const { return m_display >= 0; }
+    std::string Display() const { return ":" + std::to_string(m_display); }
+    // xdotool key <keys> on this display.
+    bool Key(const std::string& keys);
+    // Mean brightness (0 to 1) of a screen rectangle; -1 on failure.
+    double Mean(int x, int y, int w, int h);
+    bool Screenshot(const std::string& path);
+
+private:
+    pid_t m_pid = -1;
+    int m_display = -1;
+};
+
+// One run of the shell in a fresh copy of sample/ with the test network
+// library, a private HOME and the scripts' log.
+class CShellRun {
+public:
+    CShellRun();
+    ~CShellRun();
+
+    const std::string& Folder() const { return m_folder; }
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    void SetEnv(const std::string& name, const std::string& value);
+    // Replaces a script of Scripts/ by `body` (a shell script).
+    void SetScript(const std::string& name, const std::string& body);
+
+    bool Start(const std::vector<std::string>& args, const std::string& display = "");
+    // The exit code, or -1 when it did not end in time (it is killed then).
+    int Wait(int timeoutMs);
+    bool Running();
+    // The lines the sample scripts logged, and the network library's calls.
+    std::vector<std::string> Scripts() const { return ReadLines(Path("scripts.log")); }
+    std::vector<std::string> NetworkCalls() const { return ReadLines(Path("net.log")); }
+    bool ScriptRan(const std::string& name) const;
+    std::string Output() const { return ReadFile(Path("out.log")); }
+
+private:
+    std::string m_folder;
+    std::vector<std::pair<std::string, std::string>> m_env;
+    pid_t m_pid = -1;
+    int m_exit = -1;
+};
+
+}  // namespace shell_test

@@ -1,0 +1,151 @@
+// The command line, --help, the extra start-up script and start-up that
+// cannot get a screen; then the shut-down road on the dummy system, driven
+// through the command queue.
+#include <gtest/gtest.h>
+#include <sys/msg.h>
+
+#include <string>
+#include <vector>
+
+#include "main_options.h"
+#include "private_ipc.h"
+#include "queue_client.h"
+#include "shell_support.h"
+
+using namespace shell_test;
+
+namespace {
+
+constexpr int kRunMs = 60000;
+
+TEST(ShellOptions, SettingKeys) {
+    struct {
+        const char* option;
+        const char* key;
+    } cases[] = {
+        {"--uix", "__Uix"},
+        {"--mb_title", "__MbTitle"},
+        {"--dont_save_config", "__DontSaveConfig"},
+        {"--foo_bar_baz", "__FooBarBaz"},
+        {"--trailing_", "__Trailing"},
+        {"--keep-dash", "__Keep-dash"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OBOptionSettingKey(c.option), c.key) << c.option;
+}
+
+SConfiguration Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "tamboro");
+    SConfiguration config;
+    OBParseOptions((int)args.size(), args.data(), &config);
+    return config;
+}
+
+TEST(ShellOptions, DefaultsAndNamedOptions) {
+    SConfiguration d = Parse({});
+    EXPECT_FALSE(d.bHelp);
+    EXPECT_EQ(d.system, "sdl");
+    EXPECT_EQ(d.showCursor, 1);
+    EXPECT_EQ(d.background, "solvane/background.png");
+    EXPECT_EQ(d.mode, 0);
+    EXPECT_EQ(d.screenWidth, 1024);
+    EXPECT_EQ(d.screenHeight, 600);
+    EXPECT_TRUE(d.extraArgs.empty());
+
+    SConfiguration c = Parse({"--system", "x11", "--show_cursor", "0", "--background", "b.png", "--resolution",
+                              "800x480", "--extra_startup_script", "sh x.sh", "--sel_item", "-2", "--activate", "1",
+                              "--mode", "message_box", "--mb_title", "T"});
+    EXPECT_EQ(c.system, "x11");
+    EXPECT_EQ(c.showCursor, 0);
+    EXPECT_EQ(c.background, "b.png");
+    EXPECT_EQ(c.screenWidth, 800);
+    EXPECT_EQ(c.screenHeight, 480);
+    EXPECT_EQ(c.extraStartupScript, "sh x.sh");
+    EXPECT_EQ(c.selItem, -2);
+    EXPECT_EQ(c.activate, 1);
+    EXPECT_EQ(c.mode, 1);
+    // Only the generic options and the three stored ones become settings, in order.
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"__SelItem", "-2"}, {"__Activate", "1"}, {"__Mode", "message_box"}, {"__MbTitle", "T"}};
+    EXPECT_EQ(c.extraArgs, settings);
+}
+
+TEST(ShellOptions, EdgesOfTheLine) {
+    SConfiguration help = Parse({"--uix", "a.uix", "--help", "--resolution", "640x480"});
+    EXPECT_TRUE(help.bHelp);
+    EXPECT_EQ(help.screenWidth, 640);  // parsed all the same
+    ASSERT_EQ(help.extraArgs.size(), 1u);
+
+    SConfiguration other = Parse({"--mode", "message_boxes"});
+    EXPECT_EQ(other.mode, 0);
+    ASSERT_EQ(other.extraArgs.size(), 1u);
+    EXPECT_EQ(other.extraArgs[0].first, "__Mode");
+
+    for (const char* bad : {"800", "800x", "x480", "0x480", "800x-1", "800x480junk"}) {
+        SConfiguration c = Parse({"--resolution", bad});
+        EXPECT_EQ(c.screenWidth, 1024) << bad;
+        EXPECT_EQ(c.screenHeight, 600) << bad;
+    }
+
+    // Loose words and "--" are skipped; an option's value may look like an option.
+    SConfiguration loose = Parse({"word", "--", "--uix", "--help", "--last_one"});
+    EXPECT_FALSE(loose.bHelp);
+    ASSERT_EQ(loose.extraArgs.size(), 1u);
+    EXPECT_EQ(loose.extraArgs[0], std::make_pair(std::string("__Uix"), std::string("--help")));
+}
+
+TEST(ShellProgram, HelpPrintsTheUsageAndStartsNothing) {
+    CShellRun run;
+    ASSERT_TRUE(run.Start({"--background", "x.png", "--help"}));
+    EXPECT_EQ(run.Wait(kRunMs), 0);
+    EXPECT_EQ(run.Output(), ReadFile("usage.txt"));
+    EXPECT_TRUE(run.Scripts().empty());
+}
+
+TEST(ShellProgram, ExtraStartupScriptStatusOneEndsBeforeDrawing) {
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> scripts;
+    } cases[] = {
+        {{}, 1, {"extra", "Fastboot.Power", "Terminate"}},
+        {{"--mode", "message_box"}, 1, {"extra"}},
+    };
+    for (const auto& c : cases) {
+        CShellRun run;
+        run.SetScript("Extra.sh", ". ./Scripts/log.inc.sh\nlog_run extra\nexit " + std::to_string(c.status) + "\n");
+        std::vector<std::string> args = c.args;
+        // No screen exists for this run: it must end before it needs one.
+        args.insert(args.end(), {"--system", "no_such_system", "--extra_startup_script", "sh ./Scripts/Extra.sh"});
+        ASSERT_TRUE(run.Start(args));
+        EXPECT_EQ(run.Wait(kRunMs), 0);
+        EXPECT_EQ(run.Scripts(), c.scripts);
+    }
+}
+
+// On the dummy system the confirmation box waits; input code 156 from the
+// queue runs the power script and shuts the shell down with the box open.
+TEST(ShellProgram, PowerCodeFromTheQueueShutsDownWithTheBoxOpen) {
+    REQUIRE_PRIVATE_IPC();
+    CShellRun run;
+    ASSERT_TRUE(run.Start({"--system", "dummy"}));
+    CQueueClient client;
+    ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
+    ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("CheckOrblDataReady"); }, kRunMs));
+    // The queue reaches the settings service of the running shell.
+    ASSERT_TRUE(client.SetSetting("Probe", "42"));
+    ASSERT_TRUE(client.AskSetting("Probe"));
+    std::string reply;
+    ASSERT_TRUE(client.WaitReply(kRunMs, &reply));
+    EXPECT_EQ(reply, "42");
+
+    const char power[] = {(char)156, 0};
+    ASSERT_TRUE(client.PostInput(power, sizeof power));
+    EXPECT_EQ(run.Wait(kRunMs), 0) << run.Output();
+    std::vector<std::string> expected = {"Fastboot.Startup", "Fastboot.PostStartup", "CheckOrblDataReady",
+                                         "Fastboot.Power", "Terminate"};
+    EXPECT_EQ(run.Scripts(), expected);
+    EXPECT_FALSE(run.ScriptRan("StartRecover"));
+    EXPECT_LT(msgget(CTamboroServer::kQueueKey, 0), 0) << "the queue outlived the shell";
+}
+
+}  // namespace
