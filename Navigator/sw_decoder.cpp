@@ -172,7 +172,8 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
         m_vxStaging.assign(size, 0);
         m_nStaged = 0;
     }
-    if (m_nType == EOBDecoderType_Pcm) m_nSamplesPerPack = m_nChannels ? m_nPeriodBytes / m_nChannels / 2 : 0;
+    // A PCM pack holds 1024 frames; fast play moves the clock by what it drops.
+    if (m_nType == EOBDecoderType_Pcm) m_nSamplesPerPack = 1024;
 
     m_nClockBaseMs = 0;
     m_nFramesOut = 0;

@@ -31,6 +31,8 @@ HRESULT CWavNavigator::PositionAt(LONG startMs, LONG) {
     uint64_t seconds = startMs > 0 ? (uint64_t)startMs / 1000 : 0;
     uint64_t start = m_info.dataStart + seconds * f.nSamplesPerSec * (f.wBitsPerSample / 8) * f.nChannels;
     if (start > m_info.dataEnd) start = m_info.dataEnd;
+    // The time goes on from the whole second where the sound goes on.
+    m_nBaseTime = (LONG)(seconds * 1000);
     m_nStartOffset = start;
     m_nEndOffset = m_info.dataEnd;
     m_nCurOffset = start;

@@ -204,8 +204,8 @@ SPcmMatch ComparePcm(const std::vector<int16_t>& played, const std::vector<int16
 }
 
 void UseCaptureDevice(const std::string& captureFile, bool paced) {
-    std::string pcm = std::string(paced ? "media_paced" : "media_capture") + ":FILE=" + captureFile;
-    setenv("TAMBORO_ALSA_PCM", pcm.c_str(), 1);
+    setenv("MEDIA_CAPTURE_FILE", captureFile.c_str(), 1);
+    setenv("TAMBORO_ALSA_PCM", paced ? "media_paced" : "media_capture", 1);
     setenv("TAMBORO_ALSA_CTL", "tamboro_plain", 1);
 }
 

@@ -116,7 +116,8 @@ struct SPcmMatch {
 SPcmMatch ComparePcm(const std::vector<int16_t>& played, const std::vector<int16_t>& reference, long maxLag);
 
 // ALSA devices of the render for this process: every byte the render plays
-// is appended to `captureFile`; `paced` plays at the nominal rate.
+// from its next Open on is appended to `captureFile`; `paced` plays at the
+// nominal rate.
 void UseCaptureDevice(const std::string& captureFile, bool paced);
 
 // Creates a navigator through the environment and opens it on `path`.
