@@ -221,6 +221,8 @@ HRESULT CSWDecoder::Stop() {
     }
     m_bRenderOpen = false;
     std::vector<BYTE>().swap(m_vxStaging);
+    std::vector<BYTE>().swap(m_vxPack);
+    std::vector<BYTE>().swap(m_vxOutput);
     m_nStaged = 0;
     if (m_pStream) {
         m_pStream->Release();
@@ -322,14 +324,17 @@ HRESULT CSWDecoder::ReadPack(BYTE* buffer, ULONG* length, bool* endOfStream) {
 bool CSWDecoder::RunStep(bool* readSomething) {
     bool eos = false;
     int speed = m_nSpeed;
-    std::vector<BYTE> pack(m_nPackSize);
+    // The step buffers live from Play to Stop rather than one step.
+    std::vector<BYTE>& pack = m_vxPack;
+    pack.resize(m_nPackSize);
     ULONG length = m_nPackSize;
 
     if (speed >= 0 && speed <= OBNormalSpeed) {
         ReadPack(pack.data(), &length, &eos);
         if (length > 0) {
             *readSomething = true;
-            std::vector<BYTE> out(m_nOutBufferSize);
+            std::vector<BYTE>& out = m_vxOutput;
+            out.resize(m_nOutBufferSize);
             ULONG produced = m_nOutBufferSize;
             if (!m_pCodec || FAILED(m_pCodec->Decode(pack.data(), length, out.data(), &produced))) produced = 0;
             if (produced) Stage(out.data(), produced);

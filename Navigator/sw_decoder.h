@@ -101,6 +101,8 @@ private:
     ULONG m_nOutBufferSize = 0;
     ULONG m_nSamplesPerPack = 0;
 
+    std::vector<BYTE> m_vxPack;    // one step's pack and its decoded output
+    std::vector<BYTE> m_vxOutput;
     std::vector<BYTE> m_vxStaging;
     ULONG m_nPeriodBytes = 0;
     ULONG m_nStaged = 0;
