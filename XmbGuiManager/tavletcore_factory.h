@@ -7,7 +7,7 @@
 
 #include "TavletCore.h"
 
-class CTavletCore : public ITavletCore {
+class CTavletCore final : public ITavletCore {
 public:
     CTavletCore() = default;
 

@@ -13,7 +13,7 @@
 #include "Tavlet.h"
 #include "TavletCore.h"
 
-class CMessageBoxTavlet : public ITavletCallback {
+class CMessageBoxTavlet final : public ITavletCallback {
 public:
     CMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* text, ETavletMessageBoxStyle style);
 

@@ -66,6 +66,9 @@ public:
     }
     OB_IMPLEMENT_REFCOUNT()
     LONG m_nRef = 0;
+
+protected:
+    virtual ~CTestOwner() = default;
 };
 
 // A screen whose input filter hands mouse records to the desktop, as the

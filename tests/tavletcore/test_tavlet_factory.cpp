@@ -27,7 +27,7 @@ CComPtr<ITreeItem> Element(const char* xml) {
 }
 
 // An input-method console that only counts its Close calls.
-class CConsole : public ITavletInputMethodConsole {
+class CConsole final : public ITavletInputMethodConsole {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletInputMethodConsole || iid == IID_IUnknown)

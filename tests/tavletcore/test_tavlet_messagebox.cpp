@@ -21,7 +21,7 @@ const ETavletMessageBoxStyle kYesNoCancelSecond = (ETavletMessageBoxStyle)(ETMBS
 // input thread. While the
 // stand-in input thread runs, the provider reports itself busy throughout,
 // as a provider does whose input thread never lets go of it.
-class CWatchedProvider : public IOBInputProvider {
+class CWatchedProvider final : public IOBInputProvider {
 public:
     explicit CWatchedProvider(IOBInputProvider* real) : m_real(real) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -165,23 +165,9 @@ std::string DumpPpm(IDirectFBSurface* surface, const DFBRectangle& rc) {
     return ppm;
 }
 
-// Dumps a rectangle of a surface and compares it with the reference PPM of
-// that name; TAMBORO_UPDATE_REFERENCES=1 writes the reference instead.
-void ExpectMatchesReference(IDirectFBSurface* surface, const DFBRectangle& rc, const std::string& name) {
-    const std::string dumped = DumpPpm(surface, rc);
-    ASSERT_FALSE(dumped.empty());
-    const std::string reference = std::string(TAVLET_REFERENCE_DIR) + "/" + name + ".ppm";
-    const char* update = getenv("TAMBORO_UPDATE_REFERENCES");
-    if (update && strcmp(update, "1") == 0) {
-        std::ofstream(reference, std::ios::binary) << dumped;
-        GTEST_SKIP() << "reference written: " << reference;
-    }
-    SPpm got = ParsePpm(dumped), want = ParsePpm(ReadFile(reference));
-    ASSERT_GT(want.width, 0) << "no reference " << reference;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    ASSERT_EQ(got.rgb.size(), want.rgb.size());
-    // Anti-aliased text may round differently: a few near pixels pass.
+// Pixels of two same-sized dumps whose colours differ by more than
+// anti-aliased text may round to.
+size_t DifferingPixels(const SPpm& got, const SPpm& want) {
     size_t off = 0;
     for (size_t i = 0; i + 2 < got.rgb.size(); i += 3) {
         for (int c = 0; c < 3; ++c) {
@@ -191,7 +177,36 @@ void ExpectMatchesReference(IDirectFBSurface* surface, const DFBRectangle& rc, c
             }
         }
     }
-    EXPECT_LE(off, got.rgb.size() / 3 / 200) << off << " pixels differ from " << reference;
+    return off;
+}
+
+// Dumps a rectangle of a surface and compares it with the reference PPM of
+// that name; TAMBORO_UPDATE_REFERENCES=1 writes the reference instead. The
+// box's thread may still be finishing its last redraw: the dump is taken
+// again until it matches or time runs out.
+void ExpectMatchesReference(IDirectFBSurface* surface, const DFBRectangle& rc, const std::string& name) {
+    const std::string reference = std::string(TAVLET_REFERENCE_DIR) + "/" + name + ".ppm";
+    const char* update = getenv("TAMBORO_UPDATE_REFERENCES");
+    if (update && strcmp(update, "1") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::ofstream(reference, std::ios::binary) << DumpPpm(surface, rc);
+        GTEST_SKIP() << "reference written: " << reference;
+    }
+    const SPpm want = ParsePpm(ReadFile(reference));
+    ASSERT_GT(want.width, 0) << "no reference " << reference;
+    const size_t allowed = want.rgb.size() / 3 / 200;
+    SPpm got;
+    size_t off = 0;
+    WaitFor([&] {
+        got = ParsePpm(DumpPpm(surface, rc));
+        if (got.width != want.width || got.height != want.height || got.rgb.size() != want.rgb.size()) return false;
+        off = DifferingPixels(got, want);
+        return off <= allowed;
+    });
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    ASSERT_EQ(got.rgb.size(), want.rgb.size());
+    EXPECT_LE(off, allowed) << off << " pixels differ from " << reference;
 }
 
 }  // namespace
