@@ -18,7 +18,7 @@ void Log(const char* line) {
     fclose(f);
 }
 
-class CStandInNetworkManager : public IOBNetworkManager, public IOBNetworkEnvironmentNotify {
+class CStandInNetworkManager final : public IOBNetworkManager, public IOBNetworkEnvironmentNotify {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_INVALIDARG;
