@@ -70,7 +70,7 @@ public:
     UpdateStatus GetUpdateStatus() const { return m_updateStatus.load(); }
 
 protected:
-    ~CRecoveryMenuManager() override;
+    virtual ~CRecoveryMenuManager();
 
 private:
     HRESULT OnCreate(ITavlet* window);

@@ -51,7 +51,7 @@ public:
 };
 
 // Keeps the records the provider dispatches.
-class CRecorder : public IOBInputConsumer {
+class CRecorder final : public IOBInputConsumer {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBInputConsumer) return OBAnswerInterface<IOBInputConsumer>(this, out);
