@@ -24,7 +24,7 @@ public:
     static constexpr ULONG kFullVolume = 100;
 
     CAlsaRender() = default;
-    ~CAlsaRender() override;
+    virtual ~CAlsaRender();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()

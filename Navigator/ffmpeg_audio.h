@@ -25,7 +25,7 @@ inline void OBReadStreamValues(IOBStreamProperties* props, ULONG* channels, ULON
 class CFFMPEGAudio : public IOBAudioDecoder {
 public:
     CFFMPEGAudio();
-    ~CFFMPEGAudio() override;
+    virtual ~CFFMPEGAudio();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()

@@ -9,7 +9,7 @@
 class CFileIo : public IOBIo {
 public:
     CFileIo() = default;
-    ~CFileIo() override;
+    virtual ~CFileIo();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()

@@ -19,7 +19,7 @@ public:
     static constexpr uint64_t kUnknownSize = 0x7FFFFFFF;
 
     CHttpIo() = default;
-    ~CHttpIo() override;
+    virtual ~CHttpIo();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()

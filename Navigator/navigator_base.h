@@ -21,7 +21,7 @@ class CNavigatorBase : public IOBAdvNavigator,
                        public IOBStreamProperties {
 public:
     CNavigatorBase();
-    ~CNavigatorBase() override;
+    virtual ~CNavigatorBase();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()

@@ -17,7 +17,7 @@ class CSWDecoder : public IOBDecoder,
                    public IOBStreamProperties {
 public:
     explicit CSWDecoder(DWORD decoderType);
-    ~CSWDecoder() override;
+    virtual ~CSWDecoder();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()

@@ -7,7 +7,7 @@
 
 class CWavNavigator : public CNavigatorBase {
 public:
-    ~CWavNavigator() override { Close(); }
+    virtual ~CWavNavigator() { Close(); }
 
     using CNavigatorBase::Get;
     HRESULT Get(EStreamDwordProperty id, ULONG* value) override;

@@ -12,7 +12,7 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override { return CNavigatorBase::QueryInterface(iid, out); }
     ULONG AddRef() override { return CNavigatorBase::AddRef(); }
     ULONG Release() override { return CNavigatorBase::Release(); }
-    ~CWmaNavigator() override { Close(); }
+    virtual ~CWmaNavigator() { Close(); }
 
     using CNavigatorBase::Get;
     HRESULT Get(EStreamDwordProperty id, ULONG* value) override;

@@ -26,7 +26,7 @@ public:
 
 protected:
     explicit COBGraphicItemBase(float depth) : m_fDepth(depth) {}
-    ~COBGraphicItemBase() override;
+    virtual ~COBGraphicItemBase();
 
     // Holds `universe` in place of the one held so far; m_mutex held.
     void KeepUniverseLocked(IOBGraphicUniverse* universe);
@@ -68,7 +68,7 @@ public:
     BOOL IsActive();
 
 protected:
-    ~COBStaticGraphicItem() override;
+    virtual ~COBStaticGraphicItem();
 
     // Runs one clock: stops at the destination, else moves by `step` (called
     // with the lock held) and invalidates the old and the new rectangle.
@@ -128,7 +128,7 @@ public:
 
 protected:
     explicit COBSimpleGraphicObject(float depth) : COBGraphicItemBase(depth) {}
-    ~COBSimpleGraphicObject() override;
+    virtual ~COBSimpleGraphicObject();
 
     IDirectFBSurface* m_pSurface = nullptr;
     IDirectFBImageProvider* m_pImgProvider = nullptr;

@@ -36,7 +36,7 @@ public:
     static DFBSurfaceTextFlags TranslateTextFlags(DWORD flags);
 
 protected:
-    ~COBGraphicSurface() override;
+    virtual ~COBGraphicSurface();
 
 private:
     LONG m_nRef = 0;
@@ -57,7 +57,7 @@ public:
     HRESULT Bind(IDirectFBFont* font);
 
 protected:
-    ~COBGraphicFont() override;
+    virtual ~COBGraphicFont();
 
 private:
     LONG m_nRef = 0;
@@ -76,7 +76,7 @@ public:
     HRESULT Bind(IDirectFBImageProvider* provider);
 
 protected:
-    ~COBGraphicImageDecoder() override;
+    virtual ~COBGraphicImageDecoder();
 
 private:
     LONG m_nRef = 0;

@@ -26,7 +26,7 @@ public:
 
 protected:
     COBBaseConsoleMenu() = default;
-    ~COBBaseConsoleMenu() override;
+    virtual ~COBBaseConsoleMenu();
 
     LONG m_nRef = 0;
     IOBInputManager* m_mgr = nullptr;
@@ -72,7 +72,7 @@ public:
     static constexpr unsigned kFailedInputBackoffMs = 200;
 
 protected:
-    ~COBConsoleMainInterface() override;
+    virtual ~COBConsoleMainInterface();
 
 private:
     void InputThread();
@@ -123,7 +123,7 @@ public:
     BOOL IsBusy() override { return m_keyFlag.load(); }
 
 protected:
-    ~COBKeyboardInputProvider() override;
+    virtual ~COBKeyboardInputProvider();
 
 private:
     LONG m_nRef = 0;

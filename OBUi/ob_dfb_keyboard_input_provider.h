@@ -53,7 +53,7 @@ private:
     };
 
     COBDfbKeyboardInputProvider() = default;
-    ~COBDfbKeyboardInputProvider() override;
+    virtual ~COBDfbKeyboardInputProvider();
 
     HRESULT Init(IOBGraphicUniverse* universe, IDirectFB* dfb);
     void ReleaseAll();

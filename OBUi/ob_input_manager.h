@@ -25,7 +25,7 @@ public:
     HRESULT PopConsumerTo(IOBInputConsumer* target) override;
 
 protected:
-    ~COBInputManager() override = default;
+    virtual ~COBInputManager() = default;
 
 private:
     // Index of the first place of `consumer` from the top, or -1.

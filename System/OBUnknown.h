@@ -13,7 +13,10 @@ struct IUnknown {
     virtual ULONG Release() = 0;
 
 protected:
-    virtual ~IUnknown() {}
+    // Not virtual: the interface table holds exactly the slots listed, so
+    // outside code that calls by slot position meets the same layout.
+    // Classes declare their own virtual destructor after their interfaces.
+    ~IUnknown() = default;
 };
 typedef IUnknown* LPUNKNOWN;
 

@@ -104,7 +104,7 @@ public:
 
 protected:
     CBaseMenuManager() = default;
-    ~CBaseMenuManager() override;
+    virtual ~CBaseMenuManager();
 
     IOBGraphicUniverse* m_pUniverse = nullptr;
     IOBWallpaperControl* m_wallpaper = nullptr;

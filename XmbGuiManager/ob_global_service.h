@@ -82,7 +82,7 @@ public:
     XXmlParser m_xXmlParser;
 
 private:
-    ~CGlobalService() override;
+    virtual ~CGlobalService();
 
     // Serializes every use of the settings tree and of the folder answer.
     std::mutex m_lock;

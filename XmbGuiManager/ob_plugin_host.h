@@ -62,7 +62,7 @@ public:
     void Append(IOBPlugin* plugin, ULONG index);
 
 protected:
-    ~CEnumOBPlugin() override;
+    virtual ~CEnumOBPlugin();
 
 private:
     LONG m_nRef = 0;

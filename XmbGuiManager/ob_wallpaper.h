@@ -42,7 +42,7 @@ public:
     bool IsChanging() const { return m_bChanging; }
 
 protected:
-    ~CNorvikWallpaper() override;
+    virtual ~CNorvikWallpaper();
 
 private:
     void InvalidateScreen();
@@ -92,7 +92,7 @@ public:
     float GetAlpha() const { return m_fAlpha; }
 
 protected:
-    ~COBWallpaper() override;
+    virtual ~COBWallpaper();
 
 private:
     LONG m_nRef = 0;

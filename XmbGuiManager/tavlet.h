@@ -341,7 +341,7 @@ public:
     static CTavlet* FromTavlet(ITavlet* t);  // NULL when t is not a CTavlet
 
 protected:
-    ~CTavlet() override;
+    virtual ~CTavlet();
 
 public:
     LONG m_nRef;

@@ -9,7 +9,7 @@
 #include "tavlet_util.h"
 
 // Relays measure and draw of one owner-drawn item to the menu's owner.
-class CTavletMenuODItemCallback : public ITavletCallback {
+class CTavletMenuODItemCallback final : public ITavletCallback {
 public:
     CTavletMenuODItemCallback(ITavlet* menu, int idx) : m_nRef(0), m_tavlet(nullptr), m_menuTavlet(menu), m_nIdx(idx) {
         m_menuTavlet->AddRef();

@@ -26,7 +26,7 @@ public:
     HRESULT InsertChildItem(UINT index, ITreeItem* child) override;
 
 protected:
-    ~CTreeItem() override;
+    virtual ~CTreeItem();
 
     LONG m_nRef = 0;
     std::string m_strName;
@@ -53,7 +53,7 @@ public:
     HRESULT Clear() override;
 
 protected:
-    ~CNamedValues() override;
+    virtual ~CNamedValues();
 
     // Names order byte by byte (strcmp compares unsigned bytes): "Value"
     // before "align", "Z" before "a".

@@ -28,7 +28,7 @@ public:
     HRESULT InsertChildElement(UINT index, IXmlElement* child) override;
 
 protected:
-    ~CXmlElement() override;
+    virtual ~CXmlElement();
 
     INamedValues* m_props;
 };

@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    ~CAlphaObject() override { m_image->Release(m_image); }
+    virtual ~CAlphaObject() { m_image->Release(m_image); }
     LONG m_nRef = 0;
     float m_depth;
     IDirectFBSurface* m_image = nullptr;

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> g_log;
 
-class CTestConsumer : public IOBInputConsumer {
+class CTestConsumer final : public IOBInputConsumer {
 public:
     CTestConsumer(const char* name, HRESULT answer) : m_name(name), m_answer(answer) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -47,7 +47,7 @@ private:
     LONG m_nRef = 0;
 };
 
-class CTestFilter : public IOBInputFilter {
+class CTestFilter final : public IOBInputFilter {
 public:
     explicit CTestFilter(HRESULT pre) : m_pre(pre) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {

@@ -23,7 +23,7 @@ public:
     LONG Count() const { return m_nRef; }
 
 private:
-    ~CThing() override { ++*m_destroyed; }
+    virtual ~CThing() { ++*m_destroyed; }
     LONG m_nRef = 0;
     int* m_destroyed;
 };
@@ -125,6 +125,33 @@ TEST(ResultCodes, Values) {
     EXPECT_EQ(sizeof(DWORD), 4u);
     EXPECT_EQ(sizeof(LONG), 4u);
     EXPECT_EQ(sizeof(ULONG_PTR), sizeof(void*));
+}
+
+// Outside code calls interface operations by slot position: the table of an
+// interface must hold exactly IUnknown's three slots and then its own.
+struct ITestSlots : IUnknown {
+    virtual int Three() = 0;
+    virtual int Four() = 0;
+};
+
+class CSlots final : public ITestSlots {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    OB_IMPLEMENT_REFCOUNT()
+    int Three() override { return 3; }
+    int Four() override { return 4; }
+
+private:
+    virtual ~CSlots() = default;
+    LONG m_nRef = 0;
+};
+
+TEST(ObjectModel, InterfaceSlotsStartAtThree) {
+    CComPtr<ITestSlots> obj(new CSlots);
+    typedef int (*Slot)(ITestSlots*);
+    Slot* table = *reinterpret_cast<Slot**>(obj.p);
+    EXPECT_EQ(table[3](obj), 3);
+    EXPECT_EQ(table[4](obj), 4);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ public:
     std::function<void()> m_onDestroy;
 
 private:
-    ~CCounted() override = default;
+    virtual ~CCounted() = default;
     LONG m_nRef = 0;
     char m_tag;
     std::string* m_log;

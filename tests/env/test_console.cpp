@@ -15,7 +15,7 @@
 
 namespace {
 
-class CRecordingConsumer : public IOBInputConsumer {
+class CRecordingConsumer final : public IOBInputConsumer {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
@@ -43,7 +43,7 @@ private:
 };
 
 // A provider whose every round fails at once, counting the rounds.
-class CFailingProvider : public IOBInputProvider {
+class CFailingProvider final : public IOBInputProvider {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);

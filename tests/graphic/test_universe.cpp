@@ -19,7 +19,7 @@ namespace {
 
 // A graphic object that fills its rectangle with one opaque colour and
 // notes what the universe does with it.
-class CTestObject : public IOBGraphicObject {
+class CTestObject final : public IOBGraphicObject {
 public:
     CTestObject(std::string name, float depth, DFBRectangle rect, uint32_t argb, std::vector<std::string>* drawLog)
         : m_name(std::move(name)), m_depth(depth), m_rect(rect), m_argb(argb), m_drawLog(drawLog) {}

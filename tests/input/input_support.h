@@ -54,7 +54,7 @@ inline std::vector<int> Codes(const std::vector<std::string>& records) {
 }
 
 // Keeps what it is offered; answers S_OK unless told otherwise per code.
-class CRecordingConsumer : public IOBInputConsumer {
+class CRecordingConsumer final : public IOBInputConsumer {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);

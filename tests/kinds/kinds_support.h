@@ -43,7 +43,7 @@ inline std::ostream& operator<<(std::ostream& os, const Message& m) {
 
 // An owner that keeps the notifications and commands it receives (and,
 // optionally, every message) and answers with `answer`.
-class CRecorder : public ITavletCallback {
+class CRecorder final : public ITavletCallback {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletCallback)
@@ -91,7 +91,7 @@ private:
 };
 
 // Records the widget that holds the pointer capture.
-class CCaptureDesktop : public ITavletDesktop {
+class CCaptureDesktop final : public ITavletDesktop {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletDesktop)

@@ -13,7 +13,7 @@ namespace {
 
 // An input-method console that takes the keys it is told to and then hands
 // out a composed text.
-class CTestConsole : public ITavletInputMethodConsole {
+class CTestConsole final : public ITavletInputMethodConsole {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletInputMethodConsole)

@@ -32,7 +32,7 @@ private:
 class CTestEnvironment : public IOBMediaEnvironment {
 public:
     CTestEnvironment() = default;
-    ~CTestEnvironment() override;
+    virtual ~CTestEnvironment();
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override;

@@ -21,7 +21,7 @@ struct SPlace {
 };
 
 // A top-level item that records what the manager asks of it.
-class CFakeItem : public IOBXmbTopLevelItem {
+class CFakeItem final : public IOBXmbTopLevelItem {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBXmbTopLevelItem || iid == IID_IOBGraphicObject || iid == IID_IUnknown)
@@ -60,7 +60,7 @@ private:
     LONG m_nRef = 0;
 };
 
-class CCallback : public IOBXmbGuiManagerCallback {
+class CCallback final : public IOBXmbGuiManagerCallback {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBXmbGuiManagerCallback || iid == IID_IUnknown)
@@ -81,7 +81,7 @@ private:
     LONG m_nRef = 0;
 };
 
-class CGuiFilter : public IOBGuiInputFilter {
+class CGuiFilter final : public IOBGuiInputFilter {
 public:
     explicit CGuiFilter(unsigned char swallow) : m_swallow(swallow) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -102,7 +102,7 @@ private:
 };
 
 // A consumer that leaves the stack when asked.
-class CLeavingConsumer : public IOBInputConsumer {
+class CLeavingConsumer final : public IOBInputConsumer {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);

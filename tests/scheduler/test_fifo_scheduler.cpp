@@ -87,7 +87,7 @@ public:
     CComPtr<IOBFifoScheduler> m_pHeld;
 
 private:
-    ~CTask() override { m_journal->Note("~" + m_name); }
+    virtual ~CTask() { m_journal->Note("~" + m_name); }
 
     LONG m_nRef = 0;
     Journal* m_journal;

@@ -38,7 +38,7 @@ struct Message {
 };
 
 // Records every message; `handler` may answer or act on one.
-class CRecorder : public ITavletCallback {
+class CRecorder final : public ITavletCallback {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface(this, out);
@@ -80,7 +80,7 @@ public:
 
 class TavletTest : public ::testing::Test {
 protected:
-    ~TavletTest() override {
+    virtual ~TavletTest() {
         for (ITavlet* t : widgets) {
             t->Destroy();
             t->Release();

@@ -19,7 +19,7 @@ public:
     OB_IMPLEMENT_REFCOUNT()
 
 private:
-    ~Probe() override { *m_destroyed = true; }
+    virtual ~Probe() { *m_destroyed = true; }
     LONG m_nRef = 0;
     bool* m_destroyed;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-class CMarker : public ITestPluginMarker {
+class CMarker final : public ITestPluginMarker {
 public:
     explicit CMarker(IUnknown* outer) : m_outer(outer) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    ~CPlugin() override = default;
+    virtual ~CPlugin() = default;
 
     LONG m_nRef = 0;
     IOBPluginCallback* m_callback = nullptr;
