@@ -68,14 +68,12 @@ def bordered(edge, face, inner=None):
     return model
 
 
-def window_model(edge, title_top, title_bottom, face, accent=None):
+def window_model(edge, title_top, title_bottom, face):
     """A window: title bar rows with a vertical gradient, thin side borders."""
     def model(x, y, w, h):
         d = min(x, y, w - 1 - x, h - 1 - y)
         if d == 0:
             return edge
-        if accent and d <= 2:
-            return accent
         if y < WINDOW_ROWS[0]:
             if y == WINDOW_ROWS[0] - 1:
                 return edge
@@ -83,6 +81,23 @@ def window_model(edge, title_top, title_bottom, face, accent=None):
         if x < 4 or w - 1 - x < 4 or h - 1 - y < 4:
             return title_bottom
         return face
+    return model
+
+
+def window_overlay_model(edge, accent):
+    """The frame of a focused or selected window. It is drawn over the whole
+    window after the title and the children, so only a ring round the edge and
+    the line under the title bar are painted; everything else is transparent
+    and the normal frame, the title and the client show through."""
+    clear = (0, 0, 0, 0)
+
+    def model(x, y, w, h):
+        d = min(x, y, w - 1 - x, h - 1 - y)
+        if d == 0:
+            return edge
+        if d <= 2 or y == WINDOW_ROWS[0] - 1:
+            return accent
+        return clear
     return model
 
 
@@ -158,9 +173,9 @@ def main():
     cut_nine(folder, "window", WINDOW_COLUMNS, WINDOW_ROWS,
              window_model(rgb("0F1B2D"), rgb("3A6EA5"), rgb("24497A"), face))
     cut_nine(folder, "window_active", WINDOW_COLUMNS, WINDOW_ROWS,
-             window_model(rgb("0F1B2D"), rgb("4C8FD6"), rgb("2F66A8"), face, accent=rgb("F5A623")))
+             window_overlay_model(rgb("0F1B2D"), rgb("F5A623")))
     cut_nine(folder, "window_select", WINDOW_COLUMNS, WINDOW_ROWS,
-             window_model(rgb("0F1B2D"), rgb("3A6EA5"), rgb("24497A"), face, accent=rgb("7FBF3F")))
+             window_overlay_model(rgb("0F1B2D"), rgb("7FBF3F")))
     cut_nine(folder, "menu", MENU_BORDERS, MENU_BORDERS, bordered(rgb("0F1B2D"), rgb("30343C"), rgb("556070")))
     cut_nine(folder, "button", BUTTON_BORDERS, BUTTON_BORDERS,
              bordered(rgb("1A202C"), rgb("4A5568"), rgb("718096")))

@@ -51,14 +51,6 @@ private:
 class MessageBoxTest : public CoreTest {
 protected:
     void SetUp() override {
-        // The sample theme's focused-window pictures are opaque all over and
-        // would cover the dialog's contents: the box is drawn with the plain
-        // frame for focused windows too.
-        editTheme = [](std::string& theme) {
-            const std::string attribute = "activeImgs=";
-            size_t at = theme.find(attribute);
-            if (at != std::string::npos) theme.replace(at, attribute.size(), "unusedActiveImgs=");
-        };
         Open();
         ASSERT_EQ(OBCreateGraphicInputProvider(universe, &provider), S_OK);
         ASSERT_EQ(provider->Open(input), S_OK);
