@@ -11,6 +11,12 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 #include "ob_fifo_scheduler.h"
 
@@ -115,6 +121,36 @@ bool WaitForThreadCount(int count, std::chrono::seconds patience = kPatience) {
     return true;
 }
 
+pid_t CurrentThreadId() { return (pid_t)syscall(SYS_gettid); }
+
+// True while thread `tid` of this program sleeps in the kernel.
+bool Sleeping(pid_t tid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/stat", (int)tid);
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return false;
+    char stat[512];
+    const ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) return false;
+    stat[n] = 0;
+    // The state follows the parenthesised command name.
+    const char* name_end = strrchr(stat, ')');
+    return name_end && name_end[1] == ' ' && name_end[2] == 'S';
+}
+
+// Waits until thread `tid` sleeps for good: it waits in a Stop (or a release)
+// for the worker, so its stop request is made. A running task let go after
+// this is the last one the worker runs.
+bool WaitUntilWaiting(pid_t tid) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (int seen = 0; seen < 5; seen = Sleeping(tid) ? seen + 1 : 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
 // The threads of the test program before a test starts its own: normally only
 // the main thread, once those of earlier tests have left the list.
 int Baseline() {
@@ -214,8 +250,15 @@ TEST(FifoScheduler, StopWaitsForTheRunningTaskAndKeepsTheRest) {
     scheduler->AddTask(next);
     scheduler->Start();
     ASSERT_TRUE(journal.WaitFor(1));
-    auto stopped = std::async(std::launch::async, [&] { return scheduler->Stop(); });
+    std::atomic<pid_t> stopper{0};
+    auto stopped = std::async(std::launch::async, [&] {
+        stopper = CurrentThreadId();
+        return scheduler->Stop();
+    });
     EXPECT_EQ(stopped.wait_for(50ms), std::future_status::timeout) << "Stop did not wait";
+    // "slow" may end only once Stop has asked the worker to end.
+    while (stopper == 0) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(WaitUntilWaiting(stopper));
     gate.Open();
     ASSERT_EQ(stopped.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(stopped.get(), S_OK);
@@ -337,6 +380,7 @@ TEST(FifoScheduler, ReleaseStopsTheWorkerAndReleasesQueuedTasks) {
     const int before = Baseline();
     Journal journal;
     Gate gate;
+    std::thread opener;
     {
         CComPtr<CFifoScheduler> scheduler(new CFifoScheduler);
         CComPtr<IOBTask> slow(new CTask(&journal, "slow", [&] { gate.Wait(); }));
@@ -345,8 +389,13 @@ TEST(FifoScheduler, ReleaseStopsTheWorkerAndReleasesQueuedTasks) {
         scheduler->AddTask(queued);
         scheduler->Start();
         ASSERT_TRUE(journal.WaitFor(1));
-        gate.Open();
+        // "slow" may end only once the release below waits for the worker.
+        opener = std::thread([&, releaser = CurrentThreadId()] {
+            EXPECT_TRUE(WaitUntilWaiting(releaser));
+            gate.Open();
+        });
     }
+    opener.join();
     // Leaving the block waited for "slow"; "queued" went away without running.
     EXPECT_TRUE(WaitForThreadCount(before));
     EXPECT_EQ(journal.Entries(), Names({"slow", "~slow", "~queued"}));
