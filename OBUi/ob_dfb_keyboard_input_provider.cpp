@@ -301,9 +301,12 @@ HRESULT COBDfbKeyboardInputProvider::Close() {
 BOOL COBDfbKeyboardInputProvider::IsBusy() { return m_keyFlag; }
 
 HRESULT COBDfbKeyboardInputProvider::ProcessInput() {
-    // The busy flag goes up before the quit flag is read, so Close either
-    // sees a busy reader (and wakes and waits for it) or the reader sees quit.
-    m_keyFlag = TRUE;
+    // One reader at a time: whoever raises the busy flag reads, a second
+    // caller leaves at once. The flag goes up before the quit flag is read,
+    // so Close either sees a busy reader (and wakes and waits for it) or the
+    // reader sees quit.
+    BOOL idle = FALSE;
+    if (!m_keyFlag.compare_exchange_strong(idle, TRUE)) return E_FAIL;
     if (m_bQuit || !m_events) {
         m_keyFlag = FALSE;
         return E_FAIL;

@@ -28,7 +28,8 @@ public:
     HRESULT Open(IOBInputManager* mgr) override;
     HRESULT Close() override;
     // S_OK: a record was dispatched; S_FALSE: the event yielded no record;
-    // E_FAIL: closing, or no event could be read.
+    // E_FAIL: closing, another thread is reading already, or no event could
+    // be read.
     HRESULT ProcessInput() override;
     BOOL IsBusy() override;
 
@@ -95,7 +96,7 @@ private:
     // Relative motion is clamped to the screen.
     int m_nScreenW = 1024, m_nScreenH = 600;
     // Guards the manager, the buffer and the universe against Close from
-    // another thread; ProcessInput itself relies on the busy flag.
+    // another thread; ProcessInput itself is entered through the busy flag.
     std::mutex m_mutex;
 };
 

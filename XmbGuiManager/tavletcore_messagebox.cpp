@@ -255,9 +255,12 @@ ETavletMessageBoxResult CMessageBoxTavlet::ModalLoop() {
             std::this_thread::sleep_for(kBusyWait);
             continue;
         }
+        // A thread that got in after the check is no race: the provider lets
+        // one reader in and turns this call away at once.
         if (FAILED(provider->ProcessInput())) {
             pump.unlock();
-            // The provider is closing: wait for it to go, without spinning.
+            // Another thread reads, or the provider is closing: wait without
+            // spinning, and leave once it has gone.
             std::this_thread::sleep_for(kBusyWait);
             CComPtr<IOBInputProvider> current;
             if (FAILED(m_guiMgr->Lookup(Domain_InputProvider, IID_IOBInputProvider,

@@ -521,6 +521,28 @@ TEST_F(ProviderTest, RecordPostedFromAnotherThreadWakesAWaitingReader) {
     EXPECT_EQ(consumer->records, std::vector<std::string>{Bytes({'z', 0, 0})});
 }
 
+TEST_F(ProviderTest, ASecondReaderIsTurnedAwayWhileOneWaits) {
+    std::future<HRESULT> first = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
+    for (int i = 0; i < 2000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(provider->IsBusy());
+
+    std::future<HRESULT> second = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
+    const bool turnedAway = second.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(turnedAway) << "a second reader waited beside the first";
+    if (turnedAway) {
+        EXPECT_EQ(second.get(), E_FAIL);
+    }
+    EXPECT_TRUE(provider->IsBusy()) << "the first reader still waits";
+
+    // The record goes to the reader that was let in.
+    ASSERT_EQ(provider->PostInput(Bytes({'z', 0, 0}).data()), S_OK);
+    if (!turnedAway) provider->PostInput(Bytes({'y', 0, 0}).data());  // frees the second reader
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(first.get(), S_OK);
+    EXPECT_FALSE(provider->IsBusy());
+    EXPECT_EQ(consumer->records, std::vector<std::string>{Bytes({'z', 0, 0})});
+}
+
 TEST_F(ProviderTest, CloseWakesAWaitingReaderAndEndsReading) {
     std::future<HRESULT> reader = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
     for (int i = 0; i < 2000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
