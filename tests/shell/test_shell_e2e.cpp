@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,72 @@ using namespace shell_test;
 namespace {
 
 constexpr int kStepMs = 60000;
+
+// A screenshot read back as RGB bytes.
+struct SScreen {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Ok() const { return width > 0 && rgb.size() == (size_t)width * height * 3; }
+    const unsigned char* At(int x, int y) const {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + ((size_t)y * width + x) * 3;
+    }
+};
+
+// A binary PPM of 8 or 16 bits a sample (import writes 16), kept as 8.
+SScreen ReadPpm(const std::string& path) {
+    SScreen screen;
+    const std::string bytes = ReadFile(path);
+    int maxValue = 0, consumed = 0;
+    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &screen.width, &screen.height, &maxValue, &consumed) != 3)
+        return screen;
+    const std::string samples = bytes.substr((size_t)consumed + 1);
+    if (maxValue == 255) {
+        screen.rgb = samples;
+    } else if (maxValue == 65535) {
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) screen.rgb += samples[i];  // the high byte
+    }
+    return screen;
+}
+
+// The progress window on the 1024 x 600 screen: the window at 256, 100 with
+// the sample theme's client borders 12 (left) and 31 (top); in its client
+// area the bar at 25, 175 (450 x 35), the label at 430, 160 above the bar's
+// right end, the message at 50, 60.
+constexpr int kClientX = 256 + 12, kClientY = 100 + 31;
+constexpr int kBarX = kClientX + 25, kBarY = kClientY + 175, kBarW = 450, kBarH = 35;
+constexpr int kLabelX = kClientX + 430, kLabelY = kClientY + 160, kLabelW = 768 - 12 - kLabelX,
+              kLabelH = kBarY - kLabelY;
+constexpr int kMessageX = kClientX + 50, kMessageY = kClientY + 60, kMessageW = 400, kMessageH = 100;
+
+// Pixels of a rectangle bright enough in all three colours to be the white
+// text on the dark window face.
+int TextPixels(const SScreen& s, int x, int y, int w, int h) {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) {
+            const unsigned char* p = s.At(i, j);
+            n += p[0] > 180 && p[1] > 180 && p[2] > 180;
+        }
+    return n;
+}
+
+// Columns of the bar's middle row that show the blue fill (the empty groove
+// is dark, the thumb grey).
+int FilledWidth(const SScreen& s) {
+    int n = 0;
+    for (int i = kBarX; i < kBarX + kBarW; ++i) {
+        const unsigned char* p = s.At(i, kBarY + kBarH / 2);
+        n += p[2] > 150 && p[2] > p[0] + 60;
+    }
+    return n;
+}
+
+std::string LabelPixels(const SScreen& s) {
+    std::string bytes;
+    for (int j = kLabelY; j < kLabelY + kLabelH; ++j)
+        bytes.append(reinterpret_cast<const char*>(s.At(kLabelX, j)), (size_t)kLabelW * 3);
+    return bytes;
+}
 
 class ShellE2E : public ::testing::Test {
 protected:
@@ -53,6 +120,10 @@ protected:
             return WaitFor(done, 3000);
         }, kStepMs);
     }
+    SScreen Grab() {
+        const std::string path = run.Path("screen.ppm");
+        return x.Screenshot(path) ? ReadPpm(path) : SScreen();
+    }
     bool Ended() { return !run.Running(); }
     int Percent() { return atoi(ReadFile(run.Path("recovery.state")).c_str()); }
 
@@ -64,7 +135,8 @@ protected:
 };
 
 TEST_F(ShellE2E, RecoveryRunsToTheDoneBox) {
-    run.SetEnv("TAMBORO_RECOVERY_STEP", "25");
+    // Ten small steps keep each percentage on screen for a while.
+    run.SetEnv("TAMBORO_RECOVERY_STEP", "10");
     run.SetEnv("TAMBORO_RECOVERY_TIME", "2");
     Start();
     WaitForBox();
@@ -73,9 +145,23 @@ TEST_F(ShellE2E, RecoveryRunsToTheDoneBox) {
     ASSERT_TRUE(Press("Return", [&] { return run.ScriptRan("StartRecover"); }));
     WaitForNoBox();
 
-    // The update script is polled while the progress window shows.
-    ASSERT_TRUE(WaitFor([&] { return Percent() >= 25; }, kStepMs));
+    // The update script is polled while the progress window shows: its
+    // message and label are drawn and the bar fills up.
+    SScreen first;
+    ASSERT_TRUE(WaitFor([&] {
+        first = Grab();
+        return first.Ok() && TextPixels(first, kLabelX, kLabelY, kLabelW, kLabelH) > 10 && FilledWidth(first) > 0;
+    }, kStepMs)) << "no progress label and bar on screen\n" << run.Output();
+    EXPECT_GT(TextPixels(first, kMessageX, kMessageY, kMessageW, kMessageH), 200) << "the progress message shows";
+    EXPECT_GT(TextPixels(first, 256, 100, 512, 31), 50) << "the progress window's title shows";
     Shot("2-progress.png");
+    SScreen later;
+    ASSERT_TRUE(WaitFor([&] {
+        later = Grab();
+        return later.Ok() && FilledWidth(later) >= FilledWidth(first) + kBarW / 10;
+    }, kStepMs)) << "the bar stays at " << FilledWidth(first) << " pixels";
+    EXPECT_NE(LabelPixels(later), LabelPixels(first)) << "the label follows the bar";
+    EXPECT_GT(TextPixels(later, kLabelX, kLabelY, kLabelW, kLabelH), 10);
     ASSERT_TRUE(WaitFor([&] { return Percent() >= 75; }, kStepMs));
     Shot("3-progress.png");
 
