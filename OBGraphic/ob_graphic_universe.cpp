@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ob_graphic_wrappers.h"
@@ -21,6 +22,18 @@ int64_t WallClockMicros() {
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return (int64_t)tv.tv_sec * 1000000 + tv.tv_usec;
+}
+
+// Start-up measurement, off unless OB_FIRST_FRAME_FILE names a file: the
+// steady-clock time (nanoseconds) at which the first frame was shown.
+void NoteFirstFrame() {
+    const char* path = std::getenv("OB_FIRST_FRAME_FILE");
+    if (!path || !*path) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (FILE* f = std::fopen(path, "w")) {
+        std::fprintf(f, "%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        std::fclose(f);
+    }
 }
 
 bool Contains(const DFBRectangle& rc, int x, int y) {
@@ -395,6 +408,7 @@ DWORD COBGraphicUniverse::RunCycle() {
             // The window shows up with its first complete frame.
             m_win->SetOpacity(m_win, 255);
             m_bShown = true;
+            NoteFirstFrame();
         }
     }
     m_bFramePending = false;
