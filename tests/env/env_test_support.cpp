@@ -40,6 +40,11 @@ void CScratchFolder::Write(const std::string& relative, const std::string& conte
     std::ofstream(file, std::ios::binary) << content;
 }
 
+void CopyFolders(const std::string& from, const std::string& to, std::initializer_list<const char*> names) {
+    namespace fs = std::filesystem;
+    for (const char* name : names) fs::copy(fs::path(from) / name, fs::path(to) / name, fs::copy_options::recursive);
+}
+
 void CopyFile(const std::string& from, const std::string& to) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }

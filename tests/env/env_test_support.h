@@ -1,6 +1,7 @@
 // Helpers of the component environment and menu manager tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "ob_base_menu_manager.h"
@@ -17,6 +18,25 @@ public:
     }
     IOBWallpaperControl* Wallpaper() const { return m_wallpaper; }
 };
+
+// Closes and releases what a screen fixture opened, last first: the input
+// manager, the screen and the universe (the input manager and the universe
+// are null when opening stopped early).
+inline void CloseScreen(IOBInputManager* input, CBaseMenuManager* manager, IOBGraphicUniverse* universe) {
+    if (input) {
+        input->Close();
+        input->Release();
+    }
+    manager->Close();
+    manager->Release();
+    if (universe) {
+        universe->Close();
+        universe->Release();
+    }
+}
+
+// Copies the named folders of `from` (with all they hold) into `to`.
+void CopyFolders(const std::string& from, const std::string& to, std::initializer_list<const char*> names);
 
 // A private folder: created empty, made the current directory (unless
 // `enter` is false) and removed with everything in it at the end of the

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <directfb.h>
-#include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +10,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "dfb_surface.h"
+#include "temp_dir_support.h"
 
 namespace graphic_test {
 
@@ -91,51 +92,10 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A private temporary folder, removed with its files at the end.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/graphic-test-XXXXXX";
-        m_path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        for (const std::string& name : Files()) unlink((m_path + "/" + name).c_str());
-        rmdir(m_path.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(m_path.c_str())) {
-            while (dirent* e = readdir(dir))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            closedir(dir);
-        }
-        return names;
-    }
+using test_support::TempDir;
 
-private:
-    std::string m_path;
-};
-
-// Reads one ARGB pixel of a surface.
-inline uint32_t PixelAt(IDirectFBSurface* surface, int x, int y) {
-    void* data = nullptr;
-    int pitch = 0;
-    if (surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK) return 0xDEADBEEF;
-    uint32_t value = *reinterpret_cast<uint32_t*>(static_cast<char*>(data) + (size_t)y * pitch + (size_t)x * 4);
-    surface->Unlock(surface);
-    return value;
-}
-
-// Every channel within tolerance: scaled pictures may be off by a little.
-inline bool Near(uint32_t expected, uint32_t actual, int tolerance = 2) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        int d = (int)((expected >> shift) & 0xFF) - (int)((actual >> shift) & 0xFF);
-        if (d < -tolerance || d > tolerance) return false;
-    }
-    return true;
-}
+using test_support::Near;
+using test_support::PixelAt;
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

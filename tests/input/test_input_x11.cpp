@@ -2,8 +2,6 @@
 // typed and a mouse click made with xdotool arrive as input records.
 // Run through tests/support/with-xvfb.sh.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,25 +9,12 @@
 
 #include "input_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
-
-extern char** environ;
+#include "xdotool.h"
 
 using namespace input_test;
+using test_support::Xdotool;
 
 namespace {
-
-// Runs xdotool with the arguments; true when it ended with status 0.
-bool Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 class X11InputTest : public ::testing::Test {
 protected:

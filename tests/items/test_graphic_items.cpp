@@ -47,16 +47,8 @@ protected:
     }
 
     IDirectFBSurface* Surface(int w, int h, uint32_t argb) {
-        DFBSurfaceDescription desc;
-        memset(&desc, 0, sizeof(desc));
-        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
-        desc.width = w;
-        desc.height = h;
-        desc.pixelformat = DSPF_ARGB;
-        desc.caps = DSCAPS_PREMULTIPLIED;
         IDirectFBSurface* s = nullptr;
-        EXPECT_EQ(dfb->CreateSurface(dfb, &desc, &s), DFB_OK);
-        s->Clear(s, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
+        EXPECT_EQ(test_support::CreateSolidSurface(dfb, w, h, argb, &s), DFB_OK);
         return s;
     }
 

@@ -202,16 +202,7 @@ protected:
             theme->Release();
         }
         desktop->Release();
-        if (input) {
-            input->Close();
-            input->Release();
-        }
-        manager->Close();
-        manager->Release();
-        if (universe) {
-            universe->Close();
-            universe->Release();
-        }
+        CloseScreen(input, manager, universe);
     }
 
     CRecorder* NewRecorder() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "OBGlobalService.h"
+#include "dfb_surface.h"
 #include "env_test_support.h"
 
 class OpenManagerTest : public ::testing::Test {
@@ -39,16 +40,7 @@ protected:
     }
 
     void TearDown() override {
-        if (input) {
-            input->Close();
-            input->Release();
-        }
-        manager->Close();
-        manager->Release();
-        if (universe) {
-            universe->Close();
-            universe->Release();
-        }
+        CloseScreen(input, manager, universe);
         SCREEN_WIDTH = 1024;
         SCREEN_HEIGHT = 600;
     }
@@ -59,22 +51,8 @@ protected:
     IOBInputManager* input = nullptr;
 };
 
-// Reads one pixel of a surface as 0xAARRGGBB.
-inline uint32_t PixelAt(IDirectFBSurface* surface, int x, int y) {
-    void* data = nullptr;
-    int pitch = 0;
-    if (surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK) return 0xDEADBEEF;
-    uint32_t pixel = *(reinterpret_cast<uint32_t*>(static_cast<char*>(data) + y * pitch) + x);
-    surface->Unlock(surface);
-    return pixel;
-}
+using test_support::PixelAt;
 
 // True when every channel of the 0xAARRGGBB pixels differs by at most 8
 // (scaling rounds a little).
-inline bool PixelNear(uint32_t pixel, uint32_t expected) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        int a = (int)((pixel >> shift) & 0xFF), b = (int)((expected >> shift) & 0xFF);
-        if (a - b > 8 || b - a > 8) return false;
-    }
-    return true;
-}
+inline bool PixelNear(uint32_t pixel, uint32_t expected) { return test_support::Near(expected, pixel, 8); }

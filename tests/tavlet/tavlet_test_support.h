@@ -91,17 +91,7 @@ protected:
             theme->Close();
             theme->Release();
         }
-        if (input) {
-            input->Close();
-            input->Release();
-        }
-        manager->Close();
-        manager->Release();
-        if (universe) {
-            universe->Stop();
-            universe->Close();
-            universe->Release();
-        }
+        CloseScreen(input, manager, universe);
         SCREEN_WIDTH = 1024;
         SCREEN_HEIGHT = 600;
     }
@@ -110,11 +100,7 @@ protected:
     void OpenAt(int width, int height) {
         SCREEN_WIDTH = width;
         SCREEN_HEIGHT = height;
-        namespace fs = std::filesystem;
-        fs::copy(fs::path(TAVLET_SAMPLE_DIR) / "Config", fs::path(folder.Path()) / "Config",
-                 fs::copy_options::recursive);
-        fs::copy(fs::path(TAVLET_SAMPLE_DIR) / "Language", fs::path(folder.Path()) / "Language",
-                 fs::copy_options::recursive);
+        CopyFolders(TAVLET_SAMPLE_DIR, folder.Path(), {"Config", "Language"});
         ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
         ASSERT_EQ(universe->SetOption("System", "dummy"), S_OK);
         ASSERT_EQ(universe->Open(width, height, 0), S_OK);
@@ -149,16 +135,9 @@ protected:
     IDirectFBSurface* Solid(int w, int h, uint32_t argb) {
         IDirectFB* dfb = nullptr;
         universe->GetDirectFB(&dfb);
-        DFBSurfaceDescription desc;
-        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-        desc.caps = DSCAPS_PREMULTIPLIED;
-        desc.width = w;
-        desc.height = h;
-        desc.pixelformat = DSPF_ARGB;
         IDirectFBSurface* s = nullptr;
-        dfb->CreateSurface(dfb, &desc, &s);
+        test_support::CreateSolidSurface(dfb, w, h, argb, &s);
         dfb->Release(dfb);
-        s->Clear(s, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
         images.push_back(s);
         return s;
     }
@@ -168,26 +147,7 @@ protected:
     // Bounding box of the pixels of a colour test in a widget's surface.
     template <class Pred>
     static DFBRectangle Box(ITavlet* t, Pred pred) {
-        IDirectFBSurface* s = C(t)->m_surface;
-        int width = 0, height = 0;
-        s->GetSize(s, &width, &height);
-        void* data = nullptr;
-        int pitch = 0;
-        int x1 = width, y1 = height, x2 = -1, y2 = -1;
-        s->Lock(s, DSLF_READ, &data, &pitch);
-        for (int y = 0; y < height; y++) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + y * pitch);
-            for (int x = 0; x < width; x++) {
-                if (!pred(row[x])) continue;
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-        }
-        s->Unlock(s);
-        if (x2 < 0) return {0, 0, 0, 0};
-        return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+        return test_support::PixelBox(C(t)->m_surface, pred);
     }
 
     CScratchFolder folder;

@@ -104,17 +104,7 @@ protected:
             theme->Close();
             theme->Release();
         }
-        if (input) {
-            input->Close();
-            input->Release();
-        }
-        manager->Close();
-        manager->Release();
-        if (universe) {
-            universe->Stop();
-            universe->Close();
-            universe->Release();
-        }
+        CloseScreen(input, manager, universe);
         SCREEN_WIDTH = 1024;
         SCREEN_HEIGHT = 600;
     }
@@ -122,9 +112,7 @@ protected:
     // Opens the screen with the sample files and, unless told otherwise,
     // starts the framework.
     void Open(const char* system = "dummy", bool start = true) {
-        namespace fs = std::filesystem;
-        for (const char* sub : {"Config", "Language"})
-            fs::copy(fs::path(TAVLET_SAMPLE_DIR) / sub, fs::path(folder.Path()) / sub, fs::copy_options::recursive);
+        CopyFolders(TAVLET_SAMPLE_DIR, folder.Path(), {"Config", "Language"});
         if (editTheme) {
             const std::string path = folder.Path() + "/Config/Moravel.uix";
             std::ifstream in(path);

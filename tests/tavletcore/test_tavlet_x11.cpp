@@ -3,8 +3,6 @@
 // xdotool makes, through the real input provider, the input thread, the
 // screen's input filter and the desktop; the owner reads back which button
 // was chosen. Run through tests/support/with-xvfb.sh.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <mutex>
@@ -12,24 +10,12 @@
 #include "core_test_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
 #include "ob_xml_reader.h"
-
-extern char** environ;
+#include "xdotool.h"
 
 using namespace core_test;
+using test_support::Xdotool;
 
 namespace {
-
-bool Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The dialog's owner: keeps the identifiers of the buttons chosen.
 class CDialogOwner : public CTestOwner {

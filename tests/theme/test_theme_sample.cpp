@@ -24,8 +24,7 @@ void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << " x " << s.h
 class SampleThemeTest : public ThemeTest, public ::testing::WithParamInterface<Screen> {
 protected:
     void SetUp() override {
-        for (const char* sub : {"Config", "Language"})
-            fs::copy(fs::path(THEME_SAMPLE_DIR) / sub, fs::path(folder.Path()) / sub, fs::copy_options::recursive);
+        CopyFolders(THEME_SAMPLE_DIR, folder.Path(), {"Config", "Language"});
         OpenAt(GetParam().width, GetParam().height, nullptr);
         theme = new CTavletTheme(manager, nullptr);  // the default "Config/Moravel.uix"
         theme->AddRef();

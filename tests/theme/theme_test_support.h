@@ -86,25 +86,7 @@ protected:
 
     // Bounding box of the pixels that are not transparent; w 0 when none.
     static DFBRectangle Painted(IDirectFBSurface* surface) {
-        int width = 0, height = 0;
-        surface->GetSize(surface, &width, &height);
-        void* data = nullptr;
-        int pitch = 0;
-        int x1 = width, y1 = height, x2 = -1, y2 = -1;
-        surface->Lock(surface, DSLF_READ, &data, &pitch);
-        for (int y = 0; y < height; y++) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + y * pitch);
-            for (int x = 0; x < width; x++) {
-                if (row[x] >> 24 == 0) continue;
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-        }
-        surface->Unlock(surface);
-        if (x2 < 0) return {0, 0, 0, 0};
-        return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+        return test_support::PixelBox(surface, [](uint32_t pixel) { return pixel >> 24 != 0; });
     }
 
     // The working folder of the test (the manager's HOME is another one).

@@ -78,7 +78,7 @@ protected:
     {
         EnterPrivateIpcNamespace();
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-        ASSERT_FALSE(m_dir.path().empty());
+        ASSERT_FALSE(m_dir.Path().empty());
     }
 
     void TearDown() override

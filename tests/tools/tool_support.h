@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir_support.h"
+
 namespace tooltest {
 
 struct RunResult {
@@ -144,29 +146,6 @@ inline void EnterPrivateIpcNamespace()
     ASSERT_EQ(unshare(CLONE_NEWIPC), 0) << "unshare(CLONE_NEWIPC): " << strerror(errno) << " (needs root)";
 }
 
-// A private temporary folder, removed with its contents.
-class TempDir {
-public:
-    TempDir()
-    {
-        char path[] = "/tmp/tooltest.XXXXXX";
-        if (mkdtemp(path) != nullptr)
-            m_path = path;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using test_support::TempDir;
 
 }  // namespace tooltest

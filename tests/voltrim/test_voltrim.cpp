@@ -22,7 +22,7 @@ class Voltrim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(m_dir.path().empty());
+        ASSERT_FALSE(m_dir.Path().empty());
         m_root = m_dir / "acpi";
         setenv("VOLTRIM_ACPI_ROOT", m_root.c_str(), 1);
         setenv("VOLTRIM_PWRBTN_MARKER", (m_dir / "signalPwrBtn").c_str(), 1);

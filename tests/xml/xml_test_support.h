@@ -10,29 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir_support.h"
+
 // A fresh folder under the system's temporary folder, removed with its
 // content at the end of the test.
-class TempFolder {
+class TempFolder : public test_support::TempDir {
 public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/obxml.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
-        m_path = buf.data();
-    }
-    ~TempFolder() { Remove(m_path); }
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-    static void Remove(const std::string& path) {
-        std::string command = "rm -rf '" + path + "'";
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path;
-    }
+    TempFolder() : TempDir(Base() + "/obxml.") {}
+    static void Remove(const std::string& path) { test_support::RemoveTree(path); }
 
 private:
-    std::string m_path;
+    static std::string Base() {
+        const char* base = std::getenv("TMPDIR");
+        return base && *base ? base : "/tmp";
+    }
 };
 
 inline std::string ReadFile(const std::string& path) {
