@@ -5,6 +5,7 @@
 
 #include "OBGlobalService.h"
 #include "OBGuids.h"
+#include "ob_image_load.h"
 
 namespace {
 
@@ -169,16 +170,8 @@ HRESULT CNorvikWallpaper::SetWallpaper(const char* path, EWPStyle style) {
         int iw = (int)(image.width / (1024.0 / SCREEN_WIDTH));
         int ih = (int)(image.height / (600.0 / SCREEN_HEIGHT));
 
-        DFBSurfaceDescription desc;
-        memset(&desc, 0, sizeof desc);
-        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
-        desc.caps = DSCAPS_PREMULTIPLIED;
-        desc.width = SCREEN_WIDTH;
-        desc.height = SCREEN_HEIGHT;
-        desc.pixelformat = DSPF_ARGB;
-        IDirectFBSurface* surface = nullptr;
-        if (iw > 0 && ih > 0 && dfb->CreateSurface(dfb, &desc, &surface) == DFB_OK) {
-            surface->Clear(surface, 0, 0, 0, 0);
+        IDirectFBSurface* surface = iw > 0 && ih > 0 ? OBCreateArgbSurface(dfb, SCREEN_WIDTH, SCREEN_HEIGHT) : nullptr;
+        if (surface) {
             if (style == EWPStyle_Stretch) {
                 provider->RenderTo(provider, surface, nullptr);
             } else {

@@ -5,6 +5,7 @@
 
 #include "OBGraphic.h"
 #include "TavletTheme.h"
+#include "ob_image_load.h"
 #include "tavlet.h"
 #include "tavlet_util.h"
 
@@ -150,17 +151,8 @@ IDirectFBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
     universe->GetDirectFB(&dfb);
     universe->Release();
     if (!dfb) return nullptr;
-    DFBSurfaceDescription desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    desc.caps = DSCAPS_PREMULTIPLIED;
-    desc.width = w;
-    desc.height = h;
-    desc.pixelformat = DSPF_ARGB;
-    IDirectFBSurface* surface = nullptr;
-    if (dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) surface = nullptr;
+    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, w, h);
     dfb->Release(dfb);
-    if (surface) surface->Clear(surface, 0, 0, 0, 0);
     return surface;
 }
 

@@ -4,6 +4,7 @@
 #include "tavlet_theme.h"
 
 #include "tavlet_theme_values.h"
+#include "ob_image_load.h"
 
 namespace {
 
@@ -227,19 +228,11 @@ HRESULT CTavletTheme::CreateScrollButtonSurfaces(DWORD style, float fullness, in
 
     IDirectFB* dfb = DirectFBOf(m_mgr);
     if (!dfb) return E_FAIL;
-    DFBSurfaceDescription desc;
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
     // The pieces are premultiplied and copied as they are.
-    desc.caps = DSCAPS_PREMULTIPLIED;
-    desc.width = horizontal ? thumb : across;
-    desc.height = horizontal ? across : thumb;
-    desc.pixelformat = DSPF_ARGB;
-    IDirectFBSurface* surface = nullptr;
-    DFBResult created = dfb->CreateSurface(dfb, &desc, &surface);
+    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, horizontal ? thumb : across, horizontal ? across : thumb);
     dfb->Release(dfb);
-    if (created != DFB_OK) return E_FAIL;
+    if (!surface) return E_FAIL;
 
-    surface->Clear(surface, 0, 0, 0, 0);
     surface->SetBlittingFlags(surface, DSBLIT_NOFX);
     BlitAt(surface, pieces[0], 0, 0);
     if (thumb != minimum && pieces[1]) {

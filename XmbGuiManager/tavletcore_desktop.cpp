@@ -11,6 +11,7 @@
 #include "OBResourceManager.h"
 #include "TavletCore.h"
 #include "TavletTheme.h"
+#include "ob_image_load.h"
 #include "tavlet.h"
 #include "tavletcore_factory.h"
 
@@ -277,21 +278,10 @@ IDirectFBSurface* CTavletDesktop::ComposeTipBackground(int pw, int ph) {
 
     const int bw = pw + CTavlet::ScaleX(m_rgnToolTipMargins.x1) + CTavlet::ScaleX(m_rgnToolTipMargins.x2);
     const int bh = ph + CTavlet::ScaleY(m_rgnToolTipMargins.y1) + CTavlet::ScaleY(m_rgnToolTipMargins.y2);
-    DFBSurfaceDescription desc;
-    memset(&desc, 0, sizeof desc);
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    desc.caps = DSCAPS_PREMULTIPLIED;
-    desc.width = bw;
-    desc.height = bh;
-    desc.pixelformat = DSPF_ARGB;
-    IDirectFBSurface* surface = nullptr;
-    if (bw <= 0 || bh <= 0 || dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) {
-        dfb->Release(dfb);
-        return nullptr;
-    }
+    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, bw, bh);
     dfb->Release(dfb);
+    if (!surface) return nullptr;
 
-    surface->Clear(surface, 0, 0, 0, 0);
     surface->SetBlittingFlags(surface, DSBLIT_BLEND_ALPHACHANNEL);
     surface->SetPorterDuff(surface, DSPD_SRC_OVER);
     IDirectFBSurface* image = m_surfaceToolTip;
