@@ -15,6 +15,7 @@
 #include "env_test_support.h"
 #include "graphic_support.h"
 #include "tavlet.h"
+#include "tavlet_screen.h"
 #include "tavlet_theme.h"
 
 namespace kinds_test {
@@ -178,9 +179,7 @@ protected:
         ASSERT_EQ(universe->Open(1024, 600, 0), S_OK);
         ASSERT_EQ(OBCreateInputManager(&input), S_OK);
         ASSERT_EQ(manager->Open(universe, input), S_OK);
-        theme = new CTavletTheme(manager, "theme.uix");
-        theme->AddRef();
-        ASSERT_EQ(manager->Register(Domain_Theme, static_cast<ITavletTheme*>(theme)), S_OK);
+        ASSERT_EQ(test_support::RegisterTheme(manager, "theme.uix", &theme), S_OK);
         desktop->AddRef();
         if (recordCapture) {
             ASSERT_EQ(manager->Register(Domain_Desktop, desktop), S_OK);
@@ -188,10 +187,7 @@ protected:
     }
 
     void TearDown() override {
-        for (ITavlet* t : widgets) {
-            t->Destroy();
-            t->Release();
-        }
+        test_support::DestroyTavlets(widgets);
         widgets.clear();
         for (CRecorder* r : recorders) r->Release();
         recorders.clear();

@@ -16,6 +16,7 @@
 #include "env_test_support.h"
 #include "graphic_support.h"
 #include "tavlet.h"
+#include "tavlet_screen.h"
 #include "tavlet_theme.h"
 
 namespace tavlet_test {
@@ -81,16 +82,9 @@ public:
 class TavletTest : public ::testing::Test {
 protected:
     virtual ~TavletTest() {
-        for (ITavlet* t : widgets) {
-            t->Destroy();
-            t->Release();
-        }
+        test_support::DestroyTavlets(widgets);
         for (IDirectFBSurface* s : images) s->Release(s);
-        if (theme) {
-            manager->Unregister(Domain_Theme);
-            theme->Close();
-            theme->Release();
-        }
+        test_support::CloseTheme(manager, theme);
         CloseScreen(input, manager, universe);
         SCREEN_WIDTH = 1024;
         SCREEN_HEIGHT = 600;
@@ -107,9 +101,7 @@ protected:
         ASSERT_EQ(OBCreateInputManager(&input), S_OK);
         input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
         ASSERT_EQ(manager->Open(universe, input), S_OK);
-        theme = new CTavletTheme(manager, nullptr);
-        theme->AddRef();
-        ASSERT_EQ(manager->Register(Domain_Theme, static_cast<ITavletTheme*>(theme)), S_OK);
+        ASSERT_EQ(test_support::RegisterTheme(manager, nullptr, &theme), S_OK);
     }
 
     // A widget kept until the end of the test (destroyed then).

@@ -20,6 +20,7 @@
 #include "TavletDesktop.h"
 #include "env_test_support.h"
 #include "tavlet.h"
+#include "tavlet_screen.h"
 #include "tavlet_theme.h"
 
 namespace core_test {
@@ -94,16 +95,9 @@ public:
 class CoreTest : public ::testing::Test {
 protected:
     ~CoreTest() override {
-        for (ITavlet* t : widgets) {
-            t->Destroy();
-            t->Release();
-        }
+        test_support::DestroyTavlets(widgets);
         while (started-- > 0) OBTavletUninitialize();
-        if (theme) {
-            manager->Unregister(Domain_Theme);
-            theme->Close();
-            theme->Release();
-        }
+        test_support::CloseTheme(manager, theme);
         CloseScreen(input, manager, universe);
         SCREEN_WIDTH = 1024;
         SCREEN_HEIGHT = 600;
@@ -128,9 +122,7 @@ protected:
         ASSERT_EQ(OBCreateInputManager(&input), S_OK);
         input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
         ASSERT_EQ(manager->Open(universe, input), S_OK);
-        theme = new CTavletTheme(manager, nullptr);
-        theme->AddRef();
-        ASSERT_EQ(manager->Register(Domain_Theme, static_cast<ITavletTheme*>(theme)), S_OK);
+        ASSERT_EQ(test_support::RegisterTheme(manager, nullptr, &theme), S_OK);
         if (start) Start();
     }
 
