@@ -12,6 +12,7 @@
 
 #include "OBInput.h"
 #include "ob_console.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -90,10 +91,7 @@ protected:
     IOBInputManager* mgr = nullptr;
 };
 
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
-}
+bool WaitUntil(const std::function<bool()>& condition) { return test_support::WaitUntil(condition, 10); }
 
 }  // namespace
 

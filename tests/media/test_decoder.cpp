@@ -11,6 +11,7 @@
 #include "ffmpeg_audio.h"
 #include "media_test_support.h"
 #include "OBMediaFactories.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -235,13 +236,7 @@ protected:
                                               reinterpret_cast<void**>(&decoder)));
         return decoder;
     }
-    static bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-        for (int waited = 0; !done(); waited += 10) {
-            if (waited > timeoutMs) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
+    static bool WaitUntil(const std::function<bool()>& done) { return test_support::WaitUntil(done); }
 
     TempFolder m_dir;
     std::string m_capture;

@@ -11,6 +11,7 @@
 #include "menu_test_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
 #include "ob_wallpaper.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -290,10 +291,7 @@ namespace {
 
 class OpenMenuManagerTest : public OpenManagerTest {};
 
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return condition();
-}
+bool WaitUntil(const std::function<bool()>& condition) { return test_support::WaitUntil(condition, 10); }
 
 }  // namespace
 

@@ -21,19 +21,13 @@
 #include "env_test_support.h"
 #include "tavlet.h"
 #include "tavlet_screen.h"
+#include "wait_until.h"
 #include "tavlet_theme.h"
 
 namespace core_test {
 
 // Waits up to 20 s for a condition.
-inline bool WaitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+inline bool WaitFor(const std::function<bool()>& done) { return test_support::WaitUntil(done, 20); }
 
 inline std::string NameOf(ITavlet* t) {
     const char* name = nullptr;

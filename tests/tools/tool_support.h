@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "temp_dir_support.h"
+#include "wait_until.h"
 
 namespace tooltest {
 
@@ -51,17 +52,7 @@ inline void WriteFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Polls until ready() holds; false after the timeout.
-inline bool WaitUntil(const std::function<bool()>& ready, double seconds = 20)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using test_support::WaitUntil;
 
 inline int DecodeStatus(int status)
 {
