@@ -184,6 +184,13 @@ int CShellRun::Wait(int timeoutMs) {
     return -1;
 }
 
+std::vector<std::string> CShellRun::Scripts() const {
+    std::vector<std::string> lines = ReadLines(Path("scripts.log"));
+    auto post = std::find(lines.begin(), lines.end(), "Fastboot.PostStartup");
+    if (post != lines.begin() && post != lines.end() && post[-1] == "CheckOrblDataReady") std::iter_swap(post - 1, post);
+    return lines;
+}
+
 bool CShellRun::ScriptRan(const std::string& name) const {
     std::vector<std::string> lines = Scripts();
     return std::find(lines.begin(), lines.end(), name) != lines.end();

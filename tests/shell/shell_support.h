@@ -53,7 +53,10 @@ public:
     int Wait(int timeoutMs);
     bool Running();
     // The lines the sample scripts logged, and the network library's calls.
-    std::vector<std::string> Scripts() const { return ReadLines(Path("scripts.log")); }
+    // The main thread runs "Fastboot.PostStartup" while the recovery task may
+    // already run "CheckOrblDataReady" on the scheduler's worker: when that
+    // one came first, the two are given back in start-up order.
+    std::vector<std::string> Scripts() const;
     std::vector<std::string> NetworkCalls() const { return ReadLines(Path("net.log")); }
     bool ScriptRan(const std::string& name) const;
     std::string Output() const { return ReadFile(Path("out.log")); }

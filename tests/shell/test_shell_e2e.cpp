@@ -186,8 +186,13 @@ TEST_F(ShellE2E, RecoveryRunsToTheDoneBox) {
 TEST_F(ShellE2E, CancelAtTheConfirmationEndsWithoutRecovery) {
     Start();
     WaitForBox();
-    // Right on the last button does nothing, so pressing again is safe.
-    ASSERT_TRUE(Press("Right Return", [&] { return Ended(); }));
+    // The backdrop may show before the buttons take keys: move the focus to
+    // Cancel until its face turns blue, then confirm. Right on the last
+    // button does nothing, so pressing again is safe. The faces' top rows,
+    // above the labels, of the OK and Cancel buttons:
+    const auto cancelFocused = [&] { return x.Mean(583, 356, 100, 5) > x.Mean(460, 356, 100, 5) + 0.08; };
+    ASSERT_TRUE(Press("Right", cancelFocused)) << run.Output();
+    ASSERT_TRUE(Press("Return", [&] { return Ended(); }));
     EXPECT_EQ(run.Wait(kStepMs), 0) << run.Output();
     std::vector<std::string> scripts = {"Fastboot.Startup", "Fastboot.PostStartup", "CheckOrblDataReady",
                                         "Terminate"};
