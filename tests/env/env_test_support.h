@@ -1,9 +1,13 @@
 // Helpers of the component environment and menu manager tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 
+#include "OBGraphic.h"
+#include "OBInput.h"
 #include "ob_base_menu_manager.h"
 
 // The smallest screen: no items of its own.
@@ -18,6 +22,19 @@ public:
     }
     IOBWallpaperControl* Wallpaper() const { return m_wallpaper; }
 };
+
+// Opens a screen fixture: the universe on the DirectFB `system` at the size
+// given, the input manager (with `filter` as its input filter unless null)
+// and the screen on both. Stops at the first step that fails, failing the test.
+inline void OpenScreen(CBaseMenuManager* manager, const char* system, int width, int height, int alpha,
+                       IOBInputFilter* filter, IOBGraphicUniverse** universe, IOBInputManager** input) {
+    ASSERT_EQ(OBCreateGraphicUniverse(universe), S_OK);
+    ASSERT_EQ((*universe)->SetOption("System", system), S_OK);
+    ASSERT_EQ((*universe)->Open(width, height, alpha), S_OK);
+    ASSERT_EQ(OBCreateInputManager(input), S_OK);
+    if (filter) (*input)->SetInputFilter(filter);
+    ASSERT_EQ(manager->Open(*universe, *input), S_OK);
+}
 
 // Closes and releases what a screen fixture opened, last first: the input
 // manager, the screen and the universe (the input manager and the universe

@@ -174,11 +174,7 @@ protected:
         folder.Write("theme.uix", kTheme);
         folder.Write("thumb.png", graphic_test::SolidPng(8, 8, 0xFF808080));
         folder.Write("check.png", graphic_test::SolidPng(8, 8, 0xFF00FF00));
-        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
-        ASSERT_EQ(universe->SetOption("System", "dummy"), S_OK);
-        ASSERT_EQ(universe->Open(1024, 600, 0), S_OK);
-        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
-        ASSERT_EQ(manager->Open(universe, input), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenScreen(manager, "dummy", 1024, 600, 0, nullptr, &universe, &input));
         ASSERT_EQ(test_support::RegisterTheme(manager, "theme.uix", &theme), S_OK);
         desktop->AddRef();
         if (recordCapture) {

@@ -16,12 +16,8 @@ protected:
     void OpenAt(int width, int height) {
         SCREEN_WIDTH = width;
         SCREEN_HEIGHT = height;
-        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
-        ASSERT_EQ(universe->SetOption("System", "dummy"), S_OK);
-        ASSERT_EQ(universe->Open(width, height, 0), S_OK);
-        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
-        input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
-        ASSERT_EQ(manager->Open(universe, input), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenScreen(manager, "dummy", width, height, 0, static_cast<IOBInputFilter*>(manager), &universe, &input));
     }
 
     // Registers a settings service made by the environment.

@@ -95,12 +95,8 @@ protected:
         SCREEN_WIDTH = width;
         SCREEN_HEIGHT = height;
         CopyFolders(TAVLET_SAMPLE_DIR, folder.Path(), {"Config", "Language"});
-        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
-        ASSERT_EQ(universe->SetOption("System", "dummy"), S_OK);
-        ASSERT_EQ(universe->Open(width, height, 0), S_OK);
-        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
-        input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
-        ASSERT_EQ(manager->Open(universe, input), S_OK);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenScreen(manager, "dummy", width, height, 0, static_cast<IOBInputFilter*>(manager), &universe, &input));
         ASSERT_EQ(test_support::RegisterTheme(manager, nullptr, &theme), S_OK);
     }
 

@@ -110,12 +110,8 @@ protected:
             editTheme(theme);
             std::ofstream(path, std::ios::trunc) << theme;
         }
-        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
-        ASSERT_EQ(universe->SetOption("System", system), S_OK);
-        ASSERT_EQ(universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, 255), S_OK);
-        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
-        input->SetInputFilter(static_cast<IOBInputFilter*>(manager));
-        ASSERT_EQ(manager->Open(universe, input), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenScreen(manager, system, SCREEN_WIDTH, SCREEN_HEIGHT, 255,
+                                           static_cast<IOBInputFilter*>(manager), &universe, &input));
         ASSERT_EQ(test_support::RegisterTheme(manager, nullptr, &theme), S_OK);
         if (start) Start();
     }
