@@ -141,7 +141,7 @@ TEST(MediaMp3Xing, FrameCountOnlyFromAnUnprotectedFrameWithTheFlag) {
 
 // ---- WAV --------------------------------------------------------------------------
 
-struct WavSpec {
+struct WavLayout {
     uint16_t tag = 1;
     uint16_t channels = 2;
     uint32_t rate = 44100;
@@ -153,7 +153,7 @@ struct WavSpec {
     Bytes after;                  // after the data
 };
 
-Bytes MakeWav(const WavSpec& s) {
+Bytes MakeWav(const WavLayout& s) {
     Bytes fmt;
     uint16_t align = (uint16_t)(s.channels * s.bits / 8);
     Put16(fmt, s.subFormat.empty() ? s.tag : 0xFFFE);
@@ -203,60 +203,60 @@ EOBWavCheck Check(const Bytes& file, SOBWavInfo* info) {
 TEST(MediaWavCheck, AcceptsThePlayableLayouts) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavLayout layout;
     } cases[] = {
         {"plain pcm", {}},
-        {"fact chunk", [] { WavSpec s; s.chunks = Chunk("fact", 4, 4); return s; }()},
-        {"pad chunk", [] { WavSpec s; s.chunks = Chunk("PAD ", 6, 6); return s; }()},
-        {"extensible pcm", [] { WavSpec s; s.subFormat = kPcmGuid; return s; }()},
-        {"8-bit mono", [] { WavSpec s; s.bits = 8; s.channels = 1; s.rate = 8000; return s; }()},
-        {"24-bit", [] { WavSpec s; s.bits = 24; s.dataSize = s.dataBytes = 600; return s; }()},
-        {"chunk after data", [] { WavSpec s; s.after = Chunk("LIST", 4, 4); return s; }()},
+        {"fact chunk", [] { WavLayout s; s.chunks = Chunk("fact", 4, 4); return s; }()},
+        {"pad chunk", [] { WavLayout s; s.chunks = Chunk("PAD ", 6, 6); return s; }()},
+        {"extensible pcm", [] { WavLayout s; s.subFormat = kPcmGuid; return s; }()},
+        {"8-bit mono", [] { WavLayout s; s.bits = 8; s.channels = 1; s.rate = 8000; return s; }()},
+        {"24-bit", [] { WavLayout s; s.bits = 24; s.dataSize = s.dataBytes = 600; return s; }()},
+        {"chunk after data", [] { WavLayout s; s.after = Chunk("LIST", 4, 4); return s; }()},
     };
     for (const Case& c : cases) {
         SOBWavInfo info;
-        Bytes file = MakeWav(c.spec);
+        Bytes file = MakeWav(c.layout);
         ASSERT_EQ(EOBWavCheck_Ok, Check(file, &info)) << c.name;
-        EXPECT_EQ(c.spec.dataSize, info.dataEnd - info.dataStart) << c.name;
-        EXPECT_EQ(c.spec.channels, info.format.nChannels) << c.name;
+        EXPECT_EQ(c.layout.dataSize, info.dataEnd - info.dataStart) << c.name;
+        EXPECT_EQ(c.layout.channels, info.format.nChannels) << c.name;
     }
 }
 
 TEST(MediaWavCheck, RefusesWhatItCannotPlay) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavLayout layout;
         EOBWavCheck expected;
     } cases[] = {
-        {"list before data", [] { WavSpec s; s.chunks = Chunk("LIST", 4, 4); return s; }(), EOBWavCheck_NotWave},
-        {"other sub-format", [] { WavSpec s; s.subFormat = kPcmGuid; s.subFormat[0] = 3; return s; }(),
+        {"list before data", [] { WavLayout s; s.chunks = Chunk("LIST", 4, 4); return s; }(), EOBWavCheck_NotWave},
+        {"other sub-format", [] { WavLayout s; s.subFormat = kPcmGuid; s.subFormat[0] = 3; return s; }(),
          EOBWavCheck_Unsupported},
-        {"32-bit", [] { WavSpec s; s.bits = 32; return s; }(), EOBWavCheck_Unsupported},
-        {"three channels", [] { WavSpec s; s.channels = 3; return s; }(), EOBWavCheck_Unsupported},
-        {"no channels", [] { WavSpec s; s.channels = 0; return s; }(), EOBWavCheck_Unsupported},
-        {"rate 0", [] { WavSpec s; s.rate = 0; return s; }(), EOBWavCheck_Unsupported},
-        {"4-bit", [] { WavSpec s; s.bits = 4; return s; }(), EOBWavCheck_Unsupported},
-        {"adpcm", [] { WavSpec s; s.tag = 2; return s; }(), EOBWavCheck_Unsupported},
-        {"pad near 4 GB", [] { WavSpec s; s.chunks = Chunk("PAD ", 0xFFFFFFF0u, 0); return s; }(),
+        {"32-bit", [] { WavLayout s; s.bits = 32; return s; }(), EOBWavCheck_Unsupported},
+        {"three channels", [] { WavLayout s; s.channels = 3; return s; }(), EOBWavCheck_Unsupported},
+        {"no channels", [] { WavLayout s; s.channels = 0; return s; }(), EOBWavCheck_Unsupported},
+        {"rate 0", [] { WavLayout s; s.rate = 0; return s; }(), EOBWavCheck_Unsupported},
+        {"4-bit", [] { WavLayout s; s.bits = 4; return s; }(), EOBWavCheck_Unsupported},
+        {"adpcm", [] { WavLayout s; s.tag = 2; return s; }(), EOBWavCheck_Unsupported},
+        {"pad near 4 GB", [] { WavLayout s; s.chunks = Chunk("PAD ", 0xFFFFFFF0u, 0); return s; }(),
          EOBWavCheck_NotWave},
-        {"fact near 4 GB", [] { WavSpec s; s.chunks = Chunk("fact", 0xFFFFFFFFu, 4); return s; }(),
+        {"fact near 4 GB", [] { WavLayout s; s.chunks = Chunk("fact", 0xFFFFFFFFu, 4); return s; }(),
          EOBWavCheck_NotWave},
     };
     for (const Case& c : cases) {
         SOBWavInfo info;
-        EXPECT_EQ(c.expected, Check(MakeWav(c.spec), &info)) << c.name;
+        EXPECT_EQ(c.expected, Check(MakeWav(c.layout), &info)) << c.name;
     }
     SOBWavInfo info;
-    Bytes cut = MakeWav(WavSpec());
+    Bytes cut = MakeWav(WavLayout());
     cut.resize(30);
     EXPECT_EQ(EOBWavCheck_NotWave, Check(cut, &info));
-    Bytes noData = MakeWav(WavSpec());
+    Bytes noData = MakeWav(WavLayout());
     noData.resize(44 - 8);
     EXPECT_EQ(EOBWavCheck_NotWave, Check(noData, &info));
 }
 
 TEST(MediaWavCheck, DurationAndADataSizeBeyondTheFile) {
-    WavSpec tenSeconds;
+    WavLayout tenSeconds;
     tenSeconds.dataSize = tenSeconds.dataBytes = 1764000;
     SOBWavInfo info;
     ASSERT_EQ(EOBWavCheck_Ok, Check(MakeWav(tenSeconds), &info));
@@ -264,7 +264,7 @@ TEST(MediaWavCheck, DurationAndADataSizeBeyondTheFile) {
     EXPECT_EQ(44u, info.dataStart);
 
     // A cut file plays what it holds.
-    WavSpec cut;
+    WavLayout cut;
     cut.dataSize = 0xFFFFFFFFu;
     cut.dataBytes = 176400;
     ASSERT_EQ(EOBWavCheck_Ok, Check(MakeWav(cut), &info));
