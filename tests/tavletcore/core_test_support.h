@@ -101,15 +101,6 @@ protected:
     // starts the framework.
     void Open(const char* system = "dummy", bool start = true) {
         CopyFolders(TAVLET_SAMPLE_DIR, folder.Path(), {"Config", "Language"});
-        if (editTheme) {
-            const std::string path = folder.Path() + "/Config/Moravel.uix";
-            std::ifstream in(path);
-            std::stringstream text;
-            text << in.rdbuf();
-            std::string theme = text.str();
-            editTheme(theme);
-            std::ofstream(path, std::ios::trunc) << theme;
-        }
         ASSERT_NO_FATAL_FAILURE(OpenScreen(manager, system, SCREEN_WIDTH, SCREEN_HEIGHT, 255,
                                            static_cast<IOBInputFilter*>(manager), &universe, &input));
         ASSERT_EQ(test_support::RegisterTheme(manager, nullptr, &theme), S_OK);
@@ -149,8 +140,6 @@ protected:
         return hit;
     }
 
-    // Changes the copied theme file before it is read.
-    std::function<void(std::string&)> editTheme;
     CScratchFolder folder;
     CDesktopMenuManager* manager = CDesktopMenuManager::Create();
     IOBGraphicUniverse* universe = nullptr;
