@@ -162,7 +162,9 @@ HRESULT COBGraphicUniverse::Close() {
         obj->Release();
     }
     ReleaseDfb(m_surface);
-    if (m_win) m_win->Destroy(m_win);
+    // The last reference destroys the window. An explicit Destroy() first
+    // races DirectFB's dispatch thread, which may still be detaching the
+    // window's reaction when Release() detaches it again.
     ReleaseDfb(m_win);
     if (m_layer) m_layer->EnableCursor(m_layer, 0);
     ReleaseDfb(m_layer);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,24 +67,37 @@ std::vector<std::string> ReadLines(const std::string& path) {
 // ---- Xvfb ------------------------------------------------------------------
 
 CXvfb::CXvfb() {
+    char log[] = "/tmp/tamboro-xvfb-XXXXXX";
+    int logFd = mkstemp(log);
+    if (logFd < 0) return;
+    close(logFd);
+    m_log = log;
     int fds[2];
     if (pipe(fds) != 0) return;
     m_pid = fork();
     if (m_pid == 0) {
         close(fds[0]);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        int logOut = open(m_log.c_str(), O_WRONLY | O_TRUNC);
+        dup2(logOut, STDOUT_FILENO);
+        dup2(logOut, STDERR_FILENO);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x600x24", "-nolisten", "tcp",
                "-noreset", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {0};
-    ssize_t n = m_pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    // The server writes the number and its line end apart, and ends when
+    // the second write finds the pipe closed: read up to the line end.
+    std::string number;
+    char c = 0;
+    while (m_pid > 0 && c != '\n') {
+        ssize_t n = read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        number += c;
+    }
     close(fds[0]);
-    if (n > 0) m_display = atoi(buffer);
+    if (!number.empty() && number.back() == '\n') m_display = atoi(number.c_str());
 }
 
 CXvfb::~CXvfb() {
@@ -91,6 +105,17 @@ CXvfb::~CXvfb() {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
     }
+    if (!m_log.empty()) unlink(m_log.c_str());
+}
+
+std::string CXvfb::Log() const { return ReadFile(m_log); }
+
+int CXvfb::Gone() {
+    int status = 0;
+    if (m_pid <= 0) return 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return -1;
+    m_pid = -1;
+    return status;
 }
 
 bool CXvfb::Key(const std::string& keys) {
@@ -152,7 +177,8 @@ bool CShellRun::Start(const std::vector<std::string>& args, const std::string& d
             setenv("DISPLAY", display.c_str(), 1);
             setenv("allow_rgb10_configs", "false", 1);
         }
-        setenv("DFBARGS", "disable-module=gl,quiet", 1);
+        // DirectFB's own messages go to out.log, which failing tests print.
+        setenv("DFBARGS", "disable-module=gl", 1);
         int out = open("out.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);

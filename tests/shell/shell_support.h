@@ -23,6 +23,10 @@ public:
     CXvfb();
     ~CXvfb();
     bool Ok() const { return m_display >= 0; }
+    // The exit status while the server has gone, or -1 while it runs.
+    int Gone();
+    // What the server printed.
+    std::string Log() const;
     std::string Display() const { return ":" + std::to_string(m_display); }
     // xdotool key <keys> on this display.
     bool Key(const std::string& keys);
@@ -33,6 +37,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_display = -1;
+    std::string m_log;
 };
 
 // One run of the shell in a fresh copy of sample/ with the test network

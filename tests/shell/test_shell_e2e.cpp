@@ -55,6 +55,8 @@ constexpr int kClientX = 256 + 12, kClientY = 100 + 31;
 constexpr int kBarX = kClientX + 25, kBarY = kClientY + 175, kBarW = 450, kBarH = 35;
 constexpr int kLabelX = kClientX + 430, kLabelY = kClientY + 160, kLabelW = 768 - 12 - kLabelX,
               kLabelH = kBarY - kLabelY;
+// A row through the faces of a message box's buttons.
+constexpr int kButtonRow = 356;
 constexpr int kMessageX = kClientX + 50, kMessageY = kClientY + 60, kMessageW = 400, kMessageH = 100;
 
 // Pixels of a rectangle bright enough in all three colours to be the white
@@ -94,6 +96,7 @@ protected:
         ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
         plain = x.Mean(0, 0, 1024, 600);
     }
+    void TearDown() override { EXPECT_EQ(x.Gone(), -1) << "Xvfb ended during the test:\n" << x.Log(); }
 
     void Start(std::vector<std::string> args = {}) {
         args.insert(args.begin(), {"--system", "x11"});
@@ -106,8 +109,13 @@ protected:
         // A closed shell leaves the root window black.
         return mean > 0.02 && mean < 0.7 * background;
     }
-    void WaitForBox() { ASSERT_TRUE(WaitFor([&] { return Dimmed(); }, kStepMs)) << run.Output(); }
-    void WaitForNoBox() { ASSERT_TRUE(WaitFor([&] { return !Dimmed(); }, kStepMs)) << run.Output(); }
+    // Both waits end early when the shell has gone.
+    void WaitForBox() {
+        ASSERT_TRUE(WaitFor([&] { return Dimmed() || Ended(); }, kStepMs) && !Ended()) << run.Output();
+    }
+    void WaitForNoBox() {
+        ASSERT_TRUE(WaitFor([&] { return !Dimmed() || Ended(); }, kStepMs) && !Ended()) << run.Output();
+    }
     void Shot(const char* name) {
         if (getenv("TAMBORO_KEEP_RUNS")) x.Screenshot(run.Path(name));
     }
@@ -125,6 +133,17 @@ protected:
         return x.Screenshot(path) ? ReadPpm(path) : SScreen();
     }
     bool Ended() { return !run.Running(); }
+    // A box takes keys once one of its buttons has the focus, which shows
+    // as a blue face on the buttons' row.
+    bool ButtonFocused() {
+        const SScreen s = Grab();
+        int blue = 0;
+        for (int i = 256; s.Ok() && i < 768; ++i) {
+            const unsigned char* p = s.At(i, kButtonRow);
+            blue += p[2] > 150 && p[2] > p[0] + 60;
+        }
+        return blue > 50;
+    }
     int Percent() { return atoi(ReadFile(run.Path("recovery.state")).c_str()); }
 
     CXvfb x;
@@ -217,7 +236,9 @@ TEST_F(ShellE2E, FailedUpdateShowsTheFailedBox) {
 // all go on.
 TEST_F(ShellE2E, HungUpdateScriptFreezesNothing) {
     Start();
-    run.SetScript("RecoveryUpdate.sh", "echo started >> ./update.log\nexec sleep 600\n");
+    // It hangs until the run's folder is removed, so it outlives the shell
+    // but not the test.
+    run.SetScript("RecoveryUpdate.sh", "echo started >> ./update.log\nwhile [ -e ./update.log ]; do sleep 1; done\n");
     WaitForBox();
     ASSERT_TRUE(Press("Return", [&] { return run.ScriptRan("StartRecover"); }));
     ASSERT_TRUE(WaitFor([&] { return !ReadFile(run.Path("update.log")).empty(); }, kStepMs));
@@ -234,14 +255,18 @@ TEST_F(ShellE2E, HungUpdateScriptFreezesNothing) {
     EXPECT_EQ(reply, "-1");
     WaitForBox();  // the render thread still draws
 
-    // Keys posted through the queue press the focused box button.
+    // Keys posted through the queue press the focused box button. A key
+    // that comes before the next box has the focus is lost, so Enter is
+    // posted again until both boxes have answered; one more Enter with no
+    // box open does nothing.
     const char enter[] = {13, 0};
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(WaitFor([&] { return Dimmed(); }, kStepMs));
-        ASSERT_TRUE(client.PostInput(enter, sizeof enter));
-        ASSERT_TRUE(client.WaitReply(kStepMs, &reply)) << "box " << i;
-        EXPECT_EQ(reply, "0");
-    }
+    std::vector<std::string> replies;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!client.PostInput(enter, sizeof enter)) return false;
+        while (replies.size() < 2 && client.WaitReply(3000, &reply)) replies.push_back(reply);
+        return replies.size() == 2;
+    }, kStepMs)) << replies.size() << " boxes answered\n" << run.Output();
+    EXPECT_EQ(replies, (std::vector<std::string>{"0", "0"}));
     WaitForNoBox();
 
     const char power[] = {(char)156, 0};
@@ -266,8 +291,8 @@ TEST_F(ShellE2E, MessageBoxModeReturnsThePressedButton) {
         ASSERT_TRUE(box.Start({"--system", "x11", "--mode", "message_box", "--mb_title", "Confirm_Message_Title",
                                "--mb_message", "Plain text", "--mb_style", c.style},
                               x.Display()));
-        ASSERT_TRUE(WaitFor([&] { return Dimmed(); }, kStepMs)) << box.Output();
-        sleep(2);  // the buttons take the focus after the backdrop shows
+        ASSERT_TRUE(WaitFor([&] { return ButtonFocused() || !box.Running(); }, kStepMs) && box.Running())
+            << box.Output();
         ASSERT_TRUE(x.Key(c.keys));
         EXPECT_EQ(box.Wait(kStepMs), c.result) << c.style << box.Output();
         // No recovery, start-up, power or termination script in this mode.

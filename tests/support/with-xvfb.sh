@@ -9,8 +9,9 @@ exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
 xpid=$!
 trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -rf "$dir"' EXIT
+# The number and its line end come in two writes: wait for the whole line.
 for _ in $(seq 1 100); do
-  [[ -s $dir/display ]] && break
+  [[ $(wc -l <"$dir/display") -ge 1 ]] && break
   sleep 0.05
 done
 num=$(head -n1 "$dir/display")
