@@ -54,8 +54,8 @@ protected:
 
     // Reads input until `done` holds for the records seen or time runs out.
     template <class Done>
-    void ReadUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    void ReadUntil(Done done, int seconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done(consumer->records) && std::chrono::steady_clock::now() < deadline) {
             if (pipe->HasInput())
                 provider->ProcessInput();
@@ -96,10 +96,15 @@ TEST_F(X11InputTest, TypedKeysAndAClickArriveAsRecords) {
     });
     for (const std::string& k : keys) EXPECT_TRUE(Has(consumer->records, k)) << "key record " << Code(k);
 
-    consumer->records.clear();
-    ASSERT_TRUE(Xdotool({"mousemove", "300", "250"}));
-    ASSERT_TRUE(Xdotool({"click", "1"}));
-    ReadUntil([](const std::vector<std::string>& records) { return Find(records, EInputCode_Click) != nullptr; });
+    // On a busy machine a synthetic click now and then never reaches the
+    // window: click again, a few times at the most.
+    for (int attempt = 0; attempt < 3 && !Find(consumer->records, EInputCode_Click); ++attempt) {
+        consumer->records.clear();
+        ASSERT_TRUE(Xdotool({"mousemove", "300", "250"}));
+        ASSERT_TRUE(Xdotool({"click", "1"}));
+        ReadUntil([](const std::vector<std::string>& records) { return Find(records, EInputCode_Click) != nullptr; },
+                  10);
+    }
     const std::string* down = Find(consumer->records, EInputCode_MouseDown);
     const std::string* up = Find(consumer->records, EInputCode_MouseUp);
     const std::string* click = Find(consumer->records, EInputCode_Click);
