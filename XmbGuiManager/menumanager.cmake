@@ -2,10 +2,14 @@
 # language tables and the wallpapers.
 pkg_check_modules(OBMM_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
 
+# The registry of domain objects, also used by hosts other than the menu manager.
+add_library(obdomainregistry STATIC ${CMAKE_CURRENT_LIST_DIR}/ob_domain_registry.cpp)
+target_include_directories(obdomainregistry PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(obdomainregistry PUBLIC obinclude obsystem)
+
 add_library(obmenumanager STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ob_base_menu_manager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_component_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ob_domain_registry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_image_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_host.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_platform_posix.cpp
@@ -16,7 +20,7 @@ target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The media factories come from obnavigator or, without the media
 # components, from obmediastub: the program links one of them.
 target_link_libraries(obmenumanager PUBLIC
-    obinclude obconsole obui obgraphic obxml obsettings obsystem
+    obinclude obconsole obdomainregistry obui obgraphic obxml obsettings obsystem
     PkgConfig::OBMM_DIRECTFB Threads::Threads ${CMAKE_DL_LIBS})
 
 # Media factories that create nothing.

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <mutex>
 #include <string>
 
 #include "Navigator/OBMediaComponents.h"
 #include "Navigator/OBMediaInterfaces.h"
+#include "ob_domain_registry.h"
 
 namespace {
 
@@ -28,34 +28,12 @@ public:
     HRESULT CreateComponent(REFGUID role, DWORD type, IUnknown*, REFIID iid, void** out) override {
         return OBCreateMediaComponent(role, type, iid, out);
     }
-    HRESULT Register(REFGUID domain, IUnknown* object) override {
-        std::lock_guard<std::mutex> lk(m_lock);
-        for (auto& e : m_entries)
-            if (e.first == domain) return E_FAIL;
-        object->AddRef();
-        m_entries.emplace_back(domain, object);
-        return S_OK;
-    }
-    HRESULT Unregister(REFGUID domain) override {
-        std::lock_guard<std::mutex> lk(m_lock);
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->first == domain) {
-                it->second->Release();
-                m_entries.erase(it);
-                return S_OK;
-            }
-        return S_FALSE;
-    }
-    HRESULT Lookup(REFGUID domain, REFIID iid, void** out) override {
-        std::lock_guard<std::mutex> lk(m_lock);
-        for (auto& e : m_entries)
-            if (e.first == domain) return e.second->QueryInterface(iid, out);
-        return E_FAIL;
-    }
+    HRESULT Register(REFGUID domain, IUnknown* object) override { return m_registry.Register(domain, object); }
+    HRESULT Unregister(REFGUID domain) override { return m_registry.Unregister(domain); }
+    HRESULT Lookup(REFGUID domain, REFIID iid, void** out) override { return m_registry.Lookup(domain, iid, out); }
 
 private:
-    std::mutex m_lock;
-    std::vector<std::pair<_GUID, IUnknown*>> m_entries;
+    COBDomainRegistry m_registry;
 };
 
 class CBenchPlayer : public IOBPlayerResponse {

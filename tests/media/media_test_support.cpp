@@ -11,21 +11,7 @@
 
 #include "Navigator/OBMediaComponents.h"
 
-TempFolder::TempFolder() {
-    char pattern[] = "/tmp/media_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    m_path = made ? made : "";
-}
-
-TempFolder::~TempFolder() {
-    if (!m_path.empty() && !std::getenv("MEDIA_TEST_KEEP")) std::system(("rm -rf '" + m_path + "'").c_str());
-}
-
 // ---- Environment -------------------------------------------------------------
-
-CTestEnvironment::~CTestEnvironment() {
-    for (auto& entry : m_registry) entry.second->Release();
-}
 
 HRESULT CTestEnvironment::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBMediaEnvironment>(this, out);
@@ -39,41 +25,17 @@ HRESULT CTestEnvironment::CreateComponent(REFGUID role, DWORD type, IUnknown*, R
     return OBCreateMediaComponent(role, type, iid, out);
 }
 
-HRESULT CTestEnvironment::Register(REFGUID domain, IUnknown* object) {
-    if (!object) return E_INVALIDARG;
-    std::lock_guard<std::mutex> lk(m_lock);
-    if (m_registry.count(domain)) return E_FAIL;
-    object->AddRef();
-    m_registry[domain] = object;
-    return S_OK;
-}
-
-HRESULT CTestEnvironment::Unregister(REFGUID domain) {
-    IUnknown* object = nullptr;
-    {
-        std::lock_guard<std::mutex> lk(m_lock);
-        auto it = m_registry.find(domain);
-        if (it == m_registry.end()) return S_FALSE;
-        object = it->second;
-        m_registry.erase(it);
-    }
-    object->Release();
-    return S_OK;
-}
-
-HRESULT CTestEnvironment::Lookup(REFGUID domain, REFIID iid, void** out) {
-    std::lock_guard<std::mutex> lk(m_lock);
-    auto it = m_registry.find(domain);
-    if (it == m_registry.end()) return E_FAIL;
-    return it->second->QueryInterface(iid, out);
-}
+HRESULT CTestEnvironment::Register(REFGUID domain, IUnknown* object) { return m_registry.Register(domain, object); }
+HRESULT CTestEnvironment::Unregister(REFGUID domain) { return m_registry.Unregister(domain); }
+HRESULT CTestEnvironment::Lookup(REFGUID domain, REFIID iid, void** out) { return m_registry.Lookup(domain, iid, out); }
 
 bool CTestEnvironment::IsRegistered(REFGUID domain) { return Registered(domain) != nullptr; }
 
 IUnknown* CTestEnvironment::Registered(REFGUID domain) {
-    std::lock_guard<std::mutex> lk(m_lock);
-    auto it = m_registry.find(domain);
-    return it == m_registry.end() ? nullptr : it->second;
+    IUnknown* object = nullptr;
+    if (FAILED(m_registry.Lookup(domain, IID_IUnknown, (void**)&object)) || !object) return nullptr;
+    object->Release();  // the registry keeps its own reference
+    return object;
 }
 
 // ---- Player ------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,24 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "Navigator/OBMediaInterfaces.h"
+#include "ob_domain_registry.h"
+#include "temp_dir_support.h"
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using TempFolder = test_support::TempDir;
 
 // The component environment as a player's host would offer it: creation by
 // role and type through the media factories, and a registry of domains.
 class CTestEnvironment : public IOBMediaEnvironment {
 public:
     CTestEnvironment() = default;
-    virtual ~CTestEnvironment();
+    virtual ~CTestEnvironment() = default;
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override;
@@ -47,12 +39,8 @@ public:
     LONG References() const { return m_nRef; }
 
 private:
-    struct Less {
-        bool operator()(const _GUID& a, const _GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
-    };
     LONG m_nRef = 1;  // owned by the test
-    std::mutex m_lock;
-    std::map<_GUID, IUnknown*, Less> m_registry;
+    COBDomainRegistry m_registry;
 };
 
 struct SPlayerEvent {
