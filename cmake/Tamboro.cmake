@@ -1,9 +1,11 @@
 # Helpers shared by the folders' build files.
 
-# tamboro_add_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [ENV VAR=value...])
-# Builds one GoogleTest program and registers its tests with CTest.
+# tamboro_add_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [ENV VAR=value...]
+#                   [TEST_PREFIX prefix])
+# Builds one GoogleTest program and registers its tests with CTest; with
+# TEST_PREFIX the CTest names start with it (for ctest -R).
 function(tamboro_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;TEST_PREFIX" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   if(NOT T_TIMEOUT)
@@ -22,6 +24,7 @@ function(tamboro_add_gtest name)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
+    TEST_PREFIX "${T_TEST_PREFIX}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
