@@ -137,7 +137,15 @@ HRESULT CBaseMenuManager::LoadConfiguration() {
         const char* path = nullptr;
         return SUCCEEDED(folders->GetSpecialFolderLocation(which, &path)) && path ? std::string(path) : std::string();
     };
-    settings->Load((folder(ESFL_Config) + "/config.xml").c_str(), FALSE);
+    std::string user = folder(ESFL_Config) + "/config.xml";
+    if (FAILED(settings->Load(user.c_str(), FALSE))) {
+        // A first start has no file; one that is there but does not read is
+        // replaced at the next save.
+        if (FILE* present = std::fopen(user.c_str(), "rb")) {
+            std::fclose(present);
+            std::fprintf(stderr, "Settings file %s cannot be read; its settings are not used\n", user.c_str());
+        }
+    }
     if (FAILED(settings->Load((folder(ESFL_WinUtilInstall) + "/preference.xml").c_str(), FALSE)))
         settings->Load((folder(ESFL_Install) + "/preference.xml").c_str(), FALSE);
     return S_OK;

@@ -132,6 +132,9 @@ bool COBXmbResources::LoadLanguageFile(const char* path) {
     CComPtr<IXmlElement> root;
     bool read = CReadXmlFormat::Read(path, &tree) && tree &&
                 SUCCEEDED(tree->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&root)));
+    // Malformed, unreadable and absurdly nested tables alike leave the texts
+    // showing their keys.
+    if (!read) std::fprintf(stderr, "Language table %s cannot be read; texts show their keys\n", path);
     std::lock_guard<std::mutex> hold(m_lock);
     m_stringMap.clear();
     m_fontMap.clear();

@@ -7,8 +7,34 @@ CTreeItem::CTreeItem() {}
 
 CTreeItem::CTreeItem(const char* name) : m_strName(name ? name : "") {}
 
+// Releasing a child may destroy it, and its destructor would release its own
+// children: a deep tree would recurse once per level. The outermost
+// destructor of a thread collects the children of every item destroyed below
+// it and releases them in a loop, so the stack stays flat at any depth.
+namespace {
+thread_local std::vector<ITreeItem*>* t_pendingChildren = nullptr;
+}
+
 CTreeItem::~CTreeItem() {
-    for (ITreeItem* child : m_vxChildItems) child->Release();
+    if (t_pendingChildren) {
+        for (size_t i = 0; i < m_vxChildItems.size(); ++i) {
+            try {
+                t_pendingChildren->push_back(m_vxChildItems[i]);
+            } catch (const std::bad_alloc&) {
+                m_vxChildItems[i]->Release();  // no room to defer: release it here
+            }
+        }
+    } else {
+        std::vector<ITreeItem*> pending;
+        pending.swap(m_vxChildItems);
+        t_pendingChildren = &pending;
+        while (!pending.empty()) {
+            ITreeItem* child = pending.back();
+            pending.pop_back();
+            child->Release();
+        }
+        t_pendingChildren = nullptr;
+    }
     m_vxChildItems.clear();
     if (m_pContent) m_pContent->Release();
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ob_xml_element.h"
+#include "ob_xml_text.h"
 
 #ifdef _WIN32
 #define OB_POPEN(cmd) _popen(cmd, "rb")
@@ -29,6 +30,10 @@ HRESULT CReadXmlFormat::GetRoot(ITreeItem** root) {
 }
 
 void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
+    if (m_nDepth >= kOBXmlMaxDepth) {
+        XML_StopParser(static_cast<XML_Parser>(m_parser), XML_FALSE);
+        return;
+    }
     // The element goes on the stack before anything else can fail, so the
     // destructor releases it whatever happens next.
     if (m_nDepth == m_stack.size()) m_stack.emplace_back();

@@ -13,7 +13,8 @@ class CXmlElement;
 class CReadXmlFormat {
 public:
     // Each read returns TRUE when a document element was built and then hands
-    // out the root with one reference; on FALSE *root is left alone.
+    // out the root with one reference; on FALSE *root is left alone. A
+    // document nested deeper than kOBXmlMaxDepth is refused as malformed.
     static BOOL Read(const char* path, ITreeItem** root);
     // Parses the stream in chunks of kChunkSize bytes.
     static BOOL Read(FILE* stream, ITreeItem** root);

@@ -1,5 +1,12 @@
-// What an XML file can carry: element and attribute names, and text.
+// What an XML file can carry: element and attribute names, text and depth.
 #pragma once
+
+#include <cstddef>
+
+// The deepest element nesting the reader accepts and the writer writes (the
+// root is level 1). No file of the system comes near it; the bound keeps
+// hostile files from exhausting the stack or the memory.
+constexpr size_t kOBXmlMaxDepth = 256;
 
 // True when the text is an XML name that the reader accepts as an element or
 // attribute name (the writer refuses every other name).

@@ -106,8 +106,12 @@ static bool CanWriteElement(ITreeItem* item, INamedValues* props) {
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-int CXmlWriter::WriteData(ITreeItem* item) {
-    if (!item) return -1;
+int CXmlWriter::WriteData(ITreeItem* item) { return WriteData(item, 1); }
+
+int CXmlWriter::WriteData(ITreeItem* item, size_t depth) {
+    // The reader would refuse what lies deeper; the bound also keeps the
+    // recursion short.
+    if (!item || depth > kOBXmlMaxDepth) return -1;
     CComPtr<INamedValues> props;
     if (FAILED(item->QueryContentInterface(IID_INamedValues, (void**)&props)) || !props) return -1;
     if (!CanWriteElement(item, props)) return -1;
@@ -132,7 +136,7 @@ int CXmlWriter::WriteData(ITreeItem* item) {
     m_nIndent += 4;
     for (UINT i = 0; i < count; ++i) {
         CComPtr<ITreeItem> child;
-        if (FAILED(item->GetChildItem(i, &child)) || WriteData(child) != 0) result = -1;
+        if (FAILED(item->GetChildItem(i, &child)) || WriteData(child, depth + 1) != 0) result = -1;
     }
     m_nIndent -= 4;
 
@@ -148,15 +152,17 @@ int CXmlWriter::WriteData(ITreeItem* item) {
     return result;
 }
 
-bool CXmlWriter::CanWrite(ITreeItem* item) {
-    if (!item) return false;
+bool CXmlWriter::CanWrite(ITreeItem* item) { return CanWrite(item, 1); }
+
+bool CXmlWriter::CanWrite(ITreeItem* item, size_t depth) {
+    if (!item || depth > kOBXmlMaxDepth) return false;
     CComPtr<INamedValues> props;
     if (FAILED(item->QueryContentInterface(IID_INamedValues, (void**)&props)) || !props) return false;
     if (!CanWriteElement(item, props)) return false;
     UINT count = item->GetChildCount();
     for (UINT i = 0; i < count; ++i) {
         CComPtr<ITreeItem> child;
-        if (FAILED(item->GetChildItem(i, &child)) || !CanWrite(child)) return false;
+        if (FAILED(item->GetChildItem(i, &child)) || !CanWrite(child, depth + 1)) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "OBTreeItem.h"
+#include "ob_xml_text.h"
 
 class CXmlWriter {
 public:
@@ -23,8 +24,9 @@ public:
     void WriteChars(const char* text);
 
     // One element and its subtree; 0, or -1 for a null item, an item without
-    // named values or a name that cannot be written (such an element is left
-    // out, its siblings are still written).
+    // named values, a name that cannot be written or an element nested deeper
+    // than kOBXmlMaxDepth below the item (such an element is left out, its
+    // siblings are still written).
     int WriteData(ITreeItem* item);
 
     // The XML declaration and the tree; 0, or -1 when the path or item is
@@ -32,7 +34,8 @@ public:
     // written), or the file cannot be created or written.
     static int SaveToFile(const char* path, ITreeItem* item);
 
-    // True when WriteData can write the whole tree.
+    // True when WriteData can write the whole tree (so no deeper than
+    // kOBXmlMaxDepth).
     static bool CanWrite(ITreeItem* item);
 
     int m_nIndent = 0;
@@ -40,4 +43,7 @@ public:
 
 private:
     void WriteAttributes(INamedValues* props, bool skipValue);
+    // depth counts the item's level, the item given to WriteData being 1.
+    int WriteData(ITreeItem* item, size_t depth);
+    static bool CanWrite(ITreeItem* item, size_t depth);
 };

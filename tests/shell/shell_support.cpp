@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,8 +196,10 @@ bool CShellRun::Start(const std::vector<std::string>& args, const std::string& d
 bool CShellRun::Running() {
     if (m_pid <= 0) return false;
     int status = 0;
-    pid_t r = waitpid(m_pid, &status, WNOHANG);
+    struct rusage usage = {};
+    pid_t r = wait4(m_pid, &status, WNOHANG, &usage);
     if (r == 0) return true;
+    if (r == m_pid) m_peakRssKb = usage.ru_maxrss;
     m_exit = r == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m_pid = -1;
     return false;

@@ -65,12 +65,15 @@ public:
     std::vector<std::string> NetworkCalls() const { return ReadLines(Path("net.log")); }
     bool ScriptRan(const std::string& name) const;
     std::string Output() const { return ReadFile(Path("out.log")); }
+    // The largest resident set of the ended run in KiB; 0 before it ended.
+    long PeakRssKb() const { return m_peakRssKb; }
 
 private:
     std::string m_folder;
     std::vector<std::pair<std::string, std::string>> m_env;
     pid_t m_pid = -1;
     int m_exit = -1;
+    long m_peakRssKb = 0;
 };
 
 }  // namespace shell_test

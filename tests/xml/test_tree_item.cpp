@@ -1,6 +1,9 @@
 // Tree items and named values.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,22 @@ std::vector<std::string> StringWalk(INamedValues* values) {
     for (; hr == S_OK; hr = values->GetNextString(&name, &value)) walk.push_back(std::string(name) + "=" + value);
     EXPECT_EQ(E_FAIL, hr);
     return walk;
+}
+
+// Runs `work` on a thread with a stack of `bytes`, far below the usual 8 MiB,
+// so that code whose stack grows with the input shows it at once.
+void OnSmallStack(size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attr;
+    ASSERT_EQ(0, pthread_attr_init(&attr));
+    ASSERT_EQ(0, pthread_attr_setstacksize(&attr, bytes));
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(0, pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 }  // namespace
@@ -119,6 +138,39 @@ TEST(TreeItem, ReferencesHeldOnChildrenAndContent) {
     EXPECT_EQ("", NameOf(empty));
     EXPECT_EQ(S_OK, empty->SetName("named"));
     EXPECT_EQ("named", NameOf(empty));
+}
+
+// Far deeper than any stack could hold one frame per level for.
+TEST(TreeItem, DeepTreeIsFreedWithoutRecursion) {
+    const int depth = 200000;
+    bool rootGone = false;
+    bool heldGone = false;
+    bool leafGone = false;
+    ITreeItem* root = new CTreeItem("root");
+    root->AddRef();
+    root->SetContent(new Probe(&rootGone));
+    CComPtr<ITreeItem> held;  // a node half way down, kept by someone else
+    ITreeItem* parent = root;
+    for (int level = 1; level < depth; ++level) {
+        CComPtr<ITreeItem> child = new CTreeItem("n");
+        parent->AddChildItem(child);
+        if (level == depth / 2) held = child;
+        if (level == depth - 1) child->SetContent(new Probe(&leafGone));
+        parent = child;  // the tree keeps it alive
+    }
+    held->SetContent(new Probe(&heldGone));
+
+    ULONG left = 1;
+    OnSmallStack(256 * 1024, [&] { left = root->Release(); });
+    EXPECT_EQ(0u, left);
+    EXPECT_TRUE(rootGone);
+    // The held node keeps its subtree.
+    EXPECT_FALSE(heldGone);
+    EXPECT_FALSE(leafGone);
+    ASSERT_EQ(1u, held->GetChildCount());
+    OnSmallStack(256 * 1024, [&] { held = nullptr; });
+    EXPECT_TRUE(heldGone);
+    EXPECT_TRUE(leafGone);
 }
 
 TEST(TreeItem, QueryInterface) {

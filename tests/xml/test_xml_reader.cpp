@@ -6,6 +6,7 @@
 #include "OBXmlElement.h"
 #include "ob_xml_element.h"
 #include "ob_xml_reader.h"
+#include "ob_xml_text.h"
 #include "xml_test_support.h"
 
 namespace {
@@ -41,6 +42,16 @@ std::string DocumentOfSize(size_t size) {
     const std::string head = "<doc><fill>";
     const std::string tail = "</fill><last>end</last></doc>";
     return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// Elements nested `depth` levels deep, the innermost holding "end".
+std::string Nested(size_t depth) {
+    std::string text;
+    text.reserve(depth * 8);
+    for (size_t i = 0; i < depth; ++i) text += "<e>";
+    text += "end";
+    for (size_t i = 0; i < depth; ++i) text += "</e>";
+    return text;
 }
 
 }  // namespace
@@ -193,4 +204,43 @@ TEST(XmlReader, HandedRootHoldsTheTree) {
     ASSERT_EQ(S_OK, tree->GetChildItem(0, &b));
     tree = nullptr;  // dropping the root keeps b alive through our reference
     EXPECT_EQ(1u, b->GetChildCount());
+}
+
+TEST(XmlReader, NestingDeeperThanTheBoundIsRefused) {
+    TempFolder folder;
+    struct {
+        size_t depth;
+        bool read;
+    } cases[] = {
+        {kOBXmlMaxDepth, true},
+        {kOBXmlMaxDepth + 1, false},
+        {100000, false},
+    };
+    for (const auto& c : cases) {
+        std::string text = Nested(c.depth);
+        ITreeItem* untouched = reinterpret_cast<ITreeItem*>(&folder);
+        ITreeItem* root = untouched;
+        EXPECT_EQ(c.read, !!CReadXmlFormat::StringRead(text.c_str(), &root)) << c.depth;
+        // Files are read in chunks: the bound holds across them.
+        std::string path = folder / "nested.xml";
+        WriteFile(path, text);
+        ITreeItem* fromFile = untouched;
+        EXPECT_EQ(c.read, !!CReadXmlFormat::Read(path.c_str(), &fromFile)) << c.depth;
+        if (!c.read) {
+            EXPECT_EQ(untouched, root) << c.depth;
+            EXPECT_EQ(untouched, fromFile) << c.depth;
+            continue;
+        }
+        // The deepest element is there with its text.
+        CComPtr<ITreeItem> item;
+        item.Attach(root);
+        for (size_t level = 1; level < c.depth; ++level) {
+            CComPtr<ITreeItem> child;
+            ASSERT_EQ(S_OK, item->GetChildItem(0, &child)) << level;
+            item = child;
+        }
+        EXPECT_EQ(0u, item->GetChildCount());
+        EXPECT_EQ("end", Attr(ElementOf(item), "Value"));
+        fromFile->Release();
+    }
 }

@@ -239,3 +239,43 @@ TEST(XmlWriter, SaveToFileAndReadBack) {
 
     EXPECT_EQ(-1, CXmlWriter::SaveToFile((folder / "no/such/folder.xml").c_str(), tree));
 }
+
+// A chain of elements `depth` levels deep; the innermost holds "end".
+CComPtr<ITreeItem> Chain(size_t depth) {
+    CComPtr<IXmlElement> root = NewElement("e");
+    CComPtr<IXmlElement> parent = root;
+    for (size_t level = 1; level < depth; ++level) {
+        CComPtr<IXmlElement> child = NewElement("e");
+        parent->AddChildElement(child);
+        parent = child;
+    }
+    parent->SetAttribute("Value", "end");
+    return TreeOf(root);
+}
+
+TEST(XmlWriter, NestingDeeperThanTheReaderTakesIsNotWritten) {
+    TempFolder folder;
+    std::string path = folder / "deep.xml";
+
+    // The deepest tree the reader takes is written and reads back.
+    ASSERT_EQ(0, CXmlWriter::SaveToFile(path.c_str(), Chain(kOBXmlMaxDepth)));
+    CComPtr<ITreeItem> back;
+    EXPECT_TRUE(CReadXmlFormat::Read(path.c_str(), &back));
+
+    for (size_t depth : {kOBXmlMaxDepth + 1, (size_t)100000}) {
+        CComPtr<ITreeItem> tree = Chain(depth);
+        std::string deeper = folder / ("deeper" + std::to_string(depth) + ".xml");
+        EXPECT_FALSE(CXmlWriter::CanWrite(tree)) << depth;
+        EXPECT_EQ(-1, CXmlWriter::SaveToFile(deeper.c_str(), tree)) << depth;
+        EXPECT_EQ(nullptr, std::fopen(deeper.c_str(), "rb")) << depth;
+
+        // Written element by element, the levels past the bound are left out.
+        int result = 0;
+        std::string text = WriteTree(tree, &result);
+        EXPECT_EQ(-1, result) << depth;
+        size_t starts = 0;
+        for (size_t at = text.find("<e"); at != std::string::npos; at = text.find("<e", at + 1)) ++starts;
+        EXPECT_EQ(kOBXmlMaxDepth, starts) << depth;
+        EXPECT_EQ(std::string::npos, text.find("end")) << depth;
+    }
+}
