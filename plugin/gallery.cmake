@@ -4,6 +4,8 @@ pkg_check_modules(GALLERY_GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 set(gallery_dir ${CMAKE_CURRENT_LIST_DIR}/src)
 add_library(gallery STATIC
+  ${gallery_dir}/folder/DirectoryEntries.cpp
+  ${gallery_dir}/folder/FileDirectoryMediaSource.cpp
   ${gallery_dir}/model/ArrayObject.cpp
   ${gallery_dir}/model/Color.cpp
   ${gallery_dir}/model/Credit.cpp

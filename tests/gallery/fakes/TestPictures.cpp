@@ -1,0 +1,31 @@
+#include "TestPictures.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace gallery_test {
+
+bool makePicture(const std::string& path, int width, int height, const std::string& colour) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string canvas = "xc:" + colour;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        execlp("convert", "convert", "-size", size.c_str(), canvas.c_str(), path.c_str(),
+               (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return (bool)out;
+}
+
+}  // namespace gallery_test

@@ -1,0 +1,16 @@
+// Pictures made by the tests themselves with ImageMagick.
+#pragma once
+
+#include <string>
+
+namespace gallery_test {
+
+// A picture of one colour; the format follows the file's extension (JPEG,
+// PNG, GIF, ICO, ...). False when convert failed.
+bool makePicture(const std::string& path, int width, int height,
+                 const std::string& colour = "steelblue");
+
+// Writes bytes as a file; false when it could not.
+bool writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace gallery_test
