@@ -1,0 +1,73 @@
+// Named first-in-first-out queues of seven-field messages between the
+// browser thread and the controller's control thread. Producers push from
+// any thread; the consumer polls.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace Orbilan {
+namespace Npapi {
+
+struct LumeraMsg {
+  LumeraMsg(uint32_t source, uint32_t queueId, uint32_t kind, void* param, uint32_t first,
+            uint32_t second, void* object)
+      : m_source(source), m_queueId(queueId), m_kind(kind), m_param(param), m_first(first),
+        m_second(second), m_object(object) {}
+  ~LumeraMsg() {}
+
+  uint32_t m_source;
+  uint32_t m_queueId;
+  uint32_t m_kind;
+  void* m_param;
+  uint32_t m_first;
+  uint32_t m_second;
+  void* m_object;  // never owned, like m_param
+};
+
+class LumeraMsgHub {
+ public:
+  class LumeraMsgQueue {
+   public:
+    LumeraMsgQueue(const std::string& name, uint32_t id);
+    ~LumeraMsgQueue();
+    LumeraMsgQueue(const LumeraMsgQueue&) = delete;
+    LumeraMsgQueue& operator=(const LumeraMsgQueue&) = delete;
+
+    uint32_t getID() const { return m_id; }
+    std::string getName() const { return m_name; }
+    void Push(LumeraMsg* msg);
+    LumeraMsg* Pop();
+
+   private:
+    const std::string m_name;
+    const uint32_t m_id;
+    std::deque<LumeraMsg*> m_messages;
+    pthread_mutex_t m_lock;
+  };
+
+  LumeraMsgHub();
+  ~LumeraMsgHub();
+  LumeraMsgHub(const LumeraMsgHub&) = delete;
+  LumeraMsgHub& operator=(const LumeraMsgHub&) = delete;
+
+  uint32_t requireMsgQueue(const std::string& name);
+  bool getMsgQueueIDByName(const std::string& name, uint32_t* id);
+  bool releaseMsgQueue(const std::string& name);
+  // Takes the message whatever the answer: one that no queue accepts is freed.
+  bool PushMsg(uint32_t queueId, LumeraMsg* msg);
+  bool PopMsg(uint32_t queueId, LumeraMsg** msg);
+
+ private:
+  LumeraMsgQueue* findById(uint32_t id);
+
+  std::deque<LumeraMsgQueue*> m_queues;
+  uint32_t m_idCounter = 0;
+  pthread_mutex_t m_lock;
+};
+
+}  // namespace Npapi
+}  // namespace Orbilan

@@ -1,0 +1,199 @@
+#include "lumera_ogl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "lumera_js_object.h"
+#include "lumera_msg_hub.h"
+#include "lumera_page_events.h"
+#include "npn_browser.h"
+
+namespace Orbilan {
+namespace Npapi {
+
+std::atomic<int32_t> LumeraOGL::LumeraOGLCount{0};
+
+namespace {
+
+const char kQueueName[] = "OpenGL";
+const useconds_t kPollMicros = 100000;
+const size_t kControlStack = 0x80000;
+
+pthread_mutex_t g_locationLock = PTHREAD_MUTEX_INITIALIZER;
+
+// The path of one maps line: what follows the five leading fields, blanks
+// inside the path kept.
+std::string mapsPath(const std::string& line) {
+  size_t pos = 0;
+  for (int field = 0; field < 5; ++field) {
+    pos = line.find_first_not_of(' ', pos);
+    if (pos == std::string::npos) return std::string();
+    pos = line.find(' ', pos);
+    if (pos == std::string::npos) return std::string();
+  }
+  pos = line.find_first_not_of(' ', pos);
+  if (pos == std::string::npos) return std::string();
+  std::string path = line.substr(pos);
+  // The kernel marks a replaced file after its path.
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() &&
+      path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    path.erase(path.size() - deleted.size());
+  }
+  return path;
+}
+
+}  // namespace
+
+LumeraOGL::LumeraOGL(NpnBrowser* browser) : m_browser(browser), m_browserThread(pthread_self()) {
+  ++LumeraOGLCount;
+  m_hub = new LumeraMsgHub();
+  m_queueId = m_hub->requireMsgQueue(kQueueName);
+  m_pluginDirectory = getPluginLocation(getpid(), "nplumera.so");
+}
+
+LumeraOGL::~LumeraOGL() {
+  // Make sure no control thread outlives the hub it polls.
+  shutdown();
+  delete m_hub;
+  m_hub = nullptr;
+  --LumeraOGLCount;
+}
+
+int LumeraOGL::init(Display* display, unsigned long window, LumeraGalleryListener* listener,
+                    _stWindowInfo* info) {
+  m_display = display;
+  m_browserDisplay = display;
+  m_parentWindow = window;
+  m_listener = listener;
+  if (info) m_windowInfo = *info;
+  if (!m_controlThreadStarted) {
+    m_running = true;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kControlStack);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE);
+    m_controlThreadStarted = pthread_create(&m_controlThread, &attr, &LumeraOGL::JSFunc, this) == 0;
+    pthread_attr_destroy(&attr);
+    // Without a control thread nothing would ever take the queue's messages.
+    if (!m_controlThreadStarted) m_running = false;
+  }
+  if (m_browserDisplay) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_browserDisplay, &focus, &revert);
+    m_focusWindow = focus;
+  }
+  return 0;
+}
+
+void LumeraOGL::stop() {}
+
+void LumeraOGL::shutdown() {
+  m_running = false;
+  if (m_controlThreadStarted) {
+    pthread_join(m_controlThread, nullptr);
+    m_controlThreadStarted = false;
+  }
+}
+
+std::string LumeraOGL::getPluginLocation(int pid, const char* name) {
+  if (!name || !*name) return std::string();
+  pthread_mutex_lock(&g_locationLock);
+  char path[255];
+  std::snprintf(path, sizeof path, "/proc/%d/maps", pid);
+  std::string maps;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) maps.append(chunk, static_cast<size_t>(n));
+    close(fd);
+  }
+  pthread_mutex_unlock(&g_locationLock);
+
+  const std::string wanted(name);
+  size_t start = 0;
+  while (start < maps.size()) {
+    size_t end = maps.find('\n', start);
+    if (end == std::string::npos) end = maps.size();
+    std::string file = mapsPath(maps.substr(start, end - start));
+    size_t slash = file.rfind('/');
+    if (slash != std::string::npos && file.compare(slash + 1, std::string::npos, wanted) == 0) {
+      return file.substr(0, slash + 1);
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+void* LumeraOGL::JSFunc(void* arg) {
+  LumeraOGL* self = static_cast<LumeraOGL*>(arg);
+  while (self->m_running) {
+    LumeraMsg* msg = nullptr;
+    if (self->m_hub->PopMsg(self->m_queueId, &msg)) self->handle(msg);
+    usleep(kPollMicros);
+  }
+  self->m_hub->releaseMsgQueue(kQueueName);
+  return nullptr;
+}
+
+void LumeraOGL::handle(LumeraMsg* msg) {
+  switch (msg->m_kind) {
+    case kMediaSource: {
+      LumeraJSObject* page = static_cast<LumeraJSObject*>(msg->m_object);
+      LumeraWebData* data =
+          js_setOGLMediaSource(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(msg->m_param)), page);
+      LumeraMsg* reply = new LumeraMsg(0, 0, kMediaSource, data, 0, msg->m_second, msg->m_object);
+      if (m_browser) {
+        m_browser->PostRecord(&LumeraOGL::callbackToJS, &LumeraOGL::dropCallback, reply);
+      } else {
+        delete reply;
+      }
+      break;
+    }
+    case kReady: {
+      LumeraJSObject* page = m_page;
+      if (page) page->Async_LumeraCB_onReady(new CAsync_LumeraCB_onReady(page));
+      break;
+    }
+    default:
+      break;
+  }
+  delete msg;
+}
+
+void LumeraOGL::callbackToJS(void* data) {
+  LumeraMsg* msg = static_cast<LumeraMsg*>(data);
+  if (!msg) return;
+  if (msg->m_kind == kMediaSource && msg->m_object) {
+    static_cast<LumeraJSObject*>(msg->m_object)
+        ->cb_onNotifyEvent(static_cast<LumeraWebData*>(msg->m_param), msg->m_second);
+  }
+  delete msg;
+}
+
+void LumeraOGL::dropCallback(void* data) { delete static_cast<LumeraMsg*>(data); }
+
+bool LumeraOGL::pushOglMsg(uint32_t source, uint32_t kind, void* param, uint32_t first,
+                           uint32_t second, void* object) {
+  return m_hub->PushMsg(m_queueId, new LumeraMsg(source, m_queueId, kind, param, first, second, object));
+}
+
+LumeraWebData* LumeraOGL::js_setOGLMediaSource(uint32_t, LumeraJSObject*) { return nullptr; }
+
+void LumeraOGL::setInputFocus() {
+  // The browser's connection belongs to the browser thread.
+  if (!pthread_equal(pthread_self(), m_browserThread)) return;
+  if (!m_browserDisplay || !m_focusWindow) return;
+  XSetInputFocus(m_browserDisplay, m_focusWindow, RevertToPointerRoot, CurrentTime);
+  XFlush(m_browserDisplay);
+}
+
+void LumeraOGL::setPrivateData(LumeraJSObject* page) { m_page = page; }
+
+}  // namespace Npapi
+}  // namespace Orbilan

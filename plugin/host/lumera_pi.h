@@ -1,0 +1,70 @@
+// The instance object the plug-in creates for each element, and the
+// listener that turns the gallery's notifications into page events and X
+// cursor and focus changes.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "npp_plugin.h"
+
+namespace Orbilan {
+namespace Npapi {
+
+class LumeraJSObject;
+class LumeraOGL;
+
+class LumeraGalleryListener {
+ public:
+  explicit LumeraGalleryListener(LumeraOGL* controller) : m_controller(controller) {}
+
+  void windowXEventDispatched(const XEvent& event);
+  void propertyChanged(const std::string& key, const std::string& value);
+  void slideShowModeChanged(bool mode);
+
+  void setXFontCursor(unsigned int shape);
+  bool setInputFocus2OGL();
+
+  void setScriptableObject(LumeraJSObject* page) { m_page = page; }
+  LumeraJSObject* scriptableObject() const { return m_page; }
+
+ private:
+  LumeraOGL* m_controller;
+  // Written on the browser thread, read on the gallery's threads.
+  std::atomic<LumeraJSObject*> m_page{nullptr};
+  bool m_focusGiven = false;
+};
+
+class LumeraPI : public NppPlugin {
+ public:
+  LumeraPI();
+  ~LumeraPI() override;
+
+  NPError init(NPMIMEType type, int16_t argc, char* argn[], char* argv[]) override;
+  void shutdown() override;
+  NPError SetWindow(NPWindow* window) override;
+  NPError GetValue(NPPVariable variable, void* value) override;
+  NPObject* getScriptableObject() override;
+
+  LumeraOGL* controller() const { return m_controller; }
+  LumeraGalleryListener* listener() const { return m_listener; }
+  bool windowSet() const { return m_windowSet; }
+
+  NP_EXPORT static std::atomic<int32_t> LumeraPICount;
+
+ private:
+  void setCurrentWindowInfo(const NPWindow* window);
+
+  bool m_windowSet = false;
+  LumeraOGL* m_controller = nullptr;
+  NPWindow m_window{};
+  Display* m_display = nullptr;
+  unsigned long m_windowId = 0;
+  LumeraGalleryListener* m_listener = nullptr;
+};
+
+}  // namespace Npapi
+}  // namespace Orbilan
