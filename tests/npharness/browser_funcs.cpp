@@ -1,0 +1,372 @@
+// The browser's side of the plug-in interface: every slot of the browser
+// table, each call logged.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "npharness_core.h"
+
+namespace npharness {
+
+namespace {
+
+Harness& H() { return *Harness::current(); }
+
+const Identifier* ident(NPIdentifier id) { return static_cast<const Identifier*>(id); }
+
+std::string idText(NPIdentifier id) {
+  if (!id) return "(null)";
+  return ident(id)->isString ? "\"" + ident(id)->name + "\"" : std::to_string(ident(id)->number);
+}
+
+NPError b_geturl(NPP, const char* url, const char* target) {
+  H().log("NPN_GetURL(%s, %s) -> 1", url ? url : "(null)", target ? target : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_posturl(NPP, const char* url, const char*, uint32_t, const char*, NPBool) {
+  H().log("NPN_PostURL(%s) -> 1", url ? url : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_requestread(NPStream*, NPByteRange*) {
+  H().log("NPN_RequestRead -> 1");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_newstream(NPP, NPMIMEType, const char*, NPStream**) {
+  H().log("NPN_NewStream -> 1");
+  return NPERR_GENERIC_ERROR;
+}
+
+int32_t b_write(NPP, NPStream*, int32_t, void*) {
+  H().log("NPN_Write -> -1");
+  return -1;
+}
+
+NPError b_destroystream(NPP, NPStream*, NPReason) {
+  H().log("NPN_DestroyStream -> 1");
+  return NPERR_GENERIC_ERROR;
+}
+
+void b_status(NPP, const char* message) { H().log("NPN_Status(%s)", message ? message : "(null)"); }
+
+const char* b_uagent(NPP) {
+  H().log("NPN_UserAgent");
+  return "npharness/1.0";
+}
+
+void* b_memalloc(uint32_t size) {
+  void* p = std::malloc(size ? size : 1);
+  H().log("NPN_MemAlloc(%u)", size);
+  return p;
+}
+
+void b_memfree(void* ptr) {
+  H().log("NPN_MemFree");
+  std::free(ptr);
+}
+
+uint32_t b_memflush(uint32_t size) {
+  H().log("NPN_MemFlush(%u) -> 0", size);
+  return 0;
+}
+
+void b_reloadplugins(NPBool reload) { H().log("NPN_ReloadPlugins(%d)", reload); }
+
+void* b_getjavaenv() {
+  H().log("NPN_GetJavaEnv -> null");
+  return nullptr;
+}
+
+void* b_getjavapeer(NPP) {
+  H().log("NPN_GetJavaPeer -> null");
+  return nullptr;
+}
+
+NPError b_geturlnotify(NPP, const char* url, const char* target, void*) {
+  H().log("NPN_GetURLNotify(%s, %s) -> 1", url ? url : "(null)", target ? target : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_posturlnotify(NPP, const char* url, const char*, uint32_t, const char*, NPBool, void*) {
+  H().log("NPN_PostURLNotify(%s) -> 1", url ? url : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_getvalue(NPP npp, NPNVariable variable, void* value) {
+  Harness& h = H();
+  NPError result = NPERR_NO_ERROR;
+  Instance* instance = h.instanceOf(npp);
+  switch (variable) {
+    case NPNVxDisplay:
+      *static_cast<Display**>(value) = h.display();
+      break;
+    case NPNVnetscapeWindow:
+      if (instance && instance->top) {
+        *static_cast<Window*>(value) = instance->top;
+      } else {
+        result = NPERR_GENERIC_ERROR;
+      }
+      break;
+    case NPNVjavascriptEnabledBool:
+    case NPNVSupportsXEmbedBool:
+      *static_cast<NPBool*>(value) = 1;
+      break;
+    case NPNVisOfflineBool:
+    case NPNVprivateModeBool:
+    case NPNVSupportsWindowless:
+      *static_cast<NPBool*>(value) = 0;
+      break;
+    case NPNVToolkit:
+      *static_cast<NPNToolkitType*>(value) = NPNVGtk2;
+      break;
+    case NPNVWindowNPObject:
+      if (instance) {
+        *static_cast<NPObject**>(value) = h.windowObject();
+      } else {
+        result = NPERR_INVALID_INSTANCE_ERROR;
+      }
+      break;
+    default:
+      result = NPERR_GENERIC_ERROR;
+      break;
+  }
+  h.log("NPN_GetValue(%d) -> %d", static_cast<int>(variable), result);
+  return result;
+}
+
+NPError b_setvalue(NPP, NPPVariable variable, void*) {
+  H().log("NPN_SetValue(%d) -> 0", static_cast<int>(variable));
+  return NPERR_NO_ERROR;
+}
+
+void b_invalidaterect(NPP, NPRect*) { H().log("NPN_InvalidateRect"); }
+void b_invalidateregion(NPP, NPRegion) { H().log("NPN_InvalidateRegion"); }
+void b_forceredraw(NPP) { H().log("NPN_ForceRedraw"); }
+
+NPIdentifier b_getstringidentifier(const NPUTF8* name) {
+  NPIdentifier id = name ? H().stringIdentifier(name) : nullptr;
+  H().log("NPN_GetStringIdentifier(%s)", name ? name : "(null)");
+  return id;
+}
+
+void b_getstringidentifiers(const NPUTF8** names, int32_t count, NPIdentifier* ids) {
+  H().log("NPN_GetStringIdentifiers(%d)", count);
+  for (int32_t i = 0; i < count; ++i) ids[i] = names[i] ? H().stringIdentifier(names[i]) : nullptr;
+}
+
+NPIdentifier b_getintidentifier(int32_t value) {
+  H().log("NPN_GetIntIdentifier(%d)", value);
+  return H().intIdentifier(value);
+}
+
+bool b_identifierisstring(NPIdentifier id) {
+  bool result = id && ident(id)->isString;
+  H().log("NPN_IdentifierIsString(%s) -> %d", idText(id).c_str(), result);
+  return result;
+}
+
+NPUTF8* b_utf8fromidentifier(NPIdentifier id) {
+  H().log("NPN_UTF8FromIdentifier(%s)", idText(id).c_str());
+  if (!id || !ident(id)->isString) return nullptr;
+  return strdup(ident(id)->name.c_str());
+}
+
+int32_t b_intfromidentifier(NPIdentifier id) {
+  H().log("NPN_IntFromIdentifier(%s)", idText(id).c_str());
+  if (!id || ident(id)->isString) return INT_MIN;
+  return ident(id)->number;
+}
+
+NPObject* b_createobject(NPP npp, NPClass* aClass) {
+  NPObject* obj = H().createObject(npp, aClass);
+  H().log("NPN_CreateObject -> %p", static_cast<void*>(obj));
+  return obj;
+}
+
+NPObject* b_retainobject(NPObject* obj) {
+  H().retain(obj);
+  H().log("NPN_RetainObject(%p) -> %u", static_cast<void*>(obj), obj ? obj->referenceCount : 0);
+  return obj;
+}
+
+void b_releaseobject(NPObject* obj) {
+  H().log("NPN_ReleaseObject(%p) <- %u", static_cast<void*>(obj), obj ? obj->referenceCount : 0);
+  H().release(obj);
+}
+
+bool b_invoke(NPP, NPObject* obj, NPIdentifier method, const NPVariant* args, uint32_t count,
+              NPVariant* result) {
+  VOID_TO_NPVARIANT(*result);
+  bool ok = obj && obj->_class && obj->_class->invoke &&
+            obj->_class->invoke(obj, method, args, count, result);
+  H().log("NPN_Invoke(%p, %s, %u) -> %d", static_cast<void*>(obj), idText(method).c_str(), count, ok);
+  return ok;
+}
+
+bool b_invokedefault(NPP, NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+  VOID_TO_NPVARIANT(*result);
+  bool ok = obj && obj->_class && obj->_class->invokeDefault &&
+            obj->_class->invokeDefault(obj, args, count, result);
+  H().log("NPN_InvokeDefault(%p, %u) -> %d", static_cast<void*>(obj), count, ok);
+  return ok;
+}
+
+bool b_evaluate(NPP npp, NPObject* obj, NPString* script, NPVariant* result) {
+  VOID_TO_NPVARIANT(*result);
+  bool ok = obj && script && H().isLive(npp) && H().evaluate(npp, script, result);
+  H().log("NPN_Evaluate(%p) -> %d", static_cast<void*>(obj), ok);
+  return ok;
+}
+
+bool b_getproperty(NPP, NPObject* obj, NPIdentifier name, NPVariant* result) {
+  VOID_TO_NPVARIANT(*result);
+  bool ok = obj && obj->_class && obj->_class->getProperty &&
+            obj->_class->getProperty(obj, name, result);
+  H().log("NPN_GetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  return ok;
+}
+
+bool b_setproperty(NPP, NPObject* obj, NPIdentifier name, const NPVariant* value) {
+  bool ok = obj && obj->_class && obj->_class->setProperty &&
+            obj->_class->setProperty(obj, name, value);
+  H().log("NPN_SetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  return ok;
+}
+
+bool b_removeproperty(NPP, NPObject* obj, NPIdentifier name) {
+  bool ok = obj && obj->_class && obj->_class->removeProperty &&
+            obj->_class->removeProperty(obj, name);
+  H().log("NPN_RemoveProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  return ok;
+}
+
+bool b_hasproperty(NPP, NPObject* obj, NPIdentifier name) {
+  bool ok = obj && obj->_class && obj->_class->hasProperty && obj->_class->hasProperty(obj, name);
+  H().log("NPN_HasProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  return ok;
+}
+
+bool b_hasmethod(NPP, NPObject* obj, NPIdentifier name) {
+  bool ok = obj && obj->_class && obj->_class->hasMethod && obj->_class->hasMethod(obj, name);
+  H().log("NPN_HasMethod(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  return ok;
+}
+
+void b_releasevariantvalue(NPVariant* variant) {
+  if (!variant) return;
+  H().log("NPN_ReleaseVariantValue(type %d)", static_cast<int>(variant->type));
+  if (variant->type == NPVariantType_String) {
+    std::free(const_cast<NPUTF8*>(variant->value.stringValue.UTF8Characters));
+  } else if (variant->type == NPVariantType_Object) {
+    H().release(variant->value.objectValue);
+  }
+  VOID_TO_NPVARIANT(*variant);
+}
+
+void b_setexception(NPObject* obj, const NPUTF8* message) {
+  H().log("NPN_SetException(%p, %s)", static_cast<void*>(obj), message ? message : "(null)");
+  H().setException(message ? message : "");
+}
+
+void b_pushpopupsenabledstate(NPP, NPBool enabled) {
+  H().log("NPN_PushPopupsEnabledState(%d)", enabled);
+}
+
+void b_poppopupsenabledstate(NPP) { H().log("NPN_PopPopupsEnabledState"); }
+
+bool b_enumerate(NPP, NPObject* obj, NPIdentifier** ids, uint32_t* count) {
+  bool ok = obj && obj->_class && obj->_class->structVersion >= NP_CLASS_STRUCT_VERSION_ENUM &&
+            obj->_class->enumerate && obj->_class->enumerate(obj, ids, count);
+  H().log("NPN_Enumerate(%p) -> %d", static_cast<void*>(obj), ok);
+  return ok;
+}
+
+void b_pluginthreadasynccall(NPP npp, void (*func)(void*), void* data) {
+  // Any thread: the queue has its own lock and the log line is one write.
+  H().log("NPN_PluginThreadAsyncCall(%p)", static_cast<void*>(npp));
+  H().asyncCall(npp, func, data);
+}
+
+bool b_construct(NPP, NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+  VOID_TO_NPVARIANT(*result);
+  bool ok = obj && obj->_class && obj->_class->structVersion >= NP_CLASS_STRUCT_VERSION_CTOR &&
+            obj->_class->construct && obj->_class->construct(obj, args, count, result);
+  H().log("NPN_Construct(%p, %u) -> %d", static_cast<void*>(obj), count, ok);
+  return ok;
+}
+
+NPError b_getvalueforurl(NPP, NPNURLVariable variable, const char* url, char**, uint32_t*) {
+  H().log("NPN_GetValueForURL(%d, %s) -> 1", static_cast<int>(variable), url ? url : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_setvalueforurl(NPP, NPNURLVariable variable, const char* url, const char*, uint32_t) {
+  H().log("NPN_SetValueForURL(%d, %s) -> 1", static_cast<int>(variable), url ? url : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+NPError b_getauthenticationinfo(NPP, const char*, const char* host, int32_t, const char*,
+                                const char*, char**, uint32_t*, char**, uint32_t*) {
+  H().log("NPN_GetAuthenticationInfo(%s) -> 1", host ? host : "(null)");
+  return NPERR_GENERIC_ERROR;
+}
+
+}  // namespace
+
+void fillBrowserFuncs(NPNetscapeFuncs* f) {
+  std::memset(f, 0, sizeof *f);
+  f->size = sizeof *f;
+  f->version = (NP_VERSION_MAJOR << 8) | NP_VERSION_MINOR;
+  f->geturl = b_geturl;
+  f->posturl = b_posturl;
+  f->requestread = b_requestread;
+  f->newstream = b_newstream;
+  f->write = b_write;
+  f->destroystream = b_destroystream;
+  f->status = b_status;
+  f->uagent = b_uagent;
+  f->memalloc = b_memalloc;
+  f->memfree = b_memfree;
+  f->memflush = b_memflush;
+  f->reloadplugins = b_reloadplugins;
+  f->getJavaEnv = b_getjavaenv;
+  f->getJavaPeer = b_getjavapeer;
+  f->geturlnotify = b_geturlnotify;
+  f->posturlnotify = b_posturlnotify;
+  f->getvalue = b_getvalue;
+  f->setvalue = b_setvalue;
+  f->invalidaterect = b_invalidaterect;
+  f->invalidateregion = b_invalidateregion;
+  f->forceredraw = b_forceredraw;
+  f->getstringidentifier = b_getstringidentifier;
+  f->getstringidentifiers = b_getstringidentifiers;
+  f->getintidentifier = b_getintidentifier;
+  f->identifierisstring = b_identifierisstring;
+  f->utf8fromidentifier = b_utf8fromidentifier;
+  f->intfromidentifier = b_intfromidentifier;
+  f->createobject = b_createobject;
+  f->retainobject = b_retainobject;
+  f->releaseobject = b_releaseobject;
+  f->invoke = b_invoke;
+  f->invokeDefault = b_invokedefault;
+  f->evaluate = b_evaluate;
+  f->getproperty = b_getproperty;
+  f->setproperty = b_setproperty;
+  f->removeproperty = b_removeproperty;
+  f->hasproperty = b_hasproperty;
+  f->hasmethod = b_hasmethod;
+  f->releasevariantvalue = b_releasevariantvalue;
+  f->setexception = b_setexception;
+  f->pushpopupsenabledstate = b_pushpopupsenabledstate;
+  f->poppopupsenabledstate = b_poppopupsenabledstate;
+  f->enumerate = b_enumerate;
+  f->pluginthreadasynccall = b_pluginthreadasynccall;
+  f->construct = b_construct;
+  f->getvalueforurl = b_getvalueforurl;
+  f->setvalueforurl = b_setvalueforurl;
+  f->getauthenticationinfo = b_getauthenticationinfo;
+}
+
+}  // namespace npharness

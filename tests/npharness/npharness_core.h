@@ -1,0 +1,230 @@
+// A small browser host for plug-ins: it implements the browser's side of the
+// plug-in interface (identifiers, objects with reference counts, variants,
+// the asynchronous call queue), creates instances with X windows and runs
+// page scripts in duktape, where page objects and functions reach the
+// plug-in as NPObjects and the plug-in's objects reach the page.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <duktape.h>
+#include <npfunctions.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace npharness {
+
+// The library's entry points, found with dlsym or given by a test.
+struct PluginEntries {
+  NP_GetMIMEDescriptionFunc getMIMEDescription = nullptr;
+  NP_GetPluginVersionFunc getPluginVersion = nullptr;
+  NP_GetValueFunc getValue = nullptr;
+  NP_InitializeFunc initialize = nullptr;
+  NP_ShutdownFunc shutdown = nullptr;
+};
+
+// What an NPIdentifier points at; identifiers are interned.
+struct Identifier {
+  bool isString;
+  std::string name;
+  int32_t number;
+};
+
+struct Instance {
+  NPP_t npp{};
+  std::string mime;
+  bool live = true;
+  NPWindow window{};
+  NPSetWindowCallbackStruct wsInfo{};
+  Window top = 0;
+  Window plug = 0;
+};
+
+struct WindowGeometry {
+  int x = 0;  // plug window's offset in the top-level window
+  int y = 0;
+  unsigned width = 400;
+  unsigned height = 300;
+};
+
+class Harness {
+ public:
+  // `log` receives one line per browser call the plug-in makes.
+  explicit Harness(FILE* log);
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  static Harness* current() { return s_current; }
+
+  // A complete browser table of this version.
+  const NPNetscapeFuncs& browserFuncs() const { return m_funcs; }
+
+  bool load(const std::string& path, std::string* error);
+  void attach(const PluginEntries& entries) { m_entries = entries; }
+  const PluginEntries& entries() const { return m_entries; }
+  const std::string& pluginPath() const { return m_path; }
+
+  // NP_Initialize with `table` (null passes no table).
+  NPError initialize(NPNetscapeFuncs* table);
+  NPError shutdown();
+  const NPPluginFuncs& pluginFuncs() const { return m_pluginFuncs; }
+
+  Instance* newInstance(const std::string& mime,
+                        const std::vector<std::pair<std::string, std::string>>& args,
+                        NPError* error);
+  // Opens a top-level window and the plug window and hands it to the instance.
+  NPError openWindow(Instance* instance, const WindowGeometry& geometry);
+  NPError destroy(Instance* instance);
+  // Browser-side clean-up after a destroy: invalidates and releases what the
+  // page still held of the instance's objects. Answers how many page objects
+  // the plug-in still holds.
+  int releaseInstanceObjects(Instance* instance);
+  bool isLive(NPP npp) const;
+  Instance* instanceOf(NPP npp) const;
+
+  // The scriptable object, the reference kept by the harness.
+  NPObject* requestScriptable(Instance* instance);
+
+  // Scripting.
+  duk_context* ctx() { return m_ctx; }
+  void setPageUrl(const std::string& url);
+  // Binds `plugin` to the instance's scriptable object (or null).
+  void bindPlugin(Instance* instance);
+  bool eval(const std::string& code, const std::string& name, std::string* error);
+  // JS value on top of the stack <-> variant; the variant owns its string
+  // and object reference.
+  void toVariant(duk_idx_t index, NPVariant* out);
+  void pushVariant(const NPVariant& value);
+  // The NPObject standing for the JS object at `index` (one more reference).
+  NPObject* objectFor(duk_idx_t index);
+  NPObject* pluginObjectOf(duk_idx_t index) const;
+
+  // Main loop.
+  void drainAsync();
+  // Runs queued calls and timers until exit is asked or the deadline passes.
+  // Answers false on time-out.
+  bool runLoop(double seconds);
+  void requestExit(int code) {
+    m_exitRequested = true;
+    m_exitCode = code;
+  }
+  bool exitRequested() const { return m_exitRequested; }
+  int exitCode() const { return m_exitCode; }
+  size_t pendingAsync();
+
+  // Exported 32-bit counters of the loaded library, by short name.
+  std::vector<std::pair<std::string, int32_t>> counters() const;
+  bool screenshot(const std::string& file, std::string* error);
+  bool fakeClick(int x, int y, unsigned button);
+  bool fakeMove(int x, int y);
+  bool fakeKey(const std::string& keysym);
+
+  Display* display() const { return m_display; }
+  Instance* mainInstance() const { return m_main; }
+  void setMainInstance(Instance* instance) { m_main = instance; }
+  size_t liveObjects() const { return m_objects.size(); }
+
+  // Used by the browser functions.
+  void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  NPIdentifier stringIdentifier(const char* name);
+  NPIdentifier intIdentifier(int32_t value);
+  NPObject* createObject(NPP npp, NPClass* aClass);
+  NPObject* retain(NPObject* obj);
+  void release(NPObject* obj);
+  void asyncCall(NPP npp, void (*func)(void*), void* data);
+  bool evaluate(NPP npp, NPString* script, NPVariant* result);
+  NPObject* windowObject();
+  void setException(const std::string& message) { m_pendingException = message; }
+  std::string takeException() {
+    std::string e;
+    e.swap(m_pendingException);
+    return e;
+  }
+  // A plug-in object on top of the stack as a JS value (proxy).
+  // `adopt`: the caller hands over the reference it holds.
+  void pushPluginObject(NPObject* obj, bool adopt = false);
+  void forgetJsObject(NPObject* obj);
+  void registerTimer(double ms);
+  void pumpX();
+
+ private:
+  struct AsyncCall {
+    NPP npp;
+    void (*func)(void*);
+    void* data;
+  };
+  struct Timer {
+    std::chrono::steady_clock::time_point due;
+    uint32_t key;
+  };
+  struct Proxy {
+    uint32_t key;         // stash slot of the JS proxy
+    uint32_t targetKey;   // stash slot of its target
+    void* target;         // heap pointer of the target
+    void* proxy;          // heap pointer of the proxy
+    uint32_t held;        // references the page holds
+  };
+
+  void setupScript();
+  void runDueTimers();
+
+  static Harness* s_current;
+
+  FILE* m_log;
+  NPNetscapeFuncs m_funcs{};
+  NPPluginFuncs m_pluginFuncs{};
+  PluginEntries m_entries;
+  void* m_library = nullptr;
+  std::string m_path;
+
+  std::map<std::string, Identifier*> m_stringIds;
+  std::map<int32_t, Identifier*> m_intIds;
+
+  std::map<NPObject*, NPP> m_objects;  // live objects and their creating instance
+  std::map<NPObject*, Proxy> m_proxies;
+  std::map<void*, NPObject*> m_proxyByHeap;
+  std::map<void*, NPObject*> m_proxyTargets;
+  std::map<void*, NPObject*> m_jsObjects;  // page objects by heap pointer
+  uint32_t m_nextStash = 1;
+
+  std::set<Instance*> m_instances;
+  std::vector<std::unique_ptr<Instance>> m_allInstances;
+  Instance* m_main = nullptr;
+
+  std::mutex m_asyncLock;
+  std::deque<AsyncCall> m_async;
+  int m_wakeFd = -1;
+
+  std::vector<Timer> m_timers;
+
+  duk_context* m_ctx = nullptr;
+  std::string m_pendingException;
+  bool m_exitRequested = false;
+  int m_exitCode = 0;
+
+  Display* m_display = nullptr;    // the harness's own connection
+  Display* m_wsDisplay = nullptr;  // the connection handed to the plug-in
+
+ public:
+  NPObject* targetObject(duk_idx_t index) const;
+  bool isLiveProxyObject(NPObject* obj) const { return m_proxies.count(obj) != 0; }
+  uint32_t stash(duk_idx_t index);
+  void pushStashed(uint32_t key);
+  void unstash(uint32_t key);
+  friend struct HarnessAccess;
+};
+
+// Short name of a counter symbol: "NS::Class::NameCount" gives "NameCount".
+std::string counterName(const std::string& demangled);
+
+}  // namespace npharness
