@@ -115,14 +115,18 @@ std::string LumeraOGL::getPluginLocation(int pid, const char* name) {
   }
   pthread_mutex_unlock(&g_locationLock);
 
-  const std::string wanted(name);
+  return pluginLocationInMaps(maps, name);
+}
+
+std::string LumeraOGL::pluginLocationInMaps(const std::string& maps, const std::string& name) {
+  if (name.empty()) return std::string();
   size_t start = 0;
   while (start < maps.size()) {
     size_t end = maps.find('\n', start);
     if (end == std::string::npos) end = maps.size();
     std::string file = mapsPath(maps.substr(start, end - start));
     size_t slash = file.rfind('/');
-    if (slash != std::string::npos && file.compare(slash + 1, std::string::npos, wanted) == 0) {
+    if (slash != std::string::npos && file.compare(slash + 1, std::string::npos, name) == 0) {
       return file.substr(0, slash + 1);
     }
     start = end + 1;

@@ -43,7 +43,9 @@ class LumeraOGL {
   void stop();
   void shutdown();
 
+  // The folder, with its "/", of the first mapping whose file is `name`.
   static std::string getPluginLocation(int pid, const char* name);
+  static std::string pluginLocationInMaps(const std::string& maps, const std::string& name);
   static void* JSFunc(void* self);
   static void callbackToJS(void* msg);
   static void dropCallback(void* msg);

@@ -1,0 +1,92 @@
+// A browser (npharness_core) driving the statically linked plug-in host
+// in-process, with helpers to read page script values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lumera_js_object.h"
+#include "lumera_pi.h"
+#include "npharness_core.h"
+#include "npn_browser.h"
+#include "npp_module.h"
+
+class FrontDoor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    npharness::PluginEntries entries;
+    entries.getMIMEDescription = NP_GetMIMEDescription;
+    entries.getPluginVersion = NP_GetPluginVersion;
+    entries.getValue = NP_GetValue;
+    entries.initialize = NP_Initialize;
+    entries.shutdown = NP_Shutdown;
+    harness.attach(entries);
+    NPNetscapeFuncs table = harness.browserFuncs();
+    ASSERT_EQ(harness.initialize(&table), NPERR_NO_ERROR);
+  }
+
+  void TearDown() override {
+    if (instance && instance->live) harness.destroy(instance);
+    harness.shutdown();
+    Orbilan::Npapi::NPP_Module::setInstanceFactory(nullptr);
+  }
+
+  // An instance without a window and its page object, bound as `plugin`.
+  Orbilan::Npapi::LumeraJSObject* openPage() {
+    NPError error = 0;
+    instance = harness.newInstance("application/x-lumera-plugin", {}, &error);
+    EXPECT_EQ(error, NPERR_NO_ERROR);
+    if (!instance) return nullptr;
+    harness.setMainInstance(instance);
+    harness.bindPlugin(instance);
+    return page();
+  }
+
+  Orbilan::Npapi::LumeraPI* pi() const {
+    return static_cast<Orbilan::Npapi::LumeraPI*>(
+        static_cast<Orbilan::Npapi::NpPData*>(instance->npp.pdata)->m_plugin);
+  }
+
+  Orbilan::Npapi::NpnBrowser* browser() const {
+    return static_cast<Orbilan::Npapi::NpPData*>(instance->npp.pdata)->m_browser;
+  }
+
+  Orbilan::Npapi::LumeraJSObject* page() {
+    duk_context* ctx = harness.ctx();
+    duk_get_global_string(ctx, "plugin");
+    NPObject* obj = harness.pluginObjectOf(-1);
+    duk_pop(ctx);
+    return static_cast<Orbilan::Npapi::LumeraJSObject*>(obj);
+  }
+
+  void run(const std::string& code) {
+    std::string error;
+    ASSERT_TRUE(harness.eval(code, "test", &error)) << error;
+  }
+
+  // The value of a script expression as text.
+  std::string value(const std::string& expression) {
+    std::string error;
+    EXPECT_TRUE(harness.eval("__value = String(" + expression + ");", "test", &error)) << error;
+    duk_context* ctx = harness.ctx();
+    duk_get_global_string(ctx, "__value");
+    std::string text = duk_safe_to_string(ctx, -1);
+    duk_pop(ctx);
+    return text;
+  }
+
+  // The NPObject the browser made for a script value (no reference kept).
+  NPObject* objectOf(const std::string& expression) {
+    run("__object = " + expression + ";");
+    duk_context* ctx = harness.ctx();
+    duk_get_global_string(ctx, "__object");
+    NPObject* obj = harness.objectFor(-1);
+    duk_pop(ctx);
+    harness.release(obj);
+    return obj;
+  }
+
+  npharness::Harness harness{nullptr};
+  npharness::Instance* instance = nullptr;
+};
