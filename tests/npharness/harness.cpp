@@ -490,7 +490,8 @@ std::vector<std::pair<std::string, int32_t>> Harness::counters() const {
     size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
     for (size_t s = 0; s < count; ++s) {
       const Elf64_Sym& sym = symbols[s];
-      if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size != 4 || sym.st_shndx == SHN_UNDEF ||
+      // Instrumented builds pad globals, so the size is only a lower bound.
+      if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size < 4 || sym.st_shndx == SHN_UNDEF ||
           sym.st_name >= strings.sh_size) {
         continue;
       }

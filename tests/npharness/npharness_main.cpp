@@ -72,7 +72,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->info = true;
     } else if (a == "--call") {
       o->call = true;
-      while (i + 1 < argc) o->callArgs.push_back(argv[++i]);
+      // The method and its arguments run up to the next option.
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) o->callArgs.push_back(argv[++i]);
       if (o->callArgs.empty()) return false;
     } else if (a == "--table-size") {
       if (!value(&v)) return false;
