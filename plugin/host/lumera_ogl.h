@@ -18,6 +18,7 @@ namespace Npapi {
 
 class LumeraGalleryListener;
 class LumeraJSObject;
+struct LumeraMsg;
 class LumeraMsgHub;
 class LumeraWebData;
 class NpnBrowser;
@@ -68,7 +69,7 @@ class LumeraOGL {
   NP_EXPORT static std::atomic<int32_t> LumeraOGLCount;
 
  private:
-  void handle(class LumeraMsg* msg);
+  void handle(LumeraMsg* msg);
 
   LumeraMsgHub* m_hub = nullptr;
   Display* m_display = nullptr;
