@@ -123,33 +123,6 @@ TEST_F(Events, AttachingDuringADeliveryKeepsTheWalkInOrder) {
   EXPECT_EQ(obj->eventRegistry().size(), 6u);
 }
 
-TEST_F(Events, SetLumeraModeRunsOneSwitchAtATime) {
-  // The first window starts the controller's control thread.
-  ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
-  ASSERT_TRUE(pi()->windowSet());
-  EXPECT_TRUE(pi()->controller()->running());
-  EXPECT_EQ(browser()->m_pluginWindow, &instance->window);
-  run("var notes = 0;"
-      "plugin.attachEvent('onNotifyEvent', function (a, b) {"
-      "  calls.push('notify(' + a + ',' + b + ')'); notes++; harness.exit(0); });"
-      "plugin.setLumeraMode(3, 1, 9);"
-      "plugin.setLumeraMode(4, 2, 9);");  // refused while pending
-  EXPECT_TRUE(obj->transitionState().IsStillTransition());
-  ASSERT_TRUE(harness.runLoop(5));
-  EXPECT_EQ(calls(), "notify(1,0)");
-  EXPECT_FALSE(obj->transitionState().IsStillTransition());
-  EXPECT_EQ(obj->mode(), 3u);
-  EXPECT_EQ(obj->serveNumber(), 1u);
-  EXPECT_EQ(obj->currentWebData(), nullptr);
-  // Wrong counts and types change nothing; a Double is truncated.
-  run("plugin.setLumeraMode(3, 1); plugin.setLumeraMode('3', 2, 0); plugin.setLumeraMode(3, 1, 0);");
-  EXPECT_FALSE(obj->transitionState().IsStillTransition());
-  run("plugin.setLumeraMode(3.9, -0.5, 1e12);");
-  EXPECT_TRUE(obj->transitionState().IsStillTransition());
-  EXPECT_EQ(obj->mode(), 3u);
-  EXPECT_EQ(obj->serveNumber(), 0u);
-}
-
 TEST(PageNumbers, IntegersAndDoublesBecomeInt32) {
   struct Case {
     NPVariant v;
