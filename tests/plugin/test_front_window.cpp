@@ -1,5 +1,7 @@
 // The switch cycle of setLumeraMode through the controller's control
 // thread, which the instance's first window starts.
+#include <thread>
+
 #include "front_fixture.h"
 #include "lumera_ogl.h"
 
@@ -35,6 +37,45 @@ TEST_F(FrontDoor, SetLumeraModeRunsOneSwitchAtATime) {
   EXPECT_TRUE(obj->transitionState().IsStillTransition());
   EXPECT_EQ(obj->mode(), 3u);
   EXPECT_EQ(obj->serveNumber(), 0u);
+}
+
+// The window that held the focus when the gallery started gets it back on
+// "setMouseDown", through the browser's connection and on its thread only.
+TEST_F(FrontDoor, SetMouseDownGivesTheFocusBack) {
+  LumeraJSObject* obj = openPage();
+  ASSERT_NE(obj, nullptr);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window root = DefaultRootWindow(display);
+  Window other = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(display, other);
+  XSync(display, False);
+  XSetInputFocus(display, root, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
+  LumeraOGL* controller = pi()->controller();
+  EXPECT_EQ(controller->focusWindow(), root);
+
+  auto focus = [display]() {
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display, &window, &revert);
+    return window;
+  };
+  XSetInputFocus(display, other, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  std::thread elsewhere([controller] { controller->setInputFocus(); });
+  elsewhere.join();
+  XSync(display, False);
+  EXPECT_EQ(focus(), other) << "another thread must not use the browser's connection";
+  run("plugin.setMouseDown('no number');");
+  XSync(display, False);
+  EXPECT_EQ(focus(), other);
+  run("plugin.setMouseDown(0);");
+  XSync(display, False);
+  EXPECT_EQ(focus(), root);
+  XDestroyWindow(display, other);
+  XCloseDisplay(display);
 }
 
 }  // namespace
