@@ -2,6 +2,8 @@
 // items, the item records, the side-menu rows and moving between folders.
 #include <gtest/gtest.h>
 
+#include "wait_until.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -532,6 +534,10 @@ TEST_F(FolderSourceTest, FolderChangesDuringRequests) {
         source.setCurrentDirectory(i % 3 == 0 ? one : (i % 3 == 1 ? two : dir / "missing"));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    // On a loaded machine the switches above may all come before any scan:
+    // end in a folder that has pictures and let the requests reach them.
+    source.setCurrentDirectory(one);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return answers.load() > 0; }));
     done = true;
     imageThread.join();
     eventThread.join();
