@@ -10,3 +10,10 @@ if(EXISTS ${top}/util.cpp)
   target_include_directories(obutil PUBLIC ${top})
   target_link_libraries(obutil PUBLIC obsystem)
 endif()
+
+# The cover-art cache of the music items.
+if(EXISTS ${top}/audio_util.cpp)
+  add_library(obaudioutil STATIC ${top}/audio_util.cpp)
+  target_include_directories(obaudioutil PUBLIC ${top})
+  target_link_libraries(obaudioutil PUBLIC obid3 obasfinfo obsettings obutil)
+endif()

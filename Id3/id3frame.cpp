@@ -1,0 +1,23 @@
+#include "id3frame.h"
+
+CId3Frame::CId3Frame(const char* strFileName, int nTagStart, int nTagSize, bool bIsId3V2)
+    : m_nTagStart(nTagStart), m_nTagSize(nTagSize), m_nTagCount(nTagSize) {
+    m_pFile = std::fopen(strFileName, "rb");
+    if (m_pFile && std::fseek(m_pFile, (long)nTagStart + (bIsId3V2 ? 10 : 0), SEEK_SET) != 0) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+}
+
+CId3Frame::~CId3Frame() {
+    if (m_pFile) std::fclose(m_pFile);
+}
+
+void CId3Frame::Read(unsigned char* pTag, unsigned int nSize) {
+    if (m_nTagCount <= 0 || !m_pFile) return;
+    size_t want = nSize < (unsigned)m_nTagCount ? nSize : (unsigned)m_nTagCount;
+    size_t got = std::fread(pTag, 1, want, m_pFile);
+    m_nTagCount -= (int)got;
+}
+
+void CId3Frame::Close() { delete this; }

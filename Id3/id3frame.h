@@ -1,0 +1,22 @@
+// Reader of one recorded ID3v2 frame body or Lyrics3 v2 field.
+#pragma once
+
+#include <cstdio>
+
+class CId3Frame {
+public:
+    // Opens its own handle on the file, placed at the body: past the 10-byte
+    // frame header for an ID3v2 frame, at `nTagStart` for a Lyrics3 field.
+    CId3Frame(const char* strFileName, int nTagStart, int nTagSize, bool bIsId3V2);
+    virtual ~CId3Frame();
+
+    // Reads up to nSize bytes of what is left of the body.
+    void Read(unsigned char* pTag, unsigned int nSize);
+    // Closes the file and deletes the frame.
+    void Close();
+
+    FILE* m_pFile = nullptr;
+    int m_nTagStart;
+    int m_nTagSize;   // body size
+    int m_nTagCount;  // body bytes not yet read
+};

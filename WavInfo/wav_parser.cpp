@@ -1,0 +1,103 @@
+#include "wav_parser.h"
+
+#include <cstring>
+
+namespace {
+
+uint16_t Le16(const unsigned char* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+// KSDATAFORMAT_SUBTYPE_PCM {00000001-0000-0010-8000-00AA00389B71} as stored.
+const unsigned char kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+const uint16_t kFormatPcm = 1;
+const uint16_t kFormatExtensible = 0xFFFE;
+
+}  // namespace
+
+CWavParser::CWavParser(const char* a_pszFileName) {
+    if (a_pszFileName) OpenFile(a_pszFileName);
+}
+
+CWavParser::~CWavParser() { CloseFile(); }
+
+void CWavParser::OpenFile(const char* a_pszFileName) {
+    m_pFile = std::fopen(a_pszFileName, "rb");
+    if (!m_pFile) return;
+    m_bIsFileValid = CheckWaveFile();
+    if (!m_bIsFileValid) m_ulTrackLength = 0;
+    CloseFile();
+}
+
+void CWavParser::CloseFile() {
+    if (m_pFile) std::fclose(m_pFile);
+    m_pFile = nullptr;
+}
+
+int CWavParser::GetTrackLength(ULONG* a_ulTrackLength) {
+    *a_ulTrackLength = m_ulTrackLength;
+    return 0;
+}
+
+bool CWavParser::ReadAt(uint64_t* position, void* buffer, size_t size) {
+    bool ok = std::fseek(m_pFile, (long)*position, SEEK_SET) == 0 && std::fread(buffer, 1, size, m_pFile) == size;
+    *position += size;
+    return ok;
+}
+
+bool CWavParser::CheckWaveFile() {
+    uint64_t at = 0;
+    unsigned char riff[12], fmt[24];
+    if (!ReadAt(&at, riff, sizeof riff) || !ReadAt(&at, fmt, sizeof fmt)) return false;
+    const uint32_t fmtSize = Le32(fmt + 4);
+    const uint16_t formatTag = Le16(fmt + 8);
+    const uint16_t channels = Le16(fmt + 10);
+    const uint32_t samplesPerSec = Le32(fmt + 12);
+    const uint16_t bitsPerSample = Le16(fmt + 22);
+
+    if (formatTag == kFormatExtensible) {
+        unsigned char extension[24];
+        if (!ReadAt(&at, extension, sizeof extension) || std::memcmp(extension + 8, kSubtypePcm, 16) != 0)
+            return false;
+    } else {
+        // The 16 bytes of the fields are part of the chunk: a smaller size
+        // would step back.
+        if (fmtSize < 16 || formatTag != kFormatPcm) return false;
+        at += fmtSize - 16;
+    }
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0 || std::memcmp(fmt, "fmt ", 4) != 0)
+        return false;
+
+    // Chunk sizes are unsigned, so the position only moves forward.
+    for (;;) {
+        char id[4];
+        if (!ReadAt(&at, id, sizeof id)) return false;
+        if (std::memcmp(id, "fact", 4) == 0) {
+            unsigned char fact[8];
+            if (!ReadAt(&at, fact, sizeof fact)) return false;
+        } else if (std::memcmp(id, "PAD ", 4) == 0) {
+            unsigned char size[4];
+            if (!ReadAt(&at, size, sizeof size)) return false;
+            at += Le32(size);
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    unsigned char dataSize[4];
+    if (!ReadAt(&at, dataSize, sizeof dataSize)) return false;
+
+    // A format without channels, sample bytes or rate has no length.
+    const uint32_t bytesPerSample = bitsPerSample / 8;
+    if (channels == 0 || bytesPerSample == 0 || samplesPerSec == 0) {
+        m_ulTrackLength = 0;
+    } else {
+        const uint32_t samples = Le32(dataSize) / channels / bytesPerSample;
+        m_ulTrackLength = (ULONG)((double)samples / samplesPerSec * 1000);
+    }
+    return true;
+}

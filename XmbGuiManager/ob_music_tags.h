@@ -1,0 +1,37 @@
+// What the tag task of a music item reads from an audio file, without the
+// item: the cover picture's file, and title, album, artist, genre, year and
+// track length from ID3v2, Lyrics3 v2 and ID3v1 tags, the MPEG or WAV stream,
+// or ASF attributes, in that order of precedence.
+#pragma once
+
+#include <string>
+
+#include "OBTypes.h"
+
+// The text that marks a value no source has given yet.
+extern const char* const OBMusicUnknown;
+
+struct SOBMusicTags {
+    std::string strTitle = OBMusicUnknown;
+    std::string strAlbum = OBMusicUnknown;
+    std::string strArtist = OBMusicUnknown;
+    std::string strGenre = OBMusicUnknown;
+    ULONG ulYear = 0;
+    ULONG ulTrackLength = 0;  // milliseconds
+};
+
+// The picture file for the audio file `path`: its ID3v2 picture in the cover
+// cache, else its WMA picture in the cover cache, else the first entry of its
+// folder named "folder." with a picture extension. False when none.
+bool OBFindMusicCover(const char* path, std::string* picture);
+
+// Fills the texts, year and length of `tags` from the file. `codePage` names
+// the character set of 8-bit tag texts (null or unknown: taken as they
+// stand). Texts that still read "Unknown" are the only ones the Lyrics3 v2,
+// ID3v1 and file-name steps fill, so a second run keeps what the first found.
+void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags);
+
+// Display text of one ID3 genre token: a number from 0 to 125 gives its
+// genre name, "RX" "Remix", "CR" "Cover", other numbers "Unknown", other
+// texts themselves.
+std::string OBGetID3Genre(const std::string& token);

@@ -1,0 +1,71 @@
+// tagdump [--cache DIR] [--codepage NAME] FILE...
+// Reads each audio file as a music item's tag task does and prints one block
+// per file: file, title, album, artist, genre, year, length_ms and cover (the
+// picture file, or "none"). Exit status 0 when every file could be read, 1
+// otherwise (a line on standard error names each file that could not).
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "audio_util.h"
+#include "ob_music_tags.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: tagdump [--cache DIR] [--codepage NAME] FILE...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* codePage = nullptr;
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cache") == 0 && i + 1 < argc) {
+            OBSetCoverCacheFolder(argv[++i]);
+        } else if (std::strcmp(argv[i], "--codepage") == 0 && i + 1 < argc) {
+            codePage = argv[++i];
+        } else if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return Usage();
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) return Usage();
+
+    int status = 0;
+    for (; i < argc; ++i) {
+        const char* path = argv[i];
+        FILE* probe = std::fopen(path, "rb");
+        if (!probe) {
+            std::fprintf(stderr, "tagdump: %s: %s\n", path, std::strerror(errno));
+            status = 1;
+            continue;
+        }
+        struct stat st;
+        bool folder = fstat(fileno(probe), &st) == 0 && S_ISDIR(st.st_mode);
+        std::fclose(probe);
+        if (folder) {
+            std::fprintf(stderr, "tagdump: %s: %s\n", path, std::strerror(EISDIR));
+            status = 1;
+            continue;
+        }
+        std::string cover;
+        bool hasCover = OBFindMusicCover(path, &cover);
+        SOBMusicTags tags;
+        OBReadMusicTags(path, codePage, &tags);
+        std::printf("file: %s\ntitle: %s\nalbum: %s\nartist: %s\ngenre: %s\nyear: %s\nlength_ms: %lu\ncover: %s\n",
+                    path, tags.strTitle.c_str(), tags.strAlbum.c_str(), tags.strArtist.c_str(),
+                    tags.strGenre.c_str(), tags.ulYear ? std::to_string((unsigned long)tags.ulYear).c_str() : "",
+                    (unsigned long)tags.ulTrackLength, hasCover ? cover.c_str() : "none");
+    }
+    return status;
+}
