@@ -1,5 +1,7 @@
 #include "asf_parser.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 
@@ -36,10 +38,10 @@ bool CAsfParser::OpenFile(const char* pszFileName) {
     m_pFile = std::fopen(pszFileName, "rb");
     if (!m_pFile) return false;
     // Value offsets are 32-bit: larger files are left alone.
-    if (std::fseek(m_pFile, 0, SEEK_END) != 0) return false;
-    long size = std::ftell(m_pFile);
-    if (size < 0 || size > INT_MAX) return false;
-    m_ulFileSize = (QWORD)size;
+    struct stat st;
+    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return false;
+    m_ulFileSize = (QWORD)st.st_size;
+    m_reader.reset(new COBTagBlockReader(m_pFile, m_ulFileSize));
     if (!CheckAsfFile()) return false;
     CloseFile();
     m_bIsFileValid = true;
@@ -47,13 +49,14 @@ bool CAsfParser::OpenFile(const char* pszFileName) {
 }
 
 void CAsfParser::CloseFile() {
+    m_reader.reset();
     if (m_pFile) std::fclose(m_pFile);
     m_pFile = nullptr;
 }
 
 long CAsfParser::ReadSectors(QWORD lbn, unsigned char* buf, ULONG* pnRead, void*) {
-    if (!m_pFile || lbn > (QWORD)LONG_MAX || std::fseek(m_pFile, (long)lbn, SEEK_SET) != 0) return E_FAIL;
-    size_t got = std::fread(buf, 1, *pnRead, m_pFile);
+    if (!m_pFile || !m_reader || lbn > (QWORD)LONG_MAX) return E_FAIL;
+    size_t got = m_reader->ReadAt(lbn, buf, *pnRead);
     *pnRead = (ULONG)got;
     return got == 0 ? E_FAIL : 0;
 }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OBTypes.h"
 #include "asf_format.h"  // EAsfObject
 #include "asf_frame.h"
+#include "tag_block_reader.h"
 
 typedef _tagEAsfObject EAsfObject;
 
@@ -65,4 +67,5 @@ private:
     bool m_bIsFileValid = false;
     QWORD m_ulFileSize = 0;
     int m_nExtensionDepth = 0;
+    std::unique_ptr<COBTagBlockReader> m_reader;  // reads m_pFile while it is open
 };

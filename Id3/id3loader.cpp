@@ -1,5 +1,7 @@
 #include "id3loader.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -44,14 +46,15 @@ CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? ps
     m_pFile = std::fopen(pszFileName, "rb");
     if (!m_pFile) return;
     // Offsets are 32-bit: larger files are left alone.
-    long size = -1;
-    if (std::fseek(m_pFile, 0, SEEK_END) == 0) size = std::ftell(m_pFile);
-    if (size < 0 || size > INT_MAX || std::fseek(m_pFile, 0, SEEK_SET) != 0) {
+    struct stat st;
+    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
         std::fclose(m_pFile);
         m_pFile = nullptr;
         return;
     }
-    m_ulFileSize = m_ulRealFileSize = (ULONG)size;
+    m_ulFileSize = m_ulRealFileSize = (ULONG)st.st_size;
+    m_ulPosition = 0;
+    m_reader.reset(new COBTagBlockReader(m_pFile, m_ulRealFileSize));
 
     ReadId3V2();
     if (!m_pFile) return;  // a tag larger than the file
@@ -75,19 +78,21 @@ CId3Loader::~CId3Loader() {
 }
 
 bool CId3Loader::ReadAt(ULONG offset, void* buf, size_t size) {
-    return std::fseek(m_pFile, (long)offset, SEEK_SET) == 0 && std::fread(buf, 1, size, m_pFile) == size;
+    size_t done = m_reader->ReadAt(offset, buf, size);
+    m_ulPosition = offset + (ULONG)done;
+    return done == size;
 }
+
+bool CId3Loader::ReadNext(void* buf, size_t size) { return ReadAt(m_ulPosition, buf, size); }
 
 void CId3Loader::ReadId3V2() {
     unsigned char head[6];
-    size_t got = std::fread(head, 1, 6, m_pFile);
-    if (got < 3 || std::memcmp(head, "ID3", 3) != 0) {
-        std::fseek(m_pFile, 0, SEEK_SET);
-        return;
-    }
+    ReadAt(0, head, 6);
+    const size_t got = m_ulPosition;  // bytes read from the start
+    if (got < 3 || std::memcmp(head, "ID3", 3) != 0) return;
     m_bIsFileValidId3V2 = m_bIsFileValid = true;
     unsigned char sizeBytes[4];
-    if (got < 6 || std::fread(sizeBytes, 1, 4, m_pFile) != 4) {
+    if (got < 6 || !ReadNext(sizeBytes, 4)) {
         std::fclose(m_pFile);
         m_pFile = nullptr;
         return;
@@ -108,7 +113,7 @@ void CId3Loader::ReadId3V2() {
         unsigned char id[4], sz[4], flags[2];
         bool ok = remaining >= 10 && ReadAt(pos, id, 4);
         ok = ok && IsFrameIdChar(id[0]) && IsFrameIdChar(id[1]) && IsFrameIdChar(id[2]) && IsFrameIdChar(id[3]);
-        ok = ok && std::fread(sz, 1, 4, m_pFile) == 4 && std::fread(flags, 1, 2, m_pFile) == 2;
+        ok = ok && ReadNext(sz, 4) && ReadNext(flags, 2);
         ULONG frameSize = ok ? OBGetBE32(sz) : 0;
         // Padding, an extended header, junk or a body past the tag: the rest
         // of the tag is skipped.
@@ -192,10 +197,14 @@ int CId3Loader::FindSyncWord(ULONG lbn, ULONG* offset, SOBMp3HeaderInfo* pHeader
         if (k + 4 > windowLength) {
             position += k;
             *offset += k;
+            // The bytes after k are the start of the next window: keep them
+            // and read on from where the stream stands.
+            const ULONG kept = windowLength - k;
+            std::memmove(window, window + k, kept);
             k = 0;
             if (position >= audioEnd || ++reloads > MAX_CHECK) return -1;
             windowLength = CHECK_LEN;
-            if (!ReadAt(position, window, windowLength)) return -1;
+            if (!ReadAt(position + kept, window + kept, windowLength - kept)) return -1;
         }
         SOBMp3HeaderInfo header;
         if (!ParseHeader(window + k, header)) {
@@ -234,7 +243,7 @@ bool CId3Loader::CheckXing(ULONG a_dwStartPosition) {
     unsigned char head[4];
     if (!ReadAt(a_dwStartPosition, head, 4) || head[0] != 0xFF || (head[1] & 1) == 0) return false;
     unsigned char side[40];
-    if (std::fread(side, 1, sizeof side, m_pFile) != sizeof side) return false;
+    if (!ReadNext(side, sizeof side)) return false;
     int at = -1;
     for (int i = 0; i <= 36 && at < 0; ++i)
         if (std::memcmp(side + i, "Xing", 4) == 0) at = i;
@@ -246,13 +255,13 @@ bool CId3Loader::CheckXing(ULONG a_dwStartPosition) {
     std::memcpy(&xing.dwFlags, flags, 4);
     const unsigned char flagByte = flags[3];
     auto readNumber = [this](DWORD* value) {
-        if (std::fread(value, 1, 4, m_pFile) != 4) return false;
+        if (!ReadNext(value, 4)) return false;
         EndianChange4byte(reinterpret_cast<unsigned char*>(value));
         return true;
     };
     if ((flagByte & 1) && !readNumber(&xing.dwFrames)) return false;
     if ((flagByte & 2) && !readNumber(&xing.dwFileLength)) return false;
-    if ((flagByte & 4) && std::fread(xing.szTOC, 1, sizeof xing.szTOC, m_pFile) != sizeof xing.szTOC) return false;
+    if ((flagByte & 4) && !ReadNext(xing.szTOC, sizeof xing.szTOC)) return false;
     if ((flagByte & 8) && !readNumber(&xing.dwScale)) return false;
     if (!(flagByte & 1)) return false;
 

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OBTypes.h"
 #include "id3frame.h"
 #include "mp3_format.h"  // SOBMp3HeaderInfo
+#include "tag_block_reader.h"
 
 struct _tagSId3TagInfo {
     std::string strTagName;  // ID3v2 frame ID (4 characters) or Lyrics3 field ID (3)
@@ -74,6 +76,7 @@ private:
     void ReadId3V1();
     void ReadLyrics3V2();
     bool ReadAt(ULONG offset, void* buf, size_t size);
+    bool ReadNext(void* buf, size_t size);
 
     std::vector<_tagSId3TagInfo> m_vxID3Tag;
     std::string m_strFileName;
@@ -87,7 +90,9 @@ private:
     bool m_bIsFileValidId3V2 = false;
     bool m_bIsFileValidLyrics3V2 = false;
     SOBId3V1TagInfo m_sId3V1TagInfo = {};
-    ULONG m_ulRealFileSize = 0;
+    ULONG m_ulRealFileSize = 0;  // the whole file
+    ULONG m_ulPosition = 0;      // the end of the last read
+    std::unique_ptr<COBTagBlockReader> m_reader;  // reads m_pFile while it is open
 };
 
 // Reads an ID3v2 text frame of the loader: its encoding byte and its text,

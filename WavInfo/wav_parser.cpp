@@ -1,5 +1,7 @@
 #include "wav_parser.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
@@ -27,7 +29,15 @@ CWavParser::~CWavParser() { CloseFile(); }
 void CWavParser::OpenFile(const char* a_pszFileName) {
     m_pFile = std::fopen(a_pszFileName, "rb");
     if (!m_pFile) return;
+    struct stat st;
+    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
+        CloseFile();
+        return;
+    }
+    COBTagBlockReader reader(m_pFile, (uint64_t)st.st_size);
+    m_reader = &reader;
     m_bIsFileValid = CheckWaveFile();
+    m_reader = nullptr;
     if (!m_bIsFileValid) m_ulTrackLength = 0;
     CloseFile();
 }
@@ -43,7 +53,7 @@ int CWavParser::GetTrackLength(ULONG* a_ulTrackLength) {
 }
 
 bool CWavParser::ReadAt(uint64_t* position, void* buffer, size_t size) {
-    bool ok = std::fseek(m_pFile, (long)*position, SEEK_SET) == 0 && std::fread(buffer, 1, size, m_pFile) == size;
+    bool ok = m_reader->ReadAt(*position, buffer, size) == size;
     *position += size;
     return ok;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "OBTypes.h"
+#include "tag_block_reader.h"
 
 class CWavParser {
 public:
@@ -29,4 +30,5 @@ private:
     FILE* m_pFile = nullptr;
     ULONG m_ulTrackLength = 0;
     bool m_bIsFileValid = false;
+    COBTagBlockReader* m_reader = nullptr;  // reads m_pFile during the check
 };

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <iconv.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "asf_parser.h"
@@ -250,25 +253,76 @@ std::string OBGetID3Genre(const std::string& token) {
     return OBMusicUnknown;
 }
 
-bool OBFindMusicCover(const char* path, std::string* picture) {
-    if (ExtractId3v2Image(path, picture) || ExtractAsfImage(path, picture)) return true;
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return false;
-    std::string folder(path, (size_t)(slash - path) + 1);
+namespace {
+
+// The first cover entry of a folder in directory order; empty when none.
+bool ScanFolder(const std::string& folder, std::string* name) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
-    bool found = false;
+    name->clear();
     while (struct dirent* entry = readdir(dir)) {
         if (entry->d_type & 4) continue;  // directories (and devices sharing the bit)
         std::string ext = Extension(entry->d_name);
         if (ext.empty() || !std::strstr(kCoverExtensions, ext.c_str())) continue;
         if (strncasecmp(entry->d_name, "folder.", 7) != 0) continue;
-        *picture = folder + entry->d_name;
-        found = true;
+        *name = entry->d_name;
         break;
     }
     closedir(dir);
-    return found;
+    return true;
+}
+
+// The songs of one folder are read one after another: the folder's last
+// scan is kept while its entries have not changed (same folder, same
+// modification time).
+struct SFolderScan {
+    std::mutex lock;
+    std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed = {0, 0};
+    std::string cover;
+} g_lastScan;
+
+bool FindFolderCover(const std::string& folder, std::string* name) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return false;
+    std::lock_guard<std::mutex> lk(g_lastScan.lock);
+    SFolderScan& last = g_lastScan;
+    if (last.folder == folder && last.device == st.st_dev && last.inode == st.st_ino &&
+        last.changed.tv_sec == st.st_mtim.tv_sec && last.changed.tv_nsec == st.st_mtim.tv_nsec) {
+        *name = last.cover;
+        return true;
+    }
+    last.folder.clear();
+    if (!ScanFolder(folder, name)) return false;
+    // A change within the same time stamp would go unseen: keep only scans
+    // of folders last changed a while ago (longer where the file system
+    // keeps whole seconds only).
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t ageNs = ((int64_t)now.tv_sec - st.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - st.st_mtim.tv_nsec);
+    const int64_t settledNs = st.st_mtim.tv_nsec != 0 ? 20000000 : 2000000000;
+    if (ageNs >= settledNs) {
+        last.folder = folder;
+        last.device = st.st_dev;
+        last.inode = st.st_ino;
+        last.changed = st.st_mtim;
+        last.cover = *name;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OBFindMusicCover(const char* path, std::string* picture) {
+    if (ExtractId3v2Image(path, picture) || ExtractAsfImage(path, picture)) return true;
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return false;
+    std::string folder(path, (size_t)(slash - path) + 1), name;
+    if (!FindFolderCover(folder, &name) || name.empty()) return false;
+    *picture = folder + name;
+    return true;
 }
 
 void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "audio_util.h"
 #include "ob_music_tags.h"
@@ -236,6 +237,17 @@ TEST_F(MusicTags, CoverOrder) {
         }
     }
     EXPECT_FALSE(OBFindMusicCover("song.mp3", &cover));  // no folder part
+
+    // A folder's scan is kept while the folder is unchanged; a cover added
+    // later is still found.
+    test_support::TempDir later("/tmp/tamboro-music-later-");
+    std::string song = later / "song.mp3";
+    WriteAll(song, *s_audio);
+    usleep(100000);
+    EXPECT_FALSE(OBFindMusicCover(song.c_str(), &cover));
+    WriteAll(later / "Folder.gif", picture);
+    ASSERT_TRUE(OBFindMusicCover(song.c_str(), &cover));
+    EXPECT_EQ(later / "Folder.gif", cover);
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// Reads the tags of 1,000 generated music files (MP3 with ID3v2.3, ID3v1 and
+// some pictures, WMA and WAV) with tagdump and with a TagLib program of the
+// same output, and prints files per second of each. Goal: tagdump at least
+// as fast as TagLib.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& a, const Bytes& b = {}, const Bytes& c = {}) {
+    std::ofstream out(path, std::ios::binary);
+    for (const Bytes* part : {&a, &b, &c}) out.write(reinterpret_cast<const char*>(part->data()), (long)part->size());
+}
+
+void Append(Bytes* out, const std::string& text) { out->insert(out->end(), text.begin(), text.end()); }
+
+// An ID3v2.3 text frame with an ISO-8859-1 text.
+void TextFrame(Bytes* tag, const char* id, const std::string& text, const Bytes& raw = {}) {
+    Bytes body = raw;
+    if (body.empty()) {
+        body.push_back(0);
+        Append(&body, text);
+    }
+    Append(tag, id);
+    for (int shift = 24; shift >= 0; shift -= 8) tag->push_back((unsigned char)(body.size() >> shift));
+    tag->push_back(0);
+    tag->push_back(0);
+    tag->insert(tag->end(), body.begin(), body.end());
+}
+
+Bytes Id3v2(int i, const Bytes& picture) {
+    Bytes frames;
+    TextFrame(&frames, "TIT2", "Title number " + std::to_string(i));
+    TextFrame(&frames, "TALB", "Album " + std::to_string(i / 10));
+    TextFrame(&frames, "TPE1", "Artist " + std::to_string(i % 37));
+    TextFrame(&frames, "TCON", "(" + std::to_string(i % 126) + ")");
+    TextFrame(&frames, "TYER", std::to_string(1960 + i % 60));
+    if (!picture.empty() && i % 5 == 0) {
+        Bytes apic = {0};
+        Append(&apic, "image/png");
+        apic.push_back(0);
+        apic.push_back(3);
+        apic.push_back(0);
+        apic.insert(apic.end(), picture.begin(), picture.end());
+        TextFrame(&frames, "APIC", "", apic);
+    }
+    Bytes tag;
+    Append(&tag, "ID3");
+    tag.insert(tag.end(), {3, 0, 0});
+    size_t n = frames.size();
+    tag.insert(tag.end(), {(unsigned char)((n >> 21) & 0x7F), (unsigned char)((n >> 14) & 0x7F),
+                           (unsigned char)((n >> 7) & 0x7F), (unsigned char)(n & 0x7F)});
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    return tag;
+}
+
+Bytes Id3v1(int i) {
+    Bytes tag(128, 0);
+    std::string fields[3] = {"V1 title " + std::to_string(i), "V1 artist", "V1 album"};
+    std::memcpy(tag.data(), "TAG", 3);
+    for (int f = 0; f < 3; ++f) std::memcpy(tag.data() + 3 + 30 * f, fields[f].data(), fields[f].size());
+    std::memcpy(tag.data() + 93, "1999", 4);
+    tag[127] = (unsigned char)(i % 126);
+    return tag;
+}
+
+// Seconds one run of `command` over all files takes; its output goes to `out`.
+double TimeRun(const std::string& command, const std::string& out) {
+    auto start = std::chrono::steady_clock::now();
+    bool ok = Shell(command + " > '" + out + "'");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    char pattern[] = "/tmp/tamboro-tags-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    std::string folder = pattern;
+    auto ffmpeg = [&](const std::string& args, const std::string& name) {
+        return Shell("ffmpeg -nostdin -loglevel error -y " + args + " '" + folder + "/" + name + "'");
+    };
+    // Bases made by ffmpeg: MP3 audio without tags, a WMA with its
+    // attributes, a WAV without a list chunk, and a cover picture.
+    bool made = ffmpeg("-f lavfi -i sine=d=30 -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3", "base.mp3") &&
+                ffmpeg("-f lavfi -i sine=d=30 -c:a libmp3lame -q:a 4 -id3v2_version 0 -f mp3", "base-vbr.mp3") &&
+                ffmpeg("-f lavfi -i sine=d=30 -c:a wmav2 -b:a 64k -metadata title=Wma -metadata artist=Someone "
+                       "-metadata album=Record -metadata WM/Year=2001", "base.wma") &&
+                ffmpeg("-f lavfi -i sine=d=10 -c:a pcm_s16le -fflags +bitexact", "base.wav") &&
+                ffmpeg("-f lavfi -i testsrc=s=300x300 -frames:v 1 -c:v png -f image2", "cover.png");
+    if (!made) {
+        std::fprintf(stderr, "tags_bench: ffmpeg could not make the base files\n");
+        return 1;
+    }
+    Bytes mp3 = ReadFile(folder + "/base.mp3"), vbr = ReadFile(folder + "/base-vbr.mp3");
+    Bytes wma = ReadFile(folder + "/base.wma"), wav = ReadFile(folder + "/base.wav");
+    Bytes cover = ReadFile(folder + "/cover.png");
+    std::string list;
+    const int total = 1000;
+    for (int i = 0; i < total; ++i) {
+        std::string name;
+        if (i % 10 == 8) {
+            name = folder + "/song" + std::to_string(i) + ".wma";
+            WriteFile(name, wma);
+        } else if (i % 10 == 9) {
+            name = folder + "/song" + std::to_string(i) + ".wav";
+            WriteFile(name, wav);
+        } else {
+            name = folder + "/song" + std::to_string(i) + ".mp3";
+            WriteFile(name, Id3v2(i, cover), i % 2 ? vbr : mp3, Id3v1(i));
+        }
+        list += " '" + name + "'";
+    }
+
+    std::string tagdump = std::string(TAGDUMP_PATH) + " --cache '" + folder + "/cache'" + list;
+    std::string taglib = std::string(TAGLIB_TAGS_PATH) + list;
+    // One warm-up run of each fills the page cache and the cover cache.
+    TimeRun(tagdump, folder + "/tagdump.txt");
+    TimeRun(taglib, folder + "/taglib.txt");
+    std::vector<double> ours, theirs;
+    for (int r = 0; r < runs; ++r) {
+        ours.push_back(TimeRun(tagdump, folder + "/tagdump.txt"));
+        theirs.push_back(TimeRun(taglib, folder + "/taglib.txt"));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
+    std::printf("files: %d (800 MP3 with ID3v2.3 and ID3v1, 160 with a picture; 100 WMA; 100 WAV), runs: %d\n", total, runs);
+    std::printf("tagdump: %.0f files/s (median %.3f s)\n", total / a, a);
+    std::printf("TagLib:  %.0f files/s (median %.3f s)\n", total / b, b);
+    std::printf("ratio tagdump/TagLib: %.2f (goal: at least 1.00)\n", b / a);
+    if (!std::getenv("KEEPX")) Shell("rm -rf '" + folder + "'");
+    return 0;
+}
