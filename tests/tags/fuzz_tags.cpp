@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "asf_parser.h"
@@ -17,7 +18,9 @@ namespace {
 
 const std::string& Folder() {
     static std::string folder = [] {
-        char pattern[] = "/tmp/tamboro-tag-fuzz-XXXXXX";
+        // Memory-backed where there is such a folder: every input is a file.
+        char pattern[] = "/dev/shm/tamboro-tag-fuzz-XXXXXX";
+        if (access("/dev/shm", W_OK) != 0) std::memcpy(pattern, "/tmp/tamboro-tag-fuzz-XXXXXX", 29);
         const char* made = mkdtemp(pattern);
         if (!made) std::abort();
         std::string path = made;

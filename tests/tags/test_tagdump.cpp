@@ -88,7 +88,7 @@ TEST(TagdumpCorpus, AgreesWithFfprobe) {
         for (int channels : {1, 2})
             add(".mp3", "-ar " + std::to_string(rate) + " -ac " + std::to_string(channels) +
                             " -c:a libmp3lame -b:a " + (rate >= 32000 ? "128k" : "64k") + v23 +
-                            (channels == 1 ? " -write_xing 0" : ""),
+                            (channels == 1 || rate < 44100 ? " -write_xing 0" : ""),
                 true, true);
     for (int q : {0, 2, 4, 6, 8}) add(".mp3", "-c:a libmp3lame -q:a " + std::to_string(q) + v23, true, true);
     add(".mp3", "-c:a libmp3lame -b:a 192k -write_id3v1 1", true, true);  // v2.4: the year comes from ID3v1
@@ -116,8 +116,12 @@ TEST(TagdumpCorpus, AgreesWithFfprobe) {
             meta = " -metadata title='Title " + std::to_string(i) + "' -metadata album='Album " + std::to_string(i % 4) +
                    "' -metadata artist='Artist " + std::to_string(i % 3) + "'";
         if (f.year) meta += wma ? " -metadata WM/Year=" + std::to_string(1990 + i) : " -metadata date=" + std::to_string(1990 + i);
-        // Lengths of a whole second and a little: a Xing length counts whole seconds.
-        double seconds = f.name.find(".wav") != std::string::npos ? 3.3 : 12.05 + (double)(i % 3);
+        // A Xing length counts whole seconds and the estimate of a constant
+        // bitrate counts the Info frame and the encoder's padding too: those
+        // files are long enough for both to stay within 1 %, the others short.
+        bool longer = f.codec.find("-q:a") != std::string::npos ||
+                      (f.name.find(".mp3") != std::string::npos && f.codec.find("-write_xing 0") == std::string::npos);
+        double seconds = longer ? 12.05 + (double)(i % 3) : 3.3;
         char source[128];
         std::snprintf(source, sizeof source, "-f lavfi -i \"sine=f=%d:d=%g\" ", 300 + 20 * (int)i, seconds);
         ASSERT_TRUE(Ffmpeg(source + f.codec + meta + " '" + folder.File(f.name) + "'")) << f.name;
