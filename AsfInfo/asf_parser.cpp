@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -233,28 +234,9 @@ bool CAsfParser::ParseHeaderExtension(QWORD* curPos) {
     return ok && *curPos == end;
 }
 
-void CAsfParser::EndianChange8byte(unsigned char* p) {
-    for (int i = 0; i < 4; ++i) {
-        unsigned char t = p[i];
-        p[i] = p[7 - i];
-        p[7 - i] = t;
-    }
-}
-
-void CAsfParser::EndianChange4byte(unsigned char* p) {
-    unsigned char t = p[0];
-    p[0] = p[3];
-    p[3] = t;
-    t = p[1];
-    p[1] = p[2];
-    p[2] = t;
-}
-
-void CAsfParser::EndianChange2byte(unsigned char* p) {
-    unsigned char t = p[0];
-    p[0] = p[1];
-    p[1] = t;
-}
+void CAsfParser::EndianChange8byte(unsigned char* p) { std::reverse(p, p + 8); }
+void CAsfParser::EndianChange4byte(unsigned char* p) { std::reverse(p, p + 4); }
+void CAsfParser::EndianChange2byte(unsigned char* p) { std::reverse(p, p + 2); }
 
 CAsfFrame* CAsfParser::OpenFrame(const char* pszObjectDataName) {
     if (!pszObjectDataName) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -271,14 +272,7 @@ bool CId3Loader::CheckXing(ULONG a_dwStartPosition) {
     return true;
 }
 
-void CId3Loader::EndianChange4byte(unsigned char* headPos) {
-    unsigned char t = headPos[0];
-    headPos[0] = headPos[3];
-    headPos[3] = t;
-    t = headPos[1];
-    headPos[1] = headPos[2];
-    headPos[2] = t;
-}
+void CId3Loader::EndianChange4byte(unsigned char* headPos) { std::reverse(headPos, headPos + 4); }
 
 CId3Frame* CId3Loader::OpenFrame(const char* pszTag) {
     if (!pszTag) return nullptr;

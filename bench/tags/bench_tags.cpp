@@ -151,6 +151,6 @@ int main(int argc, char** argv) {
     std::printf("tagdump: %.0f files/s (median %.3f s)\n", total / a, a);
     std::printf("TagLib:  %.0f files/s (median %.3f s)\n", total / b, b);
     std::printf("ratio tagdump/TagLib: %.2f (goal: at least 1.00)\n", b / a);
-    if (!std::getenv("KEEPX")) Shell("rm -rf '" + folder + "'");
+    Shell("rm -rf '" + folder + "'");
     return 0;
 }

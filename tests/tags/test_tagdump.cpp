@@ -28,15 +28,22 @@ std::string RunCommand(const std::string& command, int* status = nullptr) {
     return out;
 }
 
-// Blocks of "key: value" lines, one per "file:" line.
-std::vector<Fields> ParseBlocks(const std::string& text) {
-    std::vector<Fields> blocks;
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        lines.push_back(text.substr(pos, end - pos));
         pos = end + 1;
+    }
+    return lines;
+}
+
+// Blocks of "key: value" lines, one per "file:" line.
+std::vector<Fields> ParseBlocks(const std::string& text) {
+    std::vector<Fields> blocks;
+    for (const std::string& line : Lines(text)) {
         size_t colon = line.find(": ");
         std::string key = line.substr(0, line.find(':'));
         std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
@@ -50,12 +57,7 @@ std::vector<Fields> ParseBlocks(const std::string& text) {
 Fields Probe(const std::string& path) {
     std::string out = RunCommand("ffprobe -v error -show_entries format=duration:format_tags -of default=nw=1 '" + path + "'");
     Fields fields;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t end = out.find('\n', pos);
-        if (end == std::string::npos) end = out.size();
-        std::string line = out.substr(pos, end - pos);
-        pos = end + 1;
+    for (const std::string& line : Lines(out)) {
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string key = line.substr(0, eq);
