@@ -13,11 +13,15 @@ class Id3Loader : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_folder = new test_support::TempDir("/tmp/tamboro-id3-");
-        // 128 kbit/s at 44100 Hz: 417 or 418 bytes a frame.
-        ASSERT_TRUE(MakeRawMp3(s_folder->File("cbr.raw"), 201, 44100, 2, 128));
+        // 128 kbit/s at 44100 Hz: 417 or 418 bytes a frame. Ten seconds of
+        // frames repeated make the 3.2 MB of audio the estimate needs.
+        ASSERT_TRUE(MakeRawMp3(s_folder->File("cbr.raw"), 10, 44100, 2, 128));
         ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=f=330:d=6\" -c:a libmp3lame -q:a 5 -id3v2_version 3 -metadata title=V '" +
                            s_folder->File("vbr.mp3") + "'"));
-        s_cbr = new Bytes(ReadAll(s_folder->File("cbr.raw")));
+        Bytes ten = ReadAll(s_folder->File("cbr.raw"));
+        ASSERT_FALSE(ten.empty());
+        s_cbr = new Bytes;
+        while (s_cbr->size() <= 3200000) s_cbr->insert(s_cbr->end(), ten.begin(), ten.end());
         ASSERT_GT(s_cbr->size(), 3200000u);
     }
     static void TearDownTestSuite() {
