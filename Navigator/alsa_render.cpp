@@ -365,4 +365,4 @@ HRESULT CAlsaRender::SetCopyProtection(int copyProtect) {
 
 HRESULT CreateAudioRender(REFIID iid, void** out) { return OBCreateMediaObject<CAlsaRender>(iid, out); }
 HRESULT CreateVideoRender(REFIID, void**) { return E_FAIL; }
-HRESULT CreateFileRender(REFIID, void**) { return E_FAIL; }
+HRESULT CreateFileRender(const char*, REFIID, void**) { return E_FAIL; }

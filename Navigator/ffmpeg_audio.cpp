@@ -175,6 +175,10 @@ HRESULT CFFMPEGAudio::Decode(BYTE* input, ULONG inputLength, BYTE* output, ULONG
     m_pPacket->size = 0;
     if (sent < 0) return E_FAIL;
 
+    return ReceiveFrames(output, capacity, outputLength);
+}
+
+HRESULT CFFMPEGAudio::ReceiveFrames(BYTE* output, ULONG capacity, ULONG* outputLength) {
     ULONG total = 0;
     for (;;) {
         int got = avcodec_receive_frame(m_pContext, m_pFrame);
@@ -185,6 +189,22 @@ HRESULT CFFMPEGAudio::Decode(BYTE* input, ULONG inputLength, BYTE* output, ULONG
         av_frame_unref(m_pFrame);
         if (!converted) return E_FAIL;
         total += produced;
+    }
+    *outputLength = total;
+    return S_OK;
+}
+
+HRESULT CFFMPEGAudio::Drain(BYTE* output, ULONG* outputLength) {
+    ULONG capacity = *outputLength;
+    *outputLength = 0;
+    if (!m_pContext) return E_FAIL;
+    if (avcodec_send_packet(m_pContext, nullptr) < 0) return E_FAIL;
+    ULONG total = 0;
+    if (FAILED(ReceiveFrames(output, capacity, &total))) return E_FAIL;
+    if (m_pResample) {
+        uint8_t* out[1] = {output + total};
+        int frames = swr_convert(m_pResample, out, (int)((capacity - total) / kOutputFrameBytes), nullptr, 0);
+        if (frames > 0) total += (ULONG)frames * kOutputFrameBytes;
     }
     *outputLength = total;
     return S_OK;

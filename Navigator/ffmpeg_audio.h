@@ -34,12 +34,17 @@ public:
     HRESULT Close() override;
     HRESULT Decode(BYTE* input, ULONG inputLength, BYTE* output, ULONG* outputLength) override;
     HRESULT Flush() override;
+    // At the end of the stream: the samples the codec and the converter
+    // still hold, as Decode gives them. The codec takes no more input
+    // until the next Open.
+    HRESULT Drain(BYTE* output, ULONG* outputLength);
 
     // The output rate for a source rate.
     static ULONG OutputRate(ULONG sourceRate) { return sourceRate % 4000 == 0 ? 48000 : 44100; }
 
 private:
     bool ConvertFrame(BYTE* output, ULONG room, ULONG* produced);
+    HRESULT ReceiveFrames(BYTE* output, ULONG capacity, ULONG* total);
 
     LONG m_nRef = 0;
     const AVCodec* m_pCodec = nullptr;

@@ -197,12 +197,13 @@ HRESULT CHttpIo::Open(IOBMediaEnvironment*, const char* url, ULONG) {
         sent += (size_t)n;
     }
 
+    // "HTTP/1.0 200" and its line end are enough: the reason phrase may be missing.
     std::string line;
-    if (!ReadHeaderLine(line) || line.size() <= 12 || line.compare(9, 3, "200") != 0) {
+    if (!ReadHeaderLine(line) || line.size() < 12 || line.compare(9, 3, "200") != 0) {
         Close();
         return E_FAIL;
     }
-    bool haveLength = false;
+    bool haveLength = false, chunked = false;
     uint64_t length = 0;
     for (;;) {
         if (!ReadHeaderLine(line)) {  // the header never ended
@@ -210,6 +211,9 @@ HRESULT CHttpIo::Open(IOBMediaEnvironment*, const char* url, ULONG) {
             return E_FAIL;
         }
         if (line.empty()) break;
+        // A chunked body would play its chunk lines as sound; it is refused.
+        if (strncasecmp(line.c_str(), "Transfer-Encoding:", 18) == 0 && line.find("chunked") != std::string::npos)
+            chunked = true;
         if (line.size() > 15 && strncasecmp(line.c_str(), "Content-Length:", 15) == 0) {
             const char* digits = line.c_str() + 15;
             while (*digits == ' ' || *digits == '\t') ++digits;
@@ -222,7 +226,7 @@ HRESULT CHttpIo::Open(IOBMediaEnvironment*, const char* url, ULONG) {
             }
         }
     }
-    if (haveLength && length > kMaxBody) {
+    if ((haveLength && length > kMaxBody) || chunked) {
         Close();
         return E_FAIL;
     }

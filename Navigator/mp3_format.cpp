@@ -1,5 +1,7 @@
 #include "mp3_format.h"
 
+#include <cstring>
+
 namespace {
 
 // kbit/s by [row][index]; rows: MPEG-1 layers I, II, III, MPEG-2/2.5 layers I, II, III.
@@ -71,20 +73,52 @@ uint32_t OBId3v2TagSize(const BYTE* p, ULONG length) {
            10;
 }
 
-int64_t OBMp3XingFrameCount(COBByteReader& reader, uint64_t frameStart) {
+bool OBMp3ReadXing(COBByteReader& reader, uint64_t frameStart, SOBMp3Xing* xing) {
+    *xing = SOBMp3Xing();
+    xing->frames = xing->bytes = -1;
     BYTE header[4];
-    if (!reader.ReadExact(frameStart, header, sizeof header)) return -1;
-    if (header[0] != 0xFF || (header[1] & 1) == 0) return -1;
+    if (!reader.ReadExact(frameStart, header, sizeof header)) return false;
+    if (header[0] != 0xFF || (header[1] & 1) == 0) return false;
     BYTE side[40];
-    if (!reader.ReadExact(frameStart + 4, side, sizeof side)) return -1;
+    if (!reader.ReadExact(frameStart + 4, side, sizeof side)) return false;
     for (int i = 0; i <= 36; ++i) {
-        if (side[i] != 'X' || side[i + 1] != 'i' || side[i + 2] != 'n' || side[i + 3] != 'g') continue;
-        BYTE fields[8];
-        if (!reader.ReadExact(frameStart + 4 + i + 4, fields, sizeof fields)) return -1;
-        if ((OBGetBE32(fields) & 1) == 0) return -1;
-        return OBGetBE32(fields + 4);
+        if (std::memcmp(side + i, "Xing", 4) != 0 && std::memcmp(side + i, "Info", 4) != 0) continue;
+        uint64_t at = frameStart + 4 + i + 4;
+        BYTE field[4];
+        if (!reader.ReadExact(at, field, sizeof field)) return false;
+        uint32_t flags = OBGetBE32(field);
+        at += 4;
+        xing->present = true;
+        if (flags & 1) {
+            if (!reader.ReadExact(at, field, sizeof field)) return true;
+            xing->frames = OBGetBE32(field);
+            at += 4;
+        }
+        if (flags & 2) {
+            if (!reader.ReadExact(at, field, sizeof field)) return true;
+            xing->bytes = OBGetBE32(field);
+            at += 4;
+        }
+        if (flags & 4) xing->haveToc = reader.ReadExact(at, xing->toc, sizeof xing->toc);
+        return true;
     }
-    return -1;
+    return false;
+}
+
+int64_t OBMp3XingFrameCount(COBByteReader& reader, uint64_t frameStart) {
+    SOBMp3Xing xing;
+    return OBMp3ReadXing(reader, frameStart, &xing) ? xing.frames : -1;
+}
+
+uint64_t OBMp3TocOffset(const SOBMp3Xing& xing, uint64_t streamBytes, uint64_t ms, uint64_t totalMs) {
+    if (!xing.haveToc || totalMs == 0) return 0;
+    double percent = (double)ms * 100.0 / (double)totalMs;
+    if (percent < 0) percent = 0;
+    if (percent > 99.999) percent = 99.999;
+    int index = (int)percent;
+    double from = xing.toc[index], to = index < 99 ? xing.toc[index + 1] : 256.0;
+    double position = from + (to - from) * (percent - index);
+    return (uint64_t)(position / 256.0 * (double)streamBytes);
 }
 
 HRESULT OBMp3FindFrame(COBByteReader& reader, uint64_t offset, bool checkNext, const SOBMp3HeaderInfo* stream,

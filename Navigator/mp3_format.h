@@ -30,9 +30,27 @@ int OBMp3SamplesPerFrame(const SOBMp3HeaderInfo& info);
 // Size of the ID3v2 tag (header included) given the first 10 bytes of the file, or 0.
 uint32_t OBId3v2TagSize(const BYTE* first10, ULONG length);
 
-// Frame count of a Xing header in the frame at `frameStart`, or -1 when the
-// frame carries none (or no frame count).
+// The information frame ("Xing" for VBR, "Info" for CBR) that encoders put
+// first: it describes the stream and holds no sound.
+struct SOBMp3Xing {
+    bool present;
+    int64_t frames;   // -1 when not given
+    int64_t bytes;    // -1 when not given
+    bool haveToc;
+    BYTE toc[100];    // byte position of each percent of the time, in 256ths
+};
+
+// Reads the information frame at `frameStart`; false when the frame is
+// none (it then is a frame of sound).
+bool OBMp3ReadXing(COBByteReader& reader, uint64_t frameStart, SOBMp3Xing* xing);
+
+// Frame count of a Xing or Info header in the frame at `frameStart`, or -1
+// when the frame carries none (or no frame count).
 int64_t OBMp3XingFrameCount(COBByteReader& reader, uint64_t frameStart);
+
+// Byte offset, from the start of the information frame, of `ms` in a stream
+// of `totalMs` described by the table of contents.
+uint64_t OBMp3TocOffset(const SOBMp3Xing& xing, uint64_t streamBytes, uint64_t ms, uint64_t totalMs);
 
 // Looks for the next frame at or after `offset` (an offset of 0 first skips the
 // ID3v2 tag). `stream`, when it holds a header, restricts the search to frames of

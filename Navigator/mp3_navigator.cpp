@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OBMediaFactories.h"
+#include "http_io.h"
 #include "Navigator/OBMediaFactory.h"
 
 HRESULT CreateMp3Navigator(REFIID iid, void** out) { return OBCreateMediaObject<CMp3Navigator>(iid, out); }
@@ -12,7 +13,7 @@ namespace {
 
 const CNavigatorBase::SFormat kMp3Format = {
     /*openKeepsStepCode*/ true, EOBDecoderType_Mp3, /*mediaType*/ 14, /*codingCode*/ 4,
-    /*engineStartedEvent*/ true, /*scanSettle*/ true, /*streamRateFirst*/ false, &IID_IOBMp3Attribute,
+    /*engineStartedEvent*/ true, /*scanSettle*/ true, /*streamRateFirst*/ false, /*enginePause, engineResults*/ true, false, &IID_IOBMp3Attribute,
     &CNavigatorBase::NoTime,
 };
 
@@ -29,6 +30,10 @@ DWORD CMp3Navigator::IoType(const char* path) const {
 void CMp3Navigator::ResetFormat() {
     std::lock_guard<std::mutex> lk(m_headerLock);
     m_header = SOBMp3HeaderInfo();
+    m_first = SOBMp3HeaderInfo();
+    m_xing = SOBMp3Xing();
+    m_nTagEnd = m_nFirstFrame = m_nAudioStart = 0;
+    m_bLengthUnknown = false;
 }
 
 HRESULT CMp3Navigator::CheckFormat() {
@@ -44,26 +49,53 @@ HRESULT CMp3Navigator::CheckFormat() {
         std::lock_guard<std::mutex> lk(m_headerLock);
         m_header = first;
     }
-
-    int64_t frames = OBMp3XingFrameCount(m_reader, tagEnd);
-    if (frames >= 0) {
-        uint64_t seconds = (uint64_t)frames * OBMp3SamplesPerFrame(first) / first.nSamplingFreq;
-        m_nTotalDuration = (ULONG)(seconds * 1000);
-    } else {
-        ULONG bytesPerMs = first.nBitRate / 8;
-        m_nTotalDuration = (ULONG)(m_reader.Size() / (bytesPerMs ? bytesPerMs : 1));
-    }
+    m_first = first;
+    m_nTagEnd = tagEnd;
+    m_nFirstFrame = tagEnd + skipped;
+    // The information frame holds no sound: playing starts after it.
+    m_nAudioStart = m_nFirstFrame;
+    if (OBMp3ReadXing(m_reader, m_nFirstFrame, &m_xing)) m_nAudioStart += first.nFramelen;
+    m_bLengthUnknown = m_nIoType == EOBIoType_Http && m_reader.Size() == CHttpIo::kUnknownSize;
+    m_nTotalDuration = DurationMs(first);
     return S_OK;
+}
+
+ULONG CMp3Navigator::DurationMs(const SOBMp3HeaderInfo& first) {
+    if (m_xing.frames >= 0) {
+        uint64_t seconds = (uint64_t)m_xing.frames * OBMp3SamplesPerFrame(first) / first.nSamplingFreq;
+        return (ULONG)(seconds * 1000);
+    }
+    // A download of unknown length has no duration until it has ended.
+    if (m_bLengthUnknown) return 0;
+    ULONG bytesPerMs = first.nBitRate / 8;
+    return (ULONG)(m_reader.Size() / (bytesPerMs ? bytesPerMs : 1));
+}
+
+ULONG CMp3Navigator::TotalDuration() {
+    if (m_bLengthUnknown && IsOpen() && m_reader.Size() != CHttpIo::kUnknownSize) {
+        m_bLengthUnknown = false;
+        m_nTotalDuration = DurationMs(m_first);
+    }
+    return m_nTotalDuration;
 }
 
 HRESULT CMp3Navigator::PositionAt(LONG startMs, LONG speed) {
     uint64_t size = m_reader.Size();
-    uint64_t start = (uint64_t)(Header().nBitRate / 8) * (uint64_t)(startMs > 0 ? startMs : 0);
+    uint64_t ms = startMs > 0 ? (uint64_t)startMs : 0;
+    uint64_t start = m_nAudioStart;
+    if (ms > 0) {
+        ULONG total = TotalDuration();
+        uint64_t streamBytes = m_xing.bytes > 0 ? (uint64_t)m_xing.bytes
+                                                : (size > m_nFirstFrame ? size - m_nFirstFrame : 0);
+        if (m_xing.haveToc && total > 0)
+            start = m_nFirstFrame + OBMp3TocOffset(m_xing, streamBytes, ms, total);
+        else
+            start = m_nAudioStart + (uint64_t)(Header().nBitRate / 8) * ms;
+        if (start < m_nAudioStart) start = m_nAudioStart;
+    }
     if (start > size) start = size;
-    m_nStartOffset = speed >= 1 ? start : 0;
-    m_nEndOffset = speed >= 1 ? size : start;
-    m_nCurOffset = start;
-    m_bFirstRead = true;
+    if (speed >= 1) SetReadRange(start, size, start);
+    else SetReadRange(m_nAudioStart, start, start);
     return S_OK;
 }
 
@@ -78,33 +110,52 @@ HRESULT CMp3Navigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
         return S_FALSE;
     }
 
-    uint64_t end = m_nEndOffset;
-    uint64_t skipped = 0;
+    SReadCursor cursor = BeginRead();
+    uint64_t end = cursor.end, cur = cursor.cur;
     SOBMp3HeaderInfo stream = Header(), frame;
-    bool checkNext = m_bFirstRead.exchange(false);
-    HRESULT hr = OBMp3FindFrame(m_reader, m_nCurOffset, checkNext, &stream, &skipped, &frame);
-    if (FAILED(hr)) {
-        m_nCurOffset = end;
-    } else {
-        uint64_t at = m_nCurOffset + skipped;
-        m_nCurOffset = at;
-        if ((ULONG)frame.nFramelen <= room) {
-            if (at + frame.nFramelen > end) {
-                m_nCurOffset = end;
-                *endOfStream = 1;
-            } else {
-                ULONG got = (ULONG)frame.nFramelen;
-                hr = m_reader.ReadAt(at, buffer, &got);
-                if (FAILED(hr)) return hr;
-                *length = got;
-                m_nCurOffset = at + got;
-                std::lock_guard<std::mutex> lk(m_headerLock);
-                m_header = frame;
-            }
+    bool checkNext = cursor.first;
+    bool eos = false;
+    ULONG delivered = 0;
+    for (;;) {
+        uint64_t skipped = 0;
+        HRESULT hr = OBMp3FindFrame(m_reader, cur, checkNext, &stream, &skipped, &frame);
+        if (FAILED(hr)) {
+            cur = end;
+            break;
         }
+        uint64_t at = cur + skipped;
+        cur = at;
+        if ((ULONG)frame.nFramelen > room) break;
+        if (at + frame.nFramelen > end) {
+            cur = end;
+            eos = true;
+            break;
+        }
+        if (at == m_nFirstFrame && m_nAudioStart != m_nFirstFrame) {
+            // The information frame is skipped, not played.
+            cur = at + frame.nFramelen;
+            checkNext = false;
+            continue;
+        }
+        ULONG got = (ULONG)frame.nFramelen;
+        hr = m_reader.ReadAt(at, buffer, &got);
+        if (FAILED(hr)) {
+            EndRead(cursor, cur);
+            return hr;
+        }
+        delivered = got;
+        cur = at + got;
+        break;
     }
-    if (m_nCurOffset >= end) *endOfStream = 1;
-    return *length ? S_OK : S_FALSE;
+    // A read for a range that was replaced meanwhile delivers nothing.
+    if (!EndRead(cursor, cur)) return S_FALSE;
+    if (delivered) {
+        std::lock_guard<std::mutex> lk(m_headerLock);
+        m_header = frame;
+    }
+    *length = delivered;
+    if (eos || cur >= end) *endOfStream = 1;
+    return delivered ? S_OK : S_FALSE;
 }
 
 HRESULT CMp3Navigator::Get(EStreamDwordProperty id, ULONG* value) {

@@ -34,12 +34,23 @@ protected:
     DWORD AttributeWord() const override;
     HRESULT QueryAttribute(REFIID iid, void** out) override;
     void ResetFormat() override;
+    ULONG TotalDuration() override;
 
 private:
     SOBMp3HeaderInfo Header() const {
         std::lock_guard<std::mutex> lk(m_headerLock);
         return m_header;
     }
+
+    // The duration as the frame count or the stream's size gives it.
+    ULONG DurationMs(const SOBMp3HeaderInfo& first);
+
+    uint64_t m_nTagEnd = 0;       // the first byte after the ID3v2 tag
+    uint64_t m_nFirstFrame = 0;   // the first frame, information frame included
+    uint64_t m_nAudioStart = 0;   // the first frame of sound
+    SOBMp3Xing m_xing = {};
+    SOBMp3HeaderInfo m_first = {};
+    bool m_bLengthUnknown = false;  // a download whose length is not known yet
 
     mutable std::mutex m_headerLock;
     SOBMp3HeaderInfo m_header = {};  // first frame after Open, last frame read during play

@@ -54,7 +54,8 @@ HRESULT CNavigatorBase::CSourceReader::ReadAt(uint64_t offset, BYTE* buffer, ULO
     HRESULT hr = m_pOwner->m_pIo ? m_pOwner->m_pIo->ReadSectors(offset, buffer, length, nullptr) : E_FAIL;
     if (FAILED(hr)) {
         *length = 0;
-        m_pOwner->SendEvent(PlayerEvent_ReadError, OBReadErrorValue, 0);
+        // A read that Close cut short is no error of the source.
+        if (m_pOwner->m_nEngine != EEngine_Closed) m_pOwner->SendEvent(PlayerEvent_ReadError, OBReadErrorValue, 0);
     }
     return hr;
 }
@@ -75,7 +76,8 @@ HRESULT CNavigatorBase::Open(IOBMediaEnvironment* env, const char* path, void*, 
         env->AddRef();
         m_pEnv = env;
         ResetFormat();
-        hr = env->CreateComponent(OBRoleID_IO, IoType(path), nullptr, IID_IOBIo, reinterpret_cast<void**>(&m_pIo));
+        m_nIoType = IoType(path);
+        hr = env->CreateComponent(OBRoleID_IO, m_nIoType, nullptr, IID_IOBIo, reinterpret_cast<void**>(&m_pIo));
         hr = m_pIo->Open(env, path, kByteSourceMode);
         hr = CheckFormat();
         hr = env->CreateComponent(OBRoleID_Decoder, Format().decoderType, nullptr, IID_IOBDecoder,
@@ -123,21 +125,24 @@ HRESULT CNavigatorBase::Close() {
         m_bRegistered = false;
         m_nMode = EOBmode_Stop;
         m_nEngine = EEngine_Closed;
+        // A download that waits for the network is woken first, so that the
+        // decoder thread, which may be waiting for it, ends at once.
+        if (m_pIo && m_nIoType == EOBIoType_Http) m_pIo->Close();
     }
     if (m_worker.joinable()) {
         QueueEvent(EEvent_Quit, 0, 0);
         m_worker.join();
     }
     std::lock_guard<std::recursive_mutex> command(m_command);
-    if (m_pClient) {
-        m_pClient->Release();
-        m_pClient = nullptr;
-    }
     if (m_pDecoder) {
         // Ends the decoder thread, the only other reader of the byte source.
         m_pDecoder->Close();
         m_pDecoder->Release();
         m_pDecoder = nullptr;
+    }
+    if (m_pClient) {
+        m_pClient->Release();
+        m_pClient = nullptr;
     }
     if (m_pIo) {
         m_pIo->Close();
@@ -180,9 +185,14 @@ HRESULT CNavigatorBase::Notify(IOBPresentationEngine*, EPENotify kind, ULONG, UL
     return S_OK;
 }
 
-void CNavigatorBase::HandleEndOfStream(LONG run) {
+void CNavigatorBase::QueueStartFailed() { QueueEvent(EEvent_StartFailed, m_nRun, 0); }
+
+void CNavigatorBase::HandleEndOfStream(LONG run, bool startFailed) {
     std::lock_guard<std::recursive_mutex> command(m_command);
-    if (run != m_nRun || !EngineActive()) return;
+    if (run != m_nRun) return;
+    // After a failed start the engine is stopped but the mode still says
+    // what was asked for: the playback ends once.
+    if (startFailed ? m_nMode == EOBmode_Stop : !EngineActive()) return;
     EngineStop();
     ChangeMode(EOBmode_Stop);
     SendEvent(PlayerEvent_PlaybackEnded, 0, 0);
@@ -200,7 +210,8 @@ void CNavigatorBase::WorkerMain() {
             }
         }
         if (have) {
-            if (event.code == EEvent_EndOfStream) HandleEndOfStream(event.value1);
+            if (event.code == EEvent_EndOfStream || event.code == EEvent_StartFailed)
+                HandleEndOfStream(event.value1, event.code == EEvent_StartFailed);
             {
                 std::lock_guard<std::mutex> lk(m_eventLock);
                 m_events.pop_front();
@@ -220,6 +231,36 @@ void CNavigatorBase::WorkerMain() {
     }
 }
 
+// ---- Read range ---------------------------------------------------------------
+
+void CNavigatorBase::SetReadRange(uint64_t start, uint64_t end, uint64_t cur) {
+    std::lock_guard<std::mutex> lk(m_rangeLock);
+    ++m_nRange;
+    m_nStartOffset = start;
+    m_nEndOffset = end;
+    m_nCurOffset = cur;
+    m_bFirstRead = true;
+}
+
+CNavigatorBase::SReadCursor CNavigatorBase::BeginRead() {
+    std::lock_guard<std::mutex> lk(m_rangeLock);
+    SReadCursor cursor = {m_nRange, m_nCurOffset, m_nEndOffset, m_bFirstRead};
+    m_bFirstRead = false;
+    return cursor;
+}
+
+bool CNavigatorBase::EndRead(const SReadCursor& cursor, uint64_t cur) {
+    std::lock_guard<std::mutex> lk(m_rangeLock);
+    if (cursor.range != m_nRange) return false;
+    m_nCurOffset = cur;
+    return true;
+}
+
+bool CNavigatorBase::ReadRangeChanged(const SReadCursor& cursor) {
+    std::lock_guard<std::mutex> lk(m_rangeLock);
+    return cursor.range != m_nRange;
+}
+
 // ---- Engine ---------------------------------------------------------------
 
 HRESULT CNavigatorBase::EngineStart(LONG startMs, LONG speed) {
@@ -227,7 +268,7 @@ HRESULT CNavigatorBase::EngineStart(LONG startMs, LONG speed) {
     if (Format().streamRateFirst) SendEvent(PlayerEvent_StreamRate, (LONG)SamplingFrequency(), 0);
     HRESULT hr = PositionAt(startMs, speed);
     if (FAILED(hr)) return hr;
-    if (!Format().streamRateFirst) SendEvent(PlayerEvent_StreamRate, (LONG)SamplingFrequency(), 0);
+    SendEvent(PlayerEvent_StreamRate, (LONG)SamplingFrequency(), 0);
     if (Format().engineStartedEvent && m_nEngine == EEngine_Stopped)
         SendEvent(PlayerEvent_EngineStarted, OBEngineStartedValue, 1);
     m_nEngine = EEngine_Running;
@@ -327,12 +368,21 @@ HRESULT CNavigatorBase::Stop(bool) {
     return hr;
 }
 
-// Pausing is allowed in any kind of play; resuming restores the kind of play
-// that was paused (normal, scan).
+// MP3 and WMA: the engine pauses or continues and the mode follows the
+// flag whatever the engine answers. A stopped navigator stays stopped, so
+// that a later Play starts the playback rather than continuing none.
+// WAV: pausing is allowed in any kind of play, and resuming restores the
+// kind of play that was paused (normal, scan).
 HRESULT CNavigatorBase::Pause(int pause) {
     std::lock_guard<std::recursive_mutex> command(m_command);
     if (!IsOpen()) return S_OK;
     LONG mode = m_nMode;
+    if (Format().enginePause) {
+        if (mode == EOBmode_Stop) return S_OK;
+        HRESULT hr = pause ? EnginePause() : EngineContinue();
+        ChangeMode(pause ? EOBmode_Pause : EOBmode_Play);
+        return EngineResult(hr);
+    }
     if (pause) {
         if (mode == EOBmode_Pause) return S_FALSE;
         if (!OBIsPlayingMode(mode)) return S_OK;
@@ -371,8 +421,9 @@ HRESULT CNavigatorBase::ForwardScan(LONG speed) {
     m_nSpeed = speed;
     m_nBaseTime = now;
     HRESULT hr = EngineStart(now, speed);
-    ChangeMode(SUCCEEDED(hr) ? ScanMode(speed) : EOBmode_Stop);
-    return hr;
+    ChangeMode(ScanMode(speed));
+    if (FAILED(hr)) QueueStartFailed();
+    return EngineResult(hr);
 }
 
 HRESULT CNavigatorBase::BackwardScan(LONG speed) {
@@ -385,8 +436,9 @@ HRESULT CNavigatorBase::BackwardScan(LONG speed) {
     if (Format().scanSettle) std::this_thread::sleep_for(kScanSettle);
     m_nSpeed = -speed;
     HRESULT hr = EngineStart(now, -speed);
-    ChangeMode(SUCCEEDED(hr) ? BackwardMode(-speed) : EOBmode_Stop);
-    return hr;
+    ChangeMode(BackwardMode(-speed));
+    if (FAILED(hr)) QueueStartFailed();
+    return S_OK;
 }
 
 HRESULT CNavigatorBase::Time_Search(ULONG ms, ULONG) {
@@ -396,7 +448,7 @@ HRESULT CNavigatorBase::Time_Search(ULONG ms, ULONG) {
 }
 
 HRESULT CNavigatorBase::SearchTo(ULONG ms) {
-    if (ms > m_nTotalDuration) return E_FAIL;
+    if (ms > TotalDuration()) return E_FAIL;
     m_nBaseTime = (LONG)ms;
     EngineStop();
     if (Format().scanSettle) std::this_thread::sleep_for(kScanSettle);
@@ -419,7 +471,7 @@ HRESULT CNavigatorBase::GetPlaybackStatus(SOBPlaybackStatus* status) {
     for (WORD& v : status->valid) v = 1;
     LONG now = 0;
     CurrentTime(&now);
-    status->totalTime = m_nTotalDuration;
+    status->totalTime = TotalDuration();
     status->currentTime = (DWORD)now;
     status->speed = m_nSpeed;
     status->normalSpeed = OBNormalSpeed;

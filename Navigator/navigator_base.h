@@ -111,7 +111,9 @@ public:
         DWORD codingCode;      // of the audio status record
         bool engineStartedEvent;  // EngineStarted when a stopped engine starts (MP3, WMA)
         bool scanSettle;          // a 500 ms pause between stopping and restarting (MP3)
-        bool streamRateFirst;     // StreamRate goes out before the positioning (WMA)
+        bool streamRateFirst;     // StreamRate also goes out before the positioning (WMA)
+        bool enginePause;         // Pause goes through the engine's pause and continue (MP3, WMA)
+        bool engineResults;       // Pause and ForwardScan answer the engine's result (WMA)
         const IID* attribute;     // the decoder face the attribute calls go to (MP3, WMA)
         LONG (CNavigatorBase::*timeWithoutClock)() const;  // the time while the decoder has none
     };
@@ -128,6 +130,8 @@ protected:
     virtual DWORD AttributeWord() const = 0;
     virtual HRESULT QueryAttribute(REFIID, void**) { return E_NOINTERFACE; }
     virtual void ResetFormat() {}
+    // The total duration in ms; 0 while it is not known.
+    virtual ULONG TotalDuration() { return m_nTotalDuration; }
 
     // Engine operations.
     virtual HRESULT EngineStart(LONG startMs, LONG speed);
@@ -138,6 +142,7 @@ protected:
     HRESULT CurrentTime(LONG* ms);
     virtual bool EngineActive() const { return m_nEngine != EEngine_Stopped && m_nEngine != EEngine_Closed; }
     void ChangeMode(LONG mode);
+    HRESULT EngineResult(HRESULT hr) const { return Format().engineResults ? hr : S_OK; }
 
     // Transport steps shared by the commands.
     virtual HRESULT ResumeNormalSpeed();
@@ -147,6 +152,8 @@ protected:
     // The mode after Play could not start the engine.
     virtual void StartFailed();
 
+    // A start that failed ends the playback through the worker.
+    void QueueStartFailed();
     void SendEvent(ULONG code, LONG value1, LONG value2);
     void QueueEvent(ULONG code, LONG value1, LONG value2);
     bool IsOpen() const { return m_pEnv != nullptr; }
@@ -192,7 +199,24 @@ protected:
     IOBDecoder* m_pDecoder = nullptr;
     std::atomic<int> m_nEngine{EEngine_Closed};
 
-    // Read range in the file.
+    // Read range in the file. The decoder reads the stream without holding
+    // its lock, so a read may still run when the engine has been stopped and
+    // started elsewhere: each positioning starts a new range, and a read
+    // moves the current offset only when its range is still the current one.
+    struct SReadCursor {
+        uint64_t range;  // which positioning the read belongs to
+        uint64_t cur;
+        uint64_t end;
+        bool first;      // the first read after the positioning
+    };
+    void SetReadRange(uint64_t start, uint64_t end, uint64_t cur);
+    SReadCursor BeginRead();
+    // Moves the current offset; false when a new positioning came meanwhile.
+    bool EndRead(const SReadCursor& cursor, uint64_t cur);
+    bool ReadRangeChanged(const SReadCursor& cursor);
+
+    std::mutex m_rangeLock;
+    uint64_t m_nRange = 0;
     std::atomic<uint64_t> m_nStartOffset{0};
     std::atomic<uint64_t> m_nEndOffset{0};
     std::atomic<uint64_t> m_nCurOffset{0};
@@ -200,6 +224,7 @@ protected:
 
     IOBMediaEnvironment* m_pEnv = nullptr;
     IOBIo* m_pIo = nullptr;
+    DWORD m_nIoType = 0;
     IOBPlayerResponse* m_pClient = nullptr;
     IOBOutputControl* m_pOutputControl = nullptr;
     IUnknown* m_pAttribute = nullptr;  // the decoder's attribute face, as Format().attribute
@@ -218,10 +243,10 @@ private:
         LONG value1;
         LONG value2;
     };
-    enum { EEvent_EndOfStream = 2000, EEvent_Quit = 3000 };
+    enum { EEvent_EndOfStream = 2000, EEvent_Quit = 3000, EEvent_StartFailed = 2001 };
 
     void WorkerMain();
-    void HandleEndOfStream(LONG run);
+    void HandleEndOfStream(LONG run, bool startFailed);
 
     std::thread m_worker;
     std::mutex m_eventLock;

@@ -37,7 +37,8 @@ CSWDecoder::CSWDecoder(DWORD decoderType) : m_nType(decoderType) {
         CFFMPEGAudio* codec = new (std::nothrow) CFFMPEGAudio();
         if (codec) {
             codec->AddRef();
-            codec->QueryInterface(IID_IOBAudioDecoder, reinterpret_cast<void**>(&m_pCodec));
+            if (SUCCEEDED(codec->QueryInterface(IID_IOBAudioDecoder, reinterpret_cast<void**>(&m_pCodec))))
+                m_pAdapter = codec;
             codec->Release();
         }
     }
@@ -120,6 +121,8 @@ HRESULT CSWDecoder::Close() {
 
 HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
     std::lock_guard<std::mutex> lk(m_lock);
+    ++m_nRun;
+    m_bPending = false;
     if (m_pStream) m_pStream->Release();
     m_pStream = stream;
     if (m_pStream) m_pStream->AddRef();
@@ -213,6 +216,8 @@ HRESULT CSWDecoder::Continue() {
 HRESULT CSWDecoder::Stop() {
     m_nState = EState_Stopped;
     std::lock_guard<std::mutex> lk(m_lock);
+    ++m_nRun;
+    m_bPending = false;
     if (m_pCodec) m_pCodec->Close();
     m_bClockValid = false;
     if (m_pRender && m_bRenderOpen) {
@@ -221,7 +226,6 @@ HRESULT CSWDecoder::Stop() {
     }
     m_bRenderOpen = false;
     std::vector<BYTE>().swap(m_vxStaging);
-    std::vector<BYTE>().swap(m_vxPack);
     std::vector<BYTE>().swap(m_vxOutput);
     m_nStaged = 0;
     if (m_pStream) {
@@ -291,8 +295,9 @@ void CSWDecoder::ThreadMain() {
         int state = m_nState;
         if (!m_bEndOfStream && state != EState_Stopped && state != EState_Paused) {
             bool readSomething = false;
-            if (RunStep(&readSomething)) {
+            if (RunStep(lk, &readSomething)) {
                 m_bEndOfStream = true;
+                DrainCodec();
                 PlayOutTail();
                 NotifyEndOfStream();
             }
@@ -308,61 +313,92 @@ void CSWDecoder::ThreadMain() {
     }
 }
 
-HRESULT CSWDecoder::ReadPack(BYTE* buffer, ULONG* length, bool* endOfStream) {
-    if (!m_pStream || m_nState == EState_Stopped) {
+HRESULT CSWDecoder::ReadPack(IOBStreamOutput* stream, BYTE* buffer, ULONG* length, bool* endOfStream) {
+    if (!stream || m_nState == EState_Stopped) {
         *length = 0;
         return E_FAIL;
     }
     int eos = 0;
-    HRESULT hr = m_pStream->Read(buffer, length, &eos, EStreamReadOption_Default);
+    HRESULT hr = stream->Read(buffer, length, &eos, EStreamReadOption_Default);
     if (FAILED(hr)) *length = 0;
     else if (eos) *endOfStream = true;
     return *length > 0 ? S_OK : E_FAIL;
 }
 
-// One step of the decode thread, under the lock; true when it met the end of the stream.
-bool CSWDecoder::RunStep(bool* readSomething) {
-    bool eos = false;
+// One step of the decode thread, entered and left with the lock held. The
+// stream is read with the lock released; the sleeps of the scans keep it.
+// True when the step met the end of the stream.
+bool CSWDecoder::RunStep(std::unique_lock<std::mutex>& lk, bool* readSomething) {
     int speed = m_nSpeed;
-    // The step buffers live from Play to Stop rather than one step.
-    std::vector<BYTE>& pack = m_vxPack;
-    pack.resize(m_nPackSize);
-    ULONG length = m_nPackSize;
-
-    if (speed >= 0 && speed <= OBNormalSpeed) {
-        ReadPack(pack.data(), &length, &eos);
-        if (length > 0) {
-            *readSomething = true;
-            std::vector<BYTE>& out = m_vxOutput;
-            out.resize(m_nOutBufferSize);
-            ULONG produced = m_nOutBufferSize;
-            if (!m_pCodec || FAILED(m_pCodec->Decode(pack.data(), length, out.data(), &produced))) produced = 0;
-            if (produced) Stage(out.data(), produced);
-        }
-    } else if (speed < 0 || m_nType == EOBDecoderType_Wma) {
-        ReadPack(pack.data(), &length, &eos);
+    bool normal = speed >= 0 && speed <= OBNormalSpeed;
+    if (normal && m_bPending) {
+        // A pack read before a pause.
         *readSomething = true;
-        int64_t now = ClockMs();
-        SleepMs(kScanStepMs);
-        m_nClockBaseMs = now + kScanStepMs;
-        m_nFramesOut = 0;
-        SetClock(m_nClockBaseMs);
     } else {
-        int packs = speed / OBNormalSpeed;
-        for (int i = 0; i < packs; ++i) {
-            length = m_nPackSize;
-            ReadPack(pack.data(), &length, &eos);
-            if (length == 0 || eos) break;
+        uint64_t run = m_nRun;
+        IOBStreamOutput* stream = m_pStream;
+        if (stream) stream->AddRef();
+        ULONG packSize = m_nPackSize;
+        lk.unlock();
+
+        bool eos = false;
+        m_vxPack.resize(packSize);
+        ULONG length = packSize;
+        bool scanBack = !normal && (speed < 0 || m_nType == EOBDecoderType_Wma);
+        if (normal || scanBack) {
+            ReadPack(stream, m_vxPack.data(), &length, &eos);
+        } else {
+            int packs = speed / OBNormalSpeed;
+            for (int i = 0; i < packs; ++i) {
+                length = packSize;
+                ReadPack(stream, m_vxPack.data(), &length, &eos);
+                if (length == 0 || eos) break;
+            }
         }
+        if (stream) stream->Release();
+        lk.lock();
+        // Stopped or restarted meanwhile: what was read belongs to the old run.
+        if (run != m_nRun) return false;
         *readSomething = true;
-        m_nFastSamples += m_nSamplesPerPack;
-        int64_t next = m_nSamplingFreq ? (int64_t)(m_nFastSamples * 1000 / m_nSamplingFreq) : ClockMs();
-        SleepMs(next - ClockMs());
-        m_nClockBaseMs = next;
-        m_nFramesOut = 0;
-        SetClock(next);
+        if (!normal) {
+            int64_t now = ClockMs(), next = now + kScanStepMs;
+            if (!scanBack) {
+                m_nFastSamples += m_nSamplesPerPack;
+                next = m_nSamplingFreq ? (int64_t)(m_nFastSamples * 1000 / m_nSamplingFreq) : now;
+            }
+            SleepMs(next - now);
+            m_nClockBaseMs = next;
+            m_nFramesOut = 0;
+            SetClock(next);
+            return eos;
+        }
+        if (length == 0) {
+            *readSomething = false;
+            return eos;
+        }
+        m_bPending = true;
+        m_nPendingLength = length;
+        m_bPendingEnd = eos;
     }
-    return eos;
+
+    // The pack waits while the decoder is paused.
+    if (m_nState != EState_Playing) return false;
+    m_bPending = false;
+    std::vector<BYTE>& out = m_vxOutput;
+    out.resize(m_nOutBufferSize);
+    ULONG produced = m_nOutBufferSize;
+    if (!m_pCodec || FAILED(m_pCodec->Decode(m_vxPack.data(), m_nPendingLength, out.data(), &produced))) produced = 0;
+    if (produced) Stage(out.data(), produced);
+    return m_bPendingEnd;
+}
+
+// At the end of the stream the codec gives up the samples it still holds.
+void CSWDecoder::DrainCodec() {
+    if (!m_pAdapter) return;
+    std::vector<BYTE>& out = m_vxOutput;
+    out.resize(m_nOutBufferSize);
+    ULONG produced = m_nOutBufferSize;
+    if (SUCCEEDED(m_pAdapter->Drain(out.data(), &produced)) && produced) Stage(out.data(), produced);
 }
 
 HRESULT CSWDecoder::Stage(BYTE* data, ULONG length) {

@@ -11,6 +11,8 @@
 
 #include "Navigator/OBMediaInterfaces.h"
 
+class CFFMPEGAudio;
+
 class CSWDecoder : public IOBDecoder,
                    public IOBOutputControl,
                    public IOBDecPlaybackControl,
@@ -65,8 +67,9 @@ public:
 
 private:
     void ThreadMain();
-    bool RunStep(bool* readSomething);
-    HRESULT ReadPack(BYTE* buffer, ULONG* length, bool* endOfStream);
+    bool RunStep(std::unique_lock<std::mutex>& lk, bool* readSomething);
+    HRESULT ReadPack(IOBStreamOutput* stream, BYTE* buffer, ULONG* length, bool* endOfStream);
+    void DrainCodec();
     HRESULT Stage(BYTE* data, ULONG length);
     HRESULT WritePeriods();
     void PlayOutTail();
@@ -89,6 +92,7 @@ private:
     IOBAudioRender* m_pRender = nullptr;
     bool m_bRenderOpen = false;
     IOBAudioDecoder* m_pCodec = nullptr;
+    CFFMPEGAudio* m_pAdapter = nullptr;  // the same object as m_pCodec
 
     ULONG m_nChannels = 2;
     ULONG m_nOutBytesPerSample = 2;
@@ -101,7 +105,15 @@ private:
     ULONG m_nOutBufferSize = 0;
     ULONG m_nSamplesPerPack = 0;
 
-    std::vector<BYTE> m_vxPack;    // one step's pack and its decoded output
+    // Reads from the stream run without the lock, so that Stop and Pause never
+    // wait for a source that is slow to answer; each Play and Stop starts a
+    // new run, and a pack read for an earlier run is dropped. A pack read
+    // while a Pause came is kept for Continue.
+    uint64_t m_nRun = 0;
+    std::vector<BYTE> m_vxPack;    // written by the decode thread only
+    bool m_bPending = false;       // m_vxPack holds a pack not decoded yet
+    ULONG m_nPendingLength = 0;
+    bool m_bPendingEnd = false;
     std::vector<BYTE> m_vxOutput;
     std::vector<BYTE> m_vxStaging;
     ULONG m_nPeriodBytes = 0;

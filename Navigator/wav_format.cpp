@@ -41,8 +41,10 @@ EOBWavCheck OBCheckWavFile(COBByteReader& reader, SOBWavInfo* info) {
         return EOBWavCheck_Unsupported;
     }
 
-    // Chunks between the format and the samples; each step moves on by at
-    // least 8 bytes, and a read past the end refuses the file.
+    // Chunks between the format and the samples: those the reader does not
+    // use ("fact", "PAD ", "LIST", "bext", ...) are skipped by their size.
+    // Each step moves on by at least 8 bytes, and a read past the end
+    // refuses the file.
     uint64_t offset = 20 + Padded(fmtSize);
     uint64_t size = 0;
     for (;;) {
@@ -53,7 +55,6 @@ EOBWavCheck OBCheckWavFile(COBByteReader& reader, SOBWavInfo* info) {
             info->dataStart = offset + 8;
             break;
         }
-        if (!IsId(chunk, "fact") && !IsId(chunk, "PAD ")) return EOBWavCheck_NotWave;
         offset += 8 + Padded((uint32_t)size);
     }
 

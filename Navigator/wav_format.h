@@ -1,5 +1,5 @@
 // The RIFF WAVE layout the WAV navigator plays: "RIFF"/"WAVE", a PCM (or
-// extensible PCM) "fmt " chunk, any "fact" and "PAD " chunks, then "data".
+// extensible PCM) "fmt " chunk, any other chunks, then "data".
 #pragma once
 
 #include "byte_reader.h"

@@ -9,7 +9,7 @@ namespace {
 
 const CNavigatorBase::SFormat kWavFormat = {
     /*openKeepsStepCode*/ false, EOBDecoderType_Pcm, /*mediaType*/ 22, /*codingCode*/ 20,
-    /*engineStartedEvent*/ false, /*scanSettle*/ false, /*streamRateFirst*/ false, /*attribute*/ nullptr,
+    /*engineStartedEvent*/ false, /*scanSettle*/ false, /*streamRateFirst*/ false, /*enginePause, engineResults*/ false, false, /*attribute*/ nullptr,
     &CNavigatorBase::NoTime,
 };
 
@@ -33,9 +33,7 @@ HRESULT CWavNavigator::PositionAt(LONG startMs, LONG) {
     if (start > m_info.dataEnd) start = m_info.dataEnd;
     // The time goes on from the whole second where the sound goes on.
     m_nBaseTime = (LONG)(seconds * 1000);
-    m_nStartOffset = start;
-    m_nEndOffset = m_info.dataEnd;
-    m_nCurOffset = start;
+    SetReadRange(start, m_info.dataEnd, start);
     return S_OK;
 }
 
@@ -48,14 +46,19 @@ HRESULT CWavNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
         if (now < kBackwardEndMs) *endOfStream = 1;
         return S_OK;
     }
-    uint64_t cur = m_nCurOffset, end = m_nEndOffset;
+    SReadCursor cursor = BeginRead();
+    uint64_t cur = cursor.cur, end = cursor.end;
     uint64_t left = end > cur ? end - cur : 0;
     ULONG want = *length < left ? *length : (ULONG)left;
     ULONG got = want;
     HRESULT hr = want ? m_reader.ReadAt(cur, buffer, &got) : S_OK;
     if (FAILED(hr)) got = 0;
+    // A read for a range that was replaced meanwhile delivers nothing.
+    if (!EndRead(cursor, cur + got)) {
+        *length = 0;
+        return S_OK;
+    }
     *length = got;
-    m_nCurOffset = cur + got;
     // A source that fails or ends early ends the stream instead of stalling it.
     if (cur + got >= end || FAILED(hr) || got < want) *endOfStream = 1;
     return S_OK;

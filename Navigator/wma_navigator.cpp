@@ -9,7 +9,7 @@ namespace {
 
 const CNavigatorBase::SFormat kWmaFormat = {
     /*openKeepsStepCode*/ true, EOBDecoderType_Wma, /*mediaType*/ 16, /*codingCode*/ 10,
-    /*engineStartedEvent*/ true, /*scanSettle*/ false, /*streamRateFirst*/ true, &IID_IOBWmaAttribute,
+    /*engineStartedEvent*/ true, /*scanSettle*/ false, /*streamRateFirst*/ true, /*enginePause, engineResults*/ true, true, &IID_IOBWmaAttribute,
     &CNavigatorBase::BaseTime,
 };
 
@@ -24,6 +24,9 @@ void CWmaNavigator::ResetFormat() {
     m_info = SOBAsfInfo();
     m_nPayload = m_packet.payloadCount = 0;
     m_bAssembling = false;
+    m_nReadRange = ~0ull;
+    m_nPlayableMs = 0;
+    m_nFirstSendTime = 0;
 }
 
 HRESULT CWmaNavigator::CheckFormat() {
@@ -34,26 +37,55 @@ HRESULT CWmaNavigator::CheckFormat() {
         m_info.Channels() > kMaxChannels || m_info.SamplesPerSec() == 0 || m_info.BlockAlign() == 0)
         return E_FORMAT_NOT_FOUND;
     m_nTotalDuration = OBAsfDurationMs(m_info);
+    // Positions come from the packets' send times; the duration field of a
+    // packet need not match them.
+    m_nPlayableMs = m_nTotalDuration;
+    m_nFirstSendTime = 0;
+    if (m_info.minPacketSize == m_info.maxPacketSize && m_info.dataPacketsCount > 0) {
+        int64_t first = PacketSendTime(0), last = PacketSendTime(m_info.dataPacketsCount - 1);
+        if (first >= 0) m_nFirstSendTime = first;
+        if (last > m_nFirstSendTime && (uint64_t)(last - m_nFirstSendTime) > m_nPlayableMs)
+            m_nPlayableMs = (ULONG)(last - m_nFirstSendTime);
+    }
     return S_OK;
+}
+
+int64_t CWmaNavigator::PacketSendTime(uint64_t index) {
+    SOBAsfPacket packet;
+    if (!OBAsfParsePacket(m_reader, m_info.FirstPacketOffset() + index * PacketSize(), PacketSize(), &packet))
+        return -1;
+    return packet.sendTime;
+}
+
+uint64_t CWmaNavigator::PacketAt(uint64_t ms, int64_t* sendTime) {
+    uint64_t low = 0, high = m_info.dataPacketsCount;  // the packet lies in [low, high)
+    *sendTime = m_nFirstSendTime;
+    while (high - low > 1) {
+        uint64_t middle = low + (high - low) / 2;
+        int64_t time = PacketSendTime(middle);
+        if (time >= 0 && (uint64_t)(time > m_nFirstSendTime ? time - m_nFirstSendTime : 0) > ms) {
+            high = middle;
+        } else {
+            low = middle;
+            if (time >= 0) *sendTime = time;
+        }
+    }
+    return low;
 }
 
 HRESULT CWmaNavigator::PositionAt(LONG startMs, LONG) {
     ULONG start = startMs > 0 ? (ULONG)startMs : 0;
     m_nBaseTime = (LONG)start;
-    uint16_t duration = m_info.packetDurationMs;
-    if (m_info.minPacketSize != m_info.maxPacketSize || duration == 0 || start > PlayableMs()) {
-        // Such a file never plays: its playback ends at once.
+    if (m_info.minPacketSize != m_info.maxPacketSize || m_info.dataPacketsCount == 0 || start > PlayableMs()) {
+        // Such a start never plays: the playback ends at once.
         Notify(nullptr, EPENotify_EndOfStream, 0, 0);
         return E_FAIL;
     }
-    uint64_t packet = start / duration;
-    m_nBaseTime = (LONG)(packet * duration);
+    int64_t sendTime = m_nFirstSendTime;
+    uint64_t packet = start ? PacketAt(start, &sendTime) : 0;
+    m_nBaseTime = (LONG)(sendTime - m_nFirstSendTime);
     uint64_t first = m_info.FirstPacketOffset();
-    m_nStartOffset = first;
-    m_nEndOffset = first + m_info.dataPacketsCount * m_info.minPacketSize;
-    m_nCurOffset = first + packet * PacketSize();
-    m_nPayload = m_packet.payloadCount = 0;
-    m_bAssembling = false;
+    SetReadRange(first, first + m_info.dataPacketsCount * m_info.minPacketSize, first + packet * PacketSize());
     return S_OK;
 }
 
@@ -70,17 +102,24 @@ HRESULT CWmaNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
 
     // Payloads of the audio stream are joined into whole media objects (one
     // decoder block each); fragments whose start was not seen are dropped.
-    uint64_t end = m_nEndOffset;
+    SReadCursor cursor = BeginRead();
+    if (cursor.range != m_nReadRange) {
+        m_nReadRange = cursor.range;
+        m_nPayload = m_packet.payloadCount = 0;
+        m_bAssembling = false;
+    }
+    uint64_t end = cursor.end, cur = cursor.cur;
     for (;;) {
         if (m_nPayload >= m_packet.payloadCount) {
-            uint64_t cur = m_nCurOffset;
             if (cur >= end) {
+                EndRead(cursor, cur);
                 *endOfStream = 1;
                 return S_FALSE;
             }
             if (!OBAsfParsePacket(m_reader, cur, PacketSize(), &m_packet)) m_packet.payloadCount = 0;
             m_nPayload = 0;
-            m_nCurOffset = cur + PacketSize();
+            cur += PacketSize();
+            if (!EndRead(cursor, cur)) return S_FALSE;
             continue;
         }
         const SOBAsfPayload& payload = m_packet.payloads[m_nPayload++];
@@ -107,10 +146,11 @@ HRESULT CWmaNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
             return FAILED(hr) ? hr : S_FALSE;
         }
         if (m_vxObject.size() < m_nObjectSize) continue;
+        if (ReadRangeChanged(cursor)) return S_FALSE;
         std::memcpy(buffer, m_vxObject.data(), m_vxObject.size());
         *length = (ULONG)m_vxObject.size();
         m_bAssembling = false;
-        if (m_nCurOffset >= end && m_nPayload >= m_packet.payloadCount) *endOfStream = 1;
+        if (cur >= end && m_nPayload >= m_packet.payloadCount) *endOfStream = 1;
         return S_OK;
     }
 }
@@ -127,11 +167,15 @@ HRESULT CWmaNavigator::SearchTo(ULONG ms) {
     EngineStop();
     HRESULT hr = EngineStart((LONG)ms, m_nSpeed);
     ChangeMode(EOBmode_Play);
+    if (FAILED(hr)) QueueStartFailed();
     return hr;
 }
 
-// The end of stream queued by the failed start ends the playback.
-void CWmaNavigator::StartFailed() { ChangeMode(EOBmode_Play); }
+// The end queued for the failed start ends the playback.
+void CWmaNavigator::StartFailed() {
+    ChangeMode(EOBmode_Play);
+    QueueStartFailed();
+}
 
 HRESULT CWmaNavigator::Get(EStreamDwordProperty id, ULONG* value) {
     if (!value) return E_INVALIDARG;

@@ -43,13 +43,24 @@ protected:
 
 private:
     uint32_t PacketSize() const { return m_info.minPacketSize; }
-    ULONG PlayableMs() const { return (ULONG)((uint64_t)m_info.packetDurationMs * m_info.dataPacketsCount); }
+    // The last time a start may ask for.
+    ULONG PlayableMs() const { return m_nPlayableMs; }
+    // Send time of packet `index` in ms, or -1 when it cannot be read.
+    int64_t PacketSendTime(uint64_t index);
+    // The packet from which a start at `ms` plays: the last one sent at or
+    // before that time, counted from the first packet.
+    uint64_t PacketAt(uint64_t ms, int64_t* sendTime);
+
+    ULONG m_nPlayableMs = 0;
+    int64_t m_nFirstSendTime = 0;
 
     SOBAsfInfo m_info = {};  // written by Open only
     IOBWmaAttribute* DecoderAttribute() const { return static_cast<IOBWmaAttribute*>(m_pAttribute); }
 
     // Reading state of the decoder thread: the packet being taken apart and
-    // the media object being put together from its fragments.
+    // the media object being put together from its fragments; a new read
+    // range starts them afresh.
+    uint64_t m_nReadRange = ~0ull;
     SOBAsfPacket m_packet = {};
     int m_nPayload = 0;
     std::vector<BYTE> m_vxObject;

@@ -28,7 +28,7 @@ HRESULT OBCreateBuiltinComponent(REFGUID role, DWORD type, IUnknown** object) {
     if (role == OBRoleID_Render) {
         switch (type) {
         case 1:
-        case 3: return CreateFileRender(IID_IUnknown, out);
+        case 3: return CreateFileRender(nullptr, IID_IUnknown, out);
         case 2: return CreateAudioRender(IID_IUnknown, out);
         case 4: return CreateVideoRender(IID_IUnknown, out);
         }

@@ -10,4 +10,4 @@ HRESULT CreateFileIo(REFIID, void**) { return E_FAIL; }
 HRESULT CreateHttpIo(REFIID, void**) { return E_FAIL; }
 HRESULT CreateAudioRender(REFIID, void**) { return E_FAIL; }
 HRESULT CreateVideoRender(REFIID, void**) { return E_FAIL; }
-HRESULT CreateFileRender(REFIID, void**) { return E_FAIL; }
+HRESULT CreateFileRender(const char*, REFIID, void**) { return E_FAIL; }

@@ -14,4 +14,4 @@ HRESULT CreateFileIo(REFIID iid, void** out);                // OBRoleID_IO, typ
 HRESULT CreateHttpIo(REFIID iid, void** out);                // OBRoleID_IO, type 4
 HRESULT CreateAudioRender(REFIID iid, void** out);           // OBRoleID_Render, type 2
 HRESULT CreateVideoRender(REFIID iid, void** out);           // OBRoleID_Render, type 4: E_FAIL
-HRESULT CreateFileRender(REFIID iid, void** out);            // OBRoleID_Render, types 1 and 3: E_FAIL
+HRESULT CreateFileRender(const char* path, REFIID iid, void** out);  // OBRoleID_Render, types 1 and 3: E_FAIL

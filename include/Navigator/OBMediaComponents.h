@@ -14,14 +14,14 @@ inline HRESULT OBCreateMediaComponent(REFGUID role, DWORD type, REFIID iid, void
                                       bool* known = nullptr) {
     typedef HRESULT (*Factory)(REFIID, void**);
     Factory factory = nullptr;
-    bool decoder = false;
+    bool decoder = false, fileRender = false;
     bool media = true;
     if (role == OBRoleID_IO) {
         if (type == EOBIoType_File) factory = CreateFileIo;
         else if (type == EOBIoType_Http) factory = CreateHttpIo;
     } else if (role == OBRoleID_Render) {
         if (type == EOBRenderType_Audio) factory = CreateAudioRender;
-        else if (type == EOBRenderType_File || type == EOBRenderType_File2) factory = CreateFileRender;
+        else if (type == EOBRenderType_File || type == EOBRenderType_File2) fileRender = true;
         else if (type == EOBRenderType_Video) factory = CreateVideoRender;
     } else if (role == OBRoleID_Decoder) {
         decoder = type == EOBDecoderType_Mp3 || type == EOBDecoderType_Wma || type == EOBDecoderType_Pcm;
@@ -38,6 +38,7 @@ inline HRESULT OBCreateMediaComponent(REFGUID role, DWORD type, REFIID iid, void
     IUnknown* object = nullptr;
     HRESULT hr = E_FAIL;
     if (decoder) hr = CreateSoftwareAudioDecoder(type, IID_IUnknown, reinterpret_cast<void**>(&object));
+    else if (fileRender) hr = CreateFileRender(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object));
     else if (factory) hr = factory(IID_IUnknown, reinterpret_cast<void**>(&object));
     if (FAILED(hr) || !object) return E_FAIL;
     hr = object->QueryInterface(iid, out);

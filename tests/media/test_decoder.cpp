@@ -402,7 +402,9 @@ TEST_F(MediaDecoderTest, FastAndBackwardSpeedsMoveTheClockWithoutSound) {
         }
         ASSERT_EQ(S_OK, decoder->Play(&stream));
         std::this_thread::sleep_for(1200ms);
-        decoder->Pause();  // returns once the step under way is done
+        decoder->Pause();
+        // The step under way (at most one) still finishes: its reads go with its time.
+        std::this_thread::sleep_for(700ms);
         int reads = stream.m_reads;
         COBTime time;
         ASSERT_EQ(S_OK, decoder->GetMediaTime(&time, 0));

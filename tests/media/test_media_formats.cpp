@@ -212,6 +212,16 @@ TEST(MediaWavCheck, AcceptsThePlayableLayouts) {
         {"8-bit mono", [] { WavLayout s; s.bits = 8; s.channels = 1; s.rate = 8000; return s; }()},
         {"24-bit", [] { WavLayout s; s.bits = 24; s.dataSize = s.dataBytes = 600; return s; }()},
         {"chunk after data", [] { WavLayout s; s.after = Chunk("LIST", 4, 4); return s; }()},
+        // Chunks the reader does not use are skipped by their (padded) size.
+        {"list before data", [] { WavLayout s; s.chunks = Chunk("LIST", 26, 26); return s; }()},
+        {"odd-sized list", [] { WavLayout s; s.chunks = Chunk("LIST", 5, 6); return s; }()},
+        {"bext and list", [] {
+             WavLayout s;
+             s.chunks = Chunk("bext", 602, 602);
+             Bytes list = Chunk("LIST", 4, 4);
+             s.chunks.insert(s.chunks.end(), list.begin(), list.end());
+             return s;
+         }()},
     };
     for (const Case& c : cases) {
         SOBWavInfo info;
@@ -228,7 +238,8 @@ TEST(MediaWavCheck, RefusesWhatItCannotPlay) {
         WavLayout layout;
         EOBWavCheck expected;
     } cases[] = {
-        {"list before data", [] { WavLayout s; s.chunks = Chunk("LIST", 4, 4); return s; }(), EOBWavCheck_NotWave},
+        {"chunk past the end", [] { WavLayout s; s.chunks = Chunk("LIST", 0x7FFFFFF0u, 0); return s; }(),
+         EOBWavCheck_NotWave},
         {"other sub-format", [] { WavLayout s; s.subFormat = kPcmGuid; s.subFormat[0] = 3; return s; }(),
          EOBWavCheck_Unsupported},
         {"32-bit", [] { WavLayout s; s.bits = 32; return s; }(), EOBWavCheck_Unsupported},
@@ -273,7 +284,10 @@ TEST(MediaWavCheck, DurationAndADataSizeBeyondTheFile) {
 }
 
 TEST(MediaWavCheck, CommittedMalformedFiles) {
-    const char* files[] = {"list_chunk.wav", "pcm32.wav", "six_channels.wav", "no_channels.wav", "huge_pad.wav",
+    // A LIST chunk before the data is no fault.
+    SOBWavInfo list;
+    EXPECT_EQ(EOBWavCheck_Ok, Check(ReadBytes("data/list_chunk.wav"), &list));
+    const char* files[] = {"pcm32.wav", "six_channels.wav", "no_channels.wav", "huge_pad.wav",
                            "adpcm.wav"};
     for (const char* name : files) {
         Bytes file = ReadBytes(std::string("data/") + name);

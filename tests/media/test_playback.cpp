@@ -70,6 +70,8 @@ TEST_P(MediaPlaybackTest, PlaysToTheEndWithTheExpectedEventsAndSound) {
     // Events: the engine starts, play starts, time goes by, playback ends.
     std::vector<SPlayerEvent> events = player.Events();
     std::vector<std::pair<ULONG, LONG>> expected = {{PlayerEvent_StreamRate, c.rate}};
+    // WMA tells the rate before positioning as well as at the start.
+    if (c.navigator == EOBNavigatorType_Wma) expected.push_back({PlayerEvent_StreamRate, c.rate});
     if (c.navigator != EOBNavigatorType_Wav) expected.push_back({PlayerEvent_EngineStarted, 4096});
     expected.push_back({PlayerEvent_ModeChanged, EOBmode_Play});
     expected.push_back({PlayerEvent_PlayStarted, 1});

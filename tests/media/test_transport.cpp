@@ -120,7 +120,10 @@ TEST_P(MediaTransportTest, PauseHoldsTimeAndSoundUntilResumed) {
     ASSERT_TRUE(m_player.WaitForTime(500, kWait));
     ASSERT_EQ(S_OK, m_nav->Pause(1));
     ASSERT_TRUE(WaitForMode(EOBmode_Pause));
-    EXPECT_EQ(S_FALSE, m_nav->Pause(1));
+    // Pausing again: MP3 and WMA pause the engine again and report the mode
+    // again (WMA answers the engine's "already paused"); WAV does nothing.
+    bool engineRule = GetParam().navigator != EOBNavigatorType_Wav;
+    EXPECT_EQ(GetParam().navigator == EOBNavigatorType_Mp3 ? S_OK : S_FALSE, m_nav->Pause(1));
     std::this_thread::sleep_for(300ms);
     size_t mark = m_player.Events().size();
     size_t heard = ReadBytes(m_capture).size();
@@ -133,8 +136,9 @@ TEST_P(MediaTransportTest, PauseHoldsTimeAndSoundUntilResumed) {
     ASSERT_EQ(S_OK, m_nav->Pause(0));
     ASSERT_TRUE(m_player.WaitForEvent(PlayerEvent_PlaybackEnded, kWait));
     std::vector<std::pair<LONG, LONG>> modes = Modes();
-    std::vector<std::pair<LONG, LONG>> expected = {
-        {EOBmode_Play, 1000}, {EOBmode_Pause, 1000}, {EOBmode_Play, 1000}, {EOBmode_Stop, 1000}};
+    std::vector<std::pair<LONG, LONG>> expected = {{EOBmode_Play, 1000}, {EOBmode_Pause, 1000}};
+    if (engineRule) expected.push_back({EOBmode_Pause, 1000});
+    expected.insert(expected.end(), {{EOBmode_Play, 1000}, {EOBmode_Stop, 1000}});
     EXPECT_EQ(expected, modes);
     // Nothing was lost or played twice.
     std::vector<int16_t> reference = FfmpegDecode(m_path, 44100, 2);
@@ -142,6 +146,31 @@ TEST_P(MediaTransportTest, PauseHoldsTimeAndSoundUntilResumed) {
     SPcmMatch match = ComparePcm(played, reference, 44100 / 5);
     EXPECT_GE(match.snrDb, 30.0);
     EXPECT_NEAR((double)reference.size(), (double)played.size(), 2.0 * 2 * 1152 * 2);
+}
+
+// MP3 and WMA: Pause goes to the engine and the mode follows the flag, so
+// that resuming a paused scan plays at normal speed; WAV resumes the scan.
+TEST_P(MediaTransportTest, PauseFollowsTheFormatsRule) {
+    ASSERT_EQ(S_OK, m_nav->Play());
+    // WMA ends a scan below 500 ms at once.
+    ASSERT_TRUE(m_player.WaitForTime(1000, kWait));
+    bool wav = GetParam().navigator == EOBNavigatorType_Wav, wma = GetParam().navigator == EOBNavigatorType_Wma;
+    // Resuming what is not paused.
+    m_player.Clear();
+    EXPECT_EQ(wav || wma ? S_FALSE : S_OK, m_nav->Pause(0));
+    std::vector<std::pair<LONG, LONG>> modes = Modes();
+    if (wav) EXPECT_TRUE(modes.empty());
+    else EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{EOBmode_Play, 1000}}), modes);
+
+    ASSERT_EQ(S_OK, m_nav->ForwardScan(2000));
+    m_player.Clear();
+    EXPECT_EQ(S_OK, m_nav->Pause(1));
+    EXPECT_EQ(S_OK, m_nav->Pause(0));
+    LONG resumed = wav ? EOBmode_FastForward : EOBmode_Play;
+    EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{EOBmode_Pause, 2000}, {resumed, 2000}}), Modes());
+    SOBPlaybackStatus status = {};
+    m_nav->GetPlaybackStatus(&status);
+    EXPECT_EQ(resumed, status.mode);
 }
 
 TEST_P(MediaTransportTest, TimeSearchMovesTheTimeAndTheSound) {
@@ -326,7 +355,6 @@ TEST(MediaRefusedFiles, MalformedFilesAreRefusedAtOpen) {
         {"data/lone_sync.mp3", EOBNavigatorType_Mp3, E_FORMAT_NOT_FOUND},
         {"data/oversized_id3.mp3", EOBNavigatorType_Mp3, E_FORMAT_NOT_FOUND},
         {"data/cut_header.mp3", EOBNavigatorType_Mp3, E_FORMAT_NOT_FOUND},
-        {"data/list_chunk.wav", EOBNavigatorType_Wav, E_FAIL},
         {"data/pcm32.wav", EOBNavigatorType_Wav, E_FAIL},
         {"data/six_channels.wav", EOBNavigatorType_Wav, E_FAIL},
         {"data/no_channels.wav", EOBNavigatorType_Wav, E_FAIL},

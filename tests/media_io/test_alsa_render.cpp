@@ -213,7 +213,7 @@ TEST(AlsaRenderTest, FactoriesOfTheRenderRole) {
     EXPECT_EQ(E_NOINTERFACE, CreateAudioRender(IID_IOBIo, &out));
     EXPECT_EQ(nullptr, out);
     EXPECT_EQ(E_FAIL, CreateVideoRender(IID_IUnknown, &out));
-    EXPECT_EQ(E_FAIL, CreateFileRender(IID_IUnknown, &out));
+    EXPECT_EQ(E_FAIL, CreateFileRender("/tmp/out.pcm", IID_IUnknown, &out));
     EXPECT_EQ(nullptr, out);
 }
 

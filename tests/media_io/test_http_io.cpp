@@ -125,7 +125,8 @@ TEST(HttpIoTest, StatusLineDecidesOpen) {
         {"HTTP/9.9 200 X", S_OK},
         {"HTTP/1.0 404 Not Found", E_FAIL},
         {"HTTP/1.0 500 Oops", E_FAIL},
-        {"HTTP/1.0 200", E_FAIL},  // 12 characters: too short
+        {"HTTP/1.0 200", S_OK},  // no reason phrase: 12 characters and the line end
+        {"HTTP/1.0 20", E_FAIL},
         {"garbage", E_FAIL},
     };
     for (const Case& c : cases) {

@@ -222,21 +222,40 @@ TEST_F(Voltrim, RemainingFraction)
     EXPECT_EQ(fraction, 42);
 }
 
-TEST_F(Voltrim, FirstBatteryAndProcessorInNameOrder)
+// The first folder the directory lists wins, whatever its name: BAT1 and
+// CPU1 are made before BAT0 and CPU0, so that a folder listed in creation
+// order puts them first.
+TEST_F(Voltrim, FirstBatteryAndProcessorInDirectoryOrder)
 {
-    Load("two_batteries");
-    EXPECT_EQ(Info(1), 5200);
-    EXPECT_EQ(Model(1), "BAT-A");
-    EXPECT_EQ(State(2), 1);
-    float fraction = 0;
-    EXPECT_EQ(ACPI_GetBatRemainPercentage(&fraction), 0);
-    EXPECT_FLOAT_EQ(fraction, 0.5f);
+    Load("two_batteries", [&] {
+        for (const char* kind : {"battery/BAT", "processor/CPU"}) {
+            fs::path first = At(std::string(kind) + "0"), moved = m_dir / "moved";
+            fs::rename(first, moved);
+            fs::rename(At(std::string(kind) + "1"), moved.string() + "1");
+            fs::rename(moved.string() + "1", At(std::string(kind) + "1"));
+            fs::rename(moved, first);
+        }
+    });
+    auto firstListed = [&](const std::string& folder) {
+        for (const auto& entry : fs::directory_iterator(At(folder)))
+            return entry.path().filename().string();
+        return std::string();
+    };
+    std::string battery = firstListed("battery");
+    ASSERT_TRUE(battery == "BAT0" || battery == "BAT1") << battery;
+    bool zero = battery == "BAT0";
+    EXPECT_EQ(Info(1), zero ? 5200 : 2200);
+    EXPECT_EQ(Model(1), zero ? "BAT-A" : "BAT-B");
+    EXPECT_EQ(State(1), zero ? 0 : 1);  // capacity "ok" or "critical"
     EXPECT_EQ(AcState(), 1);
 
     processor_info cpu{};
     EXPECT_EQ(acpi_get_processor_info(&cpu), 0);
-    EXPECT_EQ(cpu.mask, VOLTRIM_CPU_THROTTLING);
-    // CPU0 has no power file: CPU1's is used.
+    std::string processor = firstListed("processor");
+    EXPECT_EQ(cpu.mask, processor == "CPU0" ? VOLTRIM_CPU_THROTTLING
+                                            : VOLTRIM_CPU_THROTTLING | VOLTRIM_CPU_POWER_MANAGEMENT)
+        << processor;
+    // Only CPU1 has a power file and only CPU0 a performance file.
     pow_manage_info power{};
     EXPECT_EQ(acpi_get_cpu_pow_manage(&power), 0);
     EXPECT_EQ(power.active_stat, 2);

@@ -62,12 +62,13 @@ static int not_hidden(const struct dirent *entry)
 }
 
 /* Looks for name among root's entries, then (deep) one folder down; the
-   entries are taken in name order, so the first processor or battery wins. */
+   entries are taken in directory order, so the first processor or battery
+   the folder lists wins. */
 static int find_file(const char *root, const char *name, char *path, int deep)
 {
     path[0] = '\0';
     struct dirent **entries;
-    int count = scandir(root, &entries, not_hidden, alphasort);
+    int count = scandir(root, &entries, not_hidden, NULL);
     if (count < 0)
         return 0;
     int found = 0;
