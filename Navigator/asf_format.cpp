@@ -139,6 +139,7 @@ bool OBAsfParsePacket(COBByteReader& reader, uint64_t offset, uint32_t packetSiz
         if (replicated == 1) return false;  // compressed payloads are not used for audio
         if ((uint64_t)pos + replicated > end) return false;
         uint32_t objectSize = replicated >= 8 ? OBGetLE32(p + pos) : 0;
+        uint32_t presentationTime = replicated >= 8 ? OBGetLE32(p + pos + 4) : 0;
         pos += replicated;
         uint32_t length = end - pos;
         if (multiple && !ReadTyped(p, end, &pos, payloadLengthType, &length)) return false;
@@ -152,6 +153,8 @@ bool OBAsfParsePacket(COBByteReader& reader, uint64_t offset, uint32_t packetSiz
             out.objectSize = objectSize;
             out.dataOffset = offset + pos;
             out.dataLength = length;
+            out.hasTime = replicated >= 8;
+            out.presentationTime = presentationTime;
         }
         pos += length;
     }

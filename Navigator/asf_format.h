@@ -63,6 +63,8 @@ struct SOBAsfPayload {
     uint32_t objectSize;     // size of the whole media object
     uint64_t dataOffset;     // file offset of the payload bytes
     uint32_t dataLength;
+    bool hasTime;            // the replicated data gave the presentation time
+    uint32_t presentationTime;  // ms, preroll included
 };
 
 constexpr int OBAsfMaxPayloads = 64;

@@ -27,6 +27,10 @@ void CWmaNavigator::ResetFormat() {
     m_nReadRange = ~0ull;
     m_nPlayableMs = 0;
     m_nFirstSendTime = 0;
+    m_bHaveFirstTime = false;
+    m_nFirstPresentation = 0;
+    m_nStartPresentation = 0;
+    m_nSkipBefore = 0;
 }
 
 HRESULT CWmaNavigator::CheckFormat() {
@@ -41,6 +45,17 @@ HRESULT CWmaNavigator::CheckFormat() {
     // packet need not match them.
     m_nPlayableMs = m_nTotalDuration;
     m_nFirstSendTime = 0;
+    m_bHaveFirstTime = false;
+    SOBAsfPacket packet;
+    if (m_info.minPacketSize == m_info.maxPacketSize && m_info.dataPacketsCount > 0 &&
+        OBAsfParsePacket(m_reader, m_info.FirstPacketOffset(), PacketSize(), &packet)) {
+        for (int i = 0; i < packet.payloadCount && !m_bHaveFirstTime; ++i) {
+            const SOBAsfPayload& payload = packet.payloads[i];
+            if (payload.streamNumber != m_info.streamNumber || !payload.hasTime) continue;
+            m_bHaveFirstTime = true;
+            m_nFirstPresentation = payload.presentationTime;
+        }
+    }
     if (m_info.minPacketSize == m_info.maxPacketSize && m_info.dataPacketsCount > 0) {
         int64_t first = PacketSendTime(0), last = PacketSendTime(m_info.dataPacketsCount - 1);
         if (first >= 0) m_nFirstSendTime = first;
@@ -73,6 +88,26 @@ uint64_t CWmaNavigator::PacketAt(uint64_t ms, int64_t* sendTime) {
     return low;
 }
 
+bool CWmaNavigator::ObjectAt(uint64_t packet, uint64_t ms, uint32_t* presentationTime) {
+    if (!m_bHaveFirstTime) return false;
+    bool found = false;
+    // The object may start in the packet after the one sent before the time.
+    for (uint64_t n = packet; n < packet + 2 && n < m_info.dataPacketsCount; ++n) {
+        SOBAsfPacket p;
+        if (!OBAsfParsePacket(m_reader, m_info.FirstPacketOffset() + n * PacketSize(), PacketSize(), &p)) break;
+        for (int i = 0; i < p.payloadCount; ++i) {
+            const SOBAsfPayload& payload = p.payloads[i];
+            if (payload.streamNumber != m_info.streamNumber || payload.objectOffset != 0 || !payload.hasTime ||
+                payload.presentationTime < m_nFirstPresentation)
+                continue;
+            if (found && payload.presentationTime - m_nFirstPresentation > ms) return true;
+            *presentationTime = payload.presentationTime;
+            found = true;
+        }
+    }
+    return found;
+}
+
 HRESULT CWmaNavigator::PositionAt(LONG startMs, LONG) {
     ULONG start = startMs > 0 ? (ULONG)startMs : 0;
     m_nBaseTime = (LONG)start;
@@ -84,6 +119,13 @@ HRESULT CWmaNavigator::PositionAt(LONG startMs, LONG) {
     int64_t sendTime = m_nFirstSendTime;
     uint64_t packet = start ? PacketAt(start, &sendTime) : 0;
     m_nBaseTime = (LONG)(sendTime - m_nFirstSendTime);
+    // Within the packet, playing starts at the media object that holds the time.
+    uint32_t presentation = 0;
+    m_nStartPresentation = 0;
+    if (start && ObjectAt(packet, start, &presentation)) {
+        m_nStartPresentation = presentation;
+        m_nBaseTime = (LONG)(presentation - m_nFirstPresentation);
+    }
     uint64_t first = m_info.FirstPacketOffset();
     SetReadRange(first, first + m_info.dataPacketsCount * m_info.minPacketSize, first + packet * PacketSize());
     return S_OK;
@@ -107,6 +149,7 @@ HRESULT CWmaNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
         m_nReadRange = cursor.range;
         m_nPayload = m_packet.payloadCount = 0;
         m_bAssembling = false;
+        m_nSkipBefore = m_nStartPresentation;
     }
     uint64_t end = cursor.end, cur = cursor.cur;
     for (;;) {
@@ -124,6 +167,13 @@ HRESULT CWmaNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
         }
         const SOBAsfPayload& payload = m_packet.payloads[m_nPayload++];
         if (payload.streamNumber != m_info.streamNumber) continue;
+        if (payload.objectOffset == 0 && m_nSkipBefore) {
+            if (payload.hasTime && payload.presentationTime < m_nSkipBefore) {
+                m_bAssembling = false;
+                continue;
+            }
+            m_nSkipBefore = 0;
+        }
         if (payload.objectOffset == 0) {
             m_vxObject.clear();
             m_nObjectSize = payload.objectSize;

@@ -51,8 +51,17 @@ private:
     // before that time, counted from the first packet.
     uint64_t PacketAt(uint64_t ms, int64_t* sendTime);
 
+    // The media object of the audio stream that plays `ms` in the packets
+    // from `packet` on; false when they give no presentation times.
+    bool ObjectAt(uint64_t packet, uint64_t ms, uint32_t* presentationTime);
+
     ULONG m_nPlayableMs = 0;
     int64_t m_nFirstSendTime = 0;
+    bool m_bHaveFirstTime = false;
+    uint32_t m_nFirstPresentation = 0;  // of the first media object
+    // A start inside a packet: the media objects before this presentation
+    // time are passed over (0: none).
+    std::atomic<uint32_t> m_nStartPresentation{0};
 
     SOBAsfInfo m_info = {};  // written by Open only
     IOBWmaAttribute* DecoderAttribute() const { return static_cast<IOBWmaAttribute*>(m_pAttribute); }
@@ -61,6 +70,7 @@ private:
     // the media object being put together from its fragments; a new read
     // range starts them afresh.
     uint64_t m_nReadRange = ~0ull;
+    uint32_t m_nSkipBefore = 0;
     SOBAsfPacket m_packet = {};
     int m_nPayload = 0;
     std::vector<BYTE> m_vxObject;

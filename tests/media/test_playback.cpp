@@ -105,8 +105,14 @@ TEST_P(MediaPlaybackTest, PlaysToTheEndWithTheExpectedEventsAndSound) {
     if (c.navigator == EOBNavigatorType_Wav && outputRate == c.rate) {
         EXPECT_EQ(0, match.lag);
     }
-    // ffmpeg leaves out the MP3 encoder's lead-in and its information frame
-    // (two frames or so); the navigator plays them.
+    // Nothing is lost at the end: the codec's last samples are played too.
+    // ffmpeg leaves out the lead-in and the padding that an MP3 encoder notes
+    // in its information frame; the navigator plays them (it skips the
+    // information frame itself).
+    bool informationFrame = std::string(c.encode).find("-write_xing 0") == std::string::npos;
+    if (c.navigator != EOBNavigatorType_Mp3 || !informationFrame) {
+        EXPECT_EQ(reference.size(), played.size());
+    }
     double playedMs = played.size() / 2 * 1000.0 / outputRate;
     double referenceMs = reference.size() / 2 * 1000.0 / outputRate;
     double leadInMs = c.navigator == EOBNavigatorType_Mp3 ? 2.0 * 1152 * 1000 / c.rate : 0.0;
@@ -121,6 +127,37 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaPlaybackTest, ::testing::ValuesIn(kCases),
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
+
+// The "Info" frame that encoders put first in a CBR file gives the frame
+// count, hence the duration in whole seconds, and is not played: the sound
+// starts with the encoder's and the decoder's lead-in (576 + 529 samples)
+// rather than a frame of silence before them.
+TEST(MediaMp3InformationFrame, GivesTheDurationAndIsNotPlayed) {
+    struct Case {
+        const char* encode;
+        int rate;
+    } cases[] = {
+        {"-c:a libmp3lame -b:a 128k", 44100},  // "Info"
+        {"-c:a libmp3lame -q:a 2", 44100},     // "Xing"
+        {"-c:a libmp3lame -b:a 64k", 32000},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::string path = dir.File("tone.mp3");
+        ASSERT_TRUE(RunFfmpeg(ToneInput(2.5, c.rate, 2) + " " + c.encode + " '" + path + "'"));
+        std::string capture = dir.File("played.raw");
+        UseCaptureDevice(capture, false);
+        CTestEnvironment env;
+        CTestPlayer player;
+        SOBPlaybackStatus status = {};
+        ASSERT_TRUE(PlayToEnd(env, player, EOBNavigatorType_Mp3, path, &status)) << c.encode;
+        EXPECT_EQ(2000u, status.totalTime) << c.encode;
+        int outputRate = (int)CFFMPEGAudio::OutputRate(c.rate);
+        SPcmMatch match = ComparePcm(ReadPcm(capture), FfmpegDecode(path, outputRate, 2), outputRate / 10);
+        EXPECT_GE(match.snrDb, 20.0) << c.encode;  // 32 kHz is resampled (see above)
+        EXPECT_NEAR(1105.0, (double)match.lag * c.rate / outputRate, 3.0) << c.encode;
+    }
+}
 
 TEST(MediaHttpPlayback, PlaysAnMp3FromALoopbackServer) {
     TempFolder dir;

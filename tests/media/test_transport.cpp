@@ -234,6 +234,31 @@ TEST_P(MediaTransportTest, BackwardScanRunsTheTimeBackToTheStart) {
     EXPECT_EQ(EOBmode_Stop, Modes().back().first);
 }
 
+// A scan whose start fails (here: the output device has gone) still ends the
+// playback: the mode goes to the scan, then to Stop with PlaybackEnded.
+TEST_P(MediaTransportTest, AScanThatCannotStartEndsThePlayback) {
+    bool wma = GetParam().navigator == EOBNavigatorType_Wma;
+    for (bool forward : {true, false}) {
+        UseCaptureDevice(m_capture, true);
+        ASSERT_EQ(S_OK, m_nav->Play());
+        ASSERT_TRUE(m_player.WaitForTime(1000, kWait));
+        m_player.Clear();
+        setenv("TAMBORO_ALSA_PCM", "no_such_device", 1);
+        HRESULT hr = forward ? m_nav->ForwardScan(2000) : m_nav->BackwardScan(2000);
+        // MP3 and WAV answer S_OK; WMA's forward scan answers the start's failure.
+        EXPECT_EQ(wma && forward ? E_FAIL : S_OK, hr) << forward;
+        EXPECT_TRUE(m_player.WaitForEvent(PlayerEvent_PlaybackEnded, 5000)) << forward;
+        std::this_thread::sleep_for(200ms);
+        LONG scan = forward ? EOBmode_FastForward : EOBmode_Backward;
+        std::vector<std::pair<LONG, LONG>> expected = {{scan, forward ? 2000 : -2000},
+                                                       {EOBmode_Stop, forward ? 2000 : -2000}};
+        EXPECT_EQ(expected, Modes()) << forward;
+        std::vector<SPlayerEvent> events = m_player.Events();
+        EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                                   [](const SPlayerEvent& e) { return e.code == PlayerEvent_PlaybackEnded; }));
+    }
+}
+
 TEST_P(MediaTransportTest, PlayAfterAScanReturnsToNormalPlay) {
     ASSERT_EQ(S_OK, m_nav->Play());
     ASSERT_TRUE(m_player.WaitForTime(100, kWait));
