@@ -184,6 +184,17 @@ HRESULT OpenNavigator(CTestEnvironment& env, DWORD type, const std::string& path
     return hr;
 }
 
+void CloseNavigator(CTestEnvironment& env, IOBAdvNavigator*& navigator, IOBMediaControl*& media) {
+    if (media) media->Release();
+    media = nullptr;
+    if (navigator) {
+        navigator->Close();
+        navigator->Release();
+    }
+    navigator = nullptr;
+    env.Unregister(Domain_Player);
+}
+
 // ---- HTTP server ---------------------------------------------------------------
 
 #include <arpa/inet.h>

@@ -111,6 +111,10 @@ void UseCaptureDevice(const std::string& captureFile, bool paced);
 // Creates a navigator through the environment and opens it on `path`.
 HRESULT OpenNavigator(CTestEnvironment& env, DWORD type, const std::string& path, IOBAdvNavigator** navigator);
 
+// Releases `media` (when set), closes and releases `navigator` (when set)
+// and unregisters the player: the end of a test that opened a navigator.
+void CloseNavigator(CTestEnvironment& env, IOBAdvNavigator*& navigator, IOBMediaControl*& media);
+
 // Registers the player, opens `path` with a navigator of `type`, plays it to
 // the end and closes it again, checking that nothing stays registered or
 // referenced. `status` receives the playback status right after Open.

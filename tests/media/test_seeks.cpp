@@ -104,12 +104,7 @@ double LandingMs(const std::vector<int16_t>& reference, const std::vector<int16_
 class MediaSeekTest : public ::testing::TestWithParam<SeekCase> {
 protected:
     void TearDown() override {
-        if (m_media) m_media->Release();
-        if (m_nav) {
-            m_nav->Close();
-            m_nav->Release();
-        }
-        m_env.Unregister(Domain_Player);
+        CloseNavigator(m_env, m_nav, m_media);
     }
 
     CTestEnvironment m_env;

@@ -47,12 +47,7 @@ protected:
         ASSERT_EQ(S_OK, m_nav->QueryInterface(IID_IOBMediaControl, reinterpret_cast<void**>(&m_media)));
     }
     void TearDown() override {
-        if (m_media) m_media->Release();
-        if (m_nav) {
-            m_nav->Close();
-            m_nav->Release();
-        }
-        m_env.Unregister(Domain_Player);
+        CloseNavigator(m_env, m_nav, m_media);
         EXPECT_EQ(1, m_env.References());
     }
     // Mode changes seen so far, as (mode, speed).
@@ -138,7 +133,8 @@ TEST_P(MediaTransportTest, PauseHoldsTimeAndSoundUntilResumed) {
     std::vector<std::pair<LONG, LONG>> modes = Modes();
     std::vector<std::pair<LONG, LONG>> expected = {{EOBmode_Play, 1000}, {EOBmode_Pause, 1000}};
     if (engineRule) expected.push_back({EOBmode_Pause, 1000});
-    expected.insert(expected.end(), {{EOBmode_Play, 1000}, {EOBmode_Stop, 1000}});
+    expected.push_back({EOBmode_Play, 1000});
+    expected.push_back({EOBmode_Stop, 1000});
     EXPECT_EQ(expected, modes);
     // Nothing was lost or played twice.
     std::vector<int16_t> reference = FfmpegDecode(m_path, 44100, 2);
