@@ -146,9 +146,13 @@ TEST_P(MediaSeekTest, SearchesLandWhereTheyReport) {
         ASSERT_EQ(S_OK, m_media->Time_Search(target, 0)) << percent;
         m_nav->GetPlaybackStatus(&status);
         LONG reported = (LONG)status.currentTime;
-        std::this_thread::sleep_for(700ms);
-        std::vector<int16_t> captured = ReadPcm(capture);
-        ASSERT_GT(captured.size(), 2u * 15000) << percent;
+        // Half a second of sound, however slowly a loaded machine delivers it.
+        std::vector<int16_t> captured;
+        for (auto end = std::chrono::steady_clock::now() + 10s;
+             captured.size() < 2u * kRate / 2 && std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(50ms))
+            captured = ReadPcm(capture);
+        ASSERT_GE(captured.size(), 2u * kRate / 2) << percent;
         double landed = LandingMs(reference, captured, target - 1000.0, 2000.0);
         ASSERT_GE(landed, 0) << percent << "%: the sound matches nothing near the target";
         EXPECT_NEAR((double)target, landed, 100.0) << percent << "%";
