@@ -145,6 +145,7 @@ TEST_P(MediaSeekTest, SearchesLandWhereTheyReport) {
         UseCaptureDevice(capture, true);
         ASSERT_EQ(S_OK, m_media->Time_Search(target, 0)) << percent;
         m_nav->GetPlaybackStatus(&status);
+        ASSERT_EQ(EOBmode_Play, status.mode) << percent;
         LONG reported = (LONG)status.currentTime;
         // Half a second of sound, however slowly a loaded machine delivers it.
         std::vector<int16_t> captured;
@@ -153,6 +154,8 @@ TEST_P(MediaSeekTest, SearchesLandWhereTheyReport) {
              std::this_thread::sleep_for(50ms))
             captured = ReadPcm(capture);
         ASSERT_GE(captured.size(), 2u * kRate / 2) << percent;
+        // Held until the next search, however long the comparison takes.
+        EXPECT_EQ(S_OK, m_nav->Pause(1));
         double landed = LandingMs(reference, captured, target - 1000.0, 2000.0);
         ASSERT_GE(landed, 0) << percent << "%: the sound matches nothing near the target";
         EXPECT_NEAR((double)target, landed, 100.0) << percent << "%";
