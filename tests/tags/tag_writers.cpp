@@ -1,8 +1,12 @@
 #include "tag_writers.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -169,13 +173,37 @@ bool Ffmpeg(const std::string& args) {
     return std::system(command.c_str()) == 0;
 }
 
+bool FfmpegTo(const std::string& args, const std::string& path) {
+    // Every test process of a suite makes the same media: the first one
+    // made is kept in the build tree and copied from there.
+    std::string folder = TAG_MEDIA_DIR;
+    mkdir(folder.c_str(), 0755);
+    size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot);
+    char key[32];
+    std::snprintf(key, sizeof key, "%016zx", std::hash<std::string>()(args + ext));
+    std::string cached = folder + "/" + key + ext;
+    if (access(cached.c_str(), R_OK) != 0) {
+        std::string temp = folder + "/" + key + "-" + std::to_string(getpid()) + ext;
+        if (!Ffmpeg(args + " '" + temp + "'")) {
+            std::remove(temp.c_str());
+            return false;
+        }
+        if (std::rename(temp.c_str(), cached.c_str()) != 0) return false;
+    }
+    Bytes bytes = ReadAll(cached);
+    if (bytes.empty()) return false;
+    WriteAll(path, bytes);
+    return true;
+}
+
 bool MakeRawMp3(const std::string& path, double seconds, int rate, int channels, int kbps) {
     char args[512];
     std::snprintf(args, sizeof args,
                   "-f lavfi -i \"sine=f=440:r=%d:d=%g\" -ac %d -c:a libmp3lame -b:a %dk -write_xing 0 "
-                  "-id3v2_version 0 -write_id3v1 0 -fflags +bitexact -f mp3 '%s'",
-                  rate, seconds, channels, kbps, path.c_str());
-    return Ffmpeg(args);
+                  "-id3v2_version 0 -write_id3v1 0 -fflags +bitexact -f mp3",
+                  rate, seconds, channels, kbps);
+    return FfmpegTo(args, path);
 }
 
 Bytes ReadAll(const std::string& path) {
@@ -190,8 +218,9 @@ void WriteAll(const std::string& path, const Bytes& bytes) {
 
 Bytes MakePicture(const std::string& folder, const std::string& format, const std::string& colour) {
     std::string path = folder + "/picture-" + colour + (format == "png" ? ".png" : ".jpg");
-    if (!Ffmpeg("-f lavfi -i color=c=" + colour + ":s=40x30 -frames:v 1 -c:v " + format +
-                (format == "mjpeg" ? " -pix_fmt yuvj420p" : "") + " -f image2 '" + path + "'"))
+    if (!FfmpegTo("-f lavfi -i color=c=" + colour + ":s=40x30 -frames:v 1 -c:v " + format +
+                      (format == "mjpeg" ? " -pix_fmt yuvj420p" : "") + " -f image2",
+                  path))
         return {};
     return ReadAll(path);
 }

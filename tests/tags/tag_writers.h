@@ -73,6 +73,9 @@ Bytes ApicBody(int encoding, const std::string& mime, const Bytes& description, 
 
 // ---- ffmpeg ----
 bool Ffmpeg(const std::string& args);
+// ffmpeg with `args` writing `path`; the result is made once per build and
+// copied from there afterwards.
+bool FfmpegTo(const std::string& args, const std::string& path);
 // MPEG audio frames only (no tags, no Xing/Info frame).
 bool MakeRawMp3(const std::string& path, double seconds, int rate, int channels, int kbps);
 Bytes ReadAll(const std::string& path);

@@ -16,8 +16,8 @@ protected:
         // 128 kbit/s at 44100 Hz: 417 or 418 bytes a frame. Ten seconds of
         // frames repeated make the 3.2 MB of audio the estimate needs.
         ASSERT_TRUE(MakeRawMp3(s_folder->File("cbr.raw"), 10, 44100, 2, 128));
-        ASSERT_TRUE(Ffmpeg("-f lavfi -i \"sine=f=330:d=6\" -c:a libmp3lame -q:a 5 -id3v2_version 3 -metadata title=V '" +
-                           s_folder->File("vbr.mp3") + "'"));
+        ASSERT_TRUE(FfmpegTo("-f lavfi -i \"sine=f=330:d=6\" -c:a libmp3lame -q:a 5 -id3v2_version 3 -metadata title=V",
+                             s_folder->File("vbr.mp3")));
         Bytes ten = ReadAll(s_folder->File("cbr.raw"));
         ASSERT_FALSE(ten.empty());
         s_cbr = new Bytes;

@@ -53,9 +53,15 @@ std::vector<Fields> ParseBlocks(const std::string& text) {
     return blocks;
 }
 
-// ffprobe's format duration and tags, as "key=value" lines.
+std::string ProbeCommand(const std::string& path) {
+    return "ffprobe -v error -show_entries format=duration:format_tags -of default=nw=1 '" + path + "' > '" + path +
+           ".probe'";
+}
+
+// ffprobe's format duration and tags (from its output beside the file).
 Fields Probe(const std::string& path) {
-    std::string out = RunCommand("ffprobe -v error -show_entries format=duration:format_tags -of default=nw=1 '" + path + "'");
+    Bytes bytes = ReadAll(path + ".probe");
+    std::string out(bytes.begin(), bytes.end());
     Fields fields;
     for (const std::string& line : Lines(out)) {
         size_t eq = line.find('=');
@@ -110,6 +116,7 @@ TEST(TagdumpCorpus, AgreesWithFfprobe) {
     ASSERT_GE(corpus.size(), 30u);
 
     std::string args;
+    std::vector<std::string> makers;
     for (size_t i = 0; i < corpus.size(); ++i) {
         const SCorpusFile& f = corpus[i];
         bool wma = f.name.find(".wma") != std::string::npos;
@@ -126,9 +133,23 @@ TEST(TagdumpCorpus, AgreesWithFfprobe) {
         double seconds = longer ? 12.05 + (double)(i % 3) : 3.3;
         char source[128];
         std::snprintf(source, sizeof source, "-f lavfi -i \"sine=f=%d:d=%g\" ", 300 + 20 * (int)i, seconds);
-        ASSERT_TRUE(Ffmpeg(source + f.codec + meta + " '" + folder.File(f.name) + "'")) << f.name;
+        makers.push_back("ffmpeg -nostdin -hide_banner -loglevel error -y " + std::string(source) + f.codec + meta + " '" +
+                         folder.File(f.name) + "'");
         args += " '" + folder.File(f.name) + "'";
     }
+    // The files are made four at a time; each must then be there.
+    for (size_t first = 0; first < makers.size(); first += 4) {
+        std::string batch;
+        for (size_t k = first; k < makers.size() && k < first + 4; ++k) batch += makers[k] + " & ";
+        ASSERT_EQ(0, std::system((batch + "wait").c_str()));
+    }
+    for (size_t first = 0; first < corpus.size(); first += 4) {
+        std::string batch;
+        for (size_t k = first; k < corpus.size() && k < first + 4; ++k)
+            batch += ProbeCommand(folder.File(corpus[k].name)) + " & ";
+        ASSERT_EQ(0, std::system((batch + "wait").c_str()));
+    }
+    for (const SCorpusFile& f : corpus) ASSERT_FALSE(ReadAll(folder.File(f.name)).empty()) << f.name;
 
     int status = -1;
     std::string cache = folder / "cache";
