@@ -1,12 +1,11 @@
 #include "util.h"
+#include "util_convert.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <iconv.h>
 
 namespace {
 
@@ -502,30 +501,83 @@ int strcmpex(const char* a, const char* b) {
     return 0;
 }
 
-// ---- URLs ----
+// ---- Text layout and layout references ----
+
+int Utf8WordToUtf16(const char* p) {
+    const unsigned char b0 = (unsigned char)p[0];
+    if ((b0 & 0xFE) == 0xFC || (b0 & 0xFC) == 0xF8 || (b0 & 0xF8) == 0xF0) return 0;
+    if ((b0 & 0xF0) == 0xE0) {
+        // Never past the zero that ends the text.
+        if (!p[1] || !p[2]) return 0;
+        return ((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        if (!p[1]) return 0;
+        return ((b0 & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    return b0;
+}
 
 namespace {
 
-// Converts UTF-8 `src` to `tocode` into a zeroed buffer of twice its length
-// plus 2; true only when all of it converted and nothing was approximated.
-bool ConvertExactly(const char* tocode, const char* src, std::vector<char>* out, size_t* produced) {
-    iconv_t cd = iconv_open(tocode, "UTF-8");
-    if (cd == (iconv_t)-1) return false;
-    const size_t len = std::strlen(src);
-    out->assign(2 * len + 2, 0);
-    char* inPtr = const_cast<char*>(src);
-    size_t inLeft = len;
-    char* outPtr = out->data();
-    size_t outLeft = out->size();
-    bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == 0 && inLeft == 0;
-    // Ends a stateful encoding in its initial shift state.
-    if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == 0;
-    iconv_close(cd);
-    *produced = out->size() - outLeft;
-    return ok;
+struct UnitRange {
+    int low;
+    int high;
+};
+
+bool InRanges(int unit, const UnitRange* ranges, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (unit >= ranges[i].low && unit <= ranges[i].high) return true;
+    return false;
 }
 
+const UnitRange kWideRanges[] = {
+    {0x1100, 0x1159}, {0x1162, 0x11A2}, {0x11A8, 0x11FF}, {0x2070, 0x2C77}, {0x2E80, 0x2FD5},
+    {0x3020, 0xA4C6}, {0xAC00, 0xD7A3}, {0xE000, 0xEEB7}, {0xF3A0, 0xFA6A}, {0xFF66, 0xFFE6},
+};
+
+const UnitRange kPunctuationRanges[] = {
+    {0x21, 0x2F},     {0x3A, 0x40},     {0x5B, 0x60},     {0x7B, 0x9F},     {0xA1, 0xBF},
+    {0x260, 0x2FF},   {0x374, 0x385},   {0x2010, 0x2062}, {0x3001, 0x301F}, {0xFE30, 0xFE6F},
+    {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65}, {0xF7, 0xF7},
+    {0xD7, 0xD7},     {0xFD3E, 0xFD3F},
+};
+
 }  // namespace
+
+BOOL Utf8IsWideChar(const char* p) {
+    return InRanges(Utf8WordToUtf16(p), kWideRanges, sizeof kWideRanges / sizeof kWideRanges[0]);
+}
+
+BOOL Utf8IsPunctuation(const char* p) {
+    return InRanges(Utf8WordToUtf16(p), kPunctuationRanges, sizeof kPunctuationRanges / sizeof kPunctuationRanges[0]);
+}
+
+#ifndef WELKARA
+const char* MakeFullPath(const char* base, const char* path, std::string& out) {
+    if (!base || !*base || !path) return path;
+    const bool webBase = std::strncmp(base, "http://", 7) == 0;
+    if (path[0] == '/') {
+        if (!webBase) return path;
+        const char* hostEnd = std::strchr(base + 7, '/');
+        out.assign(base, hostEnd ? (size_t)(hostEnd - base) : std::strlen(base));
+        out += path;
+        return out.c_str();
+    }
+    const bool drive = path[0] && path[1] == ':' && path[2] == '\\';
+    if (std::strncmp(path, "http://", 7) == 0 || drive) return path;
+    const char* slash = std::strrchr(base, '/');
+    const char* backslash = std::strrchr(base, '\\');
+    const char* cut = slash > backslash ? slash : backslash;
+    if (!cut) return path;
+    out.assign(base, (size_t)(cut - base) + 1);
+    out += path;
+    if (webBase) return out.c_str();
+    return OBPathExists(out.c_str()) ? out.c_str() : path;
+}
+#endif
+
+// ---- URLs ----
 
 void UrlEscape(const char* tocode, const char* src, std::string* out) {
     if (!out) return;
@@ -535,7 +587,7 @@ void UrlEscape(const char* tocode, const char* src, std::string* out) {
     size_t length = std::strlen(src);
     std::vector<char> converted;
     size_t produced = 0;
-    if (tocode && std::strcmp(tocode, "UTF-8") != 0 && ConvertExactly(tocode, src, &converted, &produced)) {
+    if (tocode && std::strcmp(tocode, "UTF-8") != 0 && OBConvertFromUtf8Exactly(tocode, src, &converted, &produced)) {
         text = converted.data();
         length = produced;
     }

@@ -50,6 +50,29 @@ int Utf8GetNextIndex(const char* s, int i);
 // Index of the character that ends before `i` (`i` itself when below 1).
 int Utf8GetPreviousIndex(const char* s, int i);
 
+// The UTF-16 unit of the character whose UTF-8 sequence starts at `p`
+// (1- to 3-byte forms; a 4- to 6-byte form gives 0, a stray continuation
+// byte or any other single byte itself, a sequence cut short by the end of
+// the text 0). Continuation bytes are not checked beyond that.
+int Utf8WordToUtf16(const char* p);
+// Whether that character is wide when drawn (Hangul, CJK, full-width forms
+// and the other ranges of the Windows text layout).
+BOOL Utf8IsWideChar(const char* p);
+// Whether that character is punctuation, where a line may be broken
+// (the space is not).
+BOOL Utf8IsPunctuation(const char* p);
+
+#ifndef WELKARA
+// Resolves a file or URL reference of a layout read from `base`: `path`
+// itself when the base is empty, when the path is an "http://" address or a
+// drive-letter path ("C:\..."), or (a path starting with "/") when the base
+// is no web address; a "/" path behind the scheme and host of a web base;
+// any other path behind the base's folder (up to its last "/" or ""), used
+// for a local base only when that file or folder exists. Returns `path` or
+// the text of `out`.
+const char* MakeFullPath(const char* base, const char* path, std::string& out);
+#endif
+
 // ---- DOS line ends ---------------------------------------------------------
 
 // Copies `len` bytes turning CR into LF, or dropping the CR when an LF stands

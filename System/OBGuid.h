@@ -5,6 +5,9 @@
 
 #include "OBTypes.h"
 
+#ifdef _WIN32
+// GUID, IID, REFIID, REFGUID and their comparison come from the system.
+#else
 struct _GUID {
     uint32_t Data1;
     uint16_t Data2;
@@ -21,6 +24,7 @@ inline bool operator==(const _GUID& a, const _GUID& b) {
            std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
 }
 inline bool operator!=(const _GUID& a, const _GUID& b) { return !(a == b); }
+#endif
 
 // Defines a named GUID constant in a header: one definition for the program.
 #define OB_DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef _WIN32
+// The system's own types: GDI+ and the other system headers need them.
+#include "OBWindows.h"
+typedef uint64_t QWORD;
+#else
 typedef int32_t BOOL;
 typedef uint32_t DWORD;
 typedef uint32_t ULONG;
@@ -25,6 +30,7 @@ typedef int32_t HRESULT;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
+#endif
 
 #ifndef TRUE
 #define TRUE 1

@@ -5,6 +5,9 @@
 #include "OBResult.h"
 #include "OBTypes.h"
 
+#ifdef _WIN32
+// IUnknown, IID_IUnknown and the Interlocked calls are the system's.
+#else
 OB_DEFINE_GUID(IID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 
 struct IUnknown {
@@ -20,11 +23,7 @@ protected:
 };
 typedef IUnknown* LPUNKNOWN;
 
-#ifndef _WIN32
 // Atomic read-modify-write with full ordering; returns the value after the change.
-inline LONG InterlockedIncrement(LONG* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
-#else
 inline LONG InterlockedIncrement(LONG* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
 inline LONG InterlockedDecrement(LONG* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
 #endif

@@ -7,6 +7,7 @@
 #include "ob_settings_platform.h"
 #include "ob_tree_item.h"
 #include "ob_xml_element.h"
+#include "ob_xml_parser_impl.h"
 #include "ob_xml_reader.h"
 #include "ob_xml_text.h"
 #include "ob_xml_writer.h"
@@ -15,11 +16,6 @@ namespace {
 
 const char kRootName[] = "MenuSetting";
 const char kValue[] = "value";
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    return home ? home : "/root";
-}
 
 // The named values that hold a setting's "value", with one reference.
 CComPtr<INamedValues> ValuesOf(ITreeItem* setting) {
@@ -35,6 +31,9 @@ CGlobalService::CGlobalService() {
     m_xOBSpecialFolderLocation.pThis = this;
     m_xXmlParser.pThis = this;
     m_xOBAppSettingsEx.Init();
+    // Files read by path go through the platform's settings reader.
+    m_xXmlParser.m_pParser = new CXmlParserImpl(&OBReadSettingsFile);
+    m_xXmlParser.m_pParser->AddRef();
 
     std::string folder;
     BuildSpecialFolder(ESFL_Config, folder);
@@ -44,9 +43,12 @@ CGlobalService::CGlobalService() {
 }
 
 CGlobalService::~CGlobalService() {
-    // Unsaved settings reach the file when the service goes away.
-    m_xOBAppSettingsEx.Save();
+    // Unsaved settings reach the file when the service goes away, unless
+    // the program was told not to keep them.
+    const char* dontSave = kOBHonourDontSaveConfig ? m_xOBAppSettingsEx.GetString("__DontSaveConfig", nullptr) : nullptr;
+    if (!dontSave || std::atoi(dontSave) == 0) m_xOBAppSettingsEx.Save();
     if (m_xOBAppSettingsEx.m_root) m_xOBAppSettingsEx.m_root->Release();
+    m_xXmlParser.m_pParser->Release();
 }
 
 HRESULT CGlobalService::QueryInterface(REFIID iid, void** out) {
@@ -68,32 +70,7 @@ ULONG CGlobalService::Release() {
 }
 
 bool CGlobalService::BuildSpecialFolder(ESpecialFolderLocation folder, std::string& path) {
-    switch (folder) {
-    case ESFL_Home:
-        path = HomeFolder();
-        return true;
-    case ESFL_Temp: {
-        const char* user = std::getenv("USER");
-        path = std::string("/tmp/") + (user ? user : "/root") + "_tamboro";
-        return true;
-    }
-    case ESFL_Config:
-        path = HomeFolder() + "/.orbilan";
-        return true;
-    case ESFL_Install:
-        path = "/mnt2/root/Moravel";
-        return true;
-    case ESFL_WinUtilInstall:
-        path = "/mnt2/win/MoravelUtil";
-        return true;
-    case ESFL_ApplicationData:
-        path = "/root/Moravel";
-        return true;
-    case ESFL_DriveC:
-        path = "/mnt2/win";
-        return true;
-    }
-    return false;
+    return OBSystemFolder(folder, path);
 }
 
 // Settings face
@@ -181,7 +158,7 @@ HRESULT CGlobalService::XOBAppSettingsEx::Load(const char* path, BOOL reset) {
     // The file is parsed before the lock is taken; the store is touched only
     // under it.
     CComPtr<ITreeItem> file;
-    BOOL read = CReadXmlFormat::Read(path, &file);
+    BOOL read = OBReadSettingsFile(path, &file);
     std::lock_guard<std::mutex> hold(pThis->m_lock);
     if (reset) Init();
     if (!read) return E_FAIL;
@@ -211,10 +188,11 @@ HRESULT CGlobalService::XOBAppSettingsEx::Save() {
 
 HRESULT CGlobalService::XOBAppSettingsEx::SaveLocked() {
     if (!m_bDirty) return S_FALSE;
-    std::string folder = HomeFolder() + "/.orbilan";
+    std::string folder;
+    BuildSpecialFolder(ESFL_Config, folder);
     OBMakeFolder(folder.c_str(), 0750);  // an existing folder is fine
 
-    COBFileReplacement file(folder + "/config.xml");
+    COBFileReplacement file(folder + kOBPathSeparator + "config.xml");
     if (!file.Stream()) return E_FAIL;
     CXmlWriter writer(file.Stream());
     writer.WriteStartElement(kRootName);
@@ -245,48 +223,34 @@ HRESULT CGlobalService::XOBSpecialFolderLocation::GetSpecialFolderLocation(ESpec
                                                                            const char** path) {
     if (!path || (unsigned)folder > (unsigned)ESFL_DriveC) return E_INVALIDARG;
     std::lock_guard<std::mutex> hold(pThis->m_lock);
-    BuildSpecialFolder(folder, m_strTemp);
+    const char* setting = OBFolderSetting(folder);
+    const char* named = setting ? pThis->m_xOBAppSettingsEx.ValueOf(setting) : nullptr;
+    if (named)
+        m_strTemp = named;
+    else
+        BuildSpecialFolder(folder, m_strTemp);
     *path = m_strTemp.c_str();
     return S_OK;
 }
 
 // XML face
 
-// Runs one of the reader's reads and hands out its root as an element.
-template <class Source>
-static HRESULT ReadElement(BOOL (*read)(Source, ITreeItem**), Source source, IXmlElement** root) {
-    if (!root) return E_INVALIDARG;
-    CComPtr<ITreeItem> tree;
-    if (!read(source, &tree)) return E_FAIL;
-    return tree->QueryInterface(IID_IXmlElement, (void**)root);
-}
-
-HRESULT CGlobalService::XXmlParser::Read(const char* path, IXmlElement** root) {
-    return ReadElement<const char*>(&CReadXmlFormat::Read, path, root);
-}
+HRESULT CGlobalService::XXmlParser::Read(const char* path, IXmlElement** root) { return m_pParser->Read(path, root); }
 
 HRESULT CGlobalService::XXmlParser::PipeRead(const char* command, IXmlElement** root) {
-    return ReadElement<const char*>(&CReadXmlFormat::PipeRead, command, root);
+    return m_pParser->PipeRead(command, root);
 }
 
-HRESULT CGlobalService::XXmlParser::Read(FILE* stream, IXmlElement** root) {
-    return ReadElement<FILE*>(&CReadXmlFormat::Read, stream, root);
-}
+HRESULT CGlobalService::XXmlParser::Read(FILE* stream, IXmlElement** root) { return m_pParser->Read(stream, root); }
 
 HRESULT CGlobalService::XXmlParser::StringRead(const char* text, IXmlElement** root) {
-    return ReadElement<const char*>(&CReadXmlFormat::StringRead, text, root);
+    return m_pParser->StringRead(text, root);
 }
 
-HRESULT CGlobalService::XXmlParser::Write(const char* path, IXmlElement* root) {
-    CComPtr<ITreeItem> tree;
-    if (!root || FAILED(root->QueryInterface(IID_ITreeItem, (void**)&tree))) return E_FAIL;
-    return CXmlWriter::SaveToFile(path, tree) == 0 ? S_OK : E_FAIL;
-}
+HRESULT CGlobalService::XXmlParser::Write(const char* path, IXmlElement* root) { return m_pParser->Write(path, root); }
 
 HRESULT CGlobalService::XXmlParser::CreateElement(const char* name, IXmlElement** element) {
-    if (!element) return E_INVALIDARG;
-    CXmlElement* created = name ? new CXmlElement(name) : new CXmlElement;
-    return created->QueryInterface(IID_IXmlElement, (void**)element);
+    return m_pParser->CreateElement(name, element);
 }
 
 HRESULT CreateGlobalService(REFIID iid, void** out) {

@@ -74,6 +74,8 @@ public:
         HRESULT CreateElement(const char* name, IXmlElement** element) override;
 
         CGlobalService* pThis = nullptr;
+        // Every operation is passed on to it unchanged; one reference.
+        IXmlParser* m_pParser = nullptr;
     };
 
     LONG m_nRef = 0;

@@ -4,6 +4,29 @@
 #include <cstdio>
 #include <string>
 
+#include "OBGlobalService.h"
+#include "OBTreeItem.h"
+
+// The separator between a folder and a name in the system's paths.
+extern const char kOBPathSeparator[];
+
+// The system's answer for a special folder below 7, without the settings
+// that can override it; false for any other value.
+bool OBSystemFolder(ESpecialFolderLocation folder, std::string& path);
+
+// The setting that names a special folder instead of the system's answer,
+// or null when the folder has none.
+const char* OBFolderSetting(ESpecialFolderLocation folder);
+
+// Whether the setting "__DontSaveConfig" can keep the last release from
+// saving the settings.
+extern const bool kOBHonourDontSaveConfig;
+
+// Reads a settings file, or any file the XML facade reads by path, into a
+// tree (Include elements followed where the platform's reader does that);
+// FALSE when it cannot be read.
+BOOL OBReadSettingsFile(const char* path, ITreeItem** root);
+
 // True when the path can be opened as a directory.
 bool OBIsFolder(const char* path);
 

@@ -7,7 +7,55 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "ob_xml_reader.h"
+
+const char kOBPathSeparator[] = "/";
+const bool kOBHonourDontSaveConfig = false;
+
+namespace {
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home ? home : "/root";
+}
+
+}  // namespace
+
+bool OBSystemFolder(ESpecialFolderLocation folder, std::string& path) {
+    switch (folder) {
+    case ESFL_Home:
+        path = HomeFolder();
+        return true;
+    case ESFL_Temp: {
+        const char* user = std::getenv("USER");
+        path = std::string("/tmp/") + (user ? user : "/root") + "_tamboro";
+        return true;
+    }
+    case ESFL_Config:
+        path = HomeFolder() + "/.orbilan";
+        return true;
+    case ESFL_Install:
+        path = "/mnt2/root/Moravel";
+        return true;
+    case ESFL_WinUtilInstall:
+        path = "/mnt2/win/MoravelUtil";
+        return true;
+    case ESFL_ApplicationData:
+        path = "/root/Moravel";
+        return true;
+    case ESFL_DriveC:
+        path = "/mnt2/win";
+        return true;
+    }
+    return false;
+}
+
+const char* OBFolderSetting(ESpecialFolderLocation) { return nullptr; }
+
+BOOL OBReadSettingsFile(const char* path, ITreeItem** root) { return CReadXmlFormat::Read(path, root); }
 
 bool OBIsFolder(const char* path) {
     DIR* dir = opendir(path);

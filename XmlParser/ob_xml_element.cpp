@@ -1,13 +1,31 @@
 #include "ob_xml_element.h"
 
+#include <cstdlib>
 #include <cstring>
 
+namespace {
+
+#ifndef WELKARA
+const std::shared_ptr<const std::string>& EmptyPath() {
+    static const std::shared_ptr<const std::string> empty = std::make_shared<const std::string>();
+    return empty;
+}
+#endif
+
+}  // namespace
+
 CXmlElement::CXmlElement() : m_props(new CNamedValues) {
+#ifndef WELKARA
+    m_pszBasePath = EmptyPath();
+#endif
     m_props->AddRef();
     SetContent(m_props);
 }
 
 CXmlElement::CXmlElement(const char* name) : CTreeItem(name), m_props(new CNamedValues) {
+#ifndef WELKARA
+    m_pszBasePath = EmptyPath();
+#endif
     m_props->AddRef();
     SetContent(m_props);
 }
@@ -47,18 +65,67 @@ HRESULT CXmlElement::GetChildElement(UINT index, IXmlElement** child) {
     return S_OK;
 }
 
+namespace {
+
+bool NameIs(ITreeItem* item, const char* name, size_t length) {
+    const char* itemName = nullptr;
+    return SUCCEEDED(item->GetName(&itemName)) && itemName && std::strlen(itemName) == length &&
+           std::memcmp(itemName, name, length) == 0;
+}
+
+}  // namespace
+
+ITreeItem* CXmlElement::FindStep(const char* step, size_t length) {
+    std::string text(step, length);
+    size_t open = text.find('[');
+    if (open == std::string::npos) {
+        for (ITreeItem* item : m_vxChildItems)
+            if (NameIs(item, step, length)) return item;
+        return nullptr;
+    }
+    size_t at = text.find('@');
+    size_t equals = text.find('=');
+    size_t close = text.find(']');
+    const char* name = step;
+    size_t nameLength = open;
+    if (at == std::string::npos) {
+        // Position among the children of that name, counted from 1.
+        std::string number = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        long n = std::atol(number.c_str());
+        if (n <= 0) return nullptr;
+        for (ITreeItem* item : m_vxChildItems)
+            if (NameIs(item, name, nameLength) && --n == 0) return item;
+        return nullptr;
+    }
+    // Attribute test: the value sits between one quote after "=" and one
+    // before "]"; the quotes themselves are not checked.
+    if (equals == std::string::npos || close == std::string::npos || equals < at || close < equals + 3) return nullptr;
+    std::string attribute = text.substr(at + 1, equals - at - 1);
+    std::string value = text.substr(equals + 2, close - equals - 3);
+    for (ITreeItem* item : m_vxChildItems) {
+        if (!NameIs(item, name, nameLength)) continue;
+        CComPtr<INamedValues> values;
+        const char* have = nullptr;
+        if (SUCCEEDED(item->QueryContentInterface(IID_INamedValues, (void**)&values)) && values &&
+            SUCCEEDED(values->GetString(attribute.c_str(), &have)) && have && value == have)
+            return item;
+    }
+    return nullptr;
+}
+
 HRESULT CXmlElement::GetChildElement(const char* name, IXmlElement** child) {
     if (!name || !child) return E_INVALIDARG;
-    for (ITreeItem* item : m_vxChildItems) {
-        const char* itemName = nullptr;
-        if (FAILED(item->GetName(&itemName)) || std::strcmp(itemName, name) != 0) continue;
-        // Only the first child of that name counts.
-        IXmlElement* element = nullptr;
-        if (FAILED(item->QueryInterface(IID_IXmlElement, (void**)&element))) return E_FAIL;
-        *child = element;
+    // The path splits at the first "/" before any predicate is read.
+    const char* slash = std::strchr(name, '/');
+    ITreeItem* item = FindStep(name, slash ? (size_t)(slash - name) : std::strlen(name));
+    if (!item) return E_FAIL;
+    CComPtr<IXmlElement> element;
+    if (FAILED(item->QueryInterface(IID_IXmlElement, (void**)&element))) return E_FAIL;
+    if (!slash) {
+        *child = element.Detach();
         return S_OK;
     }
-    return E_FAIL;
+    return element->GetChildElement(slash + 1, child);
 }
 
 // The child's ITreeItem face, with one reference, or null.
@@ -68,10 +135,20 @@ static ITreeItem* TreeItemOf(IXmlElement* element) {
     return item;
 }
 
+#ifndef WELKARA
+// The element's CXmlElement side when it is one of ours, else null.
+static CXmlElement* OwnElement(ITreeItem* item) {
+    return dynamic_cast<CXmlElement*>(item);
+}
+#endif
+
 HRESULT CXmlElement::AddChildElement(IXmlElement* child) {
     CComPtr<ITreeItem> item;
     item.Attach(TreeItemOf(child));
     if (!item) return E_FAIL;
+#ifndef WELKARA
+    PassBasePath(child, item);
+#endif
     return AddChildItem(item);
 }
 
@@ -88,5 +165,42 @@ HRESULT CXmlElement::InsertChildElement(UINT index, IXmlElement* child) {
     CComPtr<ITreeItem> item;
     item.Attach(TreeItemOf(child));
     if (!item) return E_FAIL;
+#ifndef WELKARA
+    PassBasePath(child, item);
+#endif
     return InsertChildItem(index, item);
 }
+
+#ifndef WELKARA
+void CXmlElement::PassBasePath(IXmlElement* child, ITreeItem* item) {
+    if (CXmlElement* own = OwnElement(item))
+        own->ShareBasePath(m_pszBasePath);
+    else
+        child->SetBasePath(m_pszBasePath->c_str(), TRUE);
+}
+
+HRESULT CXmlElement::GetBasePath(const char** path) {
+    if (!path) return E_INVALIDARG;
+    *path = m_pszBasePath->c_str();
+    return S_OK;
+}
+
+HRESULT CXmlElement::SetBasePath(const char* path, BOOL) {
+    // Text from outside is always copied: its owner may free it, and the
+    // copy is then shared by the whole subtree.
+    ShareBasePath(std::make_shared<const std::string>(path ? path : ""));
+    return S_OK;
+}
+
+void CXmlElement::ShareBasePath(const std::shared_ptr<const std::string>& path) {
+    m_pszBasePath = path;
+    for (ITreeItem* item : m_vxChildItems) {
+        if (CXmlElement* own = OwnElement(item)) {
+            own->ShareBasePath(path);
+            continue;
+        }
+        CComPtr<IXmlElement> element;
+        if (SUCCEEDED(item->QueryInterface(IID_IXmlElement, (void**)&element))) element->SetBasePath(path->c_str(), TRUE);
+    }
+}
+#endif

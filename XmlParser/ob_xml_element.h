@@ -1,6 +1,9 @@
 // XML element: a tree item whose content holds the attributes.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "OBXmlElement.h"
 #include "ob_tree_item.h"
 
@@ -26,9 +29,29 @@ public:
     HRESULT RemoveChildElement(UINT index) override;
     HRESULT RemoveChildElement(IXmlElement* child) override;
     HRESULT InsertChildElement(UINT index, IXmlElement* child) override;
+#ifndef WELKARA
+    HRESULT GetBasePath(const char** path) override;
+    HRESULT SetBasePath(const char* path, BOOL shared) override;
+#endif
+
+    // The child of one path step (no "/"): plain name, [n] or [@a="v"].
+    // No reference added; null when none matches.
+    ITreeItem* FindStep(const char* step, size_t length);
 
 protected:
     virtual ~CXmlElement();
 
+#ifndef WELKARA
+    // Points this element and its subtree at the text, which they then share.
+    void ShareBasePath(const std::shared_ptr<const std::string>& path);
+    // Gives a child being added this element's base path.
+    void PassBasePath(IXmlElement* child, ITreeItem* item);
+#endif
+
     INamedValues* m_props;
+#ifndef WELKARA
+    // The text is owned by every element that uses it, so a subtree taken
+    // out of its document keeps a valid path.
+    std::shared_ptr<const std::string> m_pszBasePath;
+#endif
 };

@@ -54,6 +54,8 @@ private:
     static void StartHandler(void* self, const char* name, const char** attrs);
     static void TextHandler(void* self, const char* data, int len);
     static void EndHandler(void* self, const char* name);
+    // Stops the read at a document type declaration (old expat only).
+    static void DoctypeHandler(void* self, const char* name, const char* sysid, const char* pubid, int internal);
 
     ITreeItem* m_pRoot = nullptr;
     // Entries beyond m_nDepth are kept for reuse of their text buffers.

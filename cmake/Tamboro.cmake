@@ -23,6 +23,19 @@ function(tamboro_add_gtest name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
+  if(CMAKE_CROSSCOMPILING)
+    # Under wine each program is one test: starting wine per case would
+    # cost more than the cases. The programs run through the wine launcher,
+    # after the environment is set.
+    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+    if(T_ENV)
+      set(emulator env ${T_ENV} ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES ${props} FIXTURES_REQUIRED wine)
+    return()
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${T_TEST_PREFIX}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

@@ -18,11 +18,23 @@ struct IXmlElement : public IUnknown {
     virtual UINT GetChildCount() = 0;
     // The child at the index, one reference; E_FAIL when out of range or no element.
     virtual HRESULT GetChildElement(UINT index, IXmlElement** child) = 0;
-    // The first child of exactly that name; E_FAIL when none or it is no element.
+    // The first child that matches the name; E_FAIL when none or it is no
+    // element. A name may be a path "a/b/c" walked level by level, and each
+    // step may carry a position "Item[2]" (counted from 1 among the children
+    // of that name) or an attribute test 'Item[@id="x"]' (either quote).
     virtual HRESULT GetChildElement(const char* name, IXmlElement** child) = 0;
     virtual HRESULT AddChildElement(IXmlElement* child) = 0;
     virtual HRESULT RemoveChildElement(UINT index) = 0;
     // S_FALSE when it is no child.
     virtual HRESULT RemoveChildElement(IXmlElement* child) = 0;
     virtual HRESULT InsertChildElement(UINT index, IXmlElement* child) = 0;
+#ifndef WELKARA
+    // The path or address the element's document was read from ("" when
+    // none): the text stays valid while this element lives and keeps it.
+    virtual HRESULT GetBasePath(const char** path) = 0;
+    // Gives this element and every element below it the path. With shared
+    // set the text is the parent's own (elements added below a parent share
+    // it); callers outside pass FALSE.
+    virtual HRESULT SetBasePath(const char* path, BOOL shared) = 0;
+#endif
 };

@@ -3,10 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <filesystem>
 #include <system_error>
 
 namespace test_support {
+
+#ifdef _WIN32
+std::string DefaultTempPrefix() {
+    char folder[MAX_PATH + 1] = "";
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    return std::string(length && length <= MAX_PATH ? folder : "C:\\") + "tamboro-test-";
+}
+
+TempDir::TempDir(const std::string& prefix) {
+    // A name nobody has: the process id and a counter, made with a call
+    // that fails when the folder exists.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        std::string path = prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+        if (CreateDirectoryA(path.c_str(), nullptr)) m_path = path;
+    }
+    if (m_path.empty()) ADD_FAILURE() << "no temporary folder from " << prefix;
+}
+#else
+std::string DefaultTempPrefix() { return "/tmp/tamboro-test-"; }
 
 TempDir::TempDir(const std::string& prefix) {
     std::string pattern = prefix + "XXXXXX";
@@ -15,6 +38,7 @@ TempDir::TempDir(const std::string& prefix) {
     else
         ADD_FAILURE() << "mkdtemp failed for " << pattern;
 }
+#endif
 
 TempDir::~TempDir() {
     if (!m_path.empty()) RemoveTree(m_path);

@@ -1,0 +1,10 @@
+// Paths of the Windows tests: the build hands them Unix paths, which wine
+// shows as drive Z:.
+#pragma once
+
+#include <string>
+
+// "Z:\work\..." for "/work/...".
+std::string WinePath(const std::string& unixPath);
+// The whole text of a file (UTF-8 name), or "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);

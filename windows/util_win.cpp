@@ -1,0 +1,28 @@
+#include "util_win.h"
+
+#include <vector>
+
+#include "OBWindows.h"
+
+int RunCommand(const char* commandLine) {
+    if (!commandLine) return -1;
+    int units = MultiByteToWideChar(CP_UTF8, 0, commandLine, -1, nullptr, 0);
+    if (units <= 0) return -1;
+    // CreateProcessW may write into the command line, so it gets a copy.
+    std::vector<wchar_t> line((size_t)units + 1, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, commandLine, -1, line.data(), units);
+
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.hProcess, &code)) code = 0;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return (int)code;
+}
