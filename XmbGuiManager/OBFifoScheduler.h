@@ -25,4 +25,10 @@ struct IOBFifoScheduler : IUnknown {
     // Takes the first queued entry of the task out and releases it; S_OK
     // whether or not it was queued. A task the worker took already runs on.
     virtual HRESULT RemoveTask(IOBTask* task) = 0;
+#if defined(_WIN32) && !defined(WELKARA)
+    // Takes every queued task out and releases each once, in queue order;
+    // S_OK. A task the worker took already runs on. The tasks are released
+    // after the queue lock is given back, so their destruction may queue.
+    virtual HRESULT RemoveAllTasks() = 0;
+#endif
 };

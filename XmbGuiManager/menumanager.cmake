@@ -34,5 +34,5 @@ target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The media factories come from obnavigator or, without the media
 # components, from obmediastub: the program links one of them.
 target_link_libraries(obmenumanager PUBLIC
-    obinclude obconsole obdomainregistry obui obgraphic obxml obsettings obsystem
+    obinclude obconsole obdomainregistry oblanguage obui obgraphic obxml obsettings obsystem
     PkgConfig::OBMM_DIRECTFB Threads::Threads ${CMAKE_DL_LIBS})

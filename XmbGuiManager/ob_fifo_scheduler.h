@@ -21,6 +21,9 @@ public:
     HRESULT Stop() override;
     HRESULT AddTask(IOBTask* task) override;
     HRESULT RemoveTask(IOBTask* task) override;
+#if defined(_WIN32) && !defined(WELKARA)
+    HRESULT RemoveAllTasks() override;
+#endif
 
 protected:
     // Stops the worker and releases the tasks still queued. When the last

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "OBXmbGuiManager.h"
-#include "OBXmlElement.h"
-#include "ob_xml_reader.h"
 
 namespace {
 
@@ -20,12 +18,6 @@ bool IsLanguageName(const char* name) {
         if (!ok) return false;
     }
     return true;
-}
-
-// The attribute's text, or NULL.
-const char* Attribute(IXmlElement* element, const char* name) {
-    const char* value = nullptr;
-    return SUCCEEDED(element->GetAttribute(name, &value)) ? value : nullptr;
 }
 
 int FindName(const std::vector<std::string>& names, const char* name) {
@@ -99,15 +91,15 @@ HRESULT COBXmbResources::LoadFont(IDirectFB* dfb, const char* id, IDirectFBFont*
         (*out)->AddRef(*out);
         return S_OK;
     }
-    auto entry = m_fontMap.find(id);
-    if (!dfb || entry == m_fontMap.end()) return E_FAIL;
+    FontInfo entry;
+    if (!dfb || !m_tables.FindFont(id, &entry)) return E_FAIL;
 
     DFBFontDescription desc;
     memset(&desc, 0, sizeof desc);
     desc.flags = DFDESC_HEIGHT;
-    desc.height = (int)(entry->second.nSize / (600.0 / SCREEN_HEIGHT));
+    desc.height = (int)(entry.nSize / (600.0 / SCREEN_HEIGHT));
     IDirectFBFont* font = nullptr;
-    if (dfb->CreateFont(dfb, entry->second.szFilename, &desc, &font) != DFB_OK) return E_FAIL;
+    if (dfb->CreateFont(dfb, entry.szFilename, &desc, &font) != DFB_OK) return E_FAIL;
     m_vxXmbFont.push_back(font);
     m_vxXmbFontType.push_back(id);
     font->AddRef(font);
@@ -115,70 +107,9 @@ HRESULT COBXmbResources::LoadFont(IDirectFB* dfb, const char* id, IDirectFBFont*
     return S_OK;
 }
 
-HRESULT COBXmbResources::LoadString(const char* key, const char** text) {
-    if (!key || !text) return E_INVALIDARG;
-    std::lock_guard<std::mutex> hold(m_lock);
-    auto entry = m_stringMap.find(key);
-    if (entry == m_stringMap.end()) {
-        *text = key;
-        return E_FAIL;
-    }
-    *text = entry->second.c_str();
-    return S_OK;
-}
+HRESULT COBXmbResources::LoadString(const char* key, const char** text) { return m_tables.LoadString(key, text); }
 
-bool COBXmbResources::LoadLanguageFile(const char* path) {
-    CComPtr<ITreeItem> tree;
-    CComPtr<IXmlElement> root;
-    bool read = CReadXmlFormat::Read(path, &tree) && tree &&
-                SUCCEEDED(tree->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&root)));
-    // Malformed, unreadable and absurdly nested tables alike leave the texts
-    // showing their keys.
-    if (!read) std::fprintf(stderr, "Language table %s cannot be read; texts show their keys\n", path);
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_stringMap.clear();
-    m_fontMap.clear();
-    if (read) ReadTables(root);
-    return read;
-}
-
-void COBXmbResources::ReadTables(IXmlElement* root) {
-    const char* rootName = nullptr;
-    if (FAILED(root->GetName(&rootName)) || !rootName || strcmp(rootName, "SolvaneLanguage") != 0) return;
-    for (UINT i = 0, n = root->GetChildCount(); i < n; ++i) {
-        CComPtr<IXmlElement> table;
-        const char* tableName = nullptr;
-        if (FAILED(root->GetChildElement(i, &table)) || FAILED(table->GetName(&tableName))) continue;
-        bool strings = strcmp(tableName, "StringTable") == 0;
-        bool fonts = strcmp(tableName, "FontTable") == 0;
-        if (!strings && !fonts) continue;
-        for (UINT j = 0, m = table->GetChildCount(); j < m; ++j) {
-            CComPtr<IXmlElement> entry;
-            const char* entryName = nullptr;
-            if (FAILED(table->GetChildElement(j, &entry)) || FAILED(entry->GetName(&entryName)) ||
-                strcmp(entryName, "Entry") != 0)
-                continue;
-            const char* id = Attribute(entry, "id");
-            if (!id) continue;
-            if (strings) {
-                const char* value = Attribute(entry, "value");
-                if (value) m_stringMap[id] = value;
-                continue;
-            }
-            const char* file = Attribute(entry, "font");
-            const char* size = Attribute(entry, "size");
-            if (!file || !size) continue;
-            FontInfo info;
-            if (strlen(file) >= sizeof info.szFilename) {
-                fprintf(stderr, "Language font \"%s\": file name too long, entry ignored\n", id);
-                continue;
-            }
-            strcpy(info.szFilename, file);
-            info.nSize = atoi(size);
-            m_fontMap[id] = info;
-        }
-    }
-}
+bool COBXmbResources::LoadLanguageFile(const char* path) { return m_tables.LoadMain(path); }
 
 void COBXmbResources::ReleaseCaches() {
     std::vector<IDirectFBSurface*> surfaces;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OBUnknown.h"
+#include "ob_language_tables.h"
 
 typedef struct _tagIMAGEINFO {
     const char* name;
@@ -26,10 +27,6 @@ extern const size_t g_imgInfoCount;
 // The table row of a name, or NULL.
 const IMAGEINFO* OBFindImageInfo(const char* name);
 
-typedef struct _tagFontInfo {
-    char szFilename[256];
-    int nSize;  // font height designed for a 600-line screen
-} FontInfo;
 
 // Picks the language: the setting, else the environment's, else "en_US".
 // A name that is not made of letters, digits, '_' and '-' also gives "en_US",
@@ -55,13 +52,10 @@ public:
     void ReleaseCaches();
 
 private:
-    void ReadTables(struct IXmlElement* root);
-
     std::mutex m_lock;
     std::vector<IDirectFBSurface*> m_vxXmbSurface;
     std::vector<std::string> m_vxXmbSrcPath;
     std::vector<IDirectFBFont*> m_vxXmbFont;
     std::vector<std::string> m_vxXmbFontType;
-    std::map<std::string, std::string> m_stringMap;
-    std::map<std::string, FontInfo> m_fontMap;
+    COBLanguageTables m_tables;
 };
