@@ -13,6 +13,11 @@ if(EXISTS ${top}/util.cpp)
   target_link_libraries(obutil PUBLIC obsystem)
 endif()
 
+# The metadata readers stay with the Linux shell.
+if(WIN32)
+  return()
+endif()
+
 # Block reads shared by the ID3, WAV and ASF readers.
 if(EXISTS ${top}/tag_block_reader.cpp)
   add_library(obtagblock STATIC ${top}/tag_block_reader.cpp)
