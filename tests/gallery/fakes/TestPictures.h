@@ -13,4 +13,7 @@ bool makePicture(const std::string& path, int width, int height,
 // Writes bytes as a file; false when it could not.
 bool writeFile(const std::string& path, const std::string& bytes);
 
+// The bytes of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 }  // namespace gallery_test
