@@ -1,0 +1,16 @@
+# Cross-media-bar items: category, leaf, tree, the derived bases, the
+# system-command, application, file, photo-folder and photo items.
+pkg_check_modules(XMBITEMS_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
+
+add_library(obxmbitems STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_item_list.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_base_sub_menu_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_base_menu_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_base_tree_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_base_sub_menu_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_base_menu_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_base_tree_item.cpp
+)
+target_include_directories(obxmbitems PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(obxmbitems PUBLIC obinclude obgraphic obui obutil obsystem
+    PkgConfig::XMBITEMS_DIRECTFB Threads::Threads)

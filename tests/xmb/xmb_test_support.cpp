@@ -1,0 +1,61 @@
+#include "xmb_test_support.h"
+
+#include "dfb_surface.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace xmb_test {
+
+void WriteLanguage(const std::string& folder) {
+    std::filesystem::create_directories(folder + "/Language");
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ofstream(folder + "/Language/en_US.xml")
+        << "<SolvaneLanguage>\n  <StringTable>\n"
+        << "    <Entry id=\"NoMediaFileWasFound\" value=\"No media file was found\"/>\n"
+        << "    <Entry id=\"NoFolder\" value=\"No folder\"/>\n"
+        << "    <Entry id=\"FolderFmt\" value=\"%d folder\"/>\n"
+        << "    <Entry id=\"FoldersFmt\" value=\"%d folders\"/>\n"
+        << "    <Entry id=\"NoPicture\" value=\"No picture\"/>\n"
+        << "    <Entry id=\"PictureFmt\" value=\"%d picture\"/>\n"
+        << "    <Entry id=\"PicturesFmt\" value=\"%d pictures\"/>\n"
+        << "  </StringTable>\n  <FontTable>\n"
+        << "    <Entry id=\"Main\" font=\"" << font << "\" size=\"22\"/>\n"
+        << "    <Entry id=\"ItemLabel\" font=\"" << font << "\" size=\"18\"/>\n"
+        << "    <Entry id=\"Info\" font=\"" << font << "\" size=\"16\"/>\n"
+        << "  </FontTable>\n</SolvaneLanguage>\n";
+}
+
+void MakePicture(const std::string& path, int w, int h, const char* colour) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::string command = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " 'xc:" + colour +
+                          "' '" + path + "'";
+    ASSERT_EQ(0, system(command.c_str())) << command;
+}
+
+}  // namespace xmb_test
+
+void XmbScreenTest::SetUp() {
+    xmb_test::WriteLanguage(folder.Path());
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(manager, "dummy", SCREEN_WIDTH, SCREEN_HEIGHT, 0,
+                                       static_cast<IOBInputFilter*>(manager), &universe, &input));
+}
+
+void XmbScreenTest::TearDown() { CloseScreen(input, manager, universe); }
+
+std::string XmbScreenTest::Picture(int w, int h) {
+    std::string path = folder.Path() + "/pictures/p" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+    if (!std::filesystem::exists(path)) xmb_test::MakePicture(path, w, h);
+    return path;
+}
+
+IDirectFBSurface* XmbScreenTest::Target(int w, int h) {
+    IDirectFB* dfb = nullptr;
+    universe->GetDirectFB(&dfb);
+    if (!dfb) return nullptr;
+    IDirectFBSurface* target = nullptr;
+    if (test_support::CreateSolidSurface(dfb, w, h, 0, &target) != DFB_OK) target = nullptr;
+    dfb->Release(dfb);
+    return target;
+}
