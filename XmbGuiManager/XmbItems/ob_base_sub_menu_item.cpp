@@ -4,15 +4,10 @@
 
 using namespace xmb;
 
-HRESULT COBBaseSubMenuItem::SnapAlpha(HRESULT leafResult) {
-    if (!m_bFadeOut && m_fAlpha != m_fCurDestAlpha) {
-        m_fAlpha = m_fCurDestAlpha;
-        return S_OK;
-    }
-    return leafResult;
+HRESULT COBBaseSubMenuItem::Clock() {
+    HRESULT hr = LeafClock();
+    return SnapAlpha() ? S_OK : hr;
 }
-
-HRESULT COBBaseSubMenuItem::Clock() { return SnapAlpha(LeafClock()); }
 
 HRESULT COBBaseSubMenuItem::Draw(IDirectFBSurface* target, const DFBRectangle* rc) {
     if (m_fAlpha == 0 || !target) return S_OK;

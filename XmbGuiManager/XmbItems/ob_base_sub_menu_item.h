@@ -14,7 +14,4 @@ public:
 
 protected:
     ~COBBaseSubMenuItem() override = default;
-    // The alpha jumps to its target unless the item is faded out: S_OK when
-    // it did.
-    HRESULT SnapAlpha(HRESULT leafResult);
 };

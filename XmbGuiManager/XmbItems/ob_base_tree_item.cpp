@@ -39,11 +39,7 @@ HRESULT COBBaseTreeItem::SetPosition(int x, int y, int w, int h, int alpha, BOOL
 
 HRESULT COBBaseTreeItem::Clock() {
     HRESULT hr = COBXmbBaseTreeItem::Clock();
-    if (!m_bFadeOut && !m_bActivated && m_fAlpha != m_fCurDestAlpha) {
-        m_fAlpha = m_fCurDestAlpha;
-        return S_OK;
-    }
-    return hr;
+    return !m_bActivated && SnapAlpha() ? S_OK : hr;
 }
 
 HRESULT COBBaseTreeItem::Process(const char* record) {

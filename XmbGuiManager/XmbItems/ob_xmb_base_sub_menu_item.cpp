@@ -231,6 +231,12 @@ HRESULT COBXmbBaseSubMenuItem::LeafClock() {
 
 HRESULT COBXmbBaseSubMenuItem::Clock() { return LeafClock(); }
 
+bool COBXmbBaseSubMenuItem::SnapAlpha() {
+    if (m_bFadeOut || m_fAlpha == m_fCurDestAlpha) return false;
+    m_fAlpha = m_fCurDestAlpha;
+    return true;
+}
+
 HRESULT COBXmbBaseSubMenuItem::Draw(IDirectFBSurface* target, const DFBRectangle* rc) {
     if (m_fAlpha == 0 || !target) return S_OK;
     DFBRectangle dst = {MapX((int)(m_fx - m_fWidth / 2)), MapY((int)(m_fy - m_fHeight / 2)), MapX((int)m_fWidth),

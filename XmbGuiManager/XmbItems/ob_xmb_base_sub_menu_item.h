@@ -73,6 +73,9 @@ protected:
     bool AtTarget() const;
     // The leaf's clock without the per-item extras of derived items.
     HRESULT LeafClock();
+    // Gives the alpha its target at once unless the item is faded out: true
+    // when it changed (items whose alpha changes take effect in one clock).
+    bool SnapAlpha();
 
     LONG m_nRef = 0;
     IOBXmbGuiManager* m_pXmbGuiMgr = nullptr;

@@ -62,8 +62,8 @@ std::string MouseRecord(unsigned char code, int x, int y, int wheel = 0) {
 
 class XmbBasesTest : public XmbScreenTest {
 protected:
+    // Opens the category on the manager, which keeps the only reference.
     COBXmbBaseMenuItem* OpenCategory(COBXmbBaseMenuItem* category) {
-        category->AddRef();
         EXPECT_EQ(S_OK, category->Open(manager));
         return category;
     }
@@ -276,6 +276,7 @@ protected:
         XmbBasesTest::SetUp();
         cat = OpenCategory(new COBXmbBaseMenuItem(Picture(108, 120).c_str(), Picture(108, 120).c_str(), "Photo",
                                                    186, 170, 108, 120, 2.0f, 255, true));
+        cat->AddRef();
     }
     void TearDown() override {
         XmbBasesTest::TearDown();
