@@ -10,7 +10,14 @@ add_library(obxmbitems STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ob_base_sub_menu_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_base_menu_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_base_tree_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_label.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_system_call_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_app_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_file_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_photo_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_photo_playlist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_photo_folder_item.cpp
 )
 target_include_directories(obxmbitems PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(obxmbitems PUBLIC obinclude obgraphic obui obutil obsystem
+target_link_libraries(obxmbitems PUBLIC obinclude obscheduler obgraphic obui obutil obsystem
     PkgConfig::XMBITEMS_DIRECTFB Threads::Threads)
