@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include "temp_dir_support.h"
 
 namespace xmb_test {
 
@@ -28,10 +31,21 @@ void WriteLanguage(const std::string& folder) {
 }
 
 void MakePicture(const std::string& path, int w, int h, const char* colour) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::string command = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " 'xc:" + colour +
-                          "' '" + path + "'";
-    ASSERT_EQ(0, system(command.c_str())) << command;
+    namespace fs = std::filesystem;
+    // Each picture is drawn once per test program and copied from then on.
+    static test_support::TempDir drawn("/tmp/tamboro-xmb-pictures-");
+    static std::map<std::string, std::string> made;
+    std::string key = std::to_string(w) + "x" + std::to_string(h) + colour + fs::path(path).extension().string();
+    fs::create_directories(fs::path(path).parent_path());
+    auto it = made.find(key);
+    if (it == made.end()) {
+        std::string file = drawn.File(std::to_string(made.size()) + fs::path(path).extension().string());
+        std::string command = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " 'xc:" + colour +
+                              "' '" + file + "'";
+        ASSERT_EQ(0, system(command.c_str())) << command;
+        it = made.emplace(key, file).first;
+    }
+    fs::copy_file(it->second, path, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace xmb_test
