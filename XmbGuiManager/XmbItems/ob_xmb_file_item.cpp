@@ -103,6 +103,21 @@ void COBXmbFileItem::DrawFileLabel(IDirectFBSurface* target, unsigned char infoA
     target->DrawString(target, m_strFileSize.c_str(), -1, MapX((int)x0), MapY(m_fy - 15 + 55), top);
 }
 
+DFBRectangle COBXmbFileItem::LabelColumn() const {
+    return {MapX((int)(m_fx + LabelOffset())), MapY(m_fy - 15), MapX(302), MapY(80)};
+}
+
+HRESULT COBXmbFileItem::Clock() {
+    bool moving = m_bChanging != FALSE;
+    DFBRectangle before = LabelColumn();
+    HRESULT hr = COBXmbSystemCallItem::Clock();
+    if (moving) {
+        DFBRectangle rects[2] = {before, LabelColumn()};
+        Invalidate(rects, 2);
+    }
+    return hr;
+}
+
 HRESULT COBXmbFileItem::DrawLabel(IDirectFBSurface* target, const DFBRectangle*) {
     if (!target) return E_INVALIDARG;
     DrawFileLabel(target, 128);

@@ -18,6 +18,9 @@ public:
     ULONG Release() override { return COBXmbSystemCallItem::Release(); }
 
     HRESULT DrawLabel(IDirectFBSurface* target, const DFBRectangle* rc) override;
+    // Also refreshes the label column with its date and size lines, which
+    // reach further than the label the leaf refreshes.
+    HRESULT Clock() override;
 
     HRESULT GetFileName(const char** name) override;
     HRESULT SetPresentationMode(EPMode mode) override;
@@ -31,6 +34,8 @@ protected:
 
     // x of the label column for the current width.
     int LabelOffset() const;
+    // Screen area of the label column: the label and both information lines.
+    DFBRectangle LabelColumn() const;
     // The label, and while active the date and size lines at `infoAlpha`.
     void DrawFileLabel(IDirectFBSurface* target, unsigned char infoAlpha) const;
 

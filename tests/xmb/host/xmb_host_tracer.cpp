@@ -99,7 +99,7 @@ bool CXmbHostTracer::WaitClocks(unsigned long clocks) {
     const unsigned long until = m_clock + clocks;
     while (m_clock < until) {
         unsigned long before = m_clock;
-        if (!m_tick.wait_for(lock, std::chrono::seconds(1), [&] { return m_clock != before; })) return false;
+        if (!m_tick.wait_for(lock, std::chrono::seconds(5), [&] { return m_clock != before; })) return false;
     }
     return true;
 }

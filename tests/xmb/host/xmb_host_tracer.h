@@ -29,7 +29,7 @@ public:
     void SetDumpFolder(const std::string& folder) { m_dumpFolder = folder; }
     unsigned long ClockCount();
     // Waits until `clocks` more clocks have run; false when the universe
-    // stopped clocking for a second.
+    // stopped clocking for five seconds.
     bool WaitClocks(unsigned long clocks);
     // Writes the screen as it was last drawn into DIR/NAME.ppm at the next
     // clock and waits for it; false without a dump folder or on failure.

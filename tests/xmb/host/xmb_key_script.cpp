@@ -96,6 +96,10 @@ void CXmbKeyScript::Run(const std::string& line) {
         std::string text;
         std::getline(words >> std::ws, text);
         if (!m_host->WaitForLog(text, 10000)) m_host->Log("script: no log line with " + text);
+    } else if (command == "say") {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        m_host->Log(text);
     } else if (command == "dump") {
         std::string name;
         words >> name;
