@@ -45,26 +45,42 @@ ULONG COBPhoto::Release() {
 
 HRESULT COBPhoto::JoinUniverse(IOBGraphicUniverse* universe) {
     if (universe) universe->AddRef();
-    if (m_pUniverse) m_pUniverse->Release();
-    m_pUniverse = universe;
+    IOBGraphicUniverse* old;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxState);
+        old = m_pUniverse;
+        m_pUniverse = universe;
+    }
+    if (old) old->Release();
     return S_OK;
 }
 
 HRESULT COBPhoto::LeaveUniverse() {
-    IOBGraphicUniverse* universe = m_pUniverse;
-    m_pUniverse = nullptr;
+    IOBGraphicUniverse* universe;
+    DFBRectangle rc;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxState);
+        universe = m_pUniverse;
+        m_pUniverse = nullptr;
+        rc = CurrentRect();
+    }
     if (universe) {
-        DFBRectangle rc = CurrentRect();
         universe->InvalidateRect(&rc);
         universe->Release();
     }
     return S_OK;
 }
 
+IOBGraphicUniverse* COBPhoto::UniverseLocked() const {
+    if (m_pUniverse) m_pUniverse->AddRef();
+    return m_pUniverse;
+}
+
 DFBRectangle COBPhoto::CurrentRect() const { return {(int)m_fx, (int)m_fy, (int)m_fWidth, (int)m_fHeight}; }
 
 HRESULT COBPhoto::GetRect(DFBRectangle* out) {
     if (!out) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_mtxState);
     *out = CurrentRect();
     return S_OK;
 }
@@ -106,6 +122,7 @@ HRESULT COBPhoto::Open(IOBGraphicUniverse* universe, const char* path) {
             return E_FAIL;
         }
     }
+    std::unique_lock<std::mutex> state(m_mtxState);
     m_nPhotoWidth = W;
     m_nPhotoHeight = H;
     const float r = (float)W / (float)H;
@@ -132,6 +149,7 @@ HRESULT COBPhoto::Open(IOBGraphicUniverse* universe, const char* path) {
     desc.width = m_nPhotoWidth;
     desc.height = m_nPhotoHeight;
     desc.pixelformat = DSPF_ARGB;
+    state.unlock();
     IDirectFBSurface* surface = nullptr;
     if (dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) surface = nullptr;
     {
@@ -154,6 +172,12 @@ HRESULT COBPhoto::Open(IOBGraphicUniverse* universe, const char* path) {
 // ---- Motion ----------------------------------------------------------------
 
 HRESULT COBPhoto::SetDestination(int x, int y, int w, int h, int alpha, int depth) {
+    std::lock_guard<std::mutex> lock(m_mtxState);
+    SetDestinationLocked(x, y, w, h, alpha, depth);
+    return S_OK;
+}
+
+void COBPhoto::SetDestinationLocked(int x, int y, int w, int h, int alpha, int depth) {
     m_fDestX = (float)x;
     m_fDestY = (float)y;
     m_fDestWidth = (float)w;
@@ -161,25 +185,33 @@ HRESULT COBPhoto::SetDestination(int x, int y, int w, int h, int alpha, int dept
     m_fDesAlpha = (float)alpha;
     m_fDesDepth = (float)depth;
     m_bChanging = TRUE;
-    return S_OK;
 }
 
 HRESULT COBPhoto::SetPosition(int x, int y, int w, int h, int alpha) {
-    DFBRectangle before = CurrentRect();
-    m_fx = (float)x;
-    m_fy = (float)y;
-    m_fWidth = (float)w;
-    m_fHeight = (float)h;
-    m_fAlpha = (float)alpha;
-    if (m_pUniverse) {
-        DFBRectangle after = CurrentRect();
-        m_pUniverse->InvalidateRect(&before);
-        m_pUniverse->InvalidateRect(&after);
+    DFBRectangle before, after;
+    CComPtr<IOBGraphicUniverse> universe;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxState);
+        before = CurrentRect();
+        m_fx = (float)x;
+        m_fy = (float)y;
+        m_fWidth = (float)w;
+        m_fHeight = (float)h;
+        m_fAlpha = (float)alpha;
+        after = CurrentRect();
+        universe.Attach(UniverseLocked());
+    }
+    // The universe's locks are never taken while the state lock is held:
+    // the render thread draws with them held and then takes the state lock.
+    if (universe) {
+        universe->InvalidateRect(&before);
+        universe->InvalidateRect(&after);
     }
     return S_OK;
 }
 
 HRESULT COBPhoto::SetAlpha(int alpha, BOOL updateTarget) {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     m_fAlpha = (float)alpha;
     if (updateTarget) m_fDesAlpha = (float)alpha;
     return S_OK;
@@ -190,12 +222,32 @@ bool COBPhoto::AtRest() const {
            m_fAlpha == m_fDesAlpha;
 }
 
-void COBPhoto::RemoveWhenInvisible() {
-    if (m_bLeaving && m_pUniverse && (m_fAlpha == 0 || m_fWidth == 0 || m_fHeight == 0))
-        m_pUniverse->RemoveObject(this);
+bool COBPhoto::InvisibleWhileLeaving() const {
+    return m_bLeaving && (m_fAlpha == 0 || m_fWidth == 0 || m_fHeight == 0);
 }
 
 HRESULT COBPhoto::Clock() {
+    CComPtr<IOBGraphicUniverse> universe;
+    DFBRectangle before, after;
+    bool invalidate, remove;
+    HRESULT result;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxState);
+        universe.Attach(UniverseLocked());
+        result = Step(&before, &after, &invalidate, &remove);
+    }
+    if (!universe) return result;
+    if (invalidate) universe->InvalidateRect(&before);
+    if (remove) {
+        universe->RemoveObject(this);
+    } else if (invalidate) {
+        universe->InvalidateRect(&after);
+    }
+    return result;
+}
+
+HRESULT COBPhoto::Step(DFBRectangle* before, DFBRectangle* after, bool* invalidate, bool* remove) {
+    *invalidate = false;
     if (m_fVx != 0 || m_fVy != 0) {
         m_fDestX += m_fVx;
         m_fDestY += m_fVy;
@@ -205,14 +257,12 @@ HRESULT COBPhoto::Clock() {
         m_fDestHeight *= m_fMotionZoomRate;
     }
     if (AtRest()) {
-        RemoveWhenInvisible();
+        *remove = InvisibleWhileLeaving();
         m_bChanging = FALSE;
         return S_FALSE;
     }
-    if (m_pUniverse && m_bChanging) {
-        DFBRectangle rc = CurrentRect();
-        m_pUniverse->InvalidateRect(&rc);
-    }
+    *invalidate = m_bChanging != FALSE;
+    *before = CurrentRect();
     m_fx = xmb::EaseStep(m_fx, m_fDestX);
     m_fy = xmb::EaseStep(m_fy, m_fDestY);
     m_fWidth = xmb::EaseStep(m_fWidth, m_fDestWidth);
@@ -221,24 +271,29 @@ HRESULT COBPhoto::Clock() {
     if (alpha > 253) alpha = 255;
     if (alpha < 2) alpha = 0;
     m_fAlpha = (float)alpha;
-    RemoveWhenInvisible();
-    if (m_pUniverse && m_bChanging) {
-        DFBRectangle rc = CurrentRect();
-        m_pUniverse->InvalidateRect(&rc);
-    }
+    *remove = InvisibleWhileLeaving();
+    *after = CurrentRect();
     return S_OK;
 }
 
 HRESULT COBPhoto::Draw(IDirectFBSurface* target, const DFBRectangle*) {
-    if (m_fAlpha == 0 || !target) return S_OK;
-    DFBRectangle rc = CurrentRect();
-    unsigned char alpha = (unsigned char)(int)m_fAlpha;
+    if (!target) return S_OK;
+    DFBRectangle rc;
+    unsigned char alpha;
+    bool direct;
+    {
+        std::lock_guard<std::mutex> state(m_mtxState);
+        if (m_fAlpha == 0) return S_OK;
+        rc = CurrentRect();
+        alpha = (unsigned char)(int)m_fAlpha;
+        direct = m_fZoomFactor >= 2.0f && m_nDirection == 0;
+    }
     // Every path holds the surface lock: a rotation never swaps the surface
     // under a running draw.
     std::lock_guard<std::mutex> lock(m_mtxSurface);
     target->SetColor(target, 0, 0, 0, alpha);
     target->SetPorterDuff(target, DSPD_SRC_OVER);
-    if (alpha == 255 && m_fZoomFactor >= 2.0f && m_nDirection == 0 && m_imageProvider) {
+    if (alpha == 255 && direct && m_imageProvider) {
         m_imageProvider->RenderTo(m_imageProvider, target, &rc);
         return S_OK;
     }
@@ -266,10 +321,10 @@ void COBPhoto::PlacementRect(float zoom, int ox, int oy, int* x, int* y, int* w,
     *h = (int)(zoom * m_nInternalHeight / Sy());
 }
 
-void COBPhoto::Place() {
+void COBPhoto::PlaceLocked() {
     int x, y, w, h;
     PlacementRect(m_fZoomFactor, m_nOffsetX, m_nOffsetY, &x, &y, &w, &h);
-    SetDestination(x, y, w, h, 255, (int)m_fDesDepth);
+    SetDestinationLocked(x, y, w, h, 255, (int)m_fDesDepth);
 }
 
 void COBPhoto::CheckOffset() {
@@ -282,17 +337,19 @@ void COBPhoto::CheckOffset() {
 }
 
 HRESULT COBPhoto::ZoomIn() {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     StopDrift();
     if (m_fZoomFactor < 20) {
         m_fZoomFactor *= 1.2f;
         m_nOffsetX = (int)(m_nOffsetX * 1.2);
         m_nOffsetY = (int)(m_nOffsetY * 1.2);
     }
-    Place();
+    PlaceLocked();
     return S_OK;
 }
 
 HRESULT COBPhoto::ZoomOut() {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     StopDrift();
     if (m_fZoomFactor > 1) {
         m_fZoomFactor *= 0.8f;
@@ -304,30 +361,33 @@ HRESULT COBPhoto::ZoomOut() {
         }
     }
     CheckOffset();
-    Place();
+    PlaceLocked();
     return S_OK;
 }
 
 HRESULT COBPhoto::ZoomFit() {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     StopDrift();
     m_fZoomFactor = 1;
     m_nOffsetX = m_nOffsetY = 0;
-    Place();
+    PlaceLocked();
     return S_OK;
 }
 
 HRESULT COBPhoto::Zoom(float factor) {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     StopDrift();
     if (factor == m_fZoomFactor) return S_OK;
     m_nOffsetX = (int)(m_nOffsetX * factor / m_fZoomFactor);
     m_nOffsetY = (int)(m_nOffsetY * factor / m_fZoomFactor);
     m_fZoomFactor = factor;
     CheckOffset();
-    Place();
+    PlaceLocked();
     return S_OK;
 }
 
 HRESULT COBPhoto::Offset(int x, int y, BOOL relative) {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     StopDrift();
     if (relative) {
         m_nOffsetX += x;
@@ -337,12 +397,13 @@ HRESULT COBPhoto::Offset(int x, int y, BOOL relative) {
         m_nOffsetY = y;
     }
     CheckOffset();
-    Place();
+    PlaceLocked();
     return S_OK;
 }
 
 HRESULT COBPhoto::GetOffset(int* x, int* y) {
     if (!x || !y) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_mtxState);
     *x = m_nOffsetX;
     *y = m_nOffsetY;
     return S_OK;
@@ -352,41 +413,47 @@ HRESULT COBPhoto::GetOffset(int* x, int* y) {
 
 HRESULT COBPhoto::Enter(EPhotoTransitionEffect effect, int duration) {
     if (duration < 1) duration = 1;
-    m_bLeaving = FALSE;
-    int fx, fy, fw, fh;
-    PlacementRect(1, 0, 0, &fx, &fy, &fw, &fh);
-    const int cx = (int)(512 / Sx()), cy = (int)(300 / Sy());
-    const int depth = (int)m_fDesDepth;
-    switch (effect) {
-    case EPTE_None:
-        SetPosition(fx, fy, fw, fh, 255);
-        break;
-    case EPTE_Zoom:
-        SetPosition(cx, cy, 0, 0, 255);
-        break;
-    case EPTE_Fade:
-        m_fFadeFactor = duration <= 3 ? 1.0f / duration : 0.33f;
-        SetPosition(fx, fy, fw, fh, 0);
-        break;
-    case EPTE_ZoomAndFade:
-        SetPosition(cx, cy, 0, 0, 0);
-        break;
-    case EPTE_Motion: {
-        int dx = rand() % 128 - 64;
-        int dy = (int)((rand() % 75) - 37.5);
-        m_fVx = -dx / (20.0f * duration);
-        m_fVy = -dy / (20.0f * duration);
-        m_fMotionZoomRate = 1 + (rand() % 100) / (10000.0f * duration);
-        PlacementRect(1, dx, dy, &fx, &fy, &fw, &fh);
-        SetPosition(fx, fy, fw, fh, 0);
-        break;
+    int fx, fy, fw, fh, depth;
+    int px, py, pw, ph, pa;  // where it starts
+    {
+        std::lock_guard<std::mutex> lock(m_mtxState);
+        m_bLeaving = FALSE;
+        PlacementRect(1, 0, 0, &fx, &fy, &fw, &fh);
+        depth = (int)m_fDesDepth;
+        const int cx = (int)(512 / Sx()), cy = (int)(300 / Sy());
+        px = fx, py = fy, pw = fw, ph = fh, pa = 255;
+        switch (effect) {
+        case EPTE_None:
+            break;
+        case EPTE_Zoom:
+            px = cx, py = cy, pw = ph = 0;
+            break;
+        case EPTE_Fade:
+            m_fFadeFactor = duration <= 3 ? 1.0f / duration : 0.33f;
+            pa = 0;
+            break;
+        case EPTE_ZoomAndFade:
+            px = cx, py = cy, pw = ph = 0, pa = 0;
+            break;
+        case EPTE_Motion: {
+            int dx = rand() % 128 - 64;
+            int dy = (int)((rand() % 75) - 37.5);
+            m_fVx = -dx / (20.0f * duration);
+            m_fVy = -dy / (20.0f * duration);
+            m_fMotionZoomRate = 1 + (rand() % 100) / (10000.0f * duration);
+            PlacementRect(1, dx, dy, &fx, &fy, &fw, &fh);
+            px = fx, py = fy, pw = fw, ph = fh, pa = 0;
+            break;
+        }
+        }
     }
-    }
+    SetPosition(px, py, pw, ph, pa);
     return SetDestination(fx, fy, fw, fh, 255, depth);
 }
 
 HRESULT COBPhoto::Leave(EPhotoTransitionEffect effect, int duration) {
     if (duration < 1) duration = 1;
+    std::lock_guard<std::mutex> lock(m_mtxState);
     m_bLeaving = TRUE;
     const int cx = (int)(512 / Sx()), cy = (int)(300 / Sy());
     const int depth = (int)m_fDesDepth;
@@ -397,7 +464,7 @@ HRESULT COBPhoto::Leave(EPhotoTransitionEffect effect, int duration) {
         m_bChanging = TRUE;
         break;
     case EPTE_Zoom:
-        SetDestination(cx, cy, 0, 0, 255, depth);
+        SetDestinationLocked(cx, cy, 0, 0, 255, depth);
         break;
     case EPTE_Fade:
         m_fFadeFactor = duration <= 3 ? 1.0f / duration : 0.33f;
@@ -405,7 +472,7 @@ HRESULT COBPhoto::Leave(EPhotoTransitionEffect effect, int duration) {
         m_bChanging = TRUE;
         break;
     case EPTE_ZoomAndFade:
-        SetDestination(cx, cy, 0, 0, 0, depth);
+        SetDestinationLocked(cx, cy, 0, 0, 0, depth);
         break;
     case EPTE_Motion:
         m_fDesAlpha = 0;
@@ -418,13 +485,18 @@ HRESULT COBPhoto::Leave(EPhotoTransitionEffect effect, int duration) {
 // ---- Rotation --------------------------------------------------------------
 
 HRESULT COBPhoto::Rotate(bool clockwise) {
-    StopDrift();
-    int w = 0, h = 0;
+    int w = 0, h = 0, x, y, depth;
     {
         std::lock_guard<std::mutex> lock(m_mtxSurface);
-        if (!m_pSurface || !m_pUniverse) return E_FAIL;
+        CComPtr<IOBGraphicUniverse> universe;
+        {
+            std::lock_guard<std::mutex> state(m_mtxState);
+            StopDrift();
+            universe.Attach(UniverseLocked());
+        }
+        if (!m_pSurface || !universe) return E_FAIL;
         IDirectFB* dfb = nullptr;
-        m_pUniverse->GetDirectFB(&dfb);
+        universe->GetDirectFB(&dfb);
         if (!dfb) return E_FAIL;
         int W = 0, H = 0;
         m_pSurface->GetSize(m_pSurface, &W, &H);
@@ -467,6 +539,7 @@ HRESULT COBPhoto::Rotate(bool clockwise) {
         m_pSurface->Release(m_pSurface);
         m_pSurface = turned;
 
+        std::lock_guard<std::mutex> state(m_mtxState);
         std::swap(m_nPhotoWidth, m_nPhotoHeight);
         FitSize(m_nPhotoWidth, m_nPhotoHeight);
         const int turnedWidth = (int)((int)(m_fDestHeight * 600 / SCREEN_HEIGHT) / Sx());
@@ -486,11 +559,12 @@ HRESULT COBPhoto::Rotate(bool clockwise) {
         m_nOffsetY = clockwise ? ox : -ox;
         CheckOffset();
         m_nDirection = (m_nDirection + (clockwise ? 1 : 3)) % 4;
+        x = (int)((m_nOffsetX + (1024 - (int)(w * 1024.0 / SCREEN_WIDTH)) / 2) / Sx());
+        y = (int)((m_nOffsetY + (600 - (int)(h * 600.0 / SCREEN_HEIGHT)) / 2) / Sy());
+        depth = (int)m_fDesDepth;
     }
-    const int x = (int)((m_nOffsetX + (1024 - (int)(w * 1024.0 / SCREEN_WIDTH)) / 2) / Sx());
-    const int y = (int)((m_nOffsetY + (600 - (int)(h * 600.0 / SCREEN_HEIGHT)) / 2) / Sy());
     SetPosition(x, y, w, h, 255);
-    return SetDestination(x, y, w, h, 255, (int)m_fDesDepth);
+    return SetDestination(x, y, w, h, 255, depth);
 }
 
 HRESULT COBPhoto::RotateCw() { return Rotate(true); }
@@ -499,6 +573,7 @@ HRESULT COBPhoto::RotateCcw() { return Rotate(false); }
 // ---- Read-back -------------------------------------------------------------
 
 void COBPhoto::GetFitSize(int* w, int* h) const {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     *w = m_nInternalWidth;
     *h = m_nInternalHeight;
 }
@@ -510,6 +585,7 @@ void COBPhoto::GetSurfaceSize(int* w, int* h) {
 }
 
 void COBPhoto::GetTarget(float* x, float* y, float* w, float* h, float* alpha) const {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     *x = m_fDestX;
     *y = m_fDestY;
     *w = m_fDestWidth;
@@ -518,6 +594,7 @@ void COBPhoto::GetTarget(float* x, float* y, float* w, float* h, float* alpha) c
 }
 
 void COBPhoto::GetCurrent(float* x, float* y, float* w, float* h, float* alpha) const {
+    std::lock_guard<std::mutex> lock(m_mtxState);
     *x = m_fx;
     *y = m_fy;
     *w = m_fWidth;
@@ -537,4 +614,19 @@ uint32_t COBPhoto::SurfacePixel(int x, int y) {
     uint32_t pixel = static_cast<const uint32_t*>(data)[y * (pitch / 4) + x];
     m_pSurface->Unlock(m_pSurface);
     return pixel;
+}
+
+float COBPhoto::PhotoRatio() {
+    std::lock_guard<std::mutex> lock(m_mtxState);
+    return m_fZoomFactor;
+}
+
+int COBPhoto::Direction() const {
+    std::lock_guard<std::mutex> lock(m_mtxState);
+    return m_nDirection;
+}
+
+float COBPhoto::FadeFactor() const {
+    std::lock_guard<std::mutex> lock(m_mtxState);
+    return m_fFadeFactor;
 }

@@ -35,7 +35,7 @@ public:
     HRESULT GetRect(DFBRectangle* out) override;
 
     virtual HRESULT Zoom(float factor);
-    virtual float PhotoRatio() { return m_fZoomFactor; }
+    virtual float PhotoRatio();
 
     // E_FAIL when the file gives no picture, or one of width or height 0,
     // or no surface could be made.
@@ -57,8 +57,8 @@ public:
     // For owners and tests that read what the object does.
     void GetFitSize(int* w, int* h) const;
     void GetSurfaceSize(int* w, int* h);
-    int Direction() const { return m_nDirection; }
-    float FadeFactor() const { return m_fFadeFactor; }
+    int Direction() const;
+    float FadeFactor() const;
     void GetTarget(float* x, float* y, float* w, float* h, float* alpha) const;
     void GetCurrent(float* x, float* y, float* w, float* h, float* alpha) const;
     // One pixel of the picture surface as 0xAARRGGBB (0 outside).
@@ -68,15 +68,22 @@ protected:
     virtual ~COBPhoto();
 
 private:
+    // Helpers named ...Locked and those below run with m_mtxState held.
     void StopDrift();
     void CheckOffset();
     // Targets the placement for the zoom and offset.
-    void Place();
+    void PlaceLocked();
+    void SetDestinationLocked(int x, int y, int w, int h, int alpha, int depth);
+    // One clock of motion: the rectangles to refresh and whether the object
+    // leaves the universe now.
+    HRESULT Step(DFBRectangle* before, DFBRectangle* after, bool* invalidate, bool* remove);
+    bool InvisibleWhileLeaving() const;
+    // The universe with one reference, or null.
+    IOBGraphicUniverse* UniverseLocked() const;
     void PlacementRect(float zoom, int ox, int oy, int* x, int* y, int* w, int* h) const;
     void FitSize(int w, int h);
     HRESULT Rotate(bool clockwise);
     bool AtRest() const;
-    void RemoveWhenInvisible();
     DFBRectangle CurrentRect() const;
 
     LONG m_nRef = 0;
@@ -84,6 +91,10 @@ private:
     IDirectFBSurface* m_pSurface = nullptr;
     IDirectFBImageProvider* m_imageProvider = nullptr;
     std::mutex m_mtxSurface;  // the surface against exchange by a rotation
+    // The rectangles, alphas, zoom, offset, turn and drift: the owner's
+    // thread changes them while the render thread clocks and draws. Taken
+    // after m_mtxSurface, never while calling into the universe.
+    mutable std::mutex m_mtxState;
     BOOL m_bLeaving = FALSE;
     float m_fx = 0, m_fy = 0, m_fWidth, m_fHeight;
     float m_fDestX = 0, m_fDestY = 0, m_fDestWidth, m_fDestHeight;

@@ -54,7 +54,7 @@ SHostRun CHostFolder::Run(const std::string& description, const std::string& key
     Write("test.keys", keys);
     std::string command = "cd '" + Path() + "' && DFBARGS=system=dummy,disable-module=gl,quiet,no-banner '" XMB_HOST
                           "' --system dummy --desc test.desc --keys test.keys --trace --dump dumps "
-                          "--playlist '" + Path() + "/photo.plist' --cycle 4000 2>/dev/null";
+                          "--playlist '" + Path() + "/photo.plist' --cycle 4000 2>host.err";
     SHostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -80,6 +80,16 @@ SHostRun CHostFolder::Run(const std::string& description, const std::string& key
     }
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(Path() + "/host.err");
+    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    // DirectFB's banner and module notes stay out; what is left tells why a run failed.
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("ERROR") != std::string::npos || line.find("SUMMARY") != std::string::npos ||
+            line.find("runtime error") != std::string::npos ||
+            line.find("#") == 4)
+            run.errors += line + "\n";
     return run;
 }
 

@@ -21,6 +21,7 @@ struct STraceSample {
 struct SHostRun {
     int exitCode = -1;
     std::vector<std::string> lines;
+    std::string errors;  // sanitizer reports of the host, if any
     // Trace samples by name ("cat 0", "item 0.1.2") in clock order.
     std::map<std::string, std::vector<STraceSample>> trace;
     bool Logged(const std::string& text) const;

@@ -37,7 +37,7 @@ bool Near(uint32_t rgb, uint32_t want) {
 TEST(XmbHost, CategoryRowEasesIntoPlaceAndFadesByTheRule) {
     CHostFolder folder;
     SHostRun run = folder.Run(std::string(kCategory) + kCategory, "wait 30\nF1\nwait 30\nF1\nwait 30\n");
-    ASSERT_EQ(0, run.exitCode);
+    ASSERT_EQ(0, run.exitCode) << run.errors;
     const auto& cat = run.Of("cat 0");
     ASSERT_GT(cat.size(), 40u);
     // From the inactive place (124, 113, 72 x 80, transparent) to the row.
@@ -71,7 +71,7 @@ TEST(XmbHost, LeavesFitTheirPicturesIntoTheColumn) {
                                   "  leaf wider.png wider.png \"Wider\"\n"
                                   "  leaf tall.png tall.png \"Tall\"\n",
                               "wait 40\n");
-    ASSERT_EQ(0, run.exitCode);
+    ASSERT_EQ(0, run.exitCode) << run.errors;
     struct Want {
         const char* name;
         float y, w, h, alpha;
@@ -99,7 +99,7 @@ TEST(XmbHost, FanShowsTheNeighboursOfTheCurrentChild) {
     std::string desc = std::string(kCategory) + "  fantree icon.png icon_a.png \"Fan\"\n";
     for (int i = 0; i < 10; ++i) desc += "    leaf icon.png icon_a.png \"c" + std::to_string(i) + "\"\n";
     SHostRun run = folder.Run(desc, "wait 20\nEnter\nDown\nDown\nDown\nDown\nDown\nwait 40\n");
-    ASSERT_EQ(0, run.exitCode);
+    ASSERT_EQ(0, run.exitCode) << run.errors;
     EXPECT_EQ(1, run.Of("cat 0").back().level);
     const STraceSample& fan = run.Of("item 0.0").back();
     EXPECT_EQ(1, fan.open);
@@ -128,7 +128,7 @@ TEST(XmbHost, TreeWalkPushesTheCategoryDownAndPopsItBack) {
                                   "    leaf icon.png icon_a.png \"c1\"\n",
                               "wait 30\ndump row\nDown\nwait 5\nEnter\nwait 40\ndump open\nDown\nwait 5\nDown\n"
                               "wait 5\nEscape\nwait 40\ndump back\n");
-    ASSERT_EQ(0, run.exitCode);
+    ASSERT_EQ(0, run.exitCode) << run.errors;
     const auto& cat = run.Of("cat 0");
     // Level 0, one level deeper while the tree is open, then back.
     std::vector<int> levels;
@@ -160,7 +160,7 @@ TEST(XmbHost, BrowseOpensEachLevelOfThePath) {
                                   "      leaf icon.png icon_a.png \"B\"\n"
                                   "      leaf icon.png icon_a.png \"C\"\n",
                               "wait 20\nEnter\nwait 5\nbrowse A/C\nwait 30\nbrowse nothing\nwait 5\n");
-    ASSERT_EQ(0, run.exitCode);
+    ASSERT_EQ(0, run.exitCode) << run.errors;
     EXPECT_TRUE(run.Logged("browse A/C ok"));
     const STraceSample& t = run.Of("item 0.0").back();
     EXPECT_EQ(1, t.open);
@@ -181,7 +181,7 @@ TEST(XmbHost, PhotoFolderShowsThumbnailsAndHandsThePictureOn) {
     SHostRun run = folder.Run(std::string(kCategory) + "  photofolder icon.png icon_a.png \"Pics\" pics\n",
                               "wait 20\nEnter\nwait 60\ndump thumbs\nDown\nDown\nwait 30\nEnter\nwait 40\n"
                               "dump viewer\nEscape\nwait 20\n");
-    ASSERT_EQ(0, run.exitCode);
+    ASSERT_EQ(0, run.exitCode) << run.errors;
     // The current child (a1, the first in natural order) shows its thumbnail
     // at the centre of the fan; the one below it (a2) too.
     EXPECT_TRUE(Near(folder.DumpPixel("thumbs", 512, 300), 0xff0000)) << std::hex << folder.DumpPixel("thumbs", 512, 300);

@@ -180,6 +180,9 @@ void CXmbHostMenuManager::SetTrace(bool trace) {
 void CXmbHostMenuManager::EnsureTracer() {
     if (!m_tracer) {
         m_tracer = new CXmbHostTracer([this](unsigned long clock) {
+            // Close waits for a report that runs, then no more come.
+            std::lock_guard<std::mutex> lock(m_traceMutex);
+            if (m_bClosing) return;
             int i = 0;
             for (COBXmbBaseMenuItem* category : Categories()) {
                 SXmbItemState s = category->CurrentState();
@@ -268,8 +271,14 @@ HRESULT CXmbHostMenuManager::Open(IOBGraphicUniverse* universe, IOBInputManager*
 }
 
 HRESULT CXmbHostMenuManager::Close() {
-    if (m_scheduler) m_scheduler->Stop();
-    Unregister(Domain_Scheduler);
+    // Queued thumbnail tasks hold their items, and the items this manager:
+    // the scheduler goes now, releasing what it still holds.
+    if (m_scheduler) {
+        m_scheduler->Stop();
+        Unregister(Domain_Scheduler);
+        m_scheduler->Release();
+        m_scheduler = nullptr;
+    }
     if (m_viewer) m_viewer->Stop();
     for (ITavlet** widget : {&m_bottomWidget, &m_viewerWidget}) {
         if (!*widget) continue;
@@ -279,6 +288,10 @@ HRESULT CXmbHostMenuManager::Close() {
     }
     if (m_pDesktop) m_pDesktop->Release();
     m_pDesktop = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_traceMutex);
+        m_bClosing = true;
+    }
     if (m_pUniverse && m_tracer) m_pUniverse->RemoveObject(m_tracer);
     CBaseMenuManager::Close();
     Unregister(Domain_Wallpaper);

@@ -87,6 +87,8 @@ private:
     ITavletDesktop* m_pDesktop = nullptr;
     std::string m_pendingPicture, m_pendingCommand;
     bool m_bEcho = false;
+    std::mutex m_traceMutex;  // a trace report runs; Close waits for it
+    bool m_bClosing = false;
     std::mutex m_logMutex;
     std::condition_variable m_logChanged;
     std::vector<std::string> m_log;
