@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
     manager->Start();
     universe->Start();
     while (!manager->IsClosed()) usleep(20000);
+    // The closed flag comes up while the console is still leaving on the
+    // input thread: let it finish before the input manager closes.
+    manager->JoinInputThread();
 
     manager->Unregister(Domain_InputProvider);
     provider->Close();
