@@ -11,6 +11,7 @@
 #include "OBGraphic.h"
 #include "OBGuids.h"
 #include "OBInput.h"
+#include "main_display.h"
 #include "main_network.h"
 #include "main_options.h"
 #include "ob_dfb_keyboard_input_provider.h"
@@ -87,6 +88,12 @@ int main(int argc, char** argv) {
             RunScript(kTerminateScript);
         }
         return 0;
+    }
+
+    if (config.system == "x11") {
+        OBSetX11Defaults();
+        std::string problem;
+        if (!OBCanOpenDisplay(&problem)) return FailStartup(s, problem.c_str());
     }
 
     if (FAILED(OBCreateGraphicUniverse(&s.universe)) || !s.universe) {

@@ -24,5 +24,7 @@ endif()
 # The component environment of the screen calls the media factories.
 target_link_libraries(obrecovery PUBLIC ${shell_media})
 
-add_executable(tamboro ${shell_top}/main.cpp)
-target_link_libraries(tamboro PRIVATE obrecovery obtamboroserver obshellopts obdfbinput ${CMAKE_DL_LIBS})
+# The x11 system's display is checked before DirectFB starts.
+find_package(X11 REQUIRED)
+add_executable(tamboro ${shell_top}/main.cpp ${shell_top}/main_display.cpp)
+target_link_libraries(tamboro PRIVATE obrecovery obtamboroserver obshellopts obdfbinput X11::X11 ${CMAKE_DL_LIBS})

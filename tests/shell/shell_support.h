@@ -50,6 +50,9 @@ public:
     const std::string& Folder() const { return m_folder; }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
     void SetEnv(const std::string& name, const std::string& value);
+    // Leaves the variable out of the run's environment, also the DirectFB
+    // settings that Start puts in by default.
+    void UnsetEnv(const std::string& name) { m_unset.push_back(name); }
     // Replaces a script of Scripts/ by `body` (a shell script).
     void SetScript(const std::string& name, const std::string& body);
 
@@ -71,6 +74,7 @@ public:
 private:
     std::string m_folder;
     std::vector<std::pair<std::string, std::string>> m_env;
+    std::vector<std::string> m_unset;
     pid_t m_pid = -1;
     int m_exit = -1;
     long m_peakRssKb = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/msg.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,13 @@ TEST(ShellOptions, EdgesOfTheLine) {
     ASSERT_EQ(other.extraArgs.size(), 1u);
     EXPECT_EQ(other.extraArgs[0].first, "__Mode");
 
-    for (const char* bad : {"800", "800x", "x480", "0x480", "800x-1", "800x480junk"}) {
+    // What follows the height is not read: a refresh rate or a blank.
+    for (const char* good : {"800x480@60", "800x480 ", "800x480"}) {
+        SConfiguration c = Parse({"--resolution", good});
+        EXPECT_EQ(c.screenWidth, 800) << good;
+        EXPECT_EQ(c.screenHeight, 480) << good;
+    }
+    for (const char* bad : {"800", "800x", "x480", "0x480", "800x-1", "-800x480@60"}) {
         SConfiguration c = Parse({"--resolution", bad});
         EXPECT_EQ(c.screenWidth, 1024) << bad;
         EXPECT_EQ(c.screenHeight, 600) << bad;
@@ -99,6 +106,24 @@ TEST(ShellProgram, HelpPrintsTheUsageAndStartsNothing) {
     EXPECT_EQ(run.Wait(kRunMs), 0);
     EXPECT_EQ(run.Output(), ReadFile("usage.txt"));
     EXPECT_TRUE(run.Scripts().empty());
+}
+
+TEST(ShellProgram, X11WithoutADisplaySaysSoBeforeDirectFBStarts) {
+    // No DISPLAY at all, an empty one, and one no server answers.
+    for (const char* display : {(const char*)nullptr, "", ":64999"}) {
+        SCOPED_TRACE(display ? display : "(unset)");
+        CShellRun run;
+        if (display) run.SetEnv("DISPLAY", display);
+        else run.UnsetEnv("DISPLAY");
+        ASSERT_TRUE(run.Start({"--system", "x11"}));
+        EXPECT_EQ(run.Wait(kRunMs), 1);
+        const std::string out = run.Output();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("cannot open display"), std::string::npos) << out;
+        EXPECT_EQ(out.find("DirectFB"), std::string::npos) << "DirectFB was started:\n" << out;
+        // Start-up ends as other failed start-ups do.
+        EXPECT_EQ(run.Scripts(), std::vector<std::string>{"Terminate"});
+    }
 }
 
 TEST(ShellProgram, ExtraStartupScriptStatusOneEndsBeforeDrawing) {
