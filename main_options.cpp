@@ -86,11 +86,11 @@ const char* const kUsage[] = {
     "\t\t\t  Show this help message",
 };
 
-// The resolution "<W>x<H>" with both sides positive.
+// The resolution "<W>x<H>" with both sides positive; what follows the
+// height (a refresh rate such as "@60", a blank) is not read.
 bool ParseResolution(const char* text, int* w, int* h) {
     int width = 0, height = 0;
-    char tail = 0;
-    if (sscanf(text, "%dx%d%c", &width, &height, &tail) != 2) return false;
+    if (sscanf(text, "%dx%d", &width, &height) != 2) return false;
     if (width <= 0 || height <= 0) return false;
     *w = width;
     *h = height;
