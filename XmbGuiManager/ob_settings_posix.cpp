@@ -95,12 +95,39 @@ bool OBEnsurePrivateFolder(const char* path) {
     return true;
 }
 
-COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(path) {
+namespace {
+
+// The file a path finally names: symbolic links are followed (a relative
+// target is taken from the link's folder), so a link to a file elsewhere
+// stays a link and the file it points to is the one replaced. A chain that
+// does not end is left as it is.
+std::string LinkTarget(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(st.st_size > 0 ? (size_t)st.st_size + 1 : 4096, '\0');
+        ssize_t n = readlink(current.c_str(), &target[0], target.size());
+        if (n < 0 || (size_t)n >= target.size()) return current;
+        target.resize((size_t)n);
+        if (target.empty()) return current;
+        if (target[0] != '/') {
+            size_t slash = current.rfind('/');
+            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+        }
+        current = target;
+    }
+    return path;
+}
+
+}  // namespace
+
+COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(LinkTarget(path)) {
     static std::atomic<unsigned> counter{0};
     struct stat old;
-    bool hasOld = stat(path.c_str(), &old) == 0;
+    bool hasOld = stat(m_path.c_str(), &old) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = path + ".tmp" + std::to_string((long)getpid()) + "-" + std::to_string(counter++);
+        std::string temp = m_path + ".tmp" + std::to_string((long)getpid()) + "-" + std::to_string(counter++);
         // Mode 0666 under the umask, as a plain fopen would give a new file.
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

@@ -284,6 +284,48 @@ TEST_F(Settings, WriteFailingHalfWayKeepsTheOldFile) {
     EXPECT_EQ(0600u, ModeOf(ConfigFile()));
 }
 
+TEST_F(Settings, SaveThroughASymbolicLinkReplacesTheLinkedFile) {
+    // The link's target lives elsewhere (persistent storage, say); the link
+    // may name it absolutely, relatively or through a second link.
+    struct Case {
+        const char* what;
+        std::string target;  // what config.xml points to
+        std::string file;    // the file that must receive the settings
+    };
+    TempFolder storage;
+    const Case cases[] = {
+        {"absolute", storage / "config.xml", storage / "config.xml"},
+        {"relative", "../kept/config.xml", home / "kept/config.xml"},
+        {"chain", home / "hop", storage / "chained.xml"},
+    };
+    ASSERT_EQ(0, mkdir((home / "kept").c_str(), 0700));
+    ASSERT_EQ(0, symlink((storage / "chained.xml").c_str(), (home / "hop").c_str()));
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CComPtr<IOBAppSettingsEx> settings = Create();
+        WriteFile(c.file, "<MenuSetting/>\n");
+        chmod(c.file.c_str(), 0640);
+        std::remove(ConfigFile().c_str());
+        ASSERT_EQ(0, symlink(c.target.c_str(), ConfigFile().c_str()));
+        const std::string value = std::to_string(++round);
+        settings->SetString("Round", value.c_str());
+        ASSERT_EQ(S_OK, settings->Save());
+        struct stat st;
+        ASSERT_EQ(0, lstat(ConfigFile().c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+        EXPECT_EQ("<MenuSetting>\n    <Round value=\"" + value + "\"/>\n</MenuSetting>\n", ReadFile(c.file));
+        EXPECT_EQ(0640u, ModeOf(c.file));
+    }
+    // A link to a file not there yet creates it.
+    std::remove(ConfigFile().c_str());
+    ASSERT_EQ(0, symlink((storage / "new.xml").c_str(), ConfigFile().c_str()));
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("Fresh", "1");
+    ASSERT_EQ(S_OK, settings->Save());
+    EXPECT_EQ("<MenuSetting>\n    <Fresh value=\"1\"/>\n</MenuSetting>\n", ReadFile(storage / "new.xml"));
+}
+
 TEST_F(Settings, FoldersMadeAtConstruction) {
     ASSERT_NE(0, access((home / ".orbilan").c_str(), F_OK));
     CComPtr<IOBAppSettingsEx> settings = Create();
