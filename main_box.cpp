@@ -19,6 +19,7 @@ COBModalBox::~COBModalBox() {
 HRESULT COBModalBox::Run(const char* title, const char* message, DWORD style, ITavlet* parent,
                          ETavletMessageBoxResult* result) {
     if (!OBIsKnownMessageBoxStyle(style)) return E_INVALIDARG;
+    style = OBMessageBoxStyleBits(style);
     if (!m_mgr) return E_FAIL;
     ITavlet* host = nullptr;
     if (FAILED(OBCreateTavlet(m_mgr, ETavletClass_PopUp, 0, "MessageBoxHost", 0, 0, 0, 0, 10.0f, parent, 0,
@@ -106,8 +107,12 @@ const SStyleName kStyles[] = {
 
 }  // namespace
 
+DWORD OBMessageBoxStyleBits(DWORD style) {
+    return style & (DWORD)(ETMBStyle_BasicStyleMask | ETMBStyle_DefaultButtonMask);
+}
+
 bool OBIsKnownMessageBoxStyle(DWORD style) {
-    if (style & ~(DWORD)(ETMBStyle_BasicStyleMask | ETMBStyle_DefaultButtonMask)) return false;
+    style = OBMessageBoxStyleBits(style);
     const DWORD set = style & ETMBStyle_BasicStyleMask;
     const DWORD button = (style & ETMBStyle_DefaultButtonMask) >> 8;
     for (const SStyleName& s : kStyles)

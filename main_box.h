@@ -39,8 +39,11 @@ private:
 // Ends `box` and waits (polling, up to `timeoutMs`) until its Run returned.
 bool OBEndModalBox(COBModalBox* box, int timeoutMs);
 
+// The button set (low four bits) and the default button (bits 8 to 11) of a
+// style; other bits mean nothing to a box.
+DWORD OBMessageBoxStyleBits(DWORD style);
 // True for a button set of 0 to 5 whose default button is one of its
-// buttons, with no other bits set.
+// buttons; bits outside those two fields are ignored.
 bool OBIsKnownMessageBoxStyle(DWORD style);
 // "ok", "okcancel", "abortretryignore", "yesnocancel", "yesno" and
 // "retrycancel"; false for any other name.

@@ -14,6 +14,7 @@
 #include "dfb_util.h"
 #include "ob_fifo_scheduler.h"
 #include "ob_wallpaper.h"
+#include "tavlet.h"
 #include "tavlet_theme.h"
 
 namespace {
@@ -24,6 +25,10 @@ const char kUpdateScript[] = "sh Scripts/RecoveryUpdate.sh";
 
 // How long shut-down keeps ending a box before it gives up waiting.
 constexpr int kEndBoxTimeoutMs = 10000;
+
+// The progress bar and its label in the progress window's client area.
+constexpr int kBarX = 25, kBarY = 175, kBarW = 450, kBarH = 35;
+constexpr int kLabelOffsetX = 405, kLabelH = 25;
 
 // Design units to screen pixels.
 int ScaleX(int v) { return (int)(v / (1024.0 / SCREEN_WIDTH)); }
@@ -279,8 +284,17 @@ HRESULT CRecoveryMenuManager::OnCreate(ITavlet* window) {
                    0, nullptr, &text);
     if (text) text->Release();
 
+    // The bar sits in the middle of the client area (25 units in from the
+    // left in a 500-unit client area), and the label stands on the bar's
+    // right end without reaching into it.
+    DFBRectangle client = {0, 0, 0, 0};
+    window->GetClientRect(&client);
+    const int clientW = client.w > 0 ? CTavlet::UnscaleX(client.w) : kBarW + 2 * kBarX;
+    const int barX = (clientW - kBarW) / 2;
+
     ITavlet* label = nullptr;
-    OBCreateTavlet(mgr, ETavletClass_Static, 0x41, "", 430, 160, 100, 25, 4.0f, window, 0, nullptr, &label);
+    OBCreateTavlet(mgr, ETavletClass_Static, 0x41, "", barX + kLabelOffsetX, kBarY - kLabelH, 100, kLabelH, 4.0f,
+                   window, 0, nullptr, &label);
 
     IDirectFBSurface* full = nullptr;
     IDirectFB* dfb = nullptr;
@@ -290,11 +304,12 @@ HRESULT CRecoveryMenuManager::OnCreate(ITavlet* window) {
     }
 
     ITavlet* empty = nullptr;
-    OBCreateImageTavlet(mgr, "Tarnwick/ProgressBar_empty.png", 25, 175, 450, 35, window, &empty);
+    OBCreateImageTavlet(mgr, "Tarnwick/ProgressBar_empty.png", barX, kBarY, kBarW, kBarH, window, &empty);
     if (empty) empty->Release();
 
     ITavlet* bar = nullptr;
-    OBCreateTavlet(mgr, ETavletClass_Scroll, 0x14041, nullptr, 25, 175, 450, 35, 5.0f, window, 0, nullptr, &bar);
+    OBCreateTavlet(mgr, ETavletClass_Scroll, 0x14041, nullptr, barX, kBarY, kBarW, kBarH, 5.0f, window, 0, nullptr,
+                   &bar);
     ITavletScroll* scroll = nullptr;
     if (bar) {
         if (FAILED(bar->QueryInterface(IID_ITavletScroll, reinterpret_cast<void**>(&scroll)))) scroll = nullptr;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -47,13 +48,14 @@ SScreen ReadPpm(const std::string& path) {
     return screen;
 }
 
-// The progress window on the 1024 x 600 screen: the window at 256, 100 with
-// the sample theme's client borders 12 (left) and 31 (top); in its client
-// area the bar at 25, 175 (450 x 35), the label at 430, 160 above the bar's
-// right end, the message at 50, 60.
-constexpr int kClientX = 256 + 12, kClientY = 100 + 31;
-constexpr int kBarX = kClientX + 25, kBarY = kClientY + 175, kBarW = 450, kBarH = 35;
-constexpr int kLabelX = kClientX + 430, kLabelY = kClientY + 160, kLabelW = 768 - 12 - kLabelX,
+// The progress window on the 1024 x 600 screen: the window at 256, 100
+// (512 x 300) with the sample theme's client borders 12 (left and right) and
+// 31 (top); in its 488-unit client area the bar 450 x 35 in the middle at
+// 19, 175, the label on its right end at 424, 150, the message at 50, 60.
+constexpr int kWindowX = 256, kWindowY = 100, kWindowW = 512, kWindowH = 300;
+constexpr int kClientX = kWindowX + 12, kClientY = kWindowY + 31;
+constexpr int kBarX = kClientX + 19, kBarY = kClientY + 175, kBarW = 450, kBarH = 35;
+constexpr int kLabelX = kBarX + 405, kLabelY = kBarY - 25, kLabelW = kWindowX + kWindowW - 12 - kLabelX,
               kLabelH = kBarY - kLabelY;
 // A row through the faces of a message box's buttons.
 constexpr int kButtonRow = 356;
@@ -80,6 +82,52 @@ int FilledWidth(const SScreen& s) {
         n += p[2] > 150 && p[2] > p[0] + 60;
     }
     return n;
+}
+
+// The window face and the frame's colours of the sample theme.
+bool IsFace(const unsigned char* p) { return abs(p[0] - 42) + abs(p[1] - 47) + abs(p[2] - 56) < 20; }
+bool IsFrame(const unsigned char* p) { return p[0] > 200 && p[1] > 130 && p[1] < 200 && p[2] < 80; }
+
+// First and last position along a row (or a column) where `match` holds;
+// {-1, -1} when nowhere.
+std::pair<int, int> Span(const SScreen& s, bool row, int at, int from, int to,
+                         const std::function<bool(const unsigned char*)>& match) {
+    std::pair<int, int> span{-1, -1};
+    for (int i = from; i < to; ++i) {
+        if (!match(row ? s.At(i, at) : s.At(at, i))) continue;
+        if (span.first < 0) span.first = i;
+        span.second = i;
+    }
+    return span;
+}
+
+// The progress window's layout as the screen shows it: the window where it
+// is placed, the bar in the middle of it, and the label's text wholly above
+// the bar.
+void ExpectProgressLayout(const SScreen& s) {
+    const auto across = Span(s, true, kWindowY + kWindowH / 2, 0, 1024, IsFrame);
+    const auto down = Span(s, false, kWindowX + kWindowW / 2, 0, 600, IsFrame);
+    // The frame's orange ring runs one pixel inside the window's edge.
+    EXPECT_EQ(across, std::make_pair(kWindowX + 1, kWindowX + kWindowW - 2)) << "window columns";
+    EXPECT_EQ(down, std::make_pair(kWindowY + 1, kWindowY + kWindowH - 2)) << "window rows";
+    const int barRow = kBarY + kBarH / 2;
+    const auto bar = Span(s, true, barRow, across.first + 1, across.second, [](const unsigned char* p) {
+        return !IsFace(p) && !IsFrame(p);
+    });
+    ASSERT_GE(bar.first, 0) << "no bar on row " << barRow;
+    EXPECT_NEAR(bar.first - across.first, across.second - bar.second, 1) << "the bar is off-centre";
+    // The bar's rows, from its middle row out, on a column the label does not reach.
+    std::pair<int, int> barRows{barRow, barRow};
+    while (barRows.first > kClientY && !IsFace(s.At(bar.first + 40, barRows.first - 1))) --barRows.first;
+    while (barRows.second < kWindowY + kWindowH - 2 && !IsFace(s.At(bar.first + 40, barRows.second + 1)))
+        ++barRows.second;
+    int textBottom = -1;
+    for (int j = kClientY; j < kWindowY + kWindowH - 1; ++j)
+        if (TextPixels(s, bar.second - 60, j, 60, 1) > 0 && (j < barRows.first || j > barRows.second)) textBottom = j;
+    ASSERT_GE(textBottom, 0) << "no label text near the bar's right end";
+    EXPECT_LT(textBottom, barRows.first) << "the label reaches into the bar";
+    EXPECT_EQ(TextPixels(s, bar.second - 60, barRows.first, 60, barRows.second - barRows.first + 1), 0)
+        << "label text inside the bar";
 }
 
 std::string LabelPixels(const SScreen& s) {
@@ -173,6 +221,7 @@ TEST_F(ShellE2E, RecoveryRunsToTheDoneBox) {
     }, kStepMs)) << "no progress label and bar on screen\n" << run.Output();
     EXPECT_GT(TextPixels(first, kMessageX, kMessageY, kMessageW, kMessageH), 200) << "the progress message shows";
     EXPECT_GT(TextPixels(first, 256, 100, 512, 31), 50) << "the progress window's title shows";
+    ExpectProgressLayout(first);
     Shot("2-progress.png");
     SScreen later;
     ASSERT_TRUE(WaitFor([&] {
@@ -181,6 +230,7 @@ TEST_F(ShellE2E, RecoveryRunsToTheDoneBox) {
     }, kStepMs)) << "the bar stays at " << FilledWidth(first) << " pixels";
     EXPECT_NE(LabelPixels(later), LabelPixels(first)) << "the label follows the bar";
     EXPECT_GT(TextPixels(later, kLabelX, kLabelY, kLabelW, kLabelH), 10);
+    ExpectProgressLayout(later);
     ASSERT_TRUE(WaitFor([&] { return Percent() >= 75; }, kStepMs));
     Shot("3-progress.png");
 
@@ -248,7 +298,9 @@ TEST_F(ShellE2E, HungUpdateScriptFreezesNothing) {
     ASSERT_GE(client.WaitForServer(kStepMs), 0);
     // Two boxes at once at the most.
     ASSERT_TRUE(client.AskMessageBox("Done_Message_Title", "Done_Message_Content", 0));
-    ASSERT_TRUE(client.AskMessageBox("Unknown_Title", "Unknown_Message", 0));
+    // Bits outside the button set and default button mean nothing: OK and
+    // Cancel with Cancel as default.
+    ASSERT_TRUE(client.AskMessageBox("Unknown_Title", "Unknown_Message", 0x10101u));
     ASSERT_TRUE(client.AskMessageBox("Third", "Third", 0));
     std::string reply;
     ASSERT_TRUE(client.WaitReply(kStepMs, &reply));
@@ -266,7 +318,8 @@ TEST_F(ShellE2E, HungUpdateScriptFreezesNothing) {
         while (replies.size() < 2 && client.WaitReply(3000, &reply)) replies.push_back(reply);
         return replies.size() == 2;
     }, kStepMs)) << replies.size() << " boxes answered\n" << run.Output();
-    EXPECT_EQ(replies, (std::vector<std::string>{"0", "0"}));
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies, (std::vector<std::string>{"0", "3"}));
     WaitForNoBox();
 
     const char power[] = {(char)156, 0};
@@ -281,13 +334,18 @@ TEST_F(ShellE2E, MessageBoxModeReturnsThePressedButton) {
         const char* style;
         const char* keys;
         int result;
+        bool bare;  // typed as the README has it: no DirectFB settings in the environment
     } cases[] = {
-        {"yesnocancel", "Right Return", 2},  // No
-        {"okcancel", "Return", 0},           // OK
-        {"retrycancel", "Right Return", 3},  // Cancel
+        {"yesnocancel", "Right Return", 2, false},  // No
+        {"okcancel", "Return", 0, true},            // OK
+        {"retrycancel", "Right Return", 3, false},  // Cancel
     };
     for (const auto& c : cases) {
         CShellRun box;
+        if (c.bare) {
+            box.UnsetEnv("DFBARGS");
+            box.UnsetEnv("allow_rgb10_configs");
+        }
         ASSERT_TRUE(box.Start({"--system", "x11", "--mode", "message_box", "--mb_title", "Confirm_Message_Title",
                                "--mb_message", "Plain text", "--mb_style", c.style},
                               x.Display()));
