@@ -129,13 +129,12 @@ CTavletTheme::CTavletTheme(IOBXmbGuiManager* mgr, const char* path) : m_mgr(mgr)
     ITreeItem* root = nullptr;
     if (CReadXmlFormat::Read(path ? path : kDefaultThemePath, &root)) m_xmlRoot = root;
 
-    CComPtr<INamedValues> rootValues;
-    if (m_xmlRoot) m_xmlRoot->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&rootValues));
-    m_fontText = loader.Font(Attribute(rootValues, "textFont"));
-    // Widgets measure their rows with the text font, so even a theme without
-    // a document takes the default one.
-    if (!m_fontText) m_fontText = loader.Font(kDefaultTextFont);
+    // Without a document the theme has no fonts and no images either.
     if (!m_xmlRoot) return;
+    CComPtr<INamedValues> rootValues;
+    m_xmlRoot->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&rootValues));
+    m_fontText = loader.Font(Attribute(rootValues, "textFont"));
+    if (!m_fontText) m_fontText = loader.Font(kDefaultTextFont);
 
     UINT count = m_xmlRoot->GetChildCount();
     for (UINT i = 0; i < count; i++) {

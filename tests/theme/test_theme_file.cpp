@@ -270,9 +270,12 @@ TEST_F(ThemeFileTest, MissingThemeFileGivesAnEmptyTheme) {
         theme->DrawActiveFrame(surface, kind, ETavletStyle_Frame | ETavletStyle_Focused);
     }
     EXPECT_EQ(Painted(surface).w, 0);
-    // Widgets still get the default font to measure their rows with.
-    EXPECT_GT(FontHeight(theme, ETavletFontType_Text), 0);
-    EXPECT_GT(FontHeight(theme, ETavletFontType_PopUpTitle), 0);
+    // No document, no fonts: not even the default one is loaded.
+    for (ETavletFontType type : {ETavletFontType_PopUpTitle, ETavletFontType_Text}) {
+        IDirectFBFont* font = reinterpret_cast<IDirectFBFont*>(0x10);
+        EXPECT_EQ(theme->GetDefaultFont(type, &font), S_OK);
+        EXPECT_EQ(font, nullptr);
+    }
 }
 
 TEST_F(ThemeFileTest, ThemeWithoutAnyFontDrawsNoTitleAndDoesNotFail) {
