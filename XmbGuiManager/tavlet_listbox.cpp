@@ -41,10 +41,10 @@ void ReadItemMargins(ITavletTheme* theme, int margins[4]) {
     IXmlElement* section = nullptr;
     if (FAILED(theme->GetCustomTheme("ListBoxs", &section)) || !section) return;
     const char* value = nullptr;
-    int m[4];
-    if (SUCCEEDED(section->GetAttribute("itemMargins", &value)) && value &&
-        std::sscanf(value, "%d,%d,%d,%d", &m[0], &m[1], &m[2], &m[3]) == 4)
-        std::copy(m, m + 4, margins);
+    // The numbers that parse are kept and the rest stay 0, so "4,5" gives
+    // 4, 5, 0, 0.
+    if (SUCCEEDED(section->GetAttribute("itemMargins", &value)) && value)
+        std::sscanf(value, "%d,%d,%d,%d", &margins[0], &margins[1], &margins[2], &margins[3]);
     section->Release();
 }
 

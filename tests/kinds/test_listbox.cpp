@@ -132,6 +132,32 @@ TEST_F(ListBoxTest, RowHeightMustBePositive) {
     EXPECT_EQ(visible, 2);
 }
 
+TEST_F(ListBoxTest, ItemMarginsKeepTheNumbersThatParse) {
+    struct Case {
+        const char* text;
+        int margins[4];
+    } cases[] = {
+        {"1,2,3,4", {1, 2, 3, 4}},
+        {"4,5", {4, 5, 0, 0}},
+        {"7", {7, 0, 0, 0}},
+        {"3,x,5,6", {3, 0, 0, 0}},
+        {"none", {0, 0, 0, 0}},
+    };
+    IXmlElement* section = nullptr;
+    ASSERT_EQ(theme->GetCustomTheme("ListBoxs", &section), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(section->SetAttribute("itemMargins", c.text), S_OK);
+        ITavlet* lb = Make<ITavlet>(ETavletClass_ListBox, ETavletStyle_Visible, "", 0, 0, 300, 80);
+        ASSERT_TRUE(lb);
+        const _tagSListBoxData* data = Obj(lb)->m_data.listbox;
+        EXPECT_EQ(std::vector<int>(data->nItemMargins, data->nItemMargins + 4),
+                  std::vector<int>(c.margins, c.margins + 4));
+        EXPECT_EQ(data->nItemHeight, data->nFontHeight + c.margins[1] + c.margins[3]);
+    }
+    section->Release();
+}
+
 TEST_F(ListBoxTest, ScrollBarWithoutTravelTakesClicksAndDrags) {
     window = Window(&owner);
     // A range of one value and a thumb as long as the bar leave the thumb
