@@ -281,6 +281,69 @@ TEST_F(CommandRelay, RemovedQueueEndsTheRelay)
     EXPECT_EQ(RelayLog(), "**** read failed.");
 }
 
+TEST_F(CommandRelay, OutputNobodyReadsDoesNotEndTheRelay)
+{
+    // The runner's output goes to a pipe whose reader has gone.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t starter = fork();
+    if (starter == 0) {
+        close(out[0]);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        execl(CMDRELAYD_BIN, CMDRELAYD_BIN, (char*)nullptr);
+        _exit(127);
+    }
+    close(out[0]);
+    close(out[1]);
+    ASSERT_EQ(WaitChild(starter), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& child : ChildrenOf(getpid()))
+            if (child.comm == "cmdrelayd")
+                m_relay = child.pid;
+        return m_relay > 0;
+    }));
+
+    Message other{};
+    other.mtype = 2;  // reported on the closed output
+    ASSERT_EQ(msgsnd(QueueId(), &other, sizeof(other.mtext), 0), 0);
+    EXPECT_EQ(Send({"touch", m_dir / "after"}).status, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Exists("after"); }));
+    EXPECT_TRUE(RelayRunning());
+
+    // Commands still get the usual signals: one writing to a closed pipe ends.
+    EXPECT_EQ(Send({"bash", "-c", "yes | head -c 1 > /dev/null; echo ${PIPESTATUS[0]} > " + (m_dir / "status")}).status,
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return Exists("status"); }));
+    EXPECT_EQ(ReadFile(m_dir / "status"), "141\n") << "yes did not die of SIGPIPE";
+}
+
+TEST_F(CommandRelay, RestartedRunnerServesTheQueueItsDeadRunnerLeft)
+{
+    StartRelay();
+    // Killed once it serves: it has taken its own first message.
+    ASSERT_TRUE(WaitUntil([&] { return QueueStat().msg_lrpid == m_relay; }));
+    ASSERT_EQ(kill(m_relay, SIGKILL), 0);
+    EXPECT_EQ(WaitChild(m_relay), 128 + SIGKILL);
+    m_relay = -1;
+    ASSERT_GE(QueueId(), 0) << "the dead runner's queue is left";
+    // Sent while no runner serves the queue: it waits there.
+    EXPECT_EQ(Send({"touch", m_dir / "waiting"}).status, 0);
+
+    StartRelay();
+    EXPECT_TRUE(WaitUntil([&] { return Exists("waiting"); }));
+    EXPECT_EQ(Send({"touch", m_dir / "fresh"}).status, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Exists("fresh"); }));
+    EXPECT_NE(RelayLog().find("has gone"), std::string::npos) << RelayLog();
+
+    // A live runner is still left alone.
+    EXPECT_EQ(RunTool({CMDRELAYD_BIN}).status, 0);
+    int runners = 0;
+    for (const auto& child : ChildrenOf(getpid()))
+        runners += child.comm == "cmdrelayd" && child.state != 'Z';
+    EXPECT_EQ(runners, 1);
+}
+
 // A queue that someone else made, or that others may use, is not served.
 TEST_F(CommandRelay, RunnerRefusesAQueueNotItsOwn)
 {
@@ -334,15 +397,38 @@ TEST_F(CommandRelay, SenderUsesOnlyAQueueOfItsUserOrRoot)
     ASSERT_EQ(create_as(kNobody, 0666), 0);
     EXPECT_EQ(Send({"true"}).status, 1);
     EXPECT_EQ(QueueStat().msg_qnum, 0u);
-    // The user's own queue.
+    // The user's own queue, but open to all.
+    EXPECT_EQ(Send({"true"}, as_nobody).status, 1);
+    msgctl(QueueId(), IPC_RMID, nullptr);
+    // The user's own queue, for the user alone.
+    ASSERT_EQ(create_as(kNobody, 0600), 0);
     EXPECT_EQ(Send({"true"}, as_nobody).status, 0);
     EXPECT_EQ(QueueStat().msg_qnum, 1u);
     msgctl(QueueId(), IPC_RMID, nullptr);
 
-    // A queue of root that the user may write to.
+    // A queue of root that others may read as well as write.
     ASSERT_EQ(create_as(0, 0666), 0);
-    EXPECT_EQ(Send({"true"}, as_nobody).status, 0);
-    EXPECT_EQ(QueueStat().msg_qnum, 1u);
+    EXPECT_EQ(Send({"true"}, as_nobody).status, 1);
+    EXPECT_EQ(Send({"true"}).status, 1);
+    EXPECT_EQ(QueueStat().msg_qnum, 0u);
+    msgctl(QueueId(), IPC_RMID, nullptr);
+
+    // Another user's queue handed to root: the owner is root, but its maker
+    // can still read what is sent.
+    ASSERT_EQ(create_as(kNobody, 0600), 0);
+    ASSERT_EQ(RunAs(kNobody, [] {
+                  msqid_ds ds{};
+                  if (msgctl(QueueId(), IPC_STAT, &ds) != 0)
+                      return 1;
+                  ds.msg_perm.uid = 0;
+                  return msgctl(QueueId(), IPC_SET, &ds) == 0 ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(QueueStat().msg_perm.uid, 0u);
+    RunResult handed = Send({"true"});
+    EXPECT_EQ(handed.status, 1);
+    EXPECT_NE(handed.out.find("not made by this user or root"), std::string::npos) << handed.out;
+    EXPECT_EQ(QueueStat().msg_qnum, 0u);
     msgctl(QueueId(), IPC_RMID, nullptr);
 
     // A queue of root that the user may not use.

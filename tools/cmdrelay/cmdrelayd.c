@@ -8,6 +8,7 @@
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 static void say(const char *text)
@@ -16,18 +17,42 @@ static void say(const char *text)
     fflush(stdout);
 }
 
-/* A queue that is already there is served by a runner only when it is ours
-   alone; anyone else could feed it commands that we would run. */
-static int existing_queue_status(void)
+static int process_exists(pid_t pid)
+{
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+/* Whether a runner still serves the queue. A runner receives its own empty
+   message as soon as it starts, so the last receiver is the runner; a queue
+   nobody has received from yet was made a moment ago or is being fed by a
+   sender while its runner starts. */
+static int runner_alive(const struct msqid_ds *ds)
+{
+    if (ds->msg_lrpid != 0)
+        return process_exists(ds->msg_lrpid);
+    return ds->msg_lspid == 0 || process_exists(ds->msg_lspid) || time(NULL) - ds->msg_ctime < 5;
+}
+
+/* A queue that is already there is ours to use only when it is ours alone;
+   anyone else could feed it commands that we would run. Its id when its
+   runner has gone (we take it over), QUEUE_SERVED when a runner serves it,
+   -1 when it is not ours. */
+#define QUEUE_SERVED (-2)
+static int existing_queue(void)
 {
     uid_t me = geteuid();
     struct msqid_ds ds;
     int qid = msgget(CMDRELAY_QUEUE_KEY, 0);
-    if (qid >= 0 && msgctl(qid, IPC_STAT, &ds) == 0 && ds.msg_perm.uid == me &&
-        ds.msg_perm.cuid == me && (ds.msg_perm.mode & 0777) == 0600)
-        return 0;
-    fprintf(stderr, "cmdrelayd: queue %d is not its own\n", CMDRELAY_QUEUE_KEY);
-    return 1;
+    if (qid < 0 || msgctl(qid, IPC_STAT, &ds) != 0 || ds.msg_perm.uid != me || ds.msg_perm.cuid != me ||
+        (ds.msg_perm.mode & 0777) != 0600) {
+        fprintf(stderr, "cmdrelayd: queue %d is not its own\n", CMDRELAY_QUEUE_KEY);
+        return -1;
+    }
+    if (runner_alive(&ds))
+        return QUEUE_SERVED;
+    fprintf(stderr, "cmdrelayd: the runner of queue %d (process %d) has gone; serving it\n", CMDRELAY_QUEUE_KEY,
+            (int)ds.msg_lrpid);
+    return qid;
 }
 
 static void reap_children(int sig)
@@ -62,6 +87,7 @@ static void run_command(char **args)
         return;
     }
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);  /* the command gets the usual signals */
         execvp(args[0], args);
         _exit(127);
     }
@@ -95,7 +121,12 @@ static void serve(int qid)
     sigemptyset(&sa.sa_mask);
     sigaction(SIGCHLD, &sa, NULL);
 
+    /* Mark the queue as served: receiving this empty message makes us its
+       last receiver. A full queue does it with the first command instead. */
     CommandMessage msg;
+    InitCommandMessage(&msg);
+    msgsnd(qid, &msg, 0, IPC_NOWAIT);
+
     char *args[CMDRELAY_TEXT_SIZE / 2 + 1];
     for (;;) {
         int got = receive(qid, &msg);
@@ -122,10 +153,14 @@ static void serve(int qid)
 
 int main(void)
 {
+    /* Nobody may be reading our output: a diagnostic must not end us. */
+    signal(SIGPIPE, SIG_IGN);
     int qid = msgget(CMDRELAY_QUEUE_KEY, IPC_CREAT | IPC_EXCL | 0600);
-    if (qid < 0) {
-        if (errno == EEXIST)
-            return existing_queue_status();
+    if (qid < 0 && errno == EEXIST) {
+        qid = existing_queue();
+        if (qid < 0)
+            return qid == QUEUE_SERVED ? 0 : 1;
+    } else if (qid < 0) {
         perror("cmdrelayd: msgget");
         return 1;
     }
