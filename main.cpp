@@ -1,11 +1,15 @@
 // tamboro: start-up, the main loop and shut-down of the shell.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "OBGlobalService.h"
 #include "OBGraphic.h"
@@ -67,6 +71,38 @@ int FailStartup(SStartup& s, const char* what) {
     return 1;
 }
 
+// A stop signal asks for the normal shut-down, which saves the settings;
+// a second one ends the program at once.
+volatile sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// DirectFB's own handler of these signals ends the program from its thread;
+// it is told to leave them to us.
+void LeaveStopSignalsToTheShell() {
+    const char* own = getenv("DFBARGS");
+    std::string args = own && *own ? std::string(own) + "," : std::string();
+    args += "dont-catch=1,dont-catch=2,dont-catch=15";
+    setenv("DFBARGS", args.c_str(), 1);
+}
+
+void CatchStopSignals() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
+    }
+    // DirectFB blocks them in the threads it starts from; the main thread
+    // takes them.
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +132,7 @@ int main(int argc, char** argv) {
         if (!OBCanOpenDisplay(&problem)) return FailStartup(s, problem.c_str());
     }
 
+    LeaveStopSignalsToTheShell();
     if (FAILED(OBCreateGraphicUniverse(&s.universe)) || !s.universe) {
         s.universe = nullptr;
         return FailStartup(s, "the graphic universe cannot be created");
@@ -105,6 +142,9 @@ int main(int argc, char** argv) {
     if (FAILED(s.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0)))
         return FailStartup(s, "the screen cannot be opened");
     s.universe->SetCycleTime(kCycleTime);
+    // After DirectFB has set up its own handlers, which would end the
+    // program without the shut-down.
+    CatchStopSignals();
 
     if (FAILED(OBCreateInputManager(&s.inputManager)) || !s.inputManager) {
         s.inputManager = nullptr;
@@ -167,7 +207,15 @@ int main(int argc, char** argv) {
     s.universe->Start();
     RunScript(kPostStartupScript);
 
-    while (!manager->IsClosed()) usleep(kPollInterval);
+    bool leaving = false;
+    while (!manager->IsClosed()) {
+        if (g_stopSignal && !leaving) {
+            fprintf(stderr, "tamboro: signal %d, shutting down\n", (int)g_stopSignal);
+            manager->LeaveInputManager();
+            leaving = true;
+        }
+        usleep(kPollInterval);
+    }
 
     if (normalMode) {
         if (network) {
@@ -207,5 +255,11 @@ int main(int argc, char** argv) {
     if (netLibrary) dlclose(netLibrary);
     s.universe->Close();
     s.universe->Release();
+    if (const int stop = g_stopSignal) {
+        // Shut down and saved: end the way the signal asked, so the sender
+        // sees it.
+        signal(stop, SIG_DFL);
+        raise(stop);
+    }
     return exitCode;
 }

@@ -202,6 +202,7 @@ bool CShellRun::Running() {
     if (r == 0) return true;
     if (r == m_pid) m_peakRssKb = usage.ru_maxrss;
     m_exit = r == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_signal = r == m_pid && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     m_pid = -1;
     return false;
 }

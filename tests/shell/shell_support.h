@@ -2,6 +2,7 @@
 // optionally on a private Xvfb, and looking at what it did.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -60,6 +61,9 @@ public:
     // The exit code, or -1 when it did not end in time (it is killed then).
     int Wait(int timeoutMs);
     bool Running();
+    // Sends a signal to the running program; the signal that ended it, or 0.
+    bool Signal(int signal) const { return m_pid > 0 && kill(m_pid, signal) == 0; }
+    int EndSignal() const { return m_signal; }
     // The lines the sample scripts logged, and the network library's calls.
     // The main thread runs "Fastboot.PostStartup" while the recovery task may
     // already run "CheckOrblDataReady" on the scheduler's worker: when that
@@ -78,6 +82,7 @@ private:
     pid_t m_pid = -1;
     int m_exit = -1;
     long m_peakRssKb = 0;
+    int m_signal = 0;
 };
 
 }  // namespace shell_test

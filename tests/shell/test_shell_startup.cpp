@@ -5,6 +5,8 @@
 #include <sys/msg.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,33 @@ TEST(ShellProgram, PowerCodeFromTheQueueShutsDownWithTheBoxOpen) {
     EXPECT_EQ(run.Scripts(), expected);
     EXPECT_FALSE(run.ScriptRan("StartRecover"));
     EXPECT_LT(msgget(CTamboroServer::kQueueKey, 0), 0) << "the queue outlived the shell";
+}
+
+TEST(ShellProgram, StopSignalsShutDownAndKeepTheSettings) {
+    REQUIRE_PRIVATE_IPC();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        CShellRun run;
+        ASSERT_TRUE(run.Start({"--system", "dummy"}));
+        CQueueClient client;
+        ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
+        // The confirmation box is open.
+        ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("CheckOrblDataReady"); }, kRunMs));
+        ASSERT_TRUE(client.SetSetting("Probe", "42"));
+        ASSERT_TRUE(client.AskSetting("Probe"));
+        std::string reply;
+        ASSERT_TRUE(client.WaitReply(kRunMs, &reply));
+        ASSERT_EQ(reply, "42");
+
+        ASSERT_TRUE(run.Signal(signal));
+        EXPECT_EQ(run.Wait(kRunMs), -1) << run.Output();
+        EXPECT_EQ(run.EndSignal(), signal) << "ends by the signal once it has shut down\n" << run.Output();
+        const std::string config = ReadFile(run.Path("home/.orbilan/config.xml"));
+        EXPECT_NE(config.find("<Probe value=\"42\"/>"), std::string::npos) << config << run.Output();
+        EXPECT_TRUE(run.ScriptRan("Terminate"));
+        EXPECT_FALSE(run.ScriptRan("StartRecover"));
+        EXPECT_LT(msgget(CTamboroServer::kQueueKey, 0), 0) << "the queue outlived the shell";
+    }
 }
 
 }  // namespace
