@@ -198,10 +198,19 @@ void CTamboroServer::HandleSetSetting(const STamboroMsg& msg) {
         return;
     }
     CComPtr<IOBAppSettingsEx> settings;
-    if (m_env &&
-        SUCCEEDED(m_env->Lookup(Domain_GlobalService, IID_IOBAppSettingsEx, reinterpret_cast<void**>(&settings))) &&
-        settings)
-        settings->SetString(msg.data.config.name, msg.data.config.value);
+    if (!m_env ||
+        FAILED(m_env->Lookup(Domain_GlobalService, IID_IOBAppSettingsEx, reinterpret_cast<void**>(&settings))) ||
+        !settings)
+        return;
+    // Every new name stays in memory and in the settings file: the queue may
+    // add only so many.
+    const bool known = settings->GetString(msg.data.config.name, nullptr) != nullptr;
+    if (!known && m_nAddedSettings >= kMaxAddedSettings) {
+        fprintf(stderr, "Tamboro Server: setting \"%s\" not added: the queue has added %d settings\n",
+                msg.data.config.name, kMaxAddedSettings);
+        return;
+    }
+    if (SUCCEEDED(settings->SetString(msg.data.config.name, msg.data.config.value)) && !known) ++m_nAddedSettings;
 }
 
 void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {

@@ -57,6 +57,8 @@ public:
     static constexpr key_t kQueueKey = 90931;
     // Message boxes from the queue that may be open at once.
     static constexpr int kMaxOpenBoxes = 2;
+    // Settings of new names that the queue may add in one run of the server.
+    static constexpr int kMaxAddedSettings = 4096;
 
     CTamboroServer();
     ~CTamboroServer();
@@ -101,6 +103,7 @@ private:
     int m_queueId = -1;
     bool m_bQueueSettled = false;
     uid_t m_lastSender = (uid_t)-1;
+    int m_nAddedSettings = 0;  // by the receive thread only
 
     // One entry per running message-box thread.
     struct SBox {

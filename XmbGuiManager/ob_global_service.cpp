@@ -79,19 +79,18 @@ void CGlobalService::XOBAppSettingsEx::Init() {
     if (m_root) m_root->Release();
     m_root = new CTreeItem(kRootName);
     m_root->AddRef();
+    m_index.clear();
     m_bDirty = FALSE;
 }
 
 ITreeItem* CGlobalService::XOBAppSettingsEx::Find(const char* name) {
-    UINT count = m_root->GetChildCount();
-    for (UINT i = 0; i < count; ++i) {
-        CComPtr<ITreeItem> setting;
-        const char* settingName = nullptr;
-        if (SUCCEEDED(m_root->GetChildItem(i, &setting)) && SUCCEEDED(setting->GetName(&settingName)) &&
-            std::strcmp(settingName, name) == 0)
-            return setting;  // the tree keeps it alive
-    }
-    return nullptr;
+    auto it = m_index.find(name);
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+void CGlobalService::XOBAppSettingsEx::Append(ITreeItem* setting, const char* name) {
+    m_root->AddChildItem(setting);
+    m_index.emplace(name, setting);  // an earlier setting of the name stays the one found
 }
 
 const char* CGlobalService::XOBAppSettingsEx::ValueOf(const char* name) {
@@ -138,7 +137,7 @@ HRESULT CGlobalService::XOBAppSettingsEx::SetString(const char* name, const char
         if (!setting) {
             CComPtr<ITreeItem> created = new CTreeItem(name);
             created->SetContent(static_cast<INamedValues*>(new CNamedValues));
-            m_root->AddChildItem(created);
+            Append(created, name);
             setting = created;
         }
         CComPtr<INamedValues> values = ValuesOf(setting);
@@ -170,7 +169,7 @@ HRESULT CGlobalService::XOBAppSettingsEx::Load(const char* path, BOOL reset) {
         if (FAILED(file->GetChildItem(i, &element)) || FAILED(element->GetName(&name))) continue;
         ITreeItem* setting = Find(name);
         if (!setting) {
-            m_root->AddChildItem(element);
+            Append(element, name);
             continue;
         }
         CComPtr<INamedValues> from = ValuesOf(element);

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "OBGlobalService.h"
 #include "OBTreeItem.h"
@@ -43,6 +44,11 @@ public:
 
     private:
         friend class CGlobalService;
+        // Appends a setting to the tree and to the index.
+        void Append(ITreeItem* setting, const char* name);
+        // The first setting of each name (the tree holds the references), so
+        // that finding one does not walk the whole tree.
+        std::unordered_map<std::string, ITreeItem*> m_index;
         // The first setting of that name (no reference added), or null.
         ITreeItem* Find(const char* name);
         // The setting's "value", or null. Caller holds the lock.

@@ -20,6 +20,7 @@
 #include "ob_domain_registry.h"
 #include "private_ipc.h"
 #include "queue_client.h"
+#include "shell_support.h"
 #include "TavletCore.h"
 #include "tamboro_server.h"
 
@@ -181,6 +182,27 @@ TEST_F(TamboroServerTest, WritesSettingsWithValidNamesOnly) {
     EXPECT_EQ(Ask("Wallpaper"), "solvane/background.png");
     EXPECT_STREQ(settings->GetString("Filled", "absent"), std::string(179, 'f').c_str());
     EXPECT_STREQ(settings->GetString("bad<name", "absent"), "absent");
+}
+
+TEST_F(TamboroServerTest, AddsOnlySoManyNewSettings) {
+    settings->SetString("Known", "before");
+    Start();
+    auto set = [&](const std::string& name, const char* value) {
+        // The queue holds few messages: wait while it is full.
+        return shell_test::WaitFor([&] { return client.SetSetting(name.c_str(), value); }, kReplyMs);
+    };
+    for (int i = 0; i < CTamboroServer::kMaxAddedSettings; ++i) ASSERT_TRUE(set("New" + std::to_string(i), "v"));
+    ASSERT_TRUE(set("OneTooMany", "v"));
+    // Settings that exist may still change, also past the limit.
+    ASSERT_TRUE(set("Known", "after"));
+    ASSERT_TRUE(set("New0", "changed"));
+
+    EXPECT_EQ(Ask("OneTooMany"), "");
+    EXPECT_STREQ(settings->GetString("OneTooMany", "absent"), "absent");
+    EXPECT_EQ(Ask("Known"), "after");
+    EXPECT_EQ(Ask("New0"), "changed");
+    const std::string last = "New" + std::to_string(CTamboroServer::kMaxAddedSettings - 1);
+    EXPECT_EQ(Ask(last.c_str()), "v");
 }
 
 TEST_F(TamboroServerTest, PostsInputToTheProvider) {
