@@ -21,8 +21,9 @@
 
 namespace {
 
-const size_t kLineMax = 255;          // longest header line kept
-const size_t kHeaderMax = 64 * 1024;  // longest response header accepted
+const size_t kLineMax = 255;              // longest header line kept
+const size_t kHeaderLineMax = 8 * 1024;   // longest header line accepted
+const size_t kHeaderMax = 64 * 1024;      // longest response header accepted
 const int kIoTimeoutMs = 2000;        // socket send and receive time-out
 const int kHeaderDeadlineMs = 10000;  // the whole response header
 const size_t kChunk = 256;            // bytes per network read
@@ -142,19 +143,24 @@ HRESULT CHttpIo::Connect(const std::string& host, int port) {
 }
 
 // One header line without its line end ("\r\n" or a bare "\n"), cut to
-// kLineMax characters. False at the end of the connection, on a time-out or
-// when the header grows too long.
+// kLineMax characters. False at the end of the connection, on a time-out, or
+// when the line or the whole header grows too long.
 bool CHttpIo::ReadHeaderLine(std::string& line) {
     for (;;) {
         size_t end = m_headerBuffer.find('\n');
         if (end != std::string::npos) {
+            if (end > kHeaderLineMax) return false;
+            m_headerRead += end + 1;
+            if (m_headerRead > kHeaderMax) return false;
             line = m_headerBuffer.substr(0, end);
             m_headerBuffer.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.size() > kLineMax) line.resize(kLineMax);
             return true;
         }
-        if (m_headerBuffer.size() > kHeaderMax || std::chrono::steady_clock::now() > m_headerDeadline) return false;
+        if (m_headerBuffer.size() > kHeaderLineMax || m_headerRead + m_headerBuffer.size() > kHeaderMax ||
+            std::chrono::steady_clock::now() > m_headerDeadline)
+            return false;
         char chunk[1024];
         ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
@@ -186,6 +192,7 @@ HRESULT CHttpIo::Open(IOBMediaEnvironment*, const char* url, ULONG) {
         m_body.clear();
     }
     m_headerBuffer.clear();
+    m_headerRead = 0;
     m_headerDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeaderDeadlineMs);
 
     std::string request = "GET /" + EncodeSpaces(parts.path) + " HTTP/1.0\r\nHOST:" + parts.host + "\r\n\r\n";
@@ -234,7 +241,8 @@ HRESULT CHttpIo::Open(IOBMediaEnvironment*, const char* url, ULONG) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_haveLength = haveLength;
     m_contentLength = length;
-    if (haveLength) m_body.resize((size_t)length);
+    // The body grows as it arrives: a length the server announces takes no
+    // memory before its bytes come.
     Append((const BYTE*)m_headerBuffer.data(), m_headerBuffer.size());
     m_headerBuffer.clear();
     m_state = (haveLength && m_received == m_contentLength) ? Complete : Downloading;
@@ -245,12 +253,8 @@ HRESULT CHttpIo::Open(IOBMediaEnvironment*, const char* url, ULONG) {
 
 void CHttpIo::Append(const BYTE* data, size_t count) {
     if (count == 0) return;
-    if (m_haveLength) {
-        if (count > m_contentLength - m_received) count = (size_t)(m_contentLength - m_received);
-        std::memcpy(m_body.data() + m_received, data, count);
-    } else {
-        m_body.insert(m_body.end(), data, data + count);
-    }
+    if (m_haveLength && count > m_contentLength - m_received) count = (size_t)(m_contentLength - m_received);
+    m_body.insert(m_body.end(), data, data + count);
     m_received += count;
     m_changed.notify_all();
 }

@@ -52,6 +52,7 @@ private:
     int m_fd = -1;
     std::thread m_thread;
     std::string m_headerBuffer;  // bytes read ahead while reading the header
+    size_t m_headerRead = 0;     // bytes of the header taken so far, line ends included
     std::chrono::steady_clock::time_point m_headerDeadline;
 
     std::mutex m_lock;  // guards everything below

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "http_io.h"
@@ -160,6 +162,60 @@ TEST(HttpIoTest, HeaderVariants) {
         EXPECT_EQ(c.body, bytes);
         io.Close();
     }
+}
+
+TEST(HttpIoTest, HeaderLinesAndTheHeaderHaveTheirLimits) {
+    const auto lines = [](int count, size_t length) {
+        std::string header;
+        for (int i = 0; i < count; ++i) header += "X-Filler-" + std::to_string(i) + ": " + std::string(length, 'f') + "\r\n";
+        return header;
+    };
+    struct Case {
+        const char* what;
+        std::string fields;
+        HRESULT result;
+    } cases[] = {
+        {"a line of nearly 8 KiB", lines(1, 8000), S_OK},
+        {"a line past 8 KiB", lines(1, 8 * 1024), E_FAIL},
+        {"a line of 1 MiB", lines(1, 1 << 20), E_FAIL},
+        {"60 KiB of header", lines(60, 1000), S_OK},
+        {"past 64 KiB of header", lines(70, 1000), E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHttpServer server({{"HTTP/1.0 200 OK\r\n" + c.fields + "Content-Length: 2\r\n\r\nhi"}},
+                                  ScriptedHttpServer::HoldOpen);
+        CHttpIo io;
+        EXPECT_EQ(c.result, io.Open(nullptr, server.Url("x").c_str(), 1));
+        if (c.result == S_OK) {
+            EXPECT_EQ(Read(&io, 0, 100).second, "hi");
+        }
+        io.Close();
+    }
+}
+
+// Resident memory of this process in bytes.
+uint64_t Resident() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
+TEST(HttpIoTest, AnnouncedLengthTakesNoMemoryBeforeTheBytesCome) {
+    // The largest body accepted is announced; three bytes come.
+    ScriptedHttpServer server(
+        {{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(CHttpIo::kMaxBody) + "\r\n\r\nabc"}},
+        ScriptedHttpServer::HoldOpen);
+    const uint64_t before = Resident();
+    CHttpIo io;
+    ASSERT_EQ(S_OK, io.Open(nullptr, server.Url("x").c_str(), 1));
+    EXPECT_EQ(Read(&io, 0, 3).second, "abc");
+    EXPECT_LT(Resident(), before + (32u << 20)) << "the announced length was taken up front";
+    uint64_t size = 0;
+    io.GetSize(&size);
+    EXPECT_EQ(size, CHttpIo::kMaxBody);
+    io.Close();
 }
 
 TEST(HttpIoTest, HeaderWithoutEndFails) {
