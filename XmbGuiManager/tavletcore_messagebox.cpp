@@ -3,7 +3,9 @@
 // on the caller's thread.
 #include "tavletcore_messagebox.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 #include "OBInput.h"
@@ -44,6 +46,10 @@ const std::chrono::milliseconds kBusyWait(200);
 
 // Only one modal loop pumps the provider at a time.
 std::mutex g_pumpMutex;
+
+// Layout sums from theme sizes are made in 64 bits and brought back into
+// the int range the widgets take, so no size of the theme can overflow them.
+int ToInt(long long v) { return (int)std::clamp<long long>(v, INT_MIN, INT_MAX); }
 
 int DefaultButton(DWORD style) { return (int)((style & ETMBStyle_DefaultButtonMask) >> 8); }
 
@@ -135,29 +141,31 @@ HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
     dialog->SetSize(width, height);
     ClientSize(dialog, &cw, &ch);
     CComPtr<ITavlet> text;
-    OBCreateTavlet(m_guiMgr, ETavletClass_Static, 0x41, m_strText.c_str(), kGap, kGap, cw - 2 * kGap, 50, 10.0f,
-                   dialog, 0, nullptr, &text);
+    const int textW = ToInt((long long)cw - 2 * kGap);
+    OBCreateTavlet(m_guiMgr, ETavletClass_Static, 0x41, m_strText.c_str(), kGap, kGap, textW, 50, 10.0f, dialog, 0,
+                   nullptr, &text);
     int fit = 0;
     CComPtr<ITavletStatic> label;
     if (!m_strText.empty() && text &&
         SUCCEEDED(text->QueryInterface(IID_ITavletStatic, reinterpret_cast<void**>(&label))) && label) {
         label->GetFitTextHeight(&fit);
-        text->SetSize(cw - 2 * kGap, fit);
+        text->SetSize(textW, fit);
     }
 
     // The client area holds the text, the buttons and the gaps; the dialog
     // sits in the middle of the design screen.
-    height = height + (fit + 66 + bh) - ch;
+    height = ToInt((long long)height + fit + 66 + bh - ch);
     dialog->SetSize(width, height);
-    dialog->Move(512 - width / 2, 300 - height / 2, 1.0f, 255, TRUE);
+    dialog->Move(ToInt(512 - (long long)width / 2), ToInt(300 - (long long)height / 2), 1.0f, 255, TRUE);
     ClientSize(dialog, &cw, &ch);
 
     const int defaultButton = DefaultButton(m_mbStyle);
     m_mbStyle &= ETMBStyle_BasicStyleMask;
     const int n = ButtonCount(m_mbStyle);
-    int x0 = cw;
-    if (align == "left") x0 = n * (bw + kGap) + kGap;
-    else if (align == "center") x0 = ((bw + kGap) * n + cw + kGap) / 2;
+    const long long step = (long long)bw + kGap;
+    long long x0 = cw;
+    if (align == "left") x0 = n * step + kGap;
+    else if (align == "center") x0 = (step * n + cw + kGap) / 2;
 
     std::vector<ITavlet*> buttons;
     for (int i = 0; i < n; ++i) {
@@ -166,8 +174,8 @@ HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
         std::string caption = TavletLoadString(m_guiMgr, def.key, &found);
         ITavlet* button = nullptr;
         OBCreateTavlet(m_guiMgr, ETavletClass_Button, kButtonStyle, found ? caption.c_str() : "",
-                       x0 - (n - i) * (bw + kGap), ch - bh - kGap, bw, bh, 10.0f, dialog, (DWORD)def.result, nullptr,
-                       &button);
+                       ToInt(x0 - (n - i) * step), ToInt((long long)ch - bh - kGap), bw, bh, 10.0f, dialog,
+                       (DWORD)def.result, nullptr, &button);
         if (button) buttons.push_back(button);
     }
     {

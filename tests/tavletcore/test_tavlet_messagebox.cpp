@@ -295,6 +295,39 @@ TEST_F(MessageBoxTest, ArrowsMoveTheFocusWithoutWrapping) {
     }
 }
 
+TEST_F(MessageBoxTest, ThemeSizesAtTheEndsOfTheirRangeStillGiveABoxThatCloses) {
+    struct Case {
+        const char* size;
+        const char* buttonSize;
+        const char* align;
+    } cases[] = {
+        {"400,2147483647", "113,34", "right"},
+        {"400,260", "2147483647,2147483647", "left"},
+        {"400,260", "2147483647,34", "center"},
+        {"-2147483648,260", "-2147483648,34", "center"},
+    };
+    CComPtr<IXmlElement> entry;
+    ASSERT_EQ(theme->GetCustomTheme("MessageBoxes", &entry), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " " + c.buttonSize + " " + c.align);
+        entry->SetAttribute("size", c.size);
+        entry->SetAttribute("buttonSize", c.buttonSize);
+        entry->SetAttribute("buttonAlign", c.align);
+        Show(ETMBStyle_OkCancel, "Huge");
+        // Whatever the layout, Return chooses the default button once the
+        // box has taken the keys.
+        ASSERT_TRUE(WaitFor([&] {
+            CComPtr<ITavlet> backdrop = At(2, 2);
+            return backdrop && NameOf(backdrop) == "MessageBox";
+        }));
+        ASSERT_TRUE(WaitFor([&] {
+            Post({13});
+            return test_support::WaitUntil([&] { return !At(2, 2); }, 0.3);
+        }));
+        EXPECT_EQ(Finish(), ETMBResult_Ok);
+    }
+}
+
 TEST_F(MessageBoxTest, StylesWithoutAWorkingButtonAreRefused) {
     const DWORD styles[] = {6, 0xF, ETMBStyle_Ok | ETMBStyle_DefaultButton2, ETMBStyle_YesNo | ETMBStyle_DefaultButton3,
                             ETMBStyle_YesNoCancel | ETMBStyle_DefaultButton4, ETMBStyle_RetryCancel | 0xF00};
