@@ -230,7 +230,20 @@ int main(int argc, char** argv) {
     }
     // Boxes that still wait and the scheduler end while the provider that
     // their loops read is still there.
-    manager->StopTasks();
+    if (manager->StopTasks() == S_FALSE) {
+        // The rest of the shut-down would wait on the worker that the box
+        // holds: keep the settings, end the session and leave at once.
+        const int code = s.bMessageBoxMode && settings ? (int)settings->GetDWORD("_MbResult", 0) : 0;
+        if (settings) settings->Save();
+        if (normalMode) RunScript(kTerminateScript);
+        fprintf(stderr, "tamboro: ending without the rest of the shut-down\n");
+        fflush(nullptr);
+        if (const int stop = g_stopSignal) {
+            signal(stop, SIG_DFL);
+            raise(stop);
+        }
+        _exit(code);
+    }
     manager->Unregister(Domain_InputProvider);
     s.provider->Close();
     s.inputManager->Close();

@@ -129,6 +129,7 @@ HRESULT CRecoveryMenuManager::StopTasks() {
     m_scripts.Stop();
     // The worker may wait in a box: end it until the worker has let it go.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndBoxTimeoutMs);
+    bool workerFree = true;
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_boxLock);
@@ -137,6 +138,7 @@ HRESULT CRecoveryMenuManager::StopTasks() {
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             fprintf(stderr, "tamboro: a message box does not close\n");
+            workerFree = false;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -150,6 +152,8 @@ HRESULT CRecoveryMenuManager::StopTasks() {
     m_updateScript.Stop();
     if (m_updateThread.joinable()) m_updateThread.join();
 
+    // A worker held by a box that does not close is not waited for.
+    if (!workerFree) return S_FALSE;
     if (m_scheduler) m_scheduler->Stop();
     return S_OK;
 }

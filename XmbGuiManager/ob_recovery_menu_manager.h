@@ -64,7 +64,8 @@ public:
     void SetMessageBoxMode(BOOL on) { m_bMessageBoxMode = on != FALSE; }
     // Ends what may still be waiting: the open box, the scripts and the
     // update reader, then stops the scheduler. Call before the input
-    // provider closes; Close calls it too.
+    // provider closes; Close calls it too. S_FALSE when a box did not close
+    // in time: its worker still runs and the scheduler is left as it is.
     HRESULT StopTasks();
 
     UpdateStatus GetUpdateStatus() const { return m_updateStatus.load(); }
