@@ -40,6 +40,7 @@ const DWORD kButtonSetCount = sizeof kButtonSets / sizeof kButtonSets[0];
 const int kDefaultWidth = 400, kDefaultHeight = 300;
 const int kDefaultButtonWidth = 113, kDefaultButtonHeight = 34;
 const int kGap = 10;  // between buttons and to the client edges
+const int kMaxThemeSize = 32767;  // design units
 const DWORD kButtonStyle = 0x463;  // visible, frame, takes focus, child, hover focus
 // How long the loop waits while another thread is inside the provider.
 const std::chrono::milliseconds kBusyWait(200);
@@ -135,6 +136,8 @@ HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
     int bw = kDefaultButtonWidth, bh = kDefaultButtonHeight;
     std::string align;
     ReadTheme(&width, &height, &bw, &bh, &align);
+    // Sizes far past any screen are held where the widgets can still scale them.
+    for (int* size : {&width, &height, &bw, &bh}) *size = std::clamp(*size, 0, kMaxThemeSize);
 
     // The text at the top of the client area, as high as its lines need.
     int cw, ch;
