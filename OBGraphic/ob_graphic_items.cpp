@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dfb_util.h"
+#include "ob_image_load.h"
 
 namespace {
 
@@ -284,13 +285,9 @@ HRESULT COBSimpleGraphicObject::Create(IDirectFB* dfb, const char* path, float x
     *out = nullptr;
     if (!dfb || !path) return E_INVALIDARG;
 
-    IDirectFBImageProvider* provider = nullptr;
-    if (dfb->CreateImageProvider(dfb, path, &provider) != DFB_OK || !provider) return E_FAIL;
     DFBSurfaceDescription desc;
-    if (provider->GetSurfaceDescription(provider, &desc) != DFB_OK) {
-        provider->Release(provider);
-        return E_FAIL;
-    }
+    IDirectFBImageProvider* provider = OBOpenPicture(dfb, path, &desc);
+    if (!provider) return E_FAIL;
     if (width <= 0) width = desc.width;
     if (height <= 0) height = desc.height;
 
@@ -301,7 +298,7 @@ HRESULT COBSimpleGraphicObject::Create(IDirectFB* dfb, const char* path, float x
     sd.height = height;
     sd.pixelformat = DSPF_ARGB;
     IDirectFBSurface* surface = nullptr;
-    if (width <= 0 || height <= 0 || dfb->CreateSurface(dfb, &sd, &surface) != DFB_OK || !surface) {
+    if (!OBSurfaceSizeAllowed(width, height) || dfb->CreateSurface(dfb, &sd, &surface) != DFB_OK || !surface) {
         provider->Release(provider);
         return E_FAIL;
     }

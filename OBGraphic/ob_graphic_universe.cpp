@@ -82,7 +82,9 @@ HRESULT COBGraphicUniverse::SetOption(const char* name, const char* value) {
         return S_OK;
     }
     if (std::strcmp(name, "Background") == 0) {
-        DirectFBSetOption("bg-image", value);
+        // DirectFB decodes its background picture whole: one too large for
+        // the shell is not handed to it.
+        if (value && OBPictureWithinLimits(value)) DirectFBSetOption("bg-image", value);
         return S_OK;
     }
     return E_INVALIDARG;
@@ -125,13 +127,10 @@ HRESULT COBGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned c
 }
 
 void COBGraphicUniverse::SetCursorShape(unsigned char opacity) {
-    IDirectFBImageProvider* provider = nullptr;
-    if (m_dfb->CreateImageProvider(m_dfb, kCursorImage, &provider) == DFB_OK && provider) {
-        DFBSurfaceDescription dsc;
-        dsc.flags = DSDESC_NONE;
-        provider->GetSurfaceDescription(provider, &dsc);
+    DFBSurfaceDescription dsc;
+    if (IDirectFBImageProvider* provider = OBOpenPicture(m_dfb, kCursorImage, &dsc)) {
         IDirectFBSurface* shape = nullptr;
-        if ((dsc.flags & DSDESC_WIDTH) && (dsc.flags & DSDESC_HEIGHT)) {
+        if (OBSurfaceSizeAllowed(dsc.width, dsc.height)) {
             DFBSurfaceDescription sdsc;
             sdsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
             sdsc.width = dsc.width;
@@ -343,6 +342,9 @@ HRESULT COBGraphicUniverse::CreateSurface(const SOBSurfaceDescription* desc, IOB
         dsc.pixelformat = DSPF_ARGB;
     }
     dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(flags);
+    if (((flags & DSDESC_WIDTH) || (flags & DSDESC_HEIGHT)) &&
+        !OBSurfaceSizeAllowed((flags & DSDESC_WIDTH) ? dsc.width : 1, (flags & DSDESC_HEIGHT) ? dsc.height : 1))
+        return E_FAIL;
     IDirectFBSurface* surface = nullptr;
     if (m_dfb->CreateSurface(m_dfb, &dsc, &surface) != DFB_OK || !surface) return E_FAIL;
     surface->SetPorterDuff(surface, DSPD_SRC_OVER);
@@ -372,8 +374,9 @@ HRESULT COBGraphicUniverse::CreateFont(const char* szFileName, const SOBFontDesc
 
 HRESULT COBGraphicUniverse::CreateImageDecoder(const char* szFileName, IOBGraphicImageDecoder** out) {
     if (!szFileName || !m_dfb) return E_FAIL;
-    IDirectFBImageProvider* provider = nullptr;
-    if (m_dfb->CreateImageProvider(m_dfb, szFileName, &provider) != DFB_OK || !provider) return E_FAIL;
+    DFBSurfaceDescription dsc;
+    IDirectFBImageProvider* provider = OBOpenPicture(m_dfb, szFileName, &dsc);
+    if (!provider) return E_FAIL;
     return OBWrapDirectFB<COBGraphicImageDecoder>(provider, out);
 }
 

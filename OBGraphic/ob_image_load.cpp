@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -102,8 +104,118 @@ SOBImageFit OBFitImage(int imageWidth, int imageHeight, int width, int height, B
     return fit;
 }
 
+namespace {
+
+uint32_t BigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; i++) v = v << 8 | p[i];
+    return v;
+}
+
+uint32_t LittleEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+
+// Walks the JPEG segments up to the first frame header.
+bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
+    unsigned char b[8];
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c == EOF) return false;
+        if (c != 0xFF) continue;
+        int marker = std::fgetc(file);
+        while (marker == 0xFF) marker = std::fgetc(file);
+        if (marker == EOF) return false;
+        // Markers without a length.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        if (marker == 0xD9) return false;
+        if (std::fread(b, 1, 2, file) != 2) return false;
+        long length = (long)BigEndian(b, 2);
+        if (length < 2) return false;
+        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (std::fread(b, 1, 5, file) != 5) return false;
+            *height = BigEndian(b + 1, 2);
+            *width = BigEndian(b + 3, 2);
+            return true;
+        }
+        if (std::fseek(file, length - 2, SEEK_CUR) != 0) return false;
+    }
+}
+
+}  // namespace
+
+bool OBReadPictureSize(const char* path, long long* width, long long* height) {
+    if (!path || !width || !height) return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    unsigned char h[26] = {};
+    size_t got = std::fread(h, 1, sizeof h, file);
+    bool known = false;
+    if (got >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+        *width = BigEndian(h + 16, 4);
+        *height = BigEndian(h + 20, 4);
+        known = true;
+    } else if (got >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
+        *width = LittleEndian(h + 6, 2);
+        *height = LittleEndian(h + 8, 2);
+        known = true;
+    } else if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
+        *width = (int32_t)LittleEndian(h + 18, 4);
+        *height = (int32_t)LittleEndian(h + 22, 4);  // negative for rows stored top-down
+        if (*width < 0) *width = -*width;
+        if (*height < 0) *height = -*height;
+        known = true;
+    } else if (got >= 2 && h[0] == 0xFF && h[1] == 0xD8) {
+        known = std::fseek(file, 2, SEEK_SET) == 0 && ReadJpegSize(file, width, height);
+    }
+    std::fclose(file);
+    return known;
+}
+
+namespace {
+
+bool WithinPictureLimits(const char* file, long long width, long long height) {
+    if (width <= OB_MAX_PICTURE_SIDE && height <= OB_MAX_PICTURE_SIDE && width * height <= OB_MAX_PICTURE_PIXELS)
+        return true;
+    std::fprintf(stderr, "Picture %s is refused: %lld x %lld pixels is more than the shell decodes\n", file, width,
+                 height);
+    return false;
+}
+
+}  // namespace
+
+bool OBPictureWithinLimits(const char* file) {
+    long long width = 0, height = 0;
+    return !OBReadPictureSize(file, &width, &height) || WithinPictureLimits(file, width, height);
+}
+
+bool OBSurfaceSizeAllowed(int width, int height) {
+    return width > 0 && height > 0 && width <= OB_MAX_SURFACE_SIDE && height <= OB_MAX_SURFACE_SIDE &&
+           (long long)width * height <= OB_MAX_SURFACE_PIXELS;
+}
+
+IDirectFBImageProvider* OBOpenPicture(IDirectFB* dfb, const char* file, DFBSurfaceDescription* dsc) {
+    if (!dfb || !file || !dsc || !OBPictureWithinLimits(file)) return nullptr;
+    IDirectFBImageProvider* provider = nullptr;
+    if (dfb->CreateImageProvider(dfb, file, &provider) != DFB_OK || !provider) return nullptr;
+    std::memset(dsc, 0, sizeof *dsc);
+    if (provider->GetSurfaceDescription(provider, dsc) != DFB_OK || !(dsc->flags & DSDESC_WIDTH) ||
+        !(dsc->flags & DSDESC_HEIGHT) || dsc->width <= 0 || dsc->height <= 0) {
+        provider->Release(provider);
+        return nullptr;
+    }
+    if (!WithinPictureLimits(file, dsc->width, dsc->height)) {
+        provider->Release(provider);
+        return nullptr;
+    }
+    return provider;
+}
+
 IDirectFBSurface* OBCreateArgbSurface(IDirectFB* dfb, int width, int height) {
-    if (!dfb || width <= 0 || height <= 0) return nullptr;
+    if (!dfb || !OBSurfaceSizeAllowed(width, height)) return nullptr;
     DFBSurfaceDescription dsc;
     dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
     dsc.caps = DSCAPS_PREMULTIPLIED;
@@ -127,20 +239,15 @@ IDirectFBSurface* OBLoadImageSurface(IDirectFB* dfb, const char* name, int width
         file = download->Path();
     }
 
-    IDirectFBImageProvider* provider = nullptr;
-    if (dfb->CreateImageProvider(dfb, file, &provider) != DFB_OK || !provider) return nullptr;
     DFBSurfaceDescription dsc;
-    dsc.flags = DSDESC_NONE;
-    provider->GetSurfaceDescription(provider, &dsc);
-    IDirectFBSurface* surface = nullptr;
-    if ((dsc.flags & DSDESC_WIDTH) && (dsc.flags & DSDESC_HEIGHT)) {
-        SOBImageFit fit = OBFitImage(dsc.width, dsc.height, width, height, keepAspect, aspectRate);
-        surface = OBCreateArgbSurface(dfb, fit.surfaceWidth, fit.surfaceHeight);
-        // A picture that does not decode to the end gives no surface.
-        if (surface && provider->RenderTo(provider, surface, &fit.dest) != DFB_OK) {
-            surface->Release(surface);
-            surface = nullptr;
-        }
+    IDirectFBImageProvider* provider = OBOpenPicture(dfb, file, &dsc);
+    if (!provider) return nullptr;
+    SOBImageFit fit = OBFitImage(dsc.width, dsc.height, width, height, keepAspect, aspectRate);
+    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, fit.surfaceWidth, fit.surfaceHeight);
+    // A picture that does not decode to the end gives no surface.
+    if (surface && provider->RenderTo(provider, surface, &fit.dest) != DFB_OK) {
+        surface->Release(surface);
+        surface = nullptr;
     }
     provider->Release(provider);
     return surface;

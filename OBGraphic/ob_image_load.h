@@ -11,6 +11,34 @@
 // Largest image side kept; bigger images are scaled down to it.
 constexpr int OB_MAX_IMAGE_SIDE = 4096;
 
+// The decoders hold a whole picture while they scale it, and their scaling
+// arithmetic does not take sides much beyond this: a picture that declares
+// more pixels or a longer side is refused as unreadable.
+constexpr int OB_MAX_PICTURE_SIDE = 16384;
+constexpr long long OB_MAX_PICTURE_PIXELS = 64LL * 1024 * 1024;
+
+// No surface of the shell is larger than this (64 MiB of ARGB).
+constexpr int OB_MAX_SURFACE_SIDE = 8192;
+constexpr long long OB_MAX_SURFACE_PIXELS = 16LL * 1024 * 1024;
+
+// The size a PNG, JPEG, GIF or BMP file declares in its header, read without
+// decoding (some decoders take the whole picture in when they open it);
+// false for other or unreadable files.
+bool OBReadPictureSize(const char* file, long long* width, long long* height);
+
+// False, said on standard error, when the file declares a size beyond the
+// picture limits; true for every other file.
+bool OBPictureWithinLimits(const char* file);
+
+// True when a surface of width x height may be made: both sides positive
+// and within the surface limits.
+bool OBSurfaceSizeAllowed(int width, int height);
+
+// Opens a picture file and reads its size into *dsc. Null when the file does
+// not open as a picture, declares no size, or exceeds the picture limits in
+// its header or as opened (said on standard error).
+IDirectFBImageProvider* OBOpenPicture(IDirectFB* dfb, const char* file, DFBSurfaceDescription* dsc);
+
 // True for names of at least 9 characters that begin with "http://".
 bool OBIsWebAddress(const char* name);
 
@@ -45,7 +73,8 @@ struct SOBImageFit {
 // the picture fills the surface.
 SOBImageFit OBFitImage(int imageWidth, int imageHeight, int width, int height, BOOL keepAspect, float aspectRate);
 
-// A new premultiplied ARGB surface, cleared to transparent black.
+// A new premultiplied ARGB surface, cleared to transparent black; null when
+// the size is not allowed.
 IDirectFBSurface* OBCreateArgbSurface(IDirectFB* dfb, int width, int height);
 
 // Loads a file or web image into a new surface fitted by OBFitImage; null

@@ -61,6 +61,14 @@ void COBLanguageTables::ReadTables(IXmlElement* root, StringMap& strings, FontMa
             }
             std::strcpy(info.szFilename, file);
             info.nSize = std::atoi(size);
+            // A font taller than the screen would only fill memory with glyphs;
+            // sizes are design units of the design screen's 600 lines.
+            const int maxSize = 600;
+            if (info.nSize > maxSize) {
+                std::fprintf(stderr, "Language font \"%s\": size %d is held to the screen's %d\n", id, info.nSize,
+                             maxSize);
+                info.nSize = maxSize;
+            }
             fonts[id] = info;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "OBXmbGuiManager.h"
+#include "ob_image_load.h"
 
 namespace {
 
@@ -52,23 +53,18 @@ HRESULT COBXmbResources::LoadImage(IDirectFB* dfb, const char* name, IDirectFBSu
     if (!dfb) return E_FAIL;
 
     const IMAGEINFO* row = OBFindImageInfo(name);
-    IDirectFBImageProvider* provider = nullptr;
-    if (dfb->CreateImageProvider(dfb, row ? row->path : name, &provider) != DFB_OK) return E_FAIL;
-
     DFBSurfaceDescription desc;
-    memset(&desc, 0, sizeof desc);
+    IDirectFBImageProvider* provider = OBOpenPicture(dfb, row ? row->path : name, &desc);
+    if (!provider) return E_FAIL;
     if (row) {
         desc.width = (int)(row->width / (1024.0 / SCREEN_WIDTH));
         desc.height = (int)(row->height / (600.0 / SCREEN_HEIGHT));
-    } else if (provider->GetSurfaceDescription(provider, &desc) != DFB_OK) {
-        provider->Release(provider);
-        return E_FAIL;
     }
     desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
     desc.pixelformat = DSPF_ARGB;
 
     IDirectFBSurface* surface = nullptr;
-    bool ok = desc.width > 0 && desc.height > 0 && dfb->CreateSurface(dfb, &desc, &surface) == DFB_OK &&
+    bool ok = OBSurfaceSizeAllowed(desc.width, desc.height) && dfb->CreateSurface(dfb, &desc, &surface) == DFB_OK &&
               provider->RenderTo(provider, surface, nullptr) == DFB_OK;
     provider->Release(provider);
     if (!ok) {

@@ -13,9 +13,10 @@ const char kDefaultPicture[] = "./solvane/background.png";
 
 // Renders the picture file stretched into a new surface of w x h pixels.
 IDirectFBSurface* CreatePictureSurface(IDirectFB* dfb, const char* path, int w, int h, bool premultiplied) {
-    if (!dfb || !path || !*path || w <= 0 || h <= 0) return nullptr;
-    IDirectFBImageProvider* provider = nullptr;
-    if (dfb->CreateImageProvider(dfb, path, &provider) != DFB_OK) return nullptr;
+    if (!dfb || !path || !*path || !OBSurfaceSizeAllowed(w, h)) return nullptr;
+    DFBSurfaceDescription picture;
+    IDirectFBImageProvider* provider = OBOpenPicture(dfb, path, &picture);
+    if (!provider) return nullptr;
     DFBSurfaceDescription desc;
     memset(&desc, 0, sizeof desc);
     desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT |
@@ -161,11 +162,8 @@ HRESULT CNorvikWallpaper::SetWallpaper(const char* path, EWPStyle style) {
     const char* file = path ? path : kDefaultPicture;
 
     IDirectFB* dfb = DirectFBOf(m_pUniverse);
-    IDirectFBImageProvider* provider = nullptr;
-    if (dfb && dfb->CreateImageProvider(dfb, file, &provider) == DFB_OK) {
-        DFBSurfaceDescription image;
-        memset(&image, 0, sizeof image);
-        provider->GetSurfaceDescription(provider, &image);
+    DFBSurfaceDescription image;
+    if (IDirectFBImageProvider* provider = dfb ? OBOpenPicture(dfb, file, &image) : nullptr) {
         // The picture's pixels are taken as design pixels of the 1024 x 600 screen.
         int iw = (int)(image.width / (1024.0 / SCREEN_WIDTH));
         int ih = (int)(image.height / (600.0 / SCREEN_HEIGHT));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "TavletTheme.h"
+#include "ob_image_load.h"
 #include "tavlet_desktop_link.h"
 #include "tavlet_util.h"
 
@@ -118,8 +119,9 @@ HRESULT CTavlet::MakeSurface() {
     desc.height = ScaleY(m_h);
     desc.pixelformat = DSPF_ARGB;
     hr = S_OK;
-    // A widget of no size has no surface and draws nothing.
-    if (desc.width <= 0 || desc.height <= 0 || dfb->CreateSurface(dfb, &desc, &m_surface) != DFB_OK) {
+    // A widget of no size, or of one beyond the surface limits, has no
+    // surface and draws nothing.
+    if (!OBSurfaceSizeAllowed(desc.width, desc.height) || dfb->CreateSurface(dfb, &desc, &m_surface) != DFB_OK) {
         m_surface = nullptr;
         hr = E_FAIL;
     }

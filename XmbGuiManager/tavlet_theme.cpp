@@ -2,6 +2,7 @@
 // release of everything the theme holds.
 #include "tavlet_theme.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -39,11 +40,30 @@ void ReadInts(INamedValues* values, const char* name, int* out, int count) {
     ThemeScanInts(Attribute(values, name), out, count);
 }
 
+const int kAcross[3] = {kThemeMaxAcross, kThemeMaxAcross, kThemeMaxAcross};
+const int kDown[3] = {kThemeMaxDown, kThemeMaxDown, kThemeMaxDown};
+const int kAcrossDown[2] = {kThemeMaxAcross, kThemeMaxDown};
+
+// ReadInts for numbers that size surfaces: field i is held to limits[i]
+// (ThemeHold), and a value that had to be held is reported.
+void ReadSizes(INamedValues* values, const char* name, int* out, int count, const int* limits) {
+    ReadInts(values, name, out, count);
+    bool held = false;
+    for (int i = 0; i < count; i++) {
+        int kept = ThemeHold(out[i], limits[i]);
+        held = held || kept != out[i];
+        out[i] = kept;
+    }
+    if (held)
+        std::fprintf(stderr, "Theme value %s=\"%s\" is held to the screen's %d x %d design units\n", name,
+                     Attribute(values, name), kThemeMaxAcross, kThemeMaxDown);
+}
+
 void ReadBorders(INamedValues* values, int* vborders, int (*hborders)[3]) {
-    ReadInts(values, "vborders", vborders, 3);
-    ReadInts(values, "hborders1", hborders[0], 3);
-    ReadInts(values, "hborders2", hborders[1], 3);
-    ReadInts(values, "hborders3", hborders[2], 3);
+    ReadSizes(values, "vborders", vborders, 3, kDown);
+    ReadSizes(values, "hborders1", hborders[0], 3, kAcross);
+    ReadSizes(values, "hborders2", hborders[1], 3, kAcross);
+    ReadSizes(values, "hborders3", hborders[2], 3, kAcross);
 }
 
 void ReadRegion(INamedValues* values, const char* name, DFBRegion* region) {
@@ -191,8 +211,8 @@ void CTavletTheme::ReadMenus(CLoader& loader, INamedValues* values) {
     ReadBorders(values, m_frameMenuVBorders, m_frameMenuHBorders);
     ReadRegion(values, "clientBorders", &m_rgnMenuClientBorder);
     loader.NineSet(Attribute(values, "imgs"), m_surfaceFrameMenu, m_frameMenuVBorders, m_frameMenuHBorders);
-    ReadInts(values, "itemHeight", &m_nMenuItemHeight, 1);
-    ReadInts(values, "iconWidth", &m_nMenuIconWidth, 1);
+    ReadSizes(values, "itemHeight", &m_nMenuItemHeight, 1, kDown);
+    ReadSizes(values, "iconWidth", &m_nMenuIconWidth, 1, kAcross);
     if (const char* check = Attribute(values, "checkImg"))
         m_surfaceMenuCheck = loader.Image(check, ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight));
 }
@@ -202,14 +222,14 @@ void CTavletTheme::ReadScrolls(CLoader& loader, INamedValues* values) {
     ReleasePieces(m_surfaceFrameHScrollButton, 3);
     for (int i = 0; i < 3; i++) m_nVScrollButtonBorders[i] = m_nHScrollButtonBorders[i] = 0;
 
-    ReadInts(values, "vbuttonWidth", &m_nVScrollButtonWidth, 1);
-    ReadInts(values, "vbuttonBorders", m_nVScrollButtonBorders, 3);
+    ReadSizes(values, "vbuttonWidth", &m_nVScrollButtonWidth, 1, kAcross);
+    ReadSizes(values, "vbuttonBorders", m_nVScrollButtonBorders, 3, kDown);
     loader.ImageList(Attribute(values, "vbuttonImgs"), m_surfaceFrameVScrollButton, 3, [&](int i, int* w, int* h) {
         *w = ThemeScaleX(m_nVScrollButtonWidth);
         *h = ThemeScaleY(m_nVScrollButtonBorders[i]);
     });
-    ReadInts(values, "hbuttonHeight", &m_nHScrollButtonHeight, 1);
-    ReadInts(values, "hbuttonBorders", m_nHScrollButtonBorders, 3);
+    ReadSizes(values, "hbuttonHeight", &m_nHScrollButtonHeight, 1, kDown);
+    ReadSizes(values, "hbuttonBorders", m_nHScrollButtonBorders, 3, kAcross);
     loader.ImageList(Attribute(values, "hbuttonImgs"), m_surfaceFrameHScrollButton, 3, [&](int i, int* w, int* h) {
         *w = ThemeScaleX(m_nHScrollButtonBorders[i]);
         *h = ThemeScaleY(m_nHScrollButtonHeight);
@@ -291,7 +311,7 @@ CTavletTheme::_tagSAnimeData* CTavletTheme::FindBusyAnime(const char* name) {
         CComPtr<INamedValues> values;
         child->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&values));
         int size[2] = {0, 0};
-        ReadInts(values, "size", size, 2);
+        ReadSizes(values, "size", size, 2, kAcrossDown);
         anime.w = size[0];
         anime.h = size[1];
         CLoader loader(m_mgr);

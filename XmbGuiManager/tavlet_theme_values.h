@@ -10,6 +10,13 @@
 inline int ThemeScaleX(int v) { return (int)(v / (1024.0 / SCREEN_WIDTH)); }
 inline int ThemeScaleY(int v) { return (int)(v / (600.0 / SCREEN_HEIGHT)); }
 
+// Theme numbers that size surfaces are held to the design screen, in either
+// sign: no frame piece, thumb, check mark or animation frame is made larger
+// than the screen, and drawing arithmetic on them cannot overflow.
+constexpr int kThemeMaxAcross = 1024;
+constexpr int kThemeMaxDown = 600;
+inline int ThemeHold(int value, int limit) { return value > limit ? limit : value < -limit ? -limit : value; }
+
 // Reads up to `count` decimal integers separated by single commas, as
 // "%d,%d,..." does: leading blanks before each number are skipped, the first
 // field that does not match ends the scan and it and every later field keep

@@ -137,6 +137,58 @@ TEST_F(ImageUtilTest, OversizedImagesAreScaledDownTo4096) {
     EXPECT_EQ(9, h);
 }
 
+// The decoders hold a whole picture while they scale it: one that declares
+// more pixels or a longer side than the limits is refused before decoding.
+TEST_F(ImageUtilTest, PicturesBeyondTheLimitsAreRefusedAsUnreadable) {
+    graphic_test::TempDir dir;
+    struct {
+        uint32_t width, height;
+        bool loads;
+    } cases[] = {
+        {16384, 4, true},
+        {16385, 1, false},
+        {1, 16385, false},
+        {1000000, 1, false},
+        {8193, 8193, false},  // sides within, pixels beyond
+    };
+    for (const auto& c : cases) {
+        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string path = dir.File(size + ".png");
+        graphic_test::WriteFile(path, test_support::BlankPng(c.width, c.height));
+        for (int target : {0, 20}) {
+            IDirectFBSurface* s = nullptr;
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            bool loaded = CreateImageSurface(m_dfb, path.c_str(), target, target, &s);
+            std::string out = testing::internal::GetCapturedStdout();
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(c.loads, loaded) << size;
+            if (loaded) {
+                Keep(s);
+                continue;
+            }
+            EXPECT_EQ(path + " cannot be load\n", out) << size;
+            EXPECT_NE(std::string::npos, err.find("Picture " + path + " is refused")) << err;
+        }
+    }
+}
+
+TEST_F(ImageUtilTest, NoSurfaceBeyondTheSurfaceLimits) {
+    struct {
+        int width, height;
+        bool made;
+    } cases[] = {
+        {8192, 1, true}, {1, 8192, true}, {8193, 1, false}, {1, 8193, false},
+        {4097, 4096, false},  // sides within, pixels beyond
+        {0, 10, false},  {10, -1, false},
+    };
+    for (const auto& c : cases) {
+        IDirectFBSurface* s = OBCreateArgbSurface(m_dfb, c.width, c.height);
+        EXPECT_EQ(c.made, s != nullptr) << c.width << " x " << c.height;
+        if (s) Keep(s);
+    }
+}
+
 TEST_F(ImageUtilTest, UnreadableImagesFailWithAMessage) {
     graphic_test::TempDir dir;
     const std::string garbage = dir.File("garbage.png");

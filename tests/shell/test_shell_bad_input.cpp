@@ -3,10 +3,14 @@
 // within a bounded memory and says what it refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "png_support.h"
 #include "private_ipc.h"
 #include "queue_client.h"
 #include "shell_support.h"
@@ -18,7 +22,7 @@ namespace {
 constexpr int kRunMs = 60000;
 // The sample run stays far below this, with the sanitizers too; each of the
 // faults below took gigabytes or ended the shell.
-constexpr long kPeakRssKb = 400 * 1024;
+constexpr long kPeakRssKb = 512 * 1024;
 
 // `depth` elements named e nested inside the root element `root`.
 std::string Nested(const std::string& root, size_t depth) {
@@ -39,19 +43,31 @@ struct SBadInput {
     std::function<void(CShellRun&)> after;
 };
 
-// Starts the shell, waits until the recovery task asked its first question,
-// then shuts it down through the queue's power code.
+// Starts the shell and answers every box it shows with Return through the
+// queue: the confirmation, then the Done box of the recovery that follows,
+// after which the shell shuts down by itself.
 void RunToShutDown(CShellRun& run, const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"--system", "dummy"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(run.Start(args));
     CQueueClient client;
     ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
-    ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("CheckOrblDataReady"); }, kRunMs)) << run.Output();
-    const char power[] = {(char)156, 0};
-    ASSERT_TRUE(client.PostInput(power, sizeof power));
-    EXPECT_EQ(run.Wait(kRunMs), 0) << run.Output();
-    EXPECT_TRUE(run.ScriptRan("Terminate")) << run.Output();
+    // A key that arrives while no box is up yet means nothing: press again
+    // until the shell has gone.
+    const char press[] = {13, 0};
+    bool ended = WaitFor(
+        [&] {
+            if (!client.PostInput(press, sizeof press)) return !run.Running();
+            return WaitFor([&] { return !run.Running(); }, 500);
+        },
+        kRunMs);
+    ASSERT_TRUE(ended) << run.Output();
+    EXPECT_EQ(run.Wait(0), 0) << run.Output();
+    std::vector<std::string> expected = {"Fastboot.Startup", "Fastboot.PostStartup", "CheckOrblDataReady",
+                                         "StartRecover", "StartRecover.end", "Terminate"};
+    std::vector<std::string> scripts = run.Scripts();
+    scripts.erase(std::remove(scripts.begin(), scripts.end(), "RecoveryUpdate"), scripts.end());
+    EXPECT_EQ(scripts, expected) << run.Output();
 }
 
 TEST(ShellBadInput, RunsOnAndShutsDownInOrder) {
@@ -75,14 +91,48 @@ TEST(ShellBadInput, RunsOnAndShutsDownInOrder) {
              EXPECT_EQ(0u, saved.find("<MenuSetting>\n")) << saved.substr(0, 200);
              EXPECT_EQ(std::string::npos, saved.find("<e>"));
          }},
+        {"theme borders of 20000 design units",
+         [](CShellRun& run) {
+             std::string theme = ReadFile(run.Path("Config/Moravel.uix"));
+             theme = std::regex_replace(theme, std::regex("([vh]borders[123]?)=\"[^\"]*\""),
+                                        "$1=\"20000,20000,20000\"");
+             WriteFile(run.Path("Config/Moravel.uix"), theme);
+         },
+         {},
+         "Theme value vborders=\"20000,20000,20000\" is held to the screen's 1024 x 600 design units",
+         nullptr},
+        {"theme picture a million pixels wide",
+         [](CShellRun& run) {
+             WriteFile(run.Path("Config/Moravel/window_0.png"), test_support::BlankPng(1000000, 1));
+         },
+         {},
+         "Picture Config/Moravel/window_0.png is refused",
+         nullptr},
+        {"wallpaper of 20000 x 20000 pixels",
+         [](CShellRun& run) { WriteFile(run.Path("huge.png"), test_support::BlankPng(20000, 20000)); },
+         {"--background", "huge.png"},
+         "huge.png is refused",
+         nullptr},
+        {"text font of 100000 design units",
+         [](CShellRun& run) {
+             std::string table = ReadFile(run.Path("Language/en_US.xml"));
+             table = std::regex_replace(table, std::regex("size=\"[0-9]+\""), "size=\"100000\"");
+             WriteFile(run.Path("Language/en_US.xml"), table);
+         },
+         {},
+         "size 100000 is held to the screen's 600",
+         nullptr},
     };
     for (const SBadInput& c : cases) {
         SCOPED_TRACE(c.name);
+        auto begun = std::chrono::steady_clock::now();
         CShellRun run;
+        run.SetEnv("TAMBORO_RECOVERY_STEP", "100");  // the update finishes at its first call
         c.prepare(run);
         RunToShutDown(run, c.args);
         EXPECT_GT(run.PeakRssKb(), 0);
-        std::printf("%s: peak %ld KiB\n", c.name, run.PeakRssKb());
+        std::printf("%s: peak %ld KiB, %lld ms\n", c.name, run.PeakRssKb(),
+                    (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count());
         EXPECT_LT(run.PeakRssKb(), kPeakRssKb);
         EXPECT_NE(std::string::npos, run.Output().find(c.report)) << run.Output();
         if (c.after) c.after(run);

@@ -129,6 +129,56 @@ TEST_F(ThemeFileTest, MalformedAndMissingNumbersKeepEarlierValues) {
     EXPECT_EQ(check, nullptr);
 }
 
+// Numbers that size surfaces are held to the 1024 x 600 design screen in
+// either sign, and the theme says so; everything else of it still loads.
+TEST_F(ThemeFileTest, NumbersThatSizeSurfacesAreHeldToTheScreen) {
+    folder.Write("check.png", graphic_test::SolidPng(5, 5, kPiece[3]));
+    struct {
+        const char* itemHeight;
+        const char* iconWidth;
+        int heldHeight, heldWidth;
+        bool reported;
+    } cases[] = {
+        {"28", "24", 28, 24, false},
+        {"600", "1024", 600, 1024, false},
+        {"20000", "1025", 600, 1024, true},
+        {"-2147483648", "99999999999", -600, 1024, true},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        Load(std::string("<Theme><Menus itemHeight=\"") + c.itemHeight + "\" iconWidth=\"" + c.iconWidth +
+             "\" checkImg=\"check.png\"/></Theme>");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.reported, err.find("is held to the screen's 1024 x 600 design units") != std::string::npos)
+            << c.itemHeight << ": " << err;
+        int itemHeight = 0, iconWidth = 0;
+        IDirectFBSurface* check = nullptr;
+        ASSERT_EQ(theme->GetMenuItemConfig(&itemHeight, &iconWidth, &check), S_OK);
+        EXPECT_EQ(itemHeight, c.heldHeight) << c.itemHeight;
+        EXPECT_EQ(iconWidth, c.heldWidth) << c.iconWidth;
+        // The check mark is made at the held size, or not at all below zero.
+        int w = 0, h = 0;
+        if (check) {
+            check->GetSize(check, &w, &h);
+            check->Release(check);
+        }
+        EXPECT_EQ(w, c.heldHeight > 0 ? c.heldWidth : 0) << c.itemHeight;
+        EXPECT_EQ(h, c.heldHeight > 0 ? c.heldHeight : 0) << c.itemHeight;
+    }
+
+    // Thumb borders and width: the thumb is made from the held numbers.
+    WriteSet("thumb", 3, 4);
+    Load("<Theme><Scrolls vbuttonWidth=\"50000\" vbuttonBorders=\"30000,10,30000\""
+         " vbuttonImgs=\"thumb_0.png,thumb_1.png,thumb_2.png\"/></Theme>");
+    IDirectFBSurface* thumb = nullptr;
+    ASSERT_EQ(theme->CreateScrollButtonSurfaces(0, 0.0f, 100, &thumb), S_OK);
+    int w = 0, h = 0;
+    thumb->GetSize(thumb, &w, &h);
+    thumb->Release(thumb);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 1200);
+}
+
 TEST_F(ThemeFileTest, ClientBordersOnlyForFramedWindowsAndMenus) {
     Load("<Theme><Windows clientBorders=\"1,2,3,4\"/><Menus clientBorders=\"5,6,7,8\"/></Theme>");
     struct {
@@ -220,6 +270,28 @@ TEST_F(ThemeFileTest, TextFontComesFromTheRootOrFallsBackToMiddleType) {
     Load("<Theme><Windows titleFont=\"BigType\"/></Theme>");
     EXPECT_EQ(FontHeight(theme, ETavletFontType_PopUpTitle), big);
     EXPECT_EQ(FontHeight(theme, ETavletFontType_Text), middle);
+}
+
+class HugeFontTest : public ThemeTest {
+protected:
+    void SetUp() override {
+        testing::internal::CaptureStderr();
+        OpenAt(1024, 600,
+               "<SolvaneLanguage><FontTable>"
+               "<Entry id=\"BigType\" font=\"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\" size=\"100000\"/>"
+               "</FontTable></SolvaneLanguage>");
+        report = testing::internal::GetCapturedStderr();
+    }
+    std::string report;
+};
+
+// A font size from the language table is held to the screen's 600 lines.
+TEST_F(HugeFontTest, FontSizeIsHeldToTheScreen) {
+    EXPECT_NE(std::string::npos, report.find("Language font \"BigType\": size 100000 is held to the screen's 600"))
+        << report;
+    int height = BigTypeHeight(manager);
+    EXPECT_GT(height, 500);
+    EXPECT_LT(height, 800);
 }
 
 TEST_F(ThemeFileTest, UnknownFontTypeIsRefused) {
