@@ -311,11 +311,17 @@ HRESULT COBXmbBaseTreeItem::Draw(IDirectFBSurface* target, const DFBRectangle* r
 
 // ---- Layout ----------------------------------------------------------------
 
+// Rows above the current one stack upwards from 275, rows below downwards
+// from 325, 282 design units apart; the current row sits at 300.
+int COBXmbBaseTreeItem::SubItemTop(int i) const {
+    int k = ListDistance(i, m_nSubItem);
+    return i < m_nSubItem ? 275 - 282 * k : i == m_nSubItem ? 300 : 325 + 282 * k;
+}
+
 HRESULT COBXmbBaseTreeItem::SetSubItemDestination() {
     int open = m_bActivated ? 255 : 0;
     for (int i = 0; i < (int)m_vxSubItems.size(); ++i) {
-        int k = ListDistance(i, m_nSubItem);
-        int y = i < m_nSubItem ? 275 - 282 * k : i == m_nSubItem ? 300 : 325 + 282 * k;
+        int y = SubItemTop(i);
         bool current = i == m_nSubItem;
         if (m_nCurLevel == 0)
             m_vxSubItems[i]->SetDestination(512, y, 282, 282, open, current);
@@ -330,8 +336,7 @@ HRESULT COBXmbBaseTreeItem::SetSubItemDestination() {
 HRESULT COBXmbBaseTreeItem::SetSubItemPosition() {
     int open = m_bActivated ? 255 : 0;
     for (int i = 0; i < (int)m_vxSubItems.size(); ++i) {
-        int k = ListDistance(i, m_nSubItem);
-        int y = i < m_nSubItem ? 275 - 282 * k : i == m_nSubItem ? 300 : 325 + 282 * k;
+        int y = SubItemTop(i);
         bool current = i == m_nSubItem;
         if (m_nCurLevel == 0)
             m_vxSubItems[i]->SetPosition(512, y, 141, 141, open, current);
@@ -346,8 +351,7 @@ HRESULT COBXmbBaseTreeItem::SetSubItemPosition() {
 HRESULT COBXmbBaseTreeItem::InitSubItemPosition(unsigned index) {
     if (index >= m_vxSubItems.size()) return S_OK;
     int i = (int)index;
-    int k = ListDistance(i, m_nSubItem);
-    int y = i < m_nSubItem ? 275 - 282 * k : i == m_nSubItem ? 300 : 325 + 282 * k;
+    int y = SubItemTop(i);
     bool current = i == m_nSubItem;
     if (m_nCurLevel == 0)
         m_vxSubItems[i]->SetPosition(512, y, 141, 141, 0, current);

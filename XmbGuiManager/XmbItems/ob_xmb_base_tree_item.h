@@ -64,6 +64,7 @@ protected:
     virtual HRESULT Populate() { return S_OK; }
     virtual HRESULT SetSubItemDestination();
     virtual HRESULT SetSubItemPosition();
+    int SubItemTop(int i) const;
     virtual HRESULT InitSubItemPosition(unsigned index);
 
     HRESULT PassInputToChild(const char* record);
