@@ -149,21 +149,26 @@ TEST(ShellProgram, ExtraStartupScriptStatusOneEndsBeforeDrawing) {
     }
 }
 
+// Starts the shell on the dummy system, waits until its confirmation box is
+// open and sets "Probe" to 42 over the queue, reading it back.
+void StartWithProbeSetting(CShellRun& run, CQueueClient& client) {
+    ASSERT_TRUE(run.Start({"--system", "dummy"}));
+    ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
+    ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("CheckOrblDataReady"); }, kRunMs));
+    ASSERT_TRUE(client.SetSetting("Probe", "42"));
+    ASSERT_TRUE(client.AskSetting("Probe"));
+    std::string reply;
+    ASSERT_TRUE(client.WaitReply(kRunMs, &reply));
+    ASSERT_EQ(reply, "42");
+}
+
 // On the dummy system the confirmation box waits; input code 156 from the
 // queue runs the power script and shuts the shell down with the box open.
 TEST(ShellProgram, PowerCodeFromTheQueueShutsDownWithTheBoxOpen) {
     REQUIRE_PRIVATE_IPC();
     CShellRun run;
-    ASSERT_TRUE(run.Start({"--system", "dummy"}));
     CQueueClient client;
-    ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
-    ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("CheckOrblDataReady"); }, kRunMs));
-    // The queue reaches the settings service of the running shell.
-    ASSERT_TRUE(client.SetSetting("Probe", "42"));
-    ASSERT_TRUE(client.AskSetting("Probe"));
-    std::string reply;
-    ASSERT_TRUE(client.WaitReply(kRunMs, &reply));
-    EXPECT_EQ(reply, "42");
+    ASSERT_NO_FATAL_FAILURE(StartWithProbeSetting(run, client));
 
     const char power[] = {(char)156, 0};
     ASSERT_TRUE(client.PostInput(power, sizeof power));
@@ -180,16 +185,8 @@ TEST(ShellProgram, StopSignalsShutDownAndKeepTheSettings) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         CShellRun run;
-        ASSERT_TRUE(run.Start({"--system", "dummy"}));
         CQueueClient client;
-        ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
-        // The confirmation box is open.
-        ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("CheckOrblDataReady"); }, kRunMs));
-        ASSERT_TRUE(client.SetSetting("Probe", "42"));
-        ASSERT_TRUE(client.AskSetting("Probe"));
-        std::string reply;
-        ASSERT_TRUE(client.WaitReply(kRunMs, &reply));
-        ASSERT_EQ(reply, "42");
+        ASSERT_NO_FATAL_FAILURE(StartWithProbeSetting(run, client));
 
         ASSERT_TRUE(run.Signal(signal));
         EXPECT_EQ(run.Wait(kRunMs), -1) << run.Output();
