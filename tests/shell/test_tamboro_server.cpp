@@ -124,7 +124,8 @@ protected:
 
     std::string Ask(const char* name) {
         std::string reply = "(no reply)";
-        EXPECT_TRUE(client.AskSetting(name));
+        // Earlier writes may still fill the small queue: wait for room.
+        EXPECT_TRUE(shell_test::WaitFor([&] { return client.AskSetting(name); }, kReplyMs));
         EXPECT_TRUE(client.WaitReply(kReplyMs, &reply)) << name;
         return reply;
     }
