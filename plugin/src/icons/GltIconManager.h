@@ -43,6 +43,7 @@ public:
     void setGlobalResourceSource(GlobalResourceSource* source);
     void setBrokenTextureId(unsigned int texture);
     unsigned int getBrokenTextureId() const { return m_brokenTexture; }
+    ILTexImageGenerator* getImageGenerator() const { return m_generator; }
 
     bool hasUnloadedIlImages();
     // Requests every icon of the icon table.

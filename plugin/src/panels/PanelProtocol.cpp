@@ -1,0 +1,65 @@
+#include "panels/PanelProtocol.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cairo.h>
+
+#include "interfaces/CameraParameters.h"
+#include "model/GalleryException.h"
+#include "text/GltPangoCairoRender.h"
+#include "texture/ILTexImageGenerator.h"
+
+namespace orbilan {
+namespace gallery {
+
+PanelProtocol::PanelProtocol(bool paintFirst) : m_repaint(paintFirst) {}
+
+void PanelProtocol::ugtPaint(GltPangoCairoRender& surface, int width, int height,
+                             const std::function<void(const XEvent&)>& handleEvent,
+                             const std::function<void()>& paint) {
+    XEvent event;
+    while (m_events.tryTake(event)) handleEvent(event);
+    m_repaint = false;
+    std::lock_guard<std::mutex> panel(m_lock);
+    PangoCairoLockGuard text;
+    surface.ugtSwitchToOutputBufferMode(width, height);
+    paint();
+    m_newSurface = true;
+}
+
+void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera,
+                                     double x, double y, double drawnWidth, double drawnHeight,
+                                     int textureWidth, int textureHeight) {
+    if (!surface.m_textureId) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        ILTexImageGenerator::gltSetUploadState(GL_TEXTURE_2D);
+        surface.m_textureId = texture;
+    }
+    std::lock_guard<std::mutex> panel(m_lock);
+    if (m_newSurface) {
+        m_newSurface = false;
+        if (textureWidth > 0 && textureHeight > 0) {
+            if (!surface.m_buffer)
+                throw GalleryException(
+                    "copyToTexture() - No valid pointer to surface-data passed\n");
+            if (surface.m_surface) cairo_surface_flush(surface.m_surface);
+            glBindTexture(GL_TEXTURE_2D, surface.m_textureId);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, surface.m_buffer);
+            m_uploadedWidth = textureWidth;
+            m_uploadedHeight = textureHeight;
+        }
+    }
+    if (m_uploadedWidth < 1 || m_uploadedHeight < 1) return;
+    const bool immediate = surface.m_generator && surface.m_generator->isSupportGREMEDY();
+    // OpenGL counts y from the bottom of the window.
+    GltPangoCairoRender::gltDrawTexture2D(surface.m_textureId, 0, 0, x,
+                                          camera.height - y - drawnHeight, drawnWidth,
+                                          drawnHeight, m_uploadedWidth, m_uploadedHeight,
+                                          immediate, -1, -1);
+}
+
+}  // namespace gallery
+}  // namespace orbilan

@@ -1,0 +1,70 @@
+// What every overlay panel does the same way: events queued on the render
+// thread and handled when the text-rendering thread paints, a repaint flag,
+// the panel lock over the pixel buffer and the new-surface flag that hands a
+// finished picture to the render thread, which uploads and draws it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "interfaces/BlockingQueue.h"
+
+namespace orbilan {
+namespace gallery {
+
+struct CameraParameters;
+class GltPangoCairoRender;
+
+class PanelProtocol {
+public:
+    // A new panel asks to be painted before it is first drawn, unless it
+    // says otherwise.
+    explicit PanelProtocol(bool paintFirst = true);
+    PanelProtocol(const PanelProtocol&) = delete;
+    PanelProtocol& operator=(const PanelProtocol&) = delete;
+
+    // Any thread.
+    void repaint() { m_repaint = true; }
+    bool isRepaintRequested() const { return m_repaint; }
+    // Render thread: a copy of the event waits for the next paint.
+    void queueEvent(const XEvent& event) { m_events.push(event); }
+    bool hasQueuedEvents() const { return !m_events.isEmpty(); }
+    // A repaint was asked for or an event waits.
+    bool isPaintWanted() const { return m_repaint || hasQueuedEvents(); }
+    bool hasNewSurface() const { return m_newSurface; }
+
+    // Text-rendering thread: hands each queued event to handleEvent (no lock
+    // held), clears the repaint flag, then under the panel lock and the
+    // pango-cairo lock sizes the surface to width x height and calls paint.
+    // A repaint asked for from then on is kept for the next pass.
+    void ugtPaint(GltPangoCairoRender& surface, int width, int height,
+                  const std::function<void(const XEvent&)>& handleEvent,
+                  const std::function<void()>& paint);
+
+    // Render thread: uploads a new picture at textureWidth x textureHeight
+    // (nothing when a side is below 1) and draws the drawn area of the
+    // texture with its top-left corner at the panel position (x, y), window
+    // pixels from the top left.
+    void gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera, double x,
+                          double y, double drawnWidth, double drawnHeight, int textureWidth,
+                          int textureHeight);
+
+    // The panel lock, for whoever must keep the panel's picture still.
+    void lock() { m_lock.lock(); }
+    void unlock() { m_lock.unlock(); }
+
+private:
+    std::atomic<bool> m_repaint;
+    BlockingQueue<XEvent> m_events;
+    std::mutex m_lock;
+    // Written under the panel lock; read without it by isHasNewSurface.
+    std::atomic<bool> m_newSurface{false};
+    int m_uploadedWidth = 0;
+    int m_uploadedHeight = 0;
+};
+
+}  // namespace gallery
+}  // namespace orbilan
