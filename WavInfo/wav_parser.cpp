@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -107,7 +108,9 @@ bool CWavParser::CheckWaveFile() {
         m_ulTrackLength = 0;
     } else {
         const uint32_t samples = Le32(dataSize) / channels / bytesPerSample;
-        m_ulTrackLength = (ULONG)((double)samples / samplesPerSec * 1000);
+        const double ms = (double)samples / samplesPerSec * 1000;
+        // A tiny rate can give more milliseconds than the field holds: that is no length either.
+        m_ulTrackLength = ms <= (double)UINT32_MAX ? (ULONG)ms : 0;
     }
     return true;
 }

@@ -128,6 +128,14 @@ TEST_F(WavInfo, MalformedFormatsGiveNoLengthAndNoFault) {
     auto r = Parse(Wav(SWavFormat(), {}, 0x80000000u));
     EXPECT_TRUE(r.first);
     EXPECT_EQ(12173943u, r.second);  // 2^31 / 4 / 44100 s
+    // One sample a second over a full data size is more milliseconds than a length holds.
+    SWavFormat slow;
+    slow.channels = 1;
+    slow.bits = 8;
+    slow.rate = 1;
+    r = Parse(Wav(slow, {}, 0xFFFFFFFFu));
+    EXPECT_TRUE(r.first);
+    EXPECT_EQ(0u, r.second);
     CWavParser missing((m_folder / "none.wav").c_str());
     EXPECT_FALSE(missing.Valid());
 }
