@@ -18,8 +18,11 @@ const CharsetCodePage kCodePages[] = {
     {"BIG5", 950},        {"CP950", 950},        {"SHIFT_JIS", 932},      {"SJIS", 932},
     {"CP932", 932},       {"EUC-JP", 20932},     {"EUC-KR", 949},         {"CP949", 949},
     {"ISO-8859-1", 28591}, {"LATIN1", 28591},    {"WINDOWS-1252", 1252},  {"CP1252", 1252},
-    {"ASCII", 20127},     {"US-ASCII", 20127},
+    {"ASCII", 20127},     {"US-ASCII", 20127},    {"UTF-16LE", 1200},
 };
+
+// Code page 1200 is the system's own wide text.
+const UINT kUtf16LittleEndian = 1200;
 
 bool SameName(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -45,6 +48,11 @@ bool OBConvertFromUtf8Exactly(const char* tocode, const char* src, std::vector<c
     if (units <= 0) return false;
     std::vector<wchar_t> wide((size_t)units);
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, src, (int)len, wide.data(), units);
+    if (codePage == kUtf16LittleEndian) {
+        std::memcpy(out->data(), wide.data(), wide.size() * sizeof(wchar_t));
+        *produced = wide.size() * sizeof(wchar_t);
+        return true;
+    }
     BOOL approximated = FALSE;
     // Best-fit mapping would approximate; the default character marks what
     // has no exact form. GB18030 has a form for every character and takes

@@ -9,3 +9,6 @@ add_library(obsettings STATIC
   ${ob_settings_platform})
 target_include_directories(obsettings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(obsettings PUBLIC obinclude obxml obsystem Threads::Threads)
+if(WIN32)
+  tamboro_add_welkara(obsettings)
+endif()

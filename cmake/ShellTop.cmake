@@ -11,6 +11,9 @@ if(EXISTS ${top}/util.cpp)
   add_library(obutil STATIC ${obutil_sources})
   target_include_directories(obutil PUBLIC ${top})
   target_link_libraries(obutil PUBLIC obsystem)
+  if(WIN32)
+    tamboro_add_welkara(obutil)
+  endif()
 endif()
 
 # The metadata readers stay with the Linux shell.

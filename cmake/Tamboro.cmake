@@ -69,3 +69,26 @@ function(tamboro_add_fuzzer name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
+
+# tamboro_add_welkara(TARGET)
+# The earlier Windows build's edition of a static library, TARGET_welkara:
+# the same sources compiled with WELKARA (no Include, no base paths, fixed
+# install folders), over the _welkara editions of its libraries where they
+# exist. Programs that link it are compiled with WELKARA too.
+function(tamboro_add_welkara target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  set(editions)
+  foreach(library ${libraries})
+    if(TARGET ${library}_welkara)
+      list(APPEND editions ${library}_welkara)
+    else()
+      list(APPEND editions ${library})
+    endif()
+  endforeach()
+  add_library(${target}_welkara STATIC ${sources})
+  target_include_directories(${target}_welkara PUBLIC ${includes})
+  target_link_libraries(${target}_welkara PUBLIC ${editions})
+  target_compile_definitions(${target}_welkara PUBLIC WELKARA)
+endfunction()

@@ -2,7 +2,9 @@
 //
 //   bench_xml_read [megabytes]
 //
-// Prints the best of several runs for each and the ratio (goal: at most 1.5).
+// Prints the best of several runs for each and the ratio (goal: at most 1.5),
+// once for one file read by CReadXmlFormat and once for the same document
+// split into a main file and the files it includes, read by ReadXmlFile.
 #include <expat.h>
 #include <unistd.h>
 
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "ob_xml_include.h"
 #include "ob_xml_reader.h"
 
 namespace {
@@ -19,12 +23,14 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// A theme-like document: sections of items with attributes, short texts and
-// the indentation between them.
-std::string Generate(size_t bytes) {
-    std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Theme version=\"3\">\n";
-    for (int section = 0; doc.size() < bytes; ++section) {
-        doc += "  <Section name=\"s" + std::to_string(section) + "\" kind=\"list\">\n";
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// Sections of a theme-like document, about `bytes` long: items with
+// attributes, short texts and the indentation between them.
+std::string Sections(size_t bytes, int& section) {
+    std::string doc;
+    while (doc.size() < bytes) {
+        doc += "  <Section name=\"s" + std::to_string(section++) + "\" kind=\"list\">\n";
         for (int item = 0; item < 50; ++item) {
             std::string n = std::to_string(item);
             doc += "    <Item id=\"" + n + "\" pos=\"10," + n + ",200,40\" font=\"Sans\" color=\"#FFEEDDCC\">";
@@ -32,7 +38,12 @@ std::string Generate(size_t bytes) {
         }
         doc += "    <Empty/>\n  </Section>\n";
     }
-    return doc + "</Theme>\n";
+    return doc;
+}
+
+std::string Generate(size_t bytes) {
+    int section = 0;
+    return kDeclaration + std::string("<Theme version=\"3\">\n") + Sections(bytes, section) + "</Theme>\n";
 }
 
 struct Counts {
@@ -75,6 +86,22 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return std::fclose(file) == 0 && ok;
 }
 
+// The same kind of document as a main file that includes `parts` files of
+// sections; `files` receives every path, the main file first.
+bool WriteIncludedDocument(const std::string& folder, size_t bytes, int parts, std::vector<std::string>& files) {
+    std::string main = kDeclaration + std::string("<Theme version=\"3\">\n");
+    files.assign(1, folder + "/main.xml");
+    int section = 0;
+    for (int part = 0; part < parts; ++part) {
+        std::string name = "part" + std::to_string(part) + ".xml";
+        main += "  <Include href=\"" + name + "\"/>\n";
+        files.push_back(folder + "/" + name);
+        std::string text = kDeclaration + std::string("<Part>\n") + Sections(bytes / parts, section) + "</Part>\n";
+        if (!WriteFile(files.back(), text)) return false;
+    }
+    return WriteFile(files[0], main + "</Theme>\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +139,38 @@ int main(int argc, char** argv) {
         releaseBest = std::min(releaseBest, Seconds(start));
     }
 
+    // The document split into included files: the Include splice and the
+    // base paths against expat reading every file.
+    const int parts = 16;
+    std::vector<std::string> files;
+    if (!WriteIncludedDocument(folder, megabytes << 20, parts, files)) {
+        std::perror(folder.c_str());
+        return 1;
+    }
+    double expatFilesBest = 1e9;
+    double includeBest = 1e9;
+    size_t includedElements = 0;
+    for (int run = 0; run < runs; ++run) {
+        Counts fileCounts;
+        auto start = std::chrono::steady_clock::now();
+        for (const std::string& file : files)
+            if (!PlainExpat(file.c_str(), fileCounts)) return 1;
+        expatFilesBest = std::min(expatFilesBest, Seconds(start));
+        includedElements = fileCounts.elements;
+
+        ITreeItem* root = nullptr;
+        start = std::chrono::steady_clock::now();
+        if (!ReadXmlFile(files[0].c_str(), &root)) return 1;
+        includeBest = std::min(includeBest, Seconds(start));
+        // Every Include was replaced by its file's root.
+        if (root->GetChildCount() != (UINT)parts) {
+            std::fprintf(stderr, "ReadXmlFile left %u children, expected %d\n", root->GetChildCount(), parts);
+            return 1;
+        }
+        root->Release();
+    }
+    for (const std::string& file : files) std::remove(file.c_str());
+
     // One element whose text arrives in thousands of pieces: appending
     // must stay linear.
     std::string longText = "<t>" + std::string(32u << 20, 'x') + "</t>";
@@ -136,6 +195,12 @@ int main(int argc, char** argv) {
     std::printf("CReadXmlFormat:     %8.1f ms  (releasing the tree: %.1f ms more)\n", readerBest * 1e3,
                 releaseBest * 1e3);
     std::printf("ratio:              %8.2f  (goal: at most 1.50) %s\n", ratio, ratio <= 1.5 ? "met" : "NOT MET");
+    double includeRatio = includeBest / expatFilesBest;
+    std::printf("main file and %d included files: %zu elements\n", parts, includedElements);
+    std::printf("plain expat, each file: %8.1f ms\n", expatFilesBest * 1e3);
+    std::printf("ReadXmlFile:            %8.1f ms  (Include and base paths)\n", includeBest * 1e3);
+    std::printf("ratio:                  %8.2f  (goal: at most 1.50) %s\n", includeRatio,
+                includeRatio <= 1.5 ? "met" : "NOT MET");
     std::printf("32 MiB text in one element: %.1f ms (%.0f MiB/s)\n", longBest * 1e3, 32 / longBest);
     return 0;
 }

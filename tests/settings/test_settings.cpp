@@ -1,12 +1,15 @@
 // The settings store, its file, the special folders and the XML facade.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +19,44 @@
 #include "ob_settings_platform.h"
 #include "ob_xml_reader.h"
 #include "xml_test_support.h"
+#ifdef _WIN32
+#include "OBWindows.h"
+#include <shlobj.h>
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// The user's application data folder, where the settings live.
+std::string AppData() {
+    char path[MAX_PATH] = "";
+    return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path)) ? path : "";
+}
+
+// The settings file lives in the user's application data, which the wine
+// runs share: each test starts and ends without it. The files a test reads
+// are in its own folder.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { std::remove(ConfigFile().c_str()); }
+    void TearDown() override { std::remove(ConfigFile().c_str()); }
+
+    CComPtr<IOBAppSettingsEx> Create() {
+        CComPtr<IOBAppSettingsEx> settings;
+        EXPECT_EQ(S_OK, CreateGlobalService(IID_IOBAppSettingsEx, (void**)&settings));
+        return settings;
+    }
+    std::string ConfigFolder() const { return AppData() + "\\orbilan"; }
+    std::string ConfigFile() const { return ConfigFolder() + "\\config.xml"; }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::string path = home / name;
+        WriteFile(path, text);
+        return path;
+    }
+
+    TempFolder home;
+};
+#else
 // Every test gets its own HOME and a USER whose temporary folder is unique.
 class Settings : public ::testing::Test {
 protected:
@@ -36,6 +74,7 @@ protected:
         EXPECT_EQ(S_OK, CreateGlobalService(IID_IOBAppSettingsEx, (void**)&settings));
         return settings;
     }
+    std::string ConfigFolder() const { return home / ".orbilan"; }
     std::string ConfigFile() const { return home / ".orbilan/config.xml"; }
     std::string Write(const std::string& name, const std::string& text) {
         std::string path = home / name;
@@ -46,12 +85,34 @@ protected:
     TempFolder home;
     std::string tempFolder;
 };
+#endif
 
+struct FolderCase {
+    ESpecialFolderLocation folder;
+    std::string path;
+};
+
+// Each folder's path; folder 7 does not exist and leaves the answer alone.
+void ExpectFolders(IOBSpecialFolderLocation* folders, const std::vector<FolderCase>& cases) {
+    for (const FolderCase& c : cases) {
+        const char* path = nullptr;
+        EXPECT_EQ(S_OK, folders->GetSpecialFolderLocation(c.folder, &path));
+        EXPECT_EQ(c.path, path) << c.folder;
+    }
+    const char* path = "untouched";
+    EXPECT_EQ(E_INVALIDARG, folders->GetSpecialFolderLocation((ESpecialFolderLocation)7, &path));
+    EXPECT_STREQ("untouched", path);
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return (mode_t)-1;
     return st.st_mode & 07777;
 }
+#endif
 
 }  // namespace
 
@@ -96,7 +157,7 @@ TEST_F(Settings, NumbersAsDecimalText) {
 TEST_F(Settings, SaveWritesTheExactFileFormat) {
     CComPtr<IOBAppSettingsEx> settings = Create();
     EXPECT_EQ(S_FALSE, settings->Save());  // nothing changed yet
-    EXPECT_NE(0, access(ConfigFile().c_str(), F_OK));
+    EXPECT_FALSE(Exists(ConfigFile()));
 
     settings->SetString("Wallpaper", "/usr/share/wall paper.jpg");
     settings->SetString("_MbResult", "3");
@@ -239,17 +300,20 @@ TEST_F(Settings, SaveFailureKeepsTheStoreDirty) {
     settings->SetString("A", "1");
     // The configuration folder's place is taken by a file: nothing can be
     // created in it.
-    TempFolder::Remove(home / ".orbilan");
-    WriteFile(home / ".orbilan", "not a folder");
+    TempFolder::Remove(ConfigFolder());
+    WriteFile(ConfigFolder(), "not a folder");
     EXPECT_EQ(E_FAIL, settings->Save());
-    EXPECT_EQ("not a folder", ReadFile(home / ".orbilan"));
-    std::remove((home / ".orbilan").c_str());
-    // The folder is made again, as the Part of saving, with mode 0750.
+    EXPECT_EQ("not a folder", ReadFile(ConfigFolder()));
+    std::remove(ConfigFolder().c_str());
+    // The folder is made again as part of saving (with mode 0750).
     EXPECT_EQ(S_OK, settings->Save());
-    EXPECT_EQ(0750u, ModeOf(home / ".orbilan"));
+#ifndef _WIN32
+    EXPECT_EQ(0750u, ModeOf(ConfigFolder()));
+#endif
     EXPECT_EQ("<MenuSetting>\n    <A value=\"1\"/>\n</MenuSetting>\n", ReadFile(ConfigFile()));
 }
 
+#ifndef _WIN32
 TEST_F(Settings, WriteFailingHalfWayKeepsTheOldFile) {
     CComPtr<IOBAppSettingsEx> settings = Create();
     settings->SetString("Old", "kept");
@@ -333,6 +397,8 @@ TEST_F(Settings, FoldersMadeAtConstruction) {
     EXPECT_EQ(0700u, ModeOf(tempFolder));
 }
 
+#endif
+
 TEST_F(Settings, StringStaysValidWhileOtherSettingsChange) {
     CComPtr<IOBAppSettingsEx> settings = Create();
     settings->SetString("Stable", "the original text, long enough to live on the heap");
@@ -396,14 +462,67 @@ TEST_F(Settings, FacesShareOneObject) {
     EXPECT_EQ(E_INVALIDARG, CreateGlobalService(IID_IUnknown, nullptr));
 }
 
+#ifdef _WIN32
 TEST_F(Settings, SpecialFolders) {
     CComPtr<IOBAppSettingsEx> settings = Create();
     CComPtr<IOBSpecialFolderLocation> folders;
     ASSERT_EQ(S_OK, settings->QueryInterface(IID_IOBSpecialFolderLocation, (void**)&folders));
-    struct Case {
-        ESpecialFolderLocation folder;
-        std::string path;
-    } cases[] = {
+    char profile[MAX_PATH] = "";
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, profile)));
+    char temp[MAX_PATH] = "";
+    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+    const std::vector<FolderCase> cases = {
+        {ESFL_Home, profile},
+        {ESFL_Temp, temp},
+        {ESFL_Config, ConfigFolder()},
+        {ESFL_Install, "C:\\Moravel"},
+        {ESFL_WinUtilInstall, "C:\\MoravelUtil"},
+        {ESFL_ApplicationData, "C:\\Documents and Settings\\Default User\\Moravel"},
+        {ESFL_DriveC, "C:\\"},
+    };
+    ExpectFolders(folders, cases);
+    const char* path = nullptr;
+
+    // The install folders follow their settings; the others have none.
+    settings->SetString("__InstallPath", "D:\\Here");
+    settings->SetString("__WinUtilPath", "D:\\Util");
+    ASSERT_EQ(S_OK, folders->GetSpecialFolderLocation(ESFL_Install, &path));
+    EXPECT_STREQ("D:\\Here", path);
+    ASSERT_EQ(S_OK, folders->GetSpecialFolderLocation(ESFL_WinUtilInstall, &path));
+    EXPECT_STREQ("D:\\Util", path);
+    ASSERT_EQ(S_OK, folders->GetSpecialFolderLocation(ESFL_DriveC, &path));
+    EXPECT_STREQ("C:\\", path);
+}
+
+TEST_F(Settings, DontSaveConfigKeepsTheLastReleaseFromSaving) {
+    const struct {
+        const char* value;
+        bool saved;
+    } cases[] = {{nullptr, true}, {"1", false}, {"0", true}, {"yes", true}, {"2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        std::remove(ConfigFile().c_str());
+        {
+            CComPtr<IOBAppSettingsEx> settings = Create();
+            settings->SetString("Changed", "1");
+            if (c.value) settings->SetString("__DontSaveConfig", c.value);
+        }
+        EXPECT_EQ(c.saved, Exists(ConfigFile()));
+    }
+    // An explicit save still writes.
+    std::remove(ConfigFile().c_str());
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("__DontSaveConfig", "1");
+    settings->SetString("Asked", "1");
+    EXPECT_EQ(S_OK, settings->Save());
+    EXPECT_NE(std::string::npos, ReadFile(ConfigFile()).find("<Asked value=\"1\"/>"));
+}
+#else
+TEST_F(Settings, SpecialFolders) {
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    CComPtr<IOBSpecialFolderLocation> folders;
+    ASSERT_EQ(S_OK, settings->QueryInterface(IID_IOBSpecialFolderLocation, (void**)&folders));
+    const std::vector<FolderCase> cases = {
         {ESFL_Home, home.Path()},
         {ESFL_Temp, tempFolder},
         {ESFL_Config, home.Path() + "/.orbilan"},
@@ -412,14 +531,8 @@ TEST_F(Settings, SpecialFolders) {
         {ESFL_ApplicationData, "/root/Moravel"},
         {ESFL_DriveC, "/mnt2/win"},
     };
-    for (const Case& c : cases) {
-        const char* path = nullptr;
-        EXPECT_EQ(S_OK, folders->GetSpecialFolderLocation(c.folder, &path));
-        EXPECT_EQ(c.path, path) << c.folder;
-    }
-    const char* path = "untouched";
-    EXPECT_EQ(E_INVALIDARG, folders->GetSpecialFolderLocation((ESpecialFolderLocation)7, &path));
-    EXPECT_STREQ("untouched", path);
+    ExpectFolders(folders, cases);
+    const char* path = nullptr;
     EXPECT_EQ(E_INVALIDARG, folders->GetSpecialFolderLocation(ESFL_Home, nullptr));
 
     unsetenv("USER");
@@ -430,7 +543,9 @@ TEST_F(Settings, SpecialFolders) {
     EXPECT_STREQ("/root/.orbilan", path);
     setenv("HOME", home.Path().c_str(), 1);  // the final save goes here
 }
+#endif
 
+#ifndef _WIN32
 // The temporary folder is used only when nobody else can reach or swap it.
 TEST(PrivateFolder, OnlyARealPrivateDirectoryOfTheUserIsAccepted) {
     TempFolder base;
@@ -479,6 +594,7 @@ TEST_F(Settings, UnsafeTemporaryFolderIsRefusedAtConstruction) {
     // The settings themselves keep working.
     EXPECT_EQ(S_OK, settings->SetString("A", "1"));
 }
+#endif
 
 TEST_F(Settings, XmlFacade) {
     CComPtr<IOBAppSettingsEx> settings = Create();
@@ -502,7 +618,13 @@ TEST_F(Settings, XmlFacade) {
     };
     FILE* stream = std::fopen(path.c_str(), "rb");
     ASSERT_NE(nullptr, stream);
+#ifdef _WIN32
+    std::string command = "type \"" + path + "\"";
+    const char* silent = "exit 0";
+#else
     std::string command = "cat '" + path + "'";
+    const char* silent = "true";
+#endif
     std::vector<Reader> readers = {
         {"path", [&](IXmlElement** out) { return xml->Read(path.c_str(), out); }},
         {"stream", [&](IXmlElement** out) { return xml->Read(stream, out); }},
@@ -523,7 +645,7 @@ TEST_F(Settings, XmlFacade) {
     CComPtr<IXmlElement> none;
     EXPECT_EQ(E_FAIL, xml->Read((home / "missing.xml").c_str(), &none));
     EXPECT_EQ(E_FAIL, xml->StringRead("<broken", &none));
-    EXPECT_EQ(E_FAIL, xml->PipeRead("true", &none));
+    EXPECT_EQ(E_FAIL, xml->PipeRead(silent, &none));
     EXPECT_EQ(nullptr, none.p);
     EXPECT_EQ(E_FAIL, xml->Write((home / "no/folder.xml").c_str(), root));
     EXPECT_EQ(E_FAIL, xml->Write(path.c_str(), nullptr));

@@ -15,7 +15,11 @@ struct LibcDate {
 LibcDate FromLibc(long long days) {
     const time_t t = (time_t)(days * 86400);
     struct tm tm;
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
     gmtime_r(&t, &tm);
+#endif
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday};
 }
 
@@ -24,8 +28,19 @@ long long LibcDays(int year, int month, int day) {
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
+#ifdef _WIN32
+    return (long long)_mkgmtime(&tm) / 86400;
+#else
     return (long long)timegm(&tm) / 86400;
+#endif
 }
+
+#ifdef _WIN32
+// The Windows C library counts no time before 1970.
+const int kLibcFirstYear = 1970;
+#else
+const int kLibcFirstYear = 1901;
+#endif
 
 int Packed(const LibcDate& d) { return d.year * 10000 + d.month * 100 + d.day; }
 
@@ -50,8 +65,9 @@ TEST(Calendar, WeekdaysOfKnownDates) {
 }
 
 TEST(Calendar, WeekdaysMatchTheCLibraryForTwoCenturies) {
-    // Every day from 1 January 1901 to 31 December 2099, leap days included.
-    const long long first = LibcDays(1901, 1, 1);
+    // Every day from 1 January 1901 (1970 where the C library starts
+    // there) to 31 December 2099, leap days included.
+    const long long first = LibcDays(kLibcFirstYear, 1, 1);
     const long long last = LibcDays(2099, 12, 31);
     for (long long days = first; days <= last; ++days) {
         const LibcDate d = FromLibc(days);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "util.h"
+#ifdef _WIN32
+#include "OBWindows.h"
+#endif
 
 namespace {
 
@@ -60,6 +63,16 @@ struct EscapeCase {
     const char* escaped;
 };
 
+// Every iconv has GB18030; a Windows without its code page (54936, as
+// wine) leaves such text UTF-8.
+bool HasGb18030() {
+#ifdef _WIN32
+    return IsValidCodePage(54936);
+#else
+    return true;
+#endif
+}
+
 TEST(UrlEscape, EscapesAllButLettersAndDigits) {
     const EscapeCase cases[] = {
         {"UTF-8", "a b/c", "a%20b%2Fc"},
@@ -75,7 +88,7 @@ TEST(UrlEscape, EscapesAllButLettersAndDigits) {
         {"ISO-8859-1", "a\xFF", "a%FF"},
         // The converted text ends at its first zero byte.
         {"UTF-16LE", "AB", "A"},
-        {"GB18030", "\xE4\xB8\xAD", "%D6%D0"},
+        {"GB18030", "\xE4\xB8\xAD", HasGb18030() ? "%D6%D0" : "%E4%B8%AD"},
     };
     for (const EscapeCase& c : cases) {
         std::string out = "left over";

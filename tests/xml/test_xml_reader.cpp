@@ -176,6 +176,35 @@ TEST(XmlReader, MissingFileAndTruncatedFile) {
     EXPECT_EQ(nullptr, tree.p);
 }
 
+#ifdef _WIN32
+// The command runs under cmd, which prints files with "type".
+TEST(XmlReader, CommandOutputThroughAPipe) {
+    TempFolder folder;
+    std::string small = folder / "small.xml";
+    WriteFile(small, "<list><i v=\"one\"/></list>");
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::PipeRead(("type \"" + small + "\"").c_str(), &tree));
+    CComPtr<IXmlElement> item;
+    ASSERT_EQ(S_OK, ElementOf(tree)->GetChildElement("i", &item));
+    EXPECT_EQ("one", Attr(item, "v"));
+
+    // A long output crosses many chunks of the pipe.
+    std::string big = folder / "big.xml";
+    std::string text = "<big>\r\n";
+    for (int i = 0; i < 2000; ++i) text += "<e n=\"" + std::to_string(i) + "\"/>\r\n";
+    WriteFile(big, text + "</big>\r\n");
+    tree = nullptr;
+    ASSERT_TRUE(CReadXmlFormat::PipeRead(("type \"" + big + "\"").c_str(), &tree));
+    EXPECT_EQ(2000u, tree->GetChildCount());
+
+    std::string unclosed = folder / "unclosed.xml";
+    WriteFile(unclosed, "<unclosed>");
+    CComPtr<ITreeItem> none;
+    EXPECT_FALSE(CReadXmlFormat::PipeRead(("type \"" + unclosed + "\"").c_str(), &none));
+    EXPECT_FALSE(CReadXmlFormat::PipeRead("exit 3", &none));
+    EXPECT_EQ(nullptr, none.p);
+}
+#else
 TEST(XmlReader, CommandOutputThroughAPipe) {
     CComPtr<ITreeItem> tree;
     ASSERT_TRUE(CReadXmlFormat::PipeRead("printf '<list><i v=\"%s\"/></list>' one", &tree));
@@ -196,6 +225,7 @@ TEST(XmlReader, CommandOutputThroughAPipe) {
     EXPECT_FALSE(CReadXmlFormat::PipeRead("exit 3", &none));
     EXPECT_EQ(nullptr, none.p);
 }
+#endif
 
 TEST(XmlReader, HandedRootHoldsTheTree) {
     CComPtr<ITreeItem> tree;
