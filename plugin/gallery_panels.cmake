@@ -1,5 +1,12 @@
 # The panel base, the scrollbar arithmetic and the information pages.
 target_sources(gallery PRIVATE
+  ${gallery_dir}/pages/AnimationPage.cpp
+  ${gallery_dir}/pages/ArticlePage.cpp
+  ${gallery_dir}/pages/HyperTextRender.cpp
+  ${gallery_dir}/pages/PageFrame.cpp
+  ${gallery_dir}/pages/PageTexts.cpp
+  ${gallery_dir}/pages/PhotoPage.cpp
+  ${gallery_dir}/pages/ShoppingPage.cpp
   ${gallery_dir}/panels/PangoCairoPanel.cpp
   ${gallery_dir}/panels/PanelProtocol.cpp
   ${gallery_dir}/panels/ScrollbarFramework.cpp)

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "interfaces/Vectormath.h"
 #include "model/Color.h"
 
 typedef struct _cairo cairo_t;
@@ -24,6 +25,10 @@ class GltIconManager;
 class HyperLink;
 class ILTexImageGenerator;
 class Icon;
+class IconSet;
+class MediaInformation;
+class RepaintableComponent;
+class ScrollbarFramework;
 
 class GltPangoCairoRender {
 public:
@@ -78,6 +83,61 @@ public:
                                               double columnWidth, PangoWeight weight,
                                               ArrayObject* lines);
 
+    // Information pages, text-rendering thread (one source file per template
+    // under pages/). Each paints the whole page at the requested size and
+    // answers the link activated by this paint, or null. The pointer is a
+    // fraction of the page's width and height.
+    const HyperLink* ugtDrawPreviewPhoto(unsigned int id, const Vectormath::Aos::Vector3& pictureSize,
+                                         MediaInformation* item, GltIconManager* icons,
+                                         ScrollbarFramework& scrollbar,
+                                         const Vectormath::Aos::Point3& pointer,
+                                         unsigned char pressed);
+    const HyperLink* ugtDrawFullPhoto(unsigned int id, const Vectormath::Aos::Vector3& pictureSize,
+                                      MediaInformation* item, GltIconManager* icons,
+                                      IconSet* iconSet, RepaintableComponent* target,
+                                      ScrollbarFramework& scrollbar,
+                                      const Vectormath::Aos::Point3& pointer,
+                                      unsigned char pressed);
+    const HyperLink* ugtDrawPreviewAnimation(unsigned int id,
+                                             const Vectormath::Aos::Vector3& pictureSize,
+                                             MediaInformation* item, GltIconManager* icons,
+                                             RepaintableComponent* target,
+                                             ScrollbarFramework& scrollbar,
+                                             const Vectormath::Aos::Point3& pointer,
+                                             unsigned char pressed);
+    const HyperLink* ugtDrawFullAnimation(unsigned int id,
+                                          const Vectormath::Aos::Vector3& pictureSize,
+                                          MediaInformation* item, GltIconManager* icons,
+                                          IconSet* iconSet, RepaintableComponent* target,
+                                          ScrollbarFramework& scrollbar,
+                                          const Vectormath::Aos::Point3& pointer,
+                                          unsigned char pressed);
+    const HyperLink* ugtDrawPreviewShopping(unsigned int id,
+                                            const Vectormath::Aos::Vector3& pictureSize,
+                                            MediaInformation* item, GltIconManager* icons,
+                                            IconSet* iconSet, ScrollbarFramework& scrollbar,
+                                            const Vectormath::Aos::Point3& pointer,
+                                            const Vectormath::Aos::Point3& pressPoint,
+                                            unsigned char pressed);
+    // fontScale is the page's text scale, which the zoom buttons change.
+    const HyperLink* ugtDrawFullShopping(unsigned int id,
+                                         const Vectormath::Aos::Vector3& pictureSize,
+                                         MediaInformation* item, GltIconManager* icons,
+                                         IconSet* iconSet, RepaintableComponent* target,
+                                         ScrollbarFramework& scrollbar,
+                                         const Vectormath::Aos::Point3& pointer,
+                                         const Vectormath::Aos::Point3& pressPoint,
+                                         unsigned char pressed, double& fontScale);
+    // The description flows into columns that scroll sideways.
+    const HyperLink* ugtDrawFullArticle(unsigned int id, const Vectormath::Aos::Vector3& pictureSize,
+                                        double columnWidth, double columnGap, double lineGap,
+                                        MediaInformation* item, GltIconManager* icons,
+                                        double titleSize, double textSize, double logoScale,
+                                        ScrollbarFramework& scrollbar,
+                                        const Vectormath::Aos::Point3& pointer,
+                                        const Vectormath::Aos::Point3& pressPoint,
+                                        unsigned char pressed, double& fontScale);
+
     static std::string pickFontFamily(double size);
     static void queryFontFamily(FcPattern* pattern, unsigned char* buffer);
 
@@ -105,7 +165,6 @@ public:
     int m_requestedWidth;
     int m_requestedHeight;
 
-private:
     // Pixel width and height of the layout's logical extents.
     void layoutSize(double& width, double& height);
 };
