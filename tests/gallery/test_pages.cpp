@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "MapProperties.h"
 #include "PageIcons.h"
 #include "PageItems.h"
 #include "interfaces/CameraParameters.h"
-#include "interfaces/PropertiesManipulator.h"
 #include "model/ArrayObject.h"
 #include "model/HyperLink.h"
 #include "model/MediaInformation.h"
@@ -33,25 +33,6 @@ struct SurfaceFree {
     void operator()(cairo_surface_t* s) const { GltPangoCairoRender::deleteSurface(s); }
 };
 using Page = std::unique_ptr<cairo_surface_t, SurfaceFree>;
-
-class Properties : public PropertiesManipulator {
-public:
-    std::string getProperty(const std::string& key, const std::string& def) override {
-        auto found = values.find(key);
-        return found == values.end() ? def : found->second;
-    }
-    std::string getProperty(const char* key, const char* def) override {
-        return getProperty(std::string(key), std::string(def));
-    }
-    void putProperty(const std::string& key, const std::string& value) override {
-        values[key] = value;
-    }
-    void putProperty(const std::string& key, double value) override {
-        values[key] = std::to_string(value);
-    }
-    double number(const std::string& key) { return std::atof(values[key].c_str()); }
-    std::map<std::string, std::string> values;
-};
 
 struct PageFixture : ::testing::Test {
     PageFixture() : icons(folder.Path()) {}
@@ -299,7 +280,7 @@ struct Renderer {
         return clicked;
     }
     PageIcons& icons;
-    Properties properties;
+    MapProperties properties;
     GltPangoCairoRender surface;
     HyperTextRender page;
 };

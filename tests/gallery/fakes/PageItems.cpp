@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
+#include "MapProperties.h"
 #include "PageIcons.h"
 #include "interfaces/CameraParameters.h"
-#include "interfaces/PropertiesManipulator.h"
 #include "model/ArrayObject.h"
 #include "model/Credit.h"
 #include "model/GalleryUtils.h"
@@ -20,26 +20,6 @@ using namespace orbilan::gallery;
 namespace gallery_test {
 
 namespace {
-
-class MapProperties : public PropertiesManipulator {
-public:
-    std::string getProperty(const std::string& key, const std::string& def) override {
-        auto found = m_values.find(key);
-        return found == m_values.end() ? def : found->second;
-    }
-    std::string getProperty(const char* key, const char* def) override {
-        return getProperty(std::string(key), std::string(def));
-    }
-    void putProperty(const std::string& key, const std::string& value) override {
-        m_values[key] = value;
-    }
-    void putProperty(const std::string& key, double value) override {
-        m_values[key] = std::to_string(value);
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
 
 HyperLink* iconLink(unsigned int picture, const char* href) {
     return new HyperLink(new Icon(picture), href, GalleryUtils::generateUniqueId());
