@@ -71,6 +71,19 @@ TEST(SurfaceSizing, PowerOfTwoBuffersAndWhenTheyAreMadeAfresh) {
     }
 }
 
+TEST(SurfaceSizing, ContextLeftInAnErrorStateIsMadeAfresh) {
+    ILTexImageGenerator generator = generatorWith(true);
+    GltPangoCairoRender surface(&generator, 16);
+    surface.ugtSwitchToOutputBufferMode(40, 20);
+    cairo_restore(surface.m_cairo);  // a restore without a save breaks the context for good
+    ASSERT_NE(cairo_status(surface.m_cairo), CAIRO_STATUS_SUCCESS);
+    surface.ugtSwitchToOutputBufferMode(40, 20);
+    EXPECT_EQ(cairo_status(surface.m_cairo), CAIRO_STATUS_SUCCESS);
+    clear(surface);
+    surface.clearSurface(Color(0, 0, 0, 255));
+    EXPECT_EQ(alphaAt(surface, 5, 5), 255) << "the new context paints";
+}
+
 TEST(SurfaceSizing, DetachedSurfaceBelongsToTheCaller) {
     ILTexImageGenerator generator = generatorWith(true);
     GltPangoCairoRender surface(&generator, 16);

@@ -131,7 +131,10 @@ cairo_t* GltPangoCairoRender::ugtCreateCairoContext(int width, int height, int b
 
 void GltPangoCairoRender::ugtSwitchToOutputBufferMode(int width, int height) {
     m_outputBufferMode = 1;
-    if (width == m_surfaceWidth && height == m_surfaceHeight && m_surface) return;
+    // A context that ended a paint in an error state draws nothing more: it
+    // is made afresh with its surface.
+    const bool usable = m_surface && m_cairo && cairo_status(m_cairo) == CAIRO_STATUS_SUCCESS;
+    if (width == m_surfaceWidth && height == m_surfaceHeight && usable) return;
     if (width != m_surfaceWidth || height != m_surfaceHeight) m_measuredId = -1;
     m_surfaceWidth = width;
     m_surfaceHeight = height;
