@@ -24,6 +24,15 @@ public:
         m_condition.notify_all();
     }
 
+    // Appends unless the queue is closed; false, appending nothing, when it is.
+    bool pushIfOpen(const T& element) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_closed) return false;
+        m_elements.push_back(element);
+        m_condition.notify_all();
+        return true;
+    }
+
     // Blocks while the queue is open and empty; true when an element is
     // there (a closed queue may still hold some).
     bool waitForElement() {
