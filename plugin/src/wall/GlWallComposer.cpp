@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,9 @@ constexpr double kPixelsPerDragUnit = 256.0;
 }  // namespace
 
 GlWallComposer::GlWallComposer(IconSet* icons)
-    : m_icons(icons), m_iconManager(new GltIconManager(icons, &m_imageGenerator, 0)) {
+    : m_icons(icons),
+      m_iconManager(new GltIconManager(icons, &m_imageGenerator, 0)),
+      m_pendingXEvents(new std::deque<XEvent>()) {
     m_eventRunning = true;
     try {
         m_eventThread = std::thread(&GlWallComposer::executeMediaSourceEvent, this);

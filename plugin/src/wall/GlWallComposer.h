@@ -15,9 +15,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
-
-#include <X11/Xlib.h>
 
 #include "interfaces/AtomicRequestTargetId.h"
 #include "interfaces/BlockingQueue.h"
@@ -27,6 +26,7 @@
 #include "interfaces/MessageBundle.h"
 #include "interfaces/PropertiesManipulator.h"
 #include "interfaces/Vectormath.h"
+#include "interfaces/XTypes.h"
 #include "model/MediaSourceEvent.h"
 #include "texture/ILTexImageGenerator.h"
 #include "wall/Vertex.h"
@@ -279,8 +279,9 @@ public:
     GltMediaItem* getBackgroundItem() { return m_backgroundTile; }
 
     // --- X events for the played item ---
-    void pushPendingXEvent(const XEvent& event) { m_pendingXEvents.push_back(event); }
-    size_t getPendingXEventCount() const { return m_pendingXEvents.size(); }
+    // The GLX event loop keeps the played item's events here.
+    void pushPendingXEvent(const _XEvent& event);
+    size_t getPendingXEventCount() const;
     // Render thread: forwards the pending events to the tile's item, the
     // pointer translated to the tile (point: fractions 0..1 of the tile).
     void gltDispatchXEvents(GltMediaItem* tile, const Vectormath::Aos::Point3& point);
@@ -319,6 +320,8 @@ private:
     RendererEventListener* m_listener = nullptr;
     InformationPageFactory m_pageFactory = nullptr;
     std::atomic<MediaSource*> m_mediaSource{nullptr};
+    // The source of the last switch queued (the host's thread).
+    MediaSource* m_switchedSource = nullptr;
     // The host replaces the maps while the render thread reads them.
     mutable std::mutex m_mapLock;
     StringMap* m_properties = nullptr;
@@ -398,7 +401,7 @@ private:
     std::map<unsigned int, GltMediaItem*> m_tiles;
     std::deque<GltMediaItem*> m_tilesToDelete;
     std::list<unsigned int> m_informationUpdates;
-    std::deque<XEvent> m_pendingXEvents;
+    std::unique_ptr<std::deque<_XEvent>> m_pendingXEvents;
 
     // requests and events
     struct RequestItem {

@@ -2,6 +2,7 @@
 // request thread with its passes, and the release of tiles and GL objects.
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <X11/Xlib.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <chrono>
@@ -221,24 +222,30 @@ void GlWallComposer::postDeselectedEvent(int id) {
 
 void GlWallComposer::setMediaSource(MediaSource* source) {
     try {
-        MediaSource* previous = m_mediaSource;
+        // The last source asked for, not the active one: a switch queued
+        // just before may not have run yet.
+        MediaSource* previous = m_switchedSource;
         if (source == previous) return;
         postDeselectedEvent(m_selectedId);
         // A stopped event thread cannot switch; nothing waits for it.
         if (!pushMediaSourceEvent(
                 new MediaSourceEvent(MediaSourceEvent::SWITCH_SOURCE, nullptr, 0, source)))
             return;
+        m_switchedSource = source;
         if (previous) {
             MediaSourceWaitEvent wait;
             if (pushMediaSourceEvent(&wait)) wait.waitDone();
         }
+        {
+            // Before the stop: the records belong to the source and go with it.
+            std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+            for (auto& entry : m_tiles) {
+                entry.second->setPreviewMediaInformation(nullptr);
+                entry.second->setFullMediaInformation(nullptr);
+            }
+        }
         clear();
         if (previous) previous->stop();
-        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
-        for (auto& entry : m_tiles) {
-            entry.second->setPreviewMediaInformation(nullptr);
-            entry.second->setFullMediaInformation(nullptr);
-        }
     } catch (const std::exception& error) {
         if (*error.what())
             std::fprintf(stderr, "Unknw error in set media source: %s\n", error.what());
@@ -335,7 +342,7 @@ void GlWallComposer::loadBackground() {
     }
     if (image) {
         GltMediaItem* tile =
-            new GltMediaItem(0, &m_imageGenerator, m_drawableHandler, this, m_brokenTexture, 0, 0, nullptr);
+            new GltMediaItem(0, &m_imageGenerator, m_drawableHandler, m_brokenTexture, 0, 0, nullptr);
         tile->setFullPixBuf(image);
         tile->setMediaSize(size);
         tile->setPreviewed(false);
@@ -439,8 +446,8 @@ bool GlWallComposer::iltRequestMedias() {
             if (m_mediaSource == source) {
                 tile = findMediaItem(id);
                 if (!tile) {
-                    tile = new GltMediaItem(id, &m_imageGenerator, m_drawableHandler, this,
-                                            m_brokenTexture, 0, 0, newPage());
+                    tile = new GltMediaItem(id, &m_imageGenerator, m_drawableHandler, m_brokenTexture,
+                                            0, 0, newPage());
                     created = true;
                 }
                 // In the same step that finds the tile: the render thread
@@ -516,6 +523,10 @@ void GlWallComposer::ugtUpdateMediaInformation(unsigned int id) {
 
 // --- X events for the played item ---
 
+void GlWallComposer::pushPendingXEvent(const XEvent& event) { m_pendingXEvents->push_back(event); }
+
+size_t GlWallComposer::getPendingXEventCount() const { return m_pendingXEvents->size(); }
+
 void GlWallComposer::gltDispatchXEvents(GltMediaItem* tile, const Point3& point) {
     if (!tile) return;
     const Vector3 size = tile->getFullSize(m_camera);
@@ -523,9 +534,9 @@ void GlWallComposer::gltDispatchXEvents(GltMediaItem* tile, const Point3& point)
     auto queue = [this, id](const XEvent& event) {
         pushMediaSourceEvent(new MediaSourceEvent(MediaSourceEvent::X_EVENT, nullptr, id, new XEvent(event)));
     };
-    while (!m_pendingXEvents.empty()) {
-        XEvent event = m_pendingXEvents.front();
-        m_pendingXEvents.pop_front();
+    while (!m_pendingXEvents->empty()) {
+        XEvent event = m_pendingXEvents->front();
+        m_pendingXEvents->pop_front();
         const int x = static_cast<int>(size.getX() * point.getX());
         const int y = static_cast<int>(size.getY() * point.getY());
         if (event.type == ButtonPress || event.type == ButtonRelease) {

@@ -26,9 +26,8 @@ constexpr double kApproachRate = 4.0;
 }  // namespace
 
 GltMediaItem::GltMediaItem(unsigned int id, ILTexImageGenerator* generator,
-                           DrawableHandler* drawables, PropertiesManipulator* properties,
-                           unsigned int brokenTexture, unsigned char mipmap,
-                           unsigned char compressFull, InformationPage* page)
+                           DrawableHandler* drawables, unsigned int brokenTexture,
+                           unsigned char mipmap, unsigned char compressFull, InformationPage* page)
     : m_id(id),
       m_generator(generator),
       m_mipmap(mipmap),
@@ -36,8 +35,7 @@ GltMediaItem::GltMediaItem(unsigned int id, ILTexImageGenerator* generator,
       m_compressFull(compressFull),
       m_page(page),
       m_pageBackground(0, 0, 0, 191),
-      m_drawables(drawables),
-      m_properties(properties) {}
+      m_drawables(drawables) {}
 
 GltMediaItem::~GltMediaItem() {
     stopPlayingAnimation();

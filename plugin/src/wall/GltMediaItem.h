@@ -26,7 +26,6 @@ class IconSet;
 class Icon;
 class InformationPage;
 class MediaInformation;
-class PropertiesManipulator;
 
 class GltMediaItem final : public DrawableItem {
 public:
@@ -41,8 +40,8 @@ public:
 
     // The tile owns `page` (null: the tile has no information page).
     GltMediaItem(unsigned int id, ILTexImageGenerator* generator, DrawableHandler* drawables,
-                 PropertiesManipulator* properties, unsigned int brokenTexture,
-                 unsigned char mipmap, unsigned char compressFull, InformationPage* page);
+                 unsigned int brokenTexture, unsigned char mipmap, unsigned char compressFull,
+                 InformationPage* page);
     ~GltMediaItem();
     GltMediaItem(const GltMediaItem&) = delete;
     GltMediaItem& operator=(const GltMediaItem&) = delete;
@@ -178,7 +177,6 @@ private:
     Vertex* m_quadVertices = nullptr;
     Vertex* m_pageVertices = nullptr;
     void* m_boundDrawable = nullptr;
-    PropertiesManipulator* m_properties;
 };
 
 }  // namespace gallery

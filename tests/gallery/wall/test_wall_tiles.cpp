@@ -25,7 +25,7 @@ constexpr unsigned kBroken = 4242;
 
 struct Tile {
     explicit Tile(unsigned id = 7, unsigned broken = kBroken)
-        : tile(id, &generator, &drawables, nullptr, broken, 0, 0, nullptr) {}
+        : tile(id, &generator, &drawables, broken, 0, 0, nullptr) {}
     ILTexImageGenerator generator;
     gallery_test::RecordingDrawableHandler drawables;
     GltMediaItem tile;
