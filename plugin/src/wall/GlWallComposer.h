@@ -21,7 +21,6 @@
 #include "interfaces/AtomicRequestTargetId.h"
 #include "interfaces/BlockingQueue.h"
 #include "interfaces/CameraParameters.h"
-#include "interfaces/InformationPage.h"
 #include "interfaces/MediaDrawableObject.h"
 #include "interfaces/MessageBundle.h"
 #include "interfaces/PropertiesManipulator.h"
@@ -92,8 +91,6 @@ public:
     // --- collaborators ---
     void setDrawableHandler(DrawableHandler* handler) { m_drawableHandler = handler; }
     void setRenderEventListener(RendererEventListener* listener);
-    // Makes the information page of every new tile; none without one.
-    void setInformationPageFactory(InformationPageFactory factory) { m_pageFactory = factory; }
     void setPropertiesMap(StringMap* properties);
     void setMessageMap(StringMap* messages);
     void setApplicationPath(const std::string& path) { m_applicationPath = path; }
@@ -309,7 +306,6 @@ private:
     void loadBackground();
     // Under the item lock.
     void releaseTilesLocked();
-    InformationPage* newPage();
 
     // collaborators
     IconSet* m_icons;
@@ -318,7 +314,6 @@ private:
     GltPangoCairoRender* m_textRender = nullptr;
     DrawableHandler* m_drawableHandler = nullptr;
     RendererEventListener* m_listener = nullptr;
-    InformationPageFactory m_pageFactory = nullptr;
     std::atomic<MediaSource*> m_mediaSource{nullptr};
     // The source of the last switch queued (the host's thread).
     MediaSource* m_switchedSource = nullptr;

@@ -21,6 +21,7 @@
 #include "model/InformationObject.h"
 #include "model/MediaInformation.h"
 #include "model/MediaInputStream.h"
+#include "pages/HyperTextRender.h"
 #include "text/GltPangoCairoRender.h"
 #include "wall/GlWallComposer.h"
 #include "wall/GltMediaItem.h"
@@ -342,7 +343,7 @@ void GlWallComposer::loadBackground() {
     }
     if (image) {
         GltMediaItem* tile =
-            new GltMediaItem(0, &m_imageGenerator, m_drawableHandler, m_brokenTexture, 0, 0, nullptr);
+            new GltMediaItem(0, &m_imageGenerator, m_drawableHandler, this, m_brokenTexture, 0, 0);
         tile->setFullPixBuf(image);
         tile->setMediaSize(size);
         tile->setPreviewed(false);
@@ -355,10 +356,6 @@ void GlWallComposer::loadBackground() {
         m_listener->backgroundImageLoadFailed(stream->getMediaInformation());
     }
     delete stream;
-}
-
-InformationPage* GlWallComposer::newPage() {
-    return m_pageFactory ? m_pageFactory(&m_imageGenerator, this) : nullptr;
 }
 
 bool GlWallComposer::iltRequestMedias() {
@@ -446,8 +443,8 @@ bool GlWallComposer::iltRequestMedias() {
             if (m_mediaSource == source) {
                 tile = findMediaItem(id);
                 if (!tile) {
-                    tile = new GltMediaItem(id, &m_imageGenerator, m_drawableHandler, m_brokenTexture,
-                                            0, 0, newPage());
+                    tile = new GltMediaItem(id, &m_imageGenerator, m_drawableHandler, this,
+                                            m_brokenTexture, 0, 0);
                     created = true;
                 }
                 // In the same step that finds the tile: the render thread
@@ -504,7 +501,7 @@ void GlWallComposer::ugtUpdateMediaInformation(unsigned int id) {
         std::lock_guard<std::recursive_mutex> lock(m_itemLock);
         if (!m_cleanAll) {
             if (GltMediaItem* tile = findMediaItem(id)) {
-                if (InformationPage* page = tile->getHyperTextRender()) page->setFontRender(m_textRender);
+                tile->getHyperTextRender()->setFontRender(m_textRender);
                 if (!tile->isLoading()) {
                     if (HyperLink* link = tile->ugtUpdateMediaInfomation(m_camera, m_iconManager, m_icons))
                         pushMediaSourceEvent(new MediaSourceEvent(MediaSourceEvent::HYPERLINK_ACTIVATED,
@@ -620,7 +617,7 @@ void GlWallComposer::gltInitOpenGL() {
 void GlWallComposer::deleteMediaItem(GltMediaItem* tile) {
     if (!tile) return;
     while (tile->isLoading()) std::this_thread::sleep_for(kLoadingPoll);
-    if (InformationPage* page = tile->getHyperTextRender()) m_iconManager->unregisterRepaintableComponent(page);
+    m_iconManager->unregisterRepaintableComponent(tile->getHyperTextRender());
     delete tile;
 }
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "interfaces/DrawableHandler.h"
-#include "interfaces/InformationPage.h"
 #include "model/IconSet.h"
 #include "model/MediaInformation.h"
+#include "pages/HyperTextRender.h"
 #include "texture/ILTexImageGenerator.h"
 #include "wall/WallGeometry.h"
 
@@ -26,14 +26,15 @@ constexpr double kApproachRate = 4.0;
 }  // namespace
 
 GltMediaItem::GltMediaItem(unsigned int id, ILTexImageGenerator* generator,
-                           DrawableHandler* drawables, unsigned int brokenTexture,
-                           unsigned char mipmap, unsigned char compressFull, InformationPage* page)
+                           DrawableHandler* drawables, PropertiesManipulator* properties,
+                           unsigned int brokenTexture, unsigned char mipmap,
+                           unsigned char compressFull)
     : m_id(id),
       m_generator(generator),
       m_mipmap(mipmap),
       m_brokenTexture(brokenTexture),
       m_compressFull(compressFull),
-      m_page(page),
+      m_page(new HyperTextRender(generator, properties, nullptr)),
       m_pageBackground(0, 0, 0, 191),
       m_drawables(drawables) {}
 
@@ -54,7 +55,7 @@ void GltMediaItem::setPreviewMediaInformation(MediaInformation* information) {
 
 void GltMediaItem::setFullMediaInformation(MediaInformation* information) {
     m_fullInformation = information;
-    if (m_page) m_page->repaint();
+    m_page->repaint();
 }
 
 MediaInformation* GltMediaItem::getActiveMediaInformation() const {
@@ -65,7 +66,7 @@ MediaInformation* GltMediaItem::getActiveMediaInformation() const {
 void GltMediaItem::setMediaType(MEDIA_TYPE type) {
     if (type == m_mediaType) return;
     m_mediaType = type;
-    if (m_page) m_page->reset();
+    m_page->reset();
 }
 
 void GltMediaItem::setPreviewed(bool previewed) {
@@ -87,7 +88,7 @@ bool GltMediaItem::hasFullMediaData() {
 
 double GltMediaItem::getAlpha() const { return m_fadeDone ? 1.0 : m_fadeAngle / 360.0; }
 
-void GltMediaItem::setHyperTextRender(InformationPage* page) {
+void GltMediaItem::setHyperTextRender(HyperTextRender* page) {
     if (page == m_page) return;
     delete m_page;
     m_page = page;
@@ -134,14 +135,12 @@ Icon* GltMediaItem::getStatusIcon(IconSet* icons) const {
 }
 
 int GltMediaItem::getMediaInformationDisplayMode() const {
-    // Without a page there is nothing to lay out beside the picture.
-    if (!m_page) return MediaInformation::DISPLAY_MODE(1);
     return m_page->getDisplayMode(getActiveMediaInformation(), !isPreviewed());
 }
 
 int GltMediaItem::getMediaInformationDisplayTiming() const {
     MediaInformation* information = getActiveMediaInformation();
-    if (!information || !m_page) return 3;
+    if (!information) return 3;
     return m_page->getDisplayTiming(information, !isPreviewed());
 }
 
@@ -151,12 +150,11 @@ bool GltMediaItem::isFullInformationSize() const {
 }
 
 bool GltMediaItem::isNeedUpdateMediaInformation(GltIconManager* icons) const {
-    return getActiveMediaInformation() && m_page && m_page->isNeedRepaint(icons);
+    return getActiveMediaInformation() && m_page->isNeedRepaint(icons);
 }
 
 HyperLink* GltMediaItem::ugtUpdateMediaInfomation(const CameraParameters& camera,
                                                   GltIconManager* icons, IconSet* iconSet) {
-    if (!m_page) return nullptr;
     HyperLink* chosen = nullptr;
     m_page->ugtDrawHyperTextPage(camera, m_id, getMediaSize(), getActiveMediaInformation(), icons,
                                  iconSet, m_pageBackground, getQuadSize(camera, false),
@@ -165,13 +163,13 @@ HyperLink* GltMediaItem::ugtUpdateMediaInfomation(const CameraParameters& camera
 }
 
 unsigned int GltMediaItem::gltBindMediaInforamtionTextuere() {
-    unsigned int texture = m_page ? m_page->gltGetTextureId(!isPreviewed()) : 0;
+    unsigned int texture = m_page->gltGetTextureId(!isPreviewed());
     glBindTexture(GL_TEXTURE_2D, texture);
     return texture;
 }
 
 void GltMediaItem::dispatchEvent(const Point3& pointer, unsigned char pressed) {
-    if (m_page) m_page->dispatchEvent(pointer, pressed);
+    m_page->dispatchEvent(pointer, pressed);
 }
 
 void GltMediaItem::setQuadVertices(const Vertex* vertices) {
@@ -385,7 +383,7 @@ Vector3 GltMediaItem::getQuadSize(const CameraParameters& camera, bool useMediaS
 }
 
 Vector3 GltMediaItem::getFullSize(const CameraParameters& camera) const {
-    if (m_page && getActiveMediaInformation() && getMediaInformationDisplayMode() == 2)
+    if (getActiveMediaInformation() && getMediaInformationDisplayMode() == 2)
         return pageSize(camera, true);
     return Vector3(static_cast<float>(getMediaWidth(camera)), static_cast<float>(getFullHeight(camera)),
                    getMediaSize().getZ());
@@ -397,7 +395,7 @@ Vector3 GltMediaItem::getMediaInformationSize(const CameraParameters& camera) co
 }
 
 Vector3 GltMediaItem::getMediaOffset(const CameraParameters& camera) const {
-    if (!m_page || !getActiveMediaInformation() || getMediaInformationDisplayMode() != 2)
+    if (!getActiveMediaInformation() || getMediaInformationDisplayMode() != 2)
         return Vector3(0.0f, 0.0f, 0.0f);
     return m_page->getImageOffset(camera, getMediaSize(), getFullSize(camera),
                                   getActiveMediaInformation(), getQuadSize(camera, false),
@@ -405,7 +403,7 @@ Vector3 GltMediaItem::getMediaOffset(const CameraParameters& camera) const {
 }
 
 Vector3 GltMediaItem::getMediaScale(const CameraParameters& camera) const {
-    if (!m_page || !getActiveMediaInformation() || getMediaInformationDisplayMode() != 2)
+    if (!getActiveMediaInformation() || getMediaInformationDisplayMode() != 2)
         return Vector3(1.0f, 1.0f, 1.0f);
     return m_page->getImageScale(camera, getMediaSize(), getFullSize(camera),
                                  getActiveMediaInformation(), getQuadSize(camera, false),

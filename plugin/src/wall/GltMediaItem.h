@@ -24,8 +24,9 @@ class HyperLink;
 class ILTexImageGenerator;
 class IconSet;
 class Icon;
-class InformationPage;
+class HyperTextRender;
 class MediaInformation;
+class PropertiesManipulator;
 
 class GltMediaItem final : public DrawableItem {
 public:
@@ -38,10 +39,10 @@ public:
     // An unused full texture is dropped after this many seconds.
     static constexpr double kFullTextureIdleSeconds = 5.0;
 
-    // The tile owns `page` (null: the tile has no information page).
+    // Makes the tile's information page over the generator and properties.
     GltMediaItem(unsigned int id, ILTexImageGenerator* generator, DrawableHandler* drawables,
-                 unsigned int brokenTexture, unsigned char mipmap, unsigned char compressFull,
-                 InformationPage* page);
+                 PropertiesManipulator* properties, unsigned int brokenTexture,
+                 unsigned char mipmap, unsigned char compressFull);
     ~GltMediaItem();
     GltMediaItem(const GltMediaItem&) = delete;
     GltMediaItem& operator=(const GltMediaItem&) = delete;
@@ -78,8 +79,8 @@ public:
     void stopPlayingAnimation() { m_playing = false; }
     bool isRequireControl() const { return m_playing; }
 
-    void setHyperTextRender(InformationPage* page);
-    InformationPage* getHyperTextRender() const { return m_page; }
+    void setHyperTextRender(HyperTextRender* page);
+    HyperTextRender* getHyperTextRender() const { return m_page; }
 
     // The tile takes the reference; an image still waiting is released with
     // a warning.
@@ -162,7 +163,7 @@ private:
     unsigned int m_brokenTexture;
     std::atomic<int> m_failureCount{0};
     unsigned char m_compressFull;
-    InformationPage* m_page;
+    HyperTextRender* m_page;
     MediaInformation* m_previewInformation = nullptr;
     std::deque<void*> m_readyDrawables;
     std::deque<void*> m_paintedDrawables;

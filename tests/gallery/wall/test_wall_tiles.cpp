@@ -25,7 +25,7 @@ constexpr unsigned kBroken = 4242;
 
 struct Tile {
     explicit Tile(unsigned id = 7, unsigned broken = kBroken)
-        : tile(id, &generator, &drawables, broken, 0, 0, nullptr) {}
+        : tile(id, &generator, &drawables, nullptr, broken, 0, 0) {}
     ILTexImageGenerator generator;
     gallery_test::RecordingDrawableHandler drawables;
     GltMediaItem tile;
@@ -308,4 +308,31 @@ TEST(TileDrawables, OneDrawableCirclesBetweenThePlayerAndTheRenderer) {
     t.tile.gltDeleteFullTexture();
     EXPECT_EQ(t.drawables.count("free 1"), 1u);
     EXPECT_FALSE(t.tile.hasFullMediaData());
+}
+
+TEST(TilePage, TheTemplateDecidesTheLayout) {
+    Tile t;
+    CameraParameters camera;
+    t.tile.setMediaSize(Vector3(100, 100, 0));
+    EXPECT_EQ(t.tile.getMediaInformationDisplayMode(), 1);  // no information
+    EXPECT_TRUE(t.tile.isFullInformationSize());
+
+    auto local = record(MediaInformation::LOCAL_FILE);
+    t.tile.setPreviewMediaInformation(local.get());
+    t.tile.setFullMediaInformation(local.get());
+    EXPECT_EQ(t.tile.getMediaInformationDisplayMode(), 1);
+    t.tile.setPreviewed(false);
+    EXPECT_EQ(t.tile.getMediaInformationDisplayMode(), 0);
+    EXPECT_FALSE(t.tile.isFullInformationSize());
+
+    // A shopping page fills the tile: the quad takes the page's shape.
+    auto shopping = record(MediaInformation::SHOPPING);
+    t.tile.setPreviewed(true);
+    t.tile.setPreviewMediaInformation(shopping.get());
+    EXPECT_EQ(t.tile.getMediaInformationDisplayMode(), 2);
+    EXPECT_TRUE(t.tile.isFullInformationSize());
+    const Vector3 quad = t.tile.getQuadSize(camera, false);
+    EXPECT_NEAR(quad.getX(), 0.624 * 400 / 300, 1e-5);
+    EXPECT_NEAR(quad.getY(), 0.624, 1e-6);
+    EXPECT_NEAR(t.tile.getQuadSize(camera, true).getX(), 0.624, 1e-6);  // the picture stays square
 }
