@@ -177,7 +177,8 @@ TEST_F(PageFixture, StarsForHalfThreeAndAHalfAndFive) {
     struct {
         double rating;
         const char* stars;  // per star: F full, H left half, - none
-    } cases[] = {{0.5, "H----"}, {3.5, "FFFH-"}, {5, "FFFFF"}, {0, "-----"}};
+    } cases[] = {{0.5, "H----"}, {3.5, "FFFH-"}, {5, "FFFFF"}, {0, "-----"},
+                 {1e300, "FFFFF"}};  // stars stop at the card's edge
     for (const auto& c : cases) {
         PageValues v = shopping();
         v.rating = c.rating;
@@ -189,6 +190,26 @@ TEST_F(PageFixture, StarsForHalfThreeAndAHalfAndFive) {
             const char seen = left && right ? 'F' : left ? 'H' : right ? '?' : '-';
             EXPECT_EQ(seen, c.stars[k]) << "rating " << c.rating << ", star " << k;
         }
+    }
+}
+
+TEST_F(PageFixture, ScrollbarShowsWhenFeaturesAndDescriptionOutgrowTheTextArea) {
+    struct {
+        int features, descriptionLines;
+        bool scrollbar;
+    } cases[] = {{2, 1, false}, {2, 30, true}, {30, 0, true}, {0, 0, false}};
+    for (const auto& c : cases) {
+        PageValues v = shopping();
+        v.features.assign(c.features, "A feature line");
+        v.description.assign(c.descriptionLines, "A line of the description.");
+        std::unique_ptr<MediaInformation> item(makePageItem(8, v));
+        Page page(renderPage(item.get(), true, icons));
+        // The stand-in track is light grey, 10 wide, 10 from the right edge.
+        const unsigned char* p = cairo_image_surface_get_data(page.get()) +
+                                 600 * cairo_image_surface_get_stride(page.get()) + 1385 * 4;
+        const bool track = p[0] > 200 && p[0] < 230 && p[0] == p[1] && p[1] == p[2];
+        EXPECT_EQ(track, c.scrollbar) << c.features << " features, " << c.descriptionLines
+                                      << " description lines";
     }
 }
 
