@@ -96,7 +96,7 @@ PageValues shopping() {
     v.listPrice = "$65.00";
     v.rating = 3.5;
     v.features = {"Solid walnut base", "Warm LED, 9 W"};
-    v.description = {"A lamp for the desk, turned from one piece of walnut."};
+    v.description = {"A lamp for the desk, turned from a single block of walnut."};
     return v;
 }
 
