@@ -156,6 +156,9 @@ HRESULT CGlobalService::XOBAppSettingsEx::SetString(const char* name, const char
 HRESULT CGlobalService::XOBAppSettingsEx::Load(const char* path, BOOL reset) {
     // The file is parsed before the lock is taken; the store is touched only
     // under it.
+    // What a save of this file left when its process was ended goes first,
+    // so a shell killed while saving leaves nothing behind at its next start.
+    if (path) COBFileReplacement::RemoveLeftovers(path);
     CComPtr<ITreeItem> file;
     BOOL read = OBReadSettingsFile(path, &file);
     std::lock_guard<std::mutex> hold(pThis->m_lock);

@@ -41,11 +41,20 @@ bool OBMakeFolder(const char* path, unsigned mode);
 // answer is false.
 bool OBEnsurePrivateFolder(const char* path);
 
+// The name of a replacement's new file: the path, ".tmp", the id of the
+// writing process, "-" and a number.
+std::string OBReplacementTempName(const std::string& path, long pid, unsigned number);
+
+// The process id in the name of a replacement's new file for the file named
+// `base`; 0 when `name` is no such file.
+long OBReplacementOwner(const std::string& name, const std::string& base);
+
 // Writing a file so that a failure half way keeps the old one: the new
 // content goes to a fresh file in the same folder, which then replaces the
 // old file in one rename.
 class COBFileReplacement {
 public:
+    // Removes the new files of earlier writers first (see RemoveLeftovers).
     explicit COBFileReplacement(const std::string& path);
     // Removes the new file unless Commit succeeded.
     ~COBFileReplacement();
@@ -56,6 +65,10 @@ public:
     // Flushes, syncs and closes the new file and renames it over the old
     // one; false (the old file untouched) when any step fails.
     bool Commit();
+
+    // Removes the new files that writers of the path left behind when they
+    // ended before committing: those named for a process that has ended.
+    static void RemoveLeftovers(const std::string& path);
 
     COBFileReplacement(const COBFileReplacement&) = delete;
     COBFileReplacement& operator=(const COBFileReplacement&) = delete;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,12 +123,30 @@ std::string LinkTarget(const std::string& path) {
 
 }  // namespace
 
+void COBFileReplacement::RemoveLeftovers(const std::string& path) {
+    std::string target = LinkTarget(path);
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const long self = (long)getpid();
+    while (struct dirent* entry = readdir(dir)) {
+        long pid = OBReplacementOwner(entry->d_name, base);
+        // A process of another user answers EPERM: it still runs.
+        if (pid == 0 || pid == self || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(LinkTarget(path)) {
     static std::atomic<unsigned> counter{0};
+    RemoveLeftovers(m_path);
     struct stat old;
     bool hasOld = stat(m_path.c_str(), &old) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = m_path + ".tmp" + std::to_string((long)getpid()) + "-" + std::to_string(counter++);
+        std::string temp = OBReplacementTempName(m_path, (long)getpid(), counter++);
         // Mode 0666 under the umask, as a plain fopen would give a new file.
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

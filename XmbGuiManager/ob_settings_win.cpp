@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -111,10 +110,42 @@ bool OBEnsurePrivateFolder(const char* path) {
     return true;
 }
 
+namespace {
+
+// True unless the process has ended (a process of another user, which
+// cannot be opened, counts as running).
+bool ProcessRuns(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+}  // namespace
+
+void COBFileReplacement::RemoveLeftovers(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(OBWiden((path + ".tmp*").c_str()).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const long self = (long)GetCurrentProcessId();
+    do {
+        std::string name = OBNarrow(found.cFileName);
+        long pid = OBReplacementOwner(name, base);
+        if (pid == 0 || pid == self || ProcessRuns((DWORD)pid)) continue;
+        _wunlink(OBWiden((folder + "\\" + name).c_str()).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(path) {
     static std::atomic<unsigned> counter{0};
+    RemoveLeftovers(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = path + ".tmp" + std::to_string((long)_getpid()) + "-" + std::to_string(counter++);
+        std::string temp = OBReplacementTempName(path, (long)GetCurrentProcessId(), counter++);
         int fd = _wopen(OBWiden(temp.c_str()).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             if (errno == EEXIST) continue;

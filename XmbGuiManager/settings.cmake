@@ -6,6 +6,7 @@ else()
 endif()
 add_library(obsettings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ob_global_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ob_file_replacement.cpp
   ${ob_settings_platform})
 target_include_directories(obsettings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(obsettings PUBLIC obinclude obxml obsystem Threads::Threads)

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -107,6 +111,19 @@ void ExpectFolders(IOBSpecialFolderLocation* folders, const std::vector<FolderCa
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 #ifndef _WIN32
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderListing(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (struct dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return (mode_t)-1;
@@ -334,18 +351,77 @@ TEST_F(Settings, WriteFailingHalfWayKeepsTheOldFile) {
     EXPECT_EQ(E_FAIL, failed);
     EXPECT_EQ(old, ReadFile(ConfigFile()));
     // No half-written file is left beside it.
-    std::string listing;
-    std::string command = "ls -A '" + home.Path() + "/.orbilan'";
-    FILE* ls = popen(command.c_str(), "r");
-    char line[256];
-    while (fgets(line, sizeof line, ls)) listing += line;
-    pclose(ls);
-    EXPECT_EQ("config.xml\n", listing);
+    EXPECT_EQ(std::vector<std::string>{"config.xml"}, FolderListing(home / ".orbilan"));
 
     // Still dirty: the next save writes everything, keeping the file's mode.
     EXPECT_EQ(S_OK, settings->Save());
     EXPECT_NE(std::string::npos, ReadFile(ConfigFile()).find("<Huge value=\"xxxx"));
     EXPECT_EQ(0600u, ModeOf(ConfigFile()));
+}
+
+// What a save leaves when its process is killed is removed by the next load
+// or save of the file; files of running processes and other names stay.
+TEST_F(Settings, LeftoversOfEndedSavesAreRemoved) {
+    pid_t ended = fork();
+    ASSERT_NE(-1, ended);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(ended, waitpid(ended, nullptr, 0));
+    const std::string dead = std::to_string(ended);
+    const std::string running = std::to_string(getppid());
+    CComPtr<IOBAppSettingsEx> settings = Create();
+    settings->SetString("A", "1");
+    ASSERT_EQ(S_OK, settings->Save());
+    const std::vector<std::string> kept = {"config.xml.tmp" + running + "-0", "config.xml.tmp" + dead,
+                                           "config.xml.tmp" + dead + "-", "config.xml.tmp" + dead + "-1x",
+                                           "other.xml.tmp" + dead + "-0"};
+    for (const std::string& name : kept) WriteFile(home / (".orbilan/" + name), "kept");
+    auto listing = [&] { return FolderListing(home / ".orbilan"); };
+    std::vector<std::string> expected = kept;
+    expected.push_back("config.xml");
+    std::sort(expected.begin(), expected.end());
+
+    WriteFile(home / ".orbilan/config.xml.tmp" + dead + "-7", "<MenuSetting><A value=\"half");
+    EXPECT_EQ(S_OK, Create()->Load(ConfigFile().c_str(), FALSE));
+    EXPECT_EQ(expected, listing());
+
+    WriteFile(home / ".orbilan/config.xml.tmp" + dead + "-8", "<MenuSetting><A value=\"half");
+    settings->SetString("A", "2");
+    EXPECT_EQ(S_OK, settings->Save());
+    EXPECT_EQ(expected, listing());
+}
+
+// Shells killed while saving lose neither the file nor leave their new
+// files behind once the next one has started.
+TEST_F(Settings, KilledSavesLeaveNothingAtTheNextStart) {
+    const std::string big(256 * 1024, 'x');
+    for (int round = 0; round < 10; ++round) {
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
+        pid_t saver = fork();
+        ASSERT_NE(-1, saver);
+        if (saver == 0) {
+            close(ready[0]);
+            CComPtr<IOBAppSettingsEx> child;
+            if (CreateGlobalService(IID_IOBAppSettingsEx, (void**)&child) != S_OK) _exit(1);
+            for (unsigned n = 0;; ++n) {
+                child->SetString("Big", big.c_str());
+                child->SetString("Count", std::to_string(n).c_str());
+                child->Save();
+                if (n == 0 && write(ready[1], "s", 1) != 1) _exit(1);
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the saver never saved";
+        close(ready[0]);
+        usleep(1000 * (round % 4));
+        kill(saver, SIGKILL);
+        ASSERT_EQ(saver, waitpid(saver, nullptr, 0));
+    }
+    CComPtr<IOBAppSettingsEx> next = Create();
+    ASSERT_EQ(S_OK, next->Load(ConfigFile().c_str(), FALSE));
+    EXPECT_EQ(big, next->GetString("Big", ""));
+    EXPECT_EQ(std::vector<std::string>{"config.xml"}, FolderListing(home / ".orbilan"));
 }
 
 TEST_F(Settings, SaveThroughASymbolicLinkReplacesTheLinkedFile) {
