@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -145,6 +146,32 @@ bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
     }
 }
 
+// The larger of the logical screen and the first image of a GIF file: the
+// decoder accepts any version after "GIF8" and sizes its buffers by both.
+// Like the decoder, bytes that start no block are passed over; a file that
+// ends before its first image declares 0 x 0 (the decoder would search past
+// its end for ever).
+bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long long* width, long long* height) {
+    long offset = 13;
+    if (header[10] & 0x80) offset += 3L << ((header[10] & 7) + 1);  // global colour table
+    *width = *height = 0;
+    if (got < 13 || std::fseek(file, offset, SEEK_SET) != 0) return true;
+    for (int c = std::fgetc(file); c != EOF && c != ';'; c = std::fgetc(file)) {
+        if (c == ',') {
+            unsigned char b[8];
+            if (std::fread(b, 1, sizeof b, file) != sizeof b) return true;
+            *width = std::max(LittleEndian(header + 6, 2), LittleEndian(b + 4, 2));
+            *height = std::max(LittleEndian(header + 8, 2), LittleEndian(b + 6, 2));
+            return true;
+        }
+        if (c != '!' || std::fgetc(file) == EOF) continue;
+        // An extension: data blocks up to an empty one.
+        for (int length = std::fgetc(file); length > 0; length = std::fgetc(file))
+            if (std::fseek(file, length, SEEK_CUR) != 0) return true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool OBReadPictureSize(const char* path, long long* width, long long* height) {
@@ -158,10 +185,8 @@ bool OBReadPictureSize(const char* path, long long* width, long long* height) {
         *width = BigEndian(h + 16, 4);
         *height = BigEndian(h + 20, 4);
         known = true;
-    } else if (got >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
-        *width = LittleEndian(h + 6, 2);
-        *height = LittleEndian(h + 8, 2);
-        known = true;
+    } else if (got >= 4 && std::memcmp(h, "GIF8", 4) == 0) {
+        known = ReadGifSize(file, h, got, width, height);
     } else if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
         *width = (int32_t)LittleEndian(h + 18, 4);
         *height = (int32_t)LittleEndian(h + 22, 4);  // negative for rows stored top-down
@@ -178,6 +203,10 @@ bool OBReadPictureSize(const char* path, long long* width, long long* height) {
 namespace {
 
 bool WithinPictureLimits(const char* file, long long width, long long height) {
+    if (width <= 0 || height <= 0) {
+        std::fprintf(stderr, "Picture %s is refused: it declares no picture\n", file);
+        return false;
+    }
     if (width <= OB_MAX_PICTURE_SIDE && height <= OB_MAX_PICTURE_SIDE && width * height <= OB_MAX_PICTURE_PIXELS)
         return true;
     std::fprintf(stderr, "Picture %s is refused: %lld x %lld pixels is more than the shell decodes\n", file, width,

@@ -27,7 +27,7 @@ constexpr long long OB_MAX_SURFACE_PIXELS = 16LL * 1024 * 1024;
 bool OBReadPictureSize(const char* file, long long* width, long long* height);
 
 // False, said on standard error, when the file declares a size beyond the
-// picture limits; true for every other file.
+// picture limits or no picture at all (a side of 0); true for every other file.
 bool OBPictureWithinLimits(const char* file);
 
 // True when a surface of width x height may be made: both sides positive

@@ -173,6 +173,42 @@ TEST_F(ImageUtilTest, PicturesBeyondTheLimitsAreRefusedAsUnreadable) {
     }
 }
 
+// GIF files of any version, whose first image may be larger than their
+// screen: the decoder reads the whole picture when it opens the file.
+TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
+    graphic_test::TempDir dir;
+    auto gif = [](const char* version, uint16_t screen, uint16_t image) {
+        std::string file = std::string("GIF8") + version;
+        auto put16 = [&](uint16_t v) { file += (char)(v & 0xFF), file += (char)(v >> 8); };
+        put16(screen), put16(screen);
+        file += std::string("\x80\0\0", 3) + std::string(6, '\0');  // two-colour global table
+        file += std::string("\x21\xF9\x04\0\0\0\0\0", 8);          // an extension first
+        file += ',';
+        put16(0), put16(0), put16(image), put16(image);
+        file += std::string("\0\x02\x02\x44\x01\0;", 7);
+        return file;
+    };
+    struct {
+        const char* what;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"small", gif("9a", 4, 4), true},
+        {"unknown version", gif("9\x91", 65535, 65535), false},
+        {"image larger than its screen", gif("7a", 4, 20000), false},
+        // The decoder would look for the image past the end for ever.
+        {"no image before the end", gif("9a", 4, 4).substr(0, 27), false},
+        {"header cut short", gif("9a", 4, 4).substr(0, 8), false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::string(c.what) + ".gif");
+        graphic_test::WriteFile(path, c.file);
+        long long width = 0, height = 0;
+        ASSERT_TRUE(OBReadPictureSize(path.c_str(), &width, &height)) << c.what;
+        EXPECT_EQ(c.loads, OBPictureWithinLimits(path.c_str())) << c.what;
+    }
+}
+
 TEST_F(ImageUtilTest, NoSurfaceBeyondTheSurfaceLimits) {
     struct {
         int width, height;
