@@ -20,6 +20,7 @@
 #include "ob_domain_registry.h"
 #include "private_ipc.h"
 #include "queue_client.h"
+#include "server_environment.h"
 #include "shell_support.h"
 #include "TavletCore.h"
 #include "tamboro_server.h"
@@ -32,24 +33,6 @@ namespace {
 
 constexpr int kReplyMs = 5000;
 constexpr int kNoReplyMs = 500;
-
-// The component environment the server sees: a real registry, nothing more.
-class CTestEnvironment : public IOBAppEnvironment {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBAppEnvironment>(this, out);
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // lives on the stack
-    HRESULT CreateComponent(REFGUID, DWORD, IUnknown*, REFIID, void**) override { return E_FAIL; }
-    HRESULT Register(REFGUID domain, IUnknown* object) override { return registry.Register(domain, object); }
-    HRESULT Unregister(REFGUID domain) override { return registry.Unregister(domain); }
-    HRESULT Lookup(REFGUID domain, REFIID iid, void** out) override { return registry.Lookup(domain, iid, out); }
-
-    COBDomainRegistry registry;
-    LONG m_nRef = 0;
-};
 
 // Keeps the records the provider dispatches.
 class CRecorder final : public IOBInputConsumer {
@@ -83,41 +66,19 @@ protected:
         home = folder;
         setenv("HOME", folder, 1);
 
-        ASSERT_EQ(OBCreateGraphicUniverse(&universe), S_OK);
-        universe->SetOption("System", "dummy");
-        ASSERT_EQ(universe->Open(1024, 600, 0), S_OK);
-        ASSERT_EQ(OBCreateInputManager(&input), S_OK);
-        input->Open();
-        recorder.AttachInputManager(input);
-        ASSERT_EQ(OBCreateGraphicInputProvider(universe, &provider), S_OK);
-        provider->Open(input);
-        env.Register(Domain_InputProvider, provider);
-        ASSERT_EQ(CreateGlobalService(IID_IOBAppSettingsEx, reinterpret_cast<void**>(&settings)), S_OK);
-        env.Register(Domain_GlobalService, settings);
+        ASSERT_EQ(nullptr, world.Open());
+        recorder.AttachInputManager(world.input);
     }
 
     void TearDown() override {
         if (!HasPrivateIpc()) return;
         server.Close();
-        env.registry.Clear();
-        if (settings) settings->Release();
-        if (provider) {
-            provider->Close();
-            provider->Release();
-        }
-        if (input) {
-            input->Close();
-            input->Release();
-        }
-        if (universe) {
-            universe->Close();
-            universe->Release();
-        }
+        world.Close();
         if (!home.empty()) system(("rm -rf '" + home + "'").c_str());
     }
 
     void Start() {
-        ASSERT_EQ(server.Open(&env), S_OK);
+        ASSERT_EQ(server.Open(&world.env), S_OK);
         ASSERT_TRUE(server.QueueReady(kReplyMs));
         ASSERT_GE(client.WaitForServer(kReplyMs), 0);
     }
@@ -131,12 +92,8 @@ protected:
     }
 
     std::string home;
-    IOBGraphicUniverse* universe = nullptr;
-    IOBInputManager* input = nullptr;
-    IOBInputProvider* provider = nullptr;
-    IOBAppSettingsEx* settings = nullptr;
+    CServerWorld world;
     CRecorder recorder;
-    CTestEnvironment env;
     CTamboroServer server;
     CQueueClient client;
 };
@@ -144,9 +101,9 @@ protected:
 TEST_F(TamboroServerTest, ReadsSettingsCutToTheirField) {
     const std::string longValue(200, 'v');
     const std::string longName(49, 'n');
-    settings->SetString("Colour", "blue");
-    settings->SetString("Long", longValue.c_str());
-    settings->SetString(longName.c_str(), "found");
+    world.settings->SetString("Colour", "blue");
+    world.settings->SetString("Long", longValue.c_str());
+    world.settings->SetString(longName.c_str(), "found");
     Start();
 
     struct {
@@ -181,12 +138,12 @@ TEST_F(TamboroServerTest, WritesSettingsWithValidNamesOnly) {
 
     // Requests are handled in order: once this answer is back, so are the writes.
     EXPECT_EQ(Ask("Wallpaper"), "solvane/background.png");
-    EXPECT_STREQ(settings->GetString("Filled", "absent"), std::string(179, 'f').c_str());
-    EXPECT_STREQ(settings->GetString("bad<name", "absent"), "absent");
+    EXPECT_STREQ(world.settings->GetString("Filled", "absent"), std::string(179, 'f').c_str());
+    EXPECT_STREQ(world.settings->GetString("bad<name", "absent"), "absent");
 }
 
 TEST_F(TamboroServerTest, AddsOnlySoManyNewSettings) {
-    settings->SetString("Known", "before");
+    world.settings->SetString("Known", "before");
     Start();
     auto set = [&](const std::string& name, const char* value) {
         // The queue holds few messages: wait while it is full.
@@ -199,7 +156,7 @@ TEST_F(TamboroServerTest, AddsOnlySoManyNewSettings) {
     ASSERT_TRUE(set("New0", "changed"));
 
     EXPECT_EQ(Ask("OneTooMany"), "");
-    EXPECT_STREQ(settings->GetString("OneTooMany", "absent"), "absent");
+    EXPECT_STREQ(world.settings->GetString("OneTooMany", "absent"), "absent");
     EXPECT_EQ(Ask("Known"), "after");
     EXPECT_EQ(Ask("New0"), "changed");
     const std::string last = "New" + std::to_string(CTamboroServer::kMaxAddedSettings - 1);
@@ -211,7 +168,7 @@ TEST_F(TamboroServerTest, PostsInputToTheProvider) {
     const char record[] = {'A', 0};
     ASSERT_TRUE(client.PostInput(record, sizeof record));
     // ProcessInput waits for the event that the server posted.
-    ASSERT_EQ(provider->ProcessInput(), S_OK);
+    ASSERT_EQ(world.provider->ProcessInput(), S_OK);
     ASSERT_EQ(recorder.records.size(), 1u);
     EXPECT_EQ(recorder.records[0][0], 'A');
 }
@@ -224,7 +181,7 @@ TEST_F(TamboroServerTest, IgnoresUnknownTypesAndSurvivesOversizedMessages) {
     EXPECT_FALSE(client.WaitReply(kNoReplyMs, &reply)) << "type 5 was answered: " << reply;
 
     // 300 bytes: the server takes the first 256 and goes on.
-    settings->SetString("Colour", "green");
+    world.settings->SetString("Colour", "green");
     std::string big(300, 'x');
     memcpy(&big[0], &data, sizeof data);
     ASSERT_TRUE(client.Send(ETamboroMsg_GetSetting, big.data(), big.size()));
@@ -287,7 +244,7 @@ TEST_F(TamboroServerTest, CreatesItsQueuePrivateAndRemovesItOnClose) {
 TEST_F(TamboroServerTest, RefusesAQueueOthersCanReach) {
     int shared = msgget(CTamboroServer::kQueueKey, IPC_CREAT | IPC_EXCL | 0660);
     ASSERT_GE(shared, 0);
-    ASSERT_EQ(server.Open(&env), S_OK);
+    ASSERT_EQ(server.Open(&world.env), S_OK);
     EXPECT_FALSE(server.QueueReady(kReplyMs));
     server.Close();
     // The queue that was not ours is left alone.
@@ -298,7 +255,7 @@ TEST_F(TamboroServerTest, RefusesAQueueOthersCanReach) {
 TEST_F(TamboroServerTest, UsesAnEarlierPrivateQueueOfItsUser) {
     int earlier = msgget(CTamboroServer::kQueueKey, IPC_CREAT | IPC_EXCL | 0600);
     ASSERT_GE(earlier, 0);
-    settings->SetString("Colour", "red");
+    world.settings->SetString("Colour", "red");
     Start();
     EXPECT_EQ(Ask("Colour"), "red");
 }
