@@ -1,8 +1,6 @@
 #include "ob_recovery_menu_manager.h"
 
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "TavletTheme.h"
 #include "dfb_util.h"
 #include "ob_fifo_scheduler.h"
+#include "ob_progress_line.h"
 #include "ob_wallpaper.h"
 #include "tavlet.h"
 #include "tavlet_theme.h"
@@ -33,20 +32,6 @@ constexpr int kLabelOffsetX = 405, kLabelH = 25;
 // Design units to screen pixels.
 int ScaleX(int v) { return (int)(v / (1024.0 / SCREEN_WIDTH)); }
 int ScaleY(int v) { return (int)(v / (600.0 / SCREEN_HEIGHT)); }
-
-// The leading decimal integer of a progress line; 0 when there is none.
-int LeadingNumber(const char* line) {
-    errno = 0;
-    long v = strtol(line, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return (int)v;
-}
-
-// True for a line with nothing before its line end.
-bool IsEmptyLine(const char* line) {
-    return line[0] == 0 || strcmp(line, "\n") == 0 || strcmp(line, "\r\n") == 0;
-}
 
 }  // namespace
 
@@ -423,25 +408,21 @@ void CRecoveryMenuManager::UpdateReaderThread() {
 }
 
 void CRecoveryMenuManager::ApplyUpdateLine(const char* line) {
-    // Nothing before the line end is no progress at all.
-    if (IsEmptyLine(line)) return;
-    if (strncmp(line, "done", 4) == 0) {
-        m_scroll->SetScrollPos(100, TRUE);
-        if (m_labelUpdate) m_labelUpdate->SetName("100%");
-        m_updateStatus = UpdateStatus_Done;
-        if (m_scheduler) m_scheduler->AddTask(static_cast<IOBTask*>(this));
+    const SOBProgressLine read = OBReadProgressLine(line);
+    switch (read.kind) {
+    case SOBProgressLine::Nothing:
         return;
-    }
-    if (strncmp(line, "failed", 6) == 0) {
+    case SOBProgressLine::Failed:
         m_updateStatus = UpdateStatus_Failed;
-        if (m_scheduler) m_scheduler->AddTask(static_cast<IOBTask*>(this));
-        return;
+        break;
+    case SOBProgressLine::Done:
+    case SOBProgressLine::Percentage:
+        m_scroll->SetScrollPos(read.percent, TRUE);
+        if (m_labelUpdate) m_labelUpdate->SetName(read.label.c_str());
+        m_updateStatus = read.kind == SOBProgressLine::Done ? UpdateStatus_Done : UpdateStatus_Processing;
+        break;
     }
-    m_scroll->SetScrollPos(LeadingNumber(line), TRUE);
-    std::string label(line);
-    label.back() = '%';
-    if (m_labelUpdate) m_labelUpdate->SetName(label.c_str());
-    m_updateStatus = UpdateStatus_Processing;
+    if (read.kind != SOBProgressLine::Percentage && m_scheduler) m_scheduler->AddTask(static_cast<IOBTask*>(this));
 }
 
 // ---- Task ------------------------------------------------------------------

@@ -1,0 +1,68 @@
+// Update scripts that print anything: the first line is read through a pipe
+// as the recovery screen reads it and read as a progress line. The line
+// stays within its buffer and ends at its first line end, and what it says
+// follows the progress line rules.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "main_command.h"
+#include "ob_progress_line.h"
+#include "temp_dir_support.h"
+
+namespace {
+
+constexpr size_t kLineBuffer = 256;  // as the recovery screen reads
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "progress line broken: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static test_support::TempDir* dir = new test_support::TempDir;
+    static const std::string output = *dir / "output";
+    static const std::string command = "cat '" + output + "'";
+    FILE* file = std::fopen(output.c_str(), "wb");
+    Check(file != nullptr, "output file");
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    COBCommandRunner runner;
+    char line[kLineBuffer];
+    std::memset(line, 'x', sizeof line);
+    int n = runner.ReadFirstLine(command.c_str(), line, sizeof line);
+    Check(n >= 0 && (size_t)n < sizeof line && line[n] == 0, "line within its buffer");
+    const char* end = (const char*)std::memchr(data, '\n', size);
+    const size_t expected = std::min({end ? (size_t)(end - (const char*)data) + 1 : size, sizeof line - 1});
+    Check((size_t)n == expected && std::memcmp(line, data, (size_t)n) == 0, "the first line as printed");
+
+    const SOBProgressLine read = OBReadProgressLine(line);
+    const size_t length = std::strlen(line);
+    switch (read.kind) {
+    case SOBProgressLine::Nothing:
+        Check(length == 0 || !std::strcmp(line, "\n") || !std::strcmp(line, "\r\n"), "only an empty line says nothing");
+        break;
+    case SOBProgressLine::Done:
+        Check(!std::strncmp(line, "done", 4) && read.percent == 100 && read.label == "100%", "done");
+        break;
+    case SOBProgressLine::Failed:
+        Check(!std::strncmp(line, "failed", 6), "failed");
+        break;
+    case SOBProgressLine::Percentage:
+        Check(read.label.size() == length && read.label.back() == '%' &&
+                  !read.label.compare(0, length - 1, line, length - 1),
+              "label is the line with its end replaced");
+        Check(read.percent == (int)std::max<long>(INT32_MIN, std::min<long>(INT32_MAX, std::strtol(line, nullptr, 10))),
+              "leading number");
+        break;
+    }
+    return 0;
+}
