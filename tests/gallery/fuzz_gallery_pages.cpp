@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MapProperties.h"
+#include "FuzzBytes.h"
 #include "PageIcons.h"
 #include "interfaces/CameraParameters.h"
 #include "model/ArrayObject.h"
@@ -30,31 +31,7 @@ using Vectormath::Aos::Vector3;
 
 namespace {
 
-// Takes values from the front of the input; zeros once it is used up.
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t byte() { return m_size ? (--m_size, *m_data++) : 0; }
-    bool flag() { return byte() & 1; }
-    template <typename T>
-    T raw() {
-        T value;
-        unsigned char bytes[sizeof(T)];
-        for (unsigned char& b : bytes) b = byte();
-        std::memcpy(&value, bytes, sizeof(T));
-        return value;
-    }
-    std::string text() {
-        const size_t length = byte() % 48;
-        std::string s;
-        for (size_t i = 0; i < length; ++i) s += (char)byte();
-        return s;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-};
+using Bytes = gallery_test::FuzzBytes;
 
 gallery_test::PageIcons& icons() {
     static gallery_test::PageIcons* made = [] {

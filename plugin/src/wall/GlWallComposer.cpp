@@ -34,6 +34,7 @@ constexpr double kFloatEpsilon = 1.1920929e-07;
 constexpr double kDoubleEpsilon = 2.220446e-16;
 constexpr double kMoveRate = 0.006;
 constexpr double kPixelsPerDragUnit = 256.0;
+constexpr double kMaxViewportPixels = 1 << 20;
 }  // namespace
 
 GlWallComposer::GlWallComposer(IconSet* icons)
@@ -297,6 +298,9 @@ void GlWallComposer::setInitialCamera() {
 void GlWallComposer::reshape(double x, double y, double width, double height, double bottom) {
     // A window not sized yet has nothing to divide by: keep the last camera.
     if (!(width > 0.0) || !(height > 0.0) || !(height - bottom > 0.0)) return;
+    // Viewport numbers are GL integers.
+    for (double value : {x, y, width, height, bottom})
+        if (!(std::fabs(value) <= kMaxViewportPixels)) return;
     m_camera.x = x;
     m_camera.y = y;
     m_camera.width = width;

@@ -524,3 +524,50 @@ TEST(WallProperties, HostSettingsKeepTheirValues) {
     EXPECT_DOUBLE_EQ(w.wall.getPositionSpeed(), 3.0);
     EXPECT_TRUE(w.wall.getCameraProfile().invertedDrag);
 }
+
+// --- GL start and end ---
+
+TEST(WallGl, StartSetsTheCameraAndUnitQuadAndRunsTheRequestThread) {
+    gallery_test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    Wall w;
+    w.wall.setWallHeight(3);
+    w.wall.setGap(0.2, 0.2);
+    w.wall.gltInitOpenGL();
+    EXPECT_TRUE(w.wall.isRequestThreadRunning());
+    EXPECT_NE(w.wall.getTextRender(), nullptr);
+    const CameraParameters& camera = w.wall.getCamera();
+    EXPECT_FLOAT_EQ(camera.position.getX(), 0.5f);
+    EXPECT_FLOAT_EQ(camera.position.getY(), -1.2f * 3 * 0.5f);
+    EXPECT_FLOAT_EQ(camera.position.getZ(), 2.75f);
+    EXPECT_FLOAT_EQ(camera.direction.getZ(), -1.0f);
+    EXPECT_FLOAT_EQ(camera.up.getY(), 1.0f);
+    const Vertex* quad = w.wall.getUnitQuad();
+    const float want[4][5] = {{0, 0, 0, 1, 0}, {1, 0, 1, 1, 0}, {1, 1, 1, 0, 0}, {0, 1, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(quad[i].s, want[i][0]);
+        EXPECT_EQ(quad[i].t, want[i][1]);
+        EXPECT_EQ(quad[i].x, want[i][2]);
+        EXPECT_EQ(quad[i].y, want[i][3]);
+        EXPECT_EQ(quad[i].a, 1.0f);
+    }
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    w.wall.gltInitOpenGL();  // a new start replaces the thread
+    EXPECT_TRUE(w.wall.isRequestThreadRunning());
+    w.wall.gltDisposeGL();
+    EXPECT_FALSE(w.wall.isRequestThreadRunning());
+    EXPECT_EQ(w.wall.getImageManager(), nullptr);
+}
+
+TEST(WallDrawables, AGoneItemFreesAReturnedDrawableAndStillRepaints) {
+    Wall w;
+    EXPECT_EQ(w.wall.getDrawable(3, 64, 32), nullptr);
+    w.wall.returnDrawable(3, reinterpret_cast<void*>(5));
+    EXPECT_EQ(w.drawables.lines(), (std::vector<std::string>{"free 5", "repaint id=3 5"}));
+    w.wall.startPlay(3);
+    w.wall.stopPlay(3);
+    EXPECT_FALSE(w.wall.isIgnoreControl());
+    EXPECT_EQ(w.wall.getPreferWidth(0), 640);
+    EXPECT_EQ(w.wall.getPreferHeight(0), 480);
+}
