@@ -1,8 +1,13 @@
 // The graphic universe and its drawing abstraction: graphic objects, surfaces,
-// fonts and image decoders.
+// fonts and image decoders. tamboro draws with DirectFB; the Windows programs
+// draw through the abstract surfaces only.
 #pragma once
 
+#include <cstdint>
+
+#ifndef _WIN32
 #include <directfb.h>
+#endif
 
 #include "OBUnknown.h"
 
@@ -89,8 +94,13 @@ struct IOBGraphicObject : IUnknown {
     virtual HRESULT Clock() = 0;
     // On the render thread with both universe locks held: must not add,
     // remove or invalidate. The target's clip is set to the invalid region.
+#ifdef _WIN32
+    virtual HRESULT Draw(IOBGraphicSurface* target, const SOBRect* rcInvalid) = 0;
+    virtual HRESULT GetRect(SOBRect* out) = 0;
+#else
     virtual HRESULT Draw(IDirectFBSurface* target, const DFBRectangle* rcInvalid) = 0;
     virtual HRESULT GetRect(DFBRectangle* out) = 0;
+#endif
 };
 
 struct IOBGraphicSurface : IUnknown {
@@ -117,7 +127,7 @@ struct IOBGraphicSurface : IUnknown {
     virtual HRESULT GetSubSurface(const SOBRect* rc, IOBGraphicSurface** out) = 0;
     virtual HRESULT Lock(void** pixels, int* pitch) = 0;
     virtual HRESULT Unlock() = 0;
-    // The IDirectFBSurface*, no reference added.
+    // The IDirectFBSurface* (Windows: the memory device context), no reference added.
     virtual HRESULT GetImpl(void** out) = 0;
 };
 
@@ -128,7 +138,7 @@ struct IOBGraphicFont : IUnknown {
     // characters and where the next line starts (null at the end of the text).
     virtual HRESULT GetStringBreak(const char* text, int bytes, int maxWidth, int* lineWidth, int* lineLength,
                                    const char** nextLine) = 0;
-    // The IDirectFBFont*, no reference added.
+    // The IDirectFBFont* (Windows: the GDI+ font), no reference added.
     virtual HRESULT GetImpl(void** out) = 0;
 };
 
@@ -136,7 +146,7 @@ struct IOBGraphicImageDecoder : IUnknown {
     virtual HRESULT GetSurfaceDescription(SOBSurfaceDescription* out) = 0;
     // Decodes into the rectangle of the target (the whole target when null).
     virtual HRESULT RenderTo(IOBGraphicSurface* target, const SOBRect* rc) = 0;
-    // The IDirectFBImageProvider*, no reference added.
+    // The IDirectFBImageProvider* (Windows: the device context of the decoded bitmap), no reference added.
     virtual HRESULT GetImpl(void** out) = 0;
 };
 
@@ -145,8 +155,10 @@ struct IOBGraphicUniverse : IUnknown {
     virtual HRESULT SetOption(const char* name, const char* value) = 0;
     virtual HRESULT Open(int nScreenWidth, int nScreenHeight, unsigned char cursorOpacity) = 0;
     virtual HRESULT Close() = 0;
+#ifndef _WIN32
     // One DirectFB reference for the caller.
     virtual HRESULT GetDirectFB(IDirectFB** out) = 0;
+#endif
     // Size of the display layer's current mode.
     virtual HRESULT GetScreenSize(int* w, int* h) = 0;
     virtual HRESULT SetCycleTime(DWORD microseconds) = 0;
@@ -156,7 +168,9 @@ struct IOBGraphicUniverse : IUnknown {
     virtual HRESULT RemoveObject(IOBGraphicObject* obj) = 0;
     // Re-sorts the object by its current GetDepth; the caller keeps a reference.
     virtual HRESULT DepthChanged(IOBGraphicObject* obj, float depth) = 0;
+#ifndef _WIN32
     virtual HRESULT InvalidateRect(const DFBRectangle* rc) = 0;
+#endif
     virtual HRESULT InvalidateRect(const SOBRect* rc) = 0;
     // The next n cycles clock without drawing.
     virtual HRESULT DropFrames(DWORD n) = 0;
@@ -170,7 +184,7 @@ struct IOBGraphicUniverse : IUnknown {
                                           BOOL bKeepAspect, float fAspectRate) = 0;
     virtual HRESULT CreateFont(const char* szFileName, const SOBFontDescription* desc, IOBGraphicFont** out) = 0;
     virtual HRESULT CreateImageDecoder(const char* szFileName, IOBGraphicImageDecoder** out) = 0;
-    // The IDirectFB*, no reference added.
+    // The IDirectFB* (Windows: the window), no reference added.
     virtual HRESULT GetImpl(void** out) = 0;
 };
 

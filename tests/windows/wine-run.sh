@@ -47,6 +47,9 @@ make_prefix() {
     # in the debugger.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
       >>"$state/wineboot.log" 2>&1 </dev/null
+    # The programs' font family is drawn with its metric-compatible stand-in.
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
+      >>"$state/wineboot.log" 2>&1 </dev/null
     wineserver -w
     touch "$state/prefix.done"
   fi

@@ -1,0 +1,413 @@
+// The GDI+ surfaces, fonts and image decoder under wine, read back through
+// the surfaces' pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gdi_graphic_font.h"
+#include "gdi_graphic_image_decoder.h"
+#include "gdi_graphic_surface.h"
+#include "temp_dir_support.h"
+
+// Rectangles compare and print in the checks.
+inline bool operator==(const SOBRect& a, const SOBRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+inline std::ostream& operator<<(std::ostream& out, const SOBRect& r) {
+    return out << "{" << r.x << "," << r.y << "," << r.w << "," << r.h << "}";
+}
+
+namespace {
+
+struct Pixel {
+    int r, g, b, a;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << "(" << p.r << "," << p.g << "," << p.b << "," << p.a << ")";
+}
+
+class GdiGraphic : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gdiplus.Started()); }
+
+    CComPtr<IOBGraphicSurface> Surface(int w, int h) {
+        CComPtr<IOBGraphicSurface> surface;
+        EXPECT_EQ(S_OK, OBCreateGDISurface(w, h, &surface));
+        return surface;
+    }
+    // The premultiplied pixel at (x, y), stored as B, G, R, A.
+    static Pixel At(IOBGraphicSurface* surface, int x, int y) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        surface->Lock(&pixels, &pitch);
+        Pixel pixel = Read(pixels, pitch, x, y);
+        surface->Unlock();
+        return pixel;
+    }
+    static Pixel Read(const void* pixels, int pitch, int x, int y) {
+        const uint8_t* p = static_cast<const uint8_t*>(pixels) + y * pitch + x * 4;
+        return {p[2], p[1], p[0], p[3]};
+    }
+    // The smallest rectangle holding every pixel that is not transparent black.
+    static SOBRect Drawn(IOBGraphicSurface* surface) {
+        int w = 0, h = 0;
+        surface->GetSize(&w, &h);
+        void* pixels = nullptr;
+        int pitch = 0;
+        surface->Lock(&pixels, &pitch);
+        int left = w, top = h, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!(Read(pixels, pitch, x, y) == Pixel{0, 0, 0, 0})) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        surface->Unlock();
+        return right < 0 ? SOBRect{0, 0, 0, 0} : SOBRect{left, top, right - left + 1, bottom - top + 1};
+    }
+
+    COBGdiplusSession gdiplus;
+};
+
+const Pixel kWhite = {255, 255, 255, 255};
+const Pixel kNone = {0, 0, 0, 0};
+
+}  // namespace
+
+TEST_F(GdiGraphic, NewSurfaceIsTransparentWithRowsOfItsWidth) {
+    CComPtr<IOBGraphicSurface> surface = Surface(30, 20);
+    int w = 0, h = 0;
+    surface->GetSize(&w, &h);
+    EXPECT_EQ(30, w);
+    EXPECT_EQ(20, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    surface->Lock(&pixels, &pitch);
+    surface->Unlock();
+    EXPECT_NE(nullptr, pixels);
+    EXPECT_EQ(120, pitch);
+    EXPECT_EQ(kNone, At(surface, 29, 19));
+    HDC dc = nullptr;
+    EXPECT_EQ(S_OK, surface->GetImpl((void**)&dc));
+    EXPECT_NE(nullptr, dc);
+    EXPECT_EQ(E_FAIL, OBCreateGDISurface(0, 10, &surface));
+}
+
+TEST_F(GdiGraphic, FillsAreWhiteUntilTheDrawingFlagsAskForTheColour) {
+    CComPtr<IOBGraphicSurface> surface = Surface(20, 10);
+    surface->SetColor(255, 0, 0, 255);
+    surface->FillRectangle(0, 0, 5, 5);
+    EXPECT_EQ(kWhite, At(surface, 2, 2));
+    EXPECT_EQ(kNone, At(surface, 6, 6));
+
+    surface->SetDrawingFlags(EOBDraw_Blend);
+    surface->FillRectangle(5, 0, 5, 5);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), At(surface, 7, 2));
+
+    // The flags replace the earlier ones: with none, white again.
+    surface->SetDrawingFlags(0);
+    surface->FillRectangle(10, 0, 5, 5);
+    EXPECT_EQ(kWhite, At(surface, 12, 2));
+
+    // Exclusive-or draws the colour at half alpha.
+    surface->SetDrawingFlags(EOBDraw_Xor);
+    surface->FillRectangle(15, 0, 5, 5);
+    Pixel half = At(surface, 17, 2);
+    EXPECT_NEAR(128, half.a, 2);
+    EXPECT_NEAR(128, half.r, 2);
+
+    // A frame is one pixel wide.
+    CComPtr<IOBGraphicSurface> frame = Surface(20, 20);
+    frame->DrawRectangle(2, 2, 10, 10);
+    EXPECT_EQ(kWhite, At(frame, 2, 6));
+    EXPECT_EQ(kWhite, At(frame, 12, 6));
+    EXPECT_EQ(kNone, At(frame, 6, 6));
+}
+
+TEST_F(GdiGraphic, ClearFillsTheWholeSurface) {
+    CComPtr<IOBGraphicSurface> surface = Surface(8, 8);
+    surface->Clear(0, 0, 255, 255);
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), At(surface, 0, 0));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), At(surface, 7, 7));
+}
+
+TEST_F(GdiGraphic, BlitsBlendWithTheColourAlphaOnlyWhileItsFlagIsSet) {
+    CComPtr<IOBGraphicSurface> red = Surface(4, 4);
+    red->Clear(255, 0, 0, 255);
+    CComPtr<IOBGraphicSurface> target = Surface(20, 4);
+    target->SetColor(0, 0, 0, 128);
+
+    target->Blit(red, nullptr, 0, 0);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), At(target, 1, 1));
+
+    target->SetBlittingFlags(EOBBlit_BlendColorAlpha);
+    target->Blit(red, nullptr, 5, 0);
+    Pixel half = At(target, 6, 1);
+    EXPECT_NEAR(128, half.r, 2);
+    EXPECT_NEAR(128, half.a, 2);
+
+    // Setting flag 1 afterwards replaces flag 2.
+    target->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
+    target->Blit(red, nullptr, 10, 0);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), At(target, 11, 1));
+
+    // A source rectangle takes only that part.
+    SOBRect part = {0, 0, 2, 2};
+    target->Blit(red, &part, 15, 0);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), At(target, 16, 1));
+    EXPECT_EQ(kNone, At(target, 17, 2));
+
+    EXPECT_EQ(E_FAIL, target->Blit(nullptr, nullptr, 0, 0));
+    EXPECT_EQ(E_FAIL, target->StretchBlit(nullptr, nullptr, nullptr));
+}
+
+TEST_F(GdiGraphic, StretchBlitFillsTheDestinationOrTheWholeSurface) {
+    CComPtr<IOBGraphicSurface> green = Surface(2, 2);
+    green->Clear(0, 255, 0, 255);
+    CComPtr<IOBGraphicSurface> target = Surface(20, 10);
+    SOBRect to = {4, 2, 8, 6};
+    target->StretchBlit(green, nullptr, &to);
+    EXPECT_EQ((SOBRect{4, 2, 8, 6}), Drawn(target));
+
+    CComPtr<IOBGraphicSurface> whole = Surface(6, 6);
+    whole->StretchBlit(green, nullptr, nullptr);
+    EXPECT_EQ((SOBRect{0, 0, 6, 6}), Drawn(whole));
+}
+
+TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetButFillsUnmoved) {
+    CComPtr<IOBGraphicSurface> surface = Surface(40, 40);
+    CComPtr<IOBGraphicSurface> sub;
+    SOBRect rc = {10, 10, 20, 20};
+    ASSERT_EQ(S_OK, surface->GetSubSurface(&rc, &sub));
+    int w = 0, h = 0;
+    sub->GetSize(&w, &h);
+    EXPECT_EQ(20, w);
+    EXPECT_EQ(20, h);
+
+    CComPtr<IOBGraphicSurface> dot = Surface(2, 2);
+    dot->Clear(255, 255, 255, 255);
+    sub->Blit(dot, nullptr, 1, 1);
+    EXPECT_EQ((SOBRect{11, 11, 2, 2}), Drawn(surface));
+
+    CComPtr<IOBGraphicSurface> fills = Surface(40, 40);
+    CComPtr<IOBGraphicSurface> fillSub;
+    ASSERT_EQ(S_OK, fills->GetSubSurface(&rc, &fillSub));
+    fillSub->FillRectangle(1, 1, 2, 2);
+    EXPECT_EQ((SOBRect{1, 1, 2, 2}), Drawn(fills));
+
+    // A sub-surface's clip holds its blits inside its rectangle.
+    CComPtr<IOBGraphicSurface> clipped = Surface(40, 40);
+    CComPtr<IOBGraphicSurface> clipSub;
+    ASSERT_EQ(S_OK, clipped->GetSubSurface(&rc, &clipSub));
+    SOBRect clip = {0, 0, 100, 5};
+    clipSub->SetClip(&clip);
+    SOBRect got = {};
+    clipSub->GetClip(&got);
+    EXPECT_EQ((SOBRect{10, 10, 20, 5}), got);
+    CComPtr<IOBGraphicSurface> block = Surface(30, 30);
+    block->Clear(255, 255, 255, 255);
+    clipSub->Blit(block, nullptr, 0, 0);
+    EXPECT_EQ((SOBRect{10, 10, 20, 5}), Drawn(clipped));
+
+    // A negative origin is raised to 0.
+    SOBRect negative = {-5, -3, 7, 7};
+    CComPtr<IOBGraphicSurface> corner;
+    ASSERT_EQ(S_OK, surface->GetSubSurface(&negative, &corner));
+    CComPtr<IOBGraphicSurface> fresh = Surface(20, 20);
+    CComPtr<IOBGraphicSurface> freshCorner;
+    ASSERT_EQ(S_OK, fresh->GetSubSurface(&negative, &freshCorner));
+    freshCorner->Blit(dot, nullptr, 0, 0);
+    EXPECT_EQ((SOBRect{0, 0, 2, 2}), Drawn(fresh));
+}
+
+TEST_F(GdiGraphic, ClipOfAnOrdinarySurface) {
+    CComPtr<IOBGraphicSurface> surface = Surface(30, 20);
+    SOBRect got = {};
+    surface->GetClip(&got);
+    EXPECT_EQ((SOBRect{0, 0, 30, 20}), got);
+    SOBRect clip = {5, 5, 10, 4};
+    surface->SetClip(&clip);
+    surface->GetClip(&got);
+    EXPECT_EQ(clip, got);
+    surface->Clear(255, 255, 255, 255);
+    EXPECT_EQ(clip, Drawn(surface));
+    surface->SetClip(nullptr);
+    surface->GetClip(&got);
+    EXPECT_EQ((SOBRect{0, 0, 30, 20}), got);
+}
+
+TEST_F(GdiGraphic, FontMeasuresAndBreaksLines) {
+    CComPtr<IOBGraphicFont> font;
+    ASSERT_EQ(S_OK, OBCreateGDIFont(20, &font));
+    Gdiplus::Font* gdiFont = nullptr;
+    ASSERT_EQ(S_OK, font->GetImpl((void**)&gdiFont));
+    ASSERT_NE(nullptr, gdiFont);
+    Gdiplus::FontFamily family;
+    gdiFont->GetFamily(&family);
+    wchar_t name[LF_FACESIZE] = L"";
+    family.GetFamilyName(name);
+    std::printf("font family given for Times New Roman: %ls\n", name);
+
+    int height = 0;
+    font->GetHeight(&height);
+    EXPECT_GE(height, 20);
+    EXPECT_LE(height, 40);
+    int one = 0, two = 0, none = -1;
+    font->GetStringWidth("a", -1, &one);
+    font->GetStringWidth("aa", -1, &two);
+    font->GetStringWidth("", -1, &none);
+    EXPECT_GT(one, 0);
+    EXPECT_GT(two, one);
+    EXPECT_EQ(0, none);
+    int cut = 0;
+    font->GetStringWidth("aaaa", 2, &cut);
+    EXPECT_EQ(two, cut);
+
+    // Room for all but the last character: the first word and its space.
+    const char* text = "one two";
+    int all = 0;
+    font->GetStringWidth(text, -1, &all);
+    int lineWidth = 0, lineLength = 0;
+    const char* next = nullptr;
+    ASSERT_EQ(S_OK, font->GetStringBreak(text, -1, all - 1, &lineWidth, &lineLength, &next));
+    EXPECT_EQ(4, lineLength);
+    EXPECT_EQ(text + 4, next);
+    ASSERT_EQ(S_OK, font->GetStringBreak(text, -1, all + 10, &lineWidth, &lineLength, &next));
+    EXPECT_EQ(7, lineLength);
+    EXPECT_EQ(all, lineWidth);
+    EXPECT_EQ(nullptr, next);
+
+    // A surface hands its font out again.
+    CComPtr<IOBGraphicSurface> surface = Surface(4, 4);
+    surface->SetFont(font);
+    surface->SetFont(nullptr);  // changes nothing
+    CComPtr<IOBGraphicFont> again;
+    ASSERT_EQ(S_OK, surface->GetFont(&again));
+    void* impl = nullptr;
+    again->GetImpl(&impl);
+    EXPECT_EQ(gdiFont, impl);
+}
+
+TEST_F(GdiGraphic, DrawStringPlacesTheTextByItsFlags) {
+    CComPtr<IOBGraphicFont> font;
+    ASSERT_EQ(S_OK, OBCreateGDIFont(24, &font));
+    int width = 0;
+    font->GetStringWidth("Hello", -1, &width);
+    const struct {
+        DWORD flags;
+        const char* what;
+    } cases[] = {{EOBText_Center | EOBText_Bottom, "centre, bottom"},
+                 {EOBText_Top, "left, top"},
+                 {EOBText_Right | EOBText_Top, "right, top"}};
+    for (const auto& c : cases) {
+        CComPtr<IOBGraphicSurface> surface = Surface(200, 100);
+        // No font yet: nothing is drawn.
+        surface->SetColor(255, 255, 255, 255);
+        surface->DrawString("Hello", -1, 100, 60, c.flags);
+        EXPECT_EQ(0, Drawn(surface).w) << c.what;
+        surface->SetFont(font);
+        surface->DrawString("Hello", -1, 100, 60, c.flags);
+        SOBRect ink = Drawn(surface);
+        ASSERT_GT(ink.w, 0) << c.what;
+        const int middle = ink.x + ink.w / 2;
+        if (c.flags & EOBText_Center) {
+            EXPECT_NEAR(100, middle, 4) << c.what;
+        } else if (c.flags & EOBText_Right) {
+            EXPECT_NEAR(100, ink.x + ink.w, 5) << c.what;
+        } else {
+            EXPECT_GE(ink.x, 100) << c.what;
+        }
+        if (c.flags & EOBText_Bottom) {
+            EXPECT_LE(ink.y + ink.h, 61) << c.what;
+            EXPECT_GE(ink.y + ink.h, 60 - 12) << c.what;
+        }
+        if (c.flags & EOBText_Top) {
+            EXPECT_GE(ink.y, 60) << c.what;
+            EXPECT_LE(ink.y, 60 + 12) << c.what;
+        }
+    }
+    // The text ends at a NUL inside the byte count.
+    CComPtr<IOBGraphicSurface> cut = Surface(200, 100);
+    CComPtr<IOBGraphicSurface> whole = Surface(200, 100);
+    for (IOBGraphicSurface* s : {cut.p, whole.p}) {
+        s->SetColor(255, 255, 255, 255);
+        s->SetFont(font);
+    }
+    cut->DrawString("Hi\0there", 8, 10, 50, EOBText_Top);
+    whole->DrawString("Hi", -1, 10, 50, EOBText_Top);
+    EXPECT_EQ(Drawn(whole), Drawn(cut));
+}
+
+namespace {
+
+// A 24-bit BMP file of the given pixels (r, g, b), rows top first.
+void WriteBmp(const std::string& path, int w, int h, const std::vector<Pixel>& pixels) {
+    const int row = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> file(54 + (size_t)row * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, (uint32_t)file.size());
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, (uint32_t)w);
+    put32(22, (uint32_t)h);
+    file[26] = 1;
+    file[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Pixel& p = pixels[(size_t)(y * w + x)];
+            size_t at = 54 + (size_t)(h - 1 - y) * row + x * 3;  // bottom row first
+            file[at] = (uint8_t)p.b;
+            file[at + 1] = (uint8_t)p.g;
+            file[at + 2] = (uint8_t)p.r;
+        }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+}
+
+}  // namespace
+
+TEST_F(GdiGraphic, ImageDecoderDescribesAndRendersThePicture) {
+    test_support::TempDir folder;
+    std::string path = folder / "two.bmp";
+    WriteBmp(path, 2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}});
+    CComPtr<IOBGraphicImageDecoder> decoder;
+    decoder.p = new CGDIGraphicImageDecoder(path.c_str());
+    decoder.p->AddRef();
+    SOBSurfaceDescription description = {};
+    ASSERT_EQ(S_OK, decoder->GetSurfaceDescription(&description));
+    EXPECT_EQ(7u, description.flags);
+    EXPECT_EQ(2, description.width);
+    EXPECT_EQ(1, description.height);
+    EXPECT_EQ(32, (int)description.pixelFormat);
+
+    CComPtr<IOBGraphicSurface> target = Surface(8, 4);
+    SOBRect rc = {0, 0, 4, 2};
+    decoder->RenderTo(target, &rc);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), At(target, 1, 1));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), At(target, 2, 1));
+    EXPECT_EQ(kNone, At(target, 5, 3));
+    // Without a rectangle: the whole target.
+    decoder->RenderTo(target, nullptr);
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), At(target, 7, 3));
+
+    CComPtr<IOBGraphicImageDecoder> missing;
+    missing.p = new CGDIGraphicImageDecoder((folder / "missing.png").c_str());
+    missing.p->AddRef();
+    ASSERT_EQ(S_OK, missing->GetSurfaceDescription(&description));
+    EXPECT_EQ(1, description.width);
+    EXPECT_EQ(1, description.height);
+}

@@ -1,0 +1,98 @@
+#include "gdi_graphic_font.h"
+
+#include "ob_string_break.h"
+
+namespace {
+
+const wchar_t kFamily[] = L"Times New Roman";
+
+// The screen's device context, for as long as a measurement takes.
+class ScreenContext {
+public:
+    ScreenContext() : m_dc(GetDC(nullptr)) {}
+    ~ScreenContext() { ReleaseDC(nullptr, m_dc); }
+    HDC Get() const { return m_dc; }
+
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+
+private:
+    HDC m_dc;
+};
+
+Gdiplus::Font* MakeFont(const Gdiplus::FontFamily* family, int height) {
+    if (!family) return nullptr;
+    Gdiplus::Font* font = new Gdiplus::Font(family, (Gdiplus::REAL)height, Gdiplus::FontStyleRegular,
+                                            Gdiplus::UnitPixel);
+    if (font->GetLastStatus() == Gdiplus::Ok) return font;
+    delete font;
+    return nullptr;
+}
+
+}  // namespace
+
+HRESULT CGDIGraphicFont::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    if (iid == IID_IOBGraphicFont || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicFont>(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CGDIGraphicFont::GetHeight(int* out) {
+    if (!out) return E_INVALIDARG;
+    *out = 0;
+    if (!m_font) return S_OK;
+    ScreenContext screen;
+    *out = (int)m_font->GetHeight((Gdiplus::REAL)GetDeviceCaps(screen.Get(), LOGPIXELSY));
+    return S_OK;
+}
+
+HRESULT CGDIGraphicFont::GetStringWidth(const char* text, int bytes, int* width) {
+    if (!width) return E_INVALIDARG;
+    *width = 0;
+    std::wstring wide = OBWidenText(text, bytes);
+    if (!m_font || wide.empty()) return S_OK;
+    ScreenContext screen;
+    Gdiplus::Graphics graphics(screen.Get());
+    Gdiplus::RectF box;
+    graphics.MeasureString(wide.c_str(), (INT)wide.size(), m_font, Gdiplus::PointF(0, 0), &box);
+    *width = (int)box.Width;
+    return S_OK;
+}
+
+HRESULT CGDIGraphicFont::GetStringBreak(const char* text, int bytes, int maxWidth, int* lineWidth, int* lineLength,
+                                        const char** nextLine) {
+    if (!lineWidth || !lineLength || !nextLine) return E_INVALIDARG;
+    OBGetStringBreak(
+        text, bytes, maxWidth,
+        [this](const char* prefix, int length) {
+            int width = 0;
+            GetStringWidth(prefix, length, &width);
+            return width;
+        },
+        lineWidth, lineLength, nextLine);
+    return S_OK;
+}
+
+HRESULT CGDIGraphicFont::GetImpl(void** out) {
+    if (!out) return E_INVALIDARG;
+    *out = m_font;
+    return S_OK;
+}
+
+HRESULT OBWrapGDIFont(Gdiplus::Font* font, IOBGraphicFont** out) {
+    if (!out) return E_INVALIDARG;
+    return OBAnswerInterface<IOBGraphicFont>(new CGDIGraphicFont(font), (void**)out);
+}
+
+HRESULT OBCreateGDIFont(int height, IOBGraphicFont** out) {
+    if (!out) return E_INVALIDARG;
+    Gdiplus::Font* font = nullptr;
+    {
+        Gdiplus::FontFamily family(kFamily);
+        if (family.GetLastStatus() == Gdiplus::Ok) font = MakeFont(&family, height);
+    }
+    if (!font) font = MakeFont(Gdiplus::FontFamily::GenericSansSerif(), height);
+    if (!font) return E_FAIL;
+    return OBWrapGDIFont(font, out);
+}

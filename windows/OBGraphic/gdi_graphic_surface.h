@@ -1,0 +1,70 @@
+// A surface of the Windows programs: a view on a memory device context that
+// holds a 32-bit bitmap with premultiplied alpha. Blits blend per pixel
+// (AlphaBlend); fills, frames, clears and text go through GDI+.
+#pragma once
+
+#include "gdi_plus.h"
+
+class CGDIGraphicSurface : public IOBGraphicSurface {
+public:
+    CGDIGraphicSurface();
+
+    // Binds the surface to a device context and the bitmap selected into
+    // it; a shared context is not deleted with the surface.
+    void Bind(HDC dc, bool shared);
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    OB_IMPLEMENT_REFCOUNT()
+
+    HRESULT SetClip(const SOBRect* rc) override;
+    HRESULT GetClip(SOBRect* out) override;
+    HRESULT SetColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
+    HRESULT Clear(BYTE r, BYTE g, BYTE b, BYTE a) override;
+    HRESULT GetSize(int* width, int* height) override;
+    HRESULT SetBlittingFlags(DWORD flags) override;
+    HRESULT Blit(IOBGraphicSurface* source, const SOBRect* srcRect, int x, int y) override;
+    HRESULT StretchBlit(IOBGraphicSurface* source, const SOBRect* srcRect, const SOBRect* dstRect) override;
+    HRESULT SetDrawingFlags(DWORD flags) override;
+    HRESULT FillRectangle(int x, int y, int w, int h) override;
+    HRESULT DrawRectangle(int x, int y, int w, int h) override;
+    HRESULT SetFont(IOBGraphicFont* font) override;
+    HRESULT GetFont(IOBGraphicFont** out) override;
+    HRESULT DrawString(const char* text, int bytes, int x, int y, DWORD flags) override;
+    HRESULT GetSubSurface(const SOBRect* rc, IOBGraphicSurface** out) override;
+    HRESULT Lock(void** pixels, int* pitch) override;
+    HRESULT Unlock() override;
+    HRESULT GetImpl(void** out) override;
+
+protected:
+    virtual ~CGDIGraphicSurface();
+
+private:
+    // Deletes the context and its bitmap when the surface owns them.
+    void DeleteOwnedContext();
+    // The constant alpha of a blit.
+    BYTE BlitAlpha() const;
+    // The colour of a fill or a frame under the drawing flags.
+    Gdiplus::Color DrawingColor() const;
+    // Blends the source's rectangle into the destination's (device
+    // context coordinates), through a sub-surface's clip region.
+    bool Blend(HDC source, const SOBRect& from, const SOBRect& to);
+
+    LONG m_nRef = 0;
+    HDC m_hDC = nullptr;
+    BITMAP m_bitmap = {};
+    DWORD m_dwBlittingFlags = 0;
+    DWORD m_dwDrawingFlags = 0;
+    BYTE m_color[4] = {0, 0, 0, 0};
+    COBWinMutex m_hMutex;
+    Gdiplus::Font* m_pFont = nullptr;
+    SOBRect m_rcSub = {0, 0, 0, 0};
+    BOOL m_bSubSurface = FALSE;
+    BOOL m_bSharedDC = FALSE;
+    HRGN m_hClipRgn = nullptr;
+    BOOL m_bClipRgn = FALSE;
+};
+
+// A new surface of width x height over a 32-bit premultiplied bitmap of its
+// own, cleared to transparent black; one reference for the caller. E_FAIL
+// when the bitmap cannot be made.
+HRESULT OBCreateGDISurface(int width, int height, IOBGraphicSurface** out);

@@ -1,0 +1,36 @@
+#include "gdi_plus.h"
+
+#include <cstring>
+
+COBGdiplusSession::COBGdiplusSession() {
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&m_token, &input, nullptr) != Gdiplus::Ok) m_token = 0;
+}
+
+COBGdiplusSession::~COBGdiplusSession() {
+    if (m_token) Gdiplus::GdiplusShutdown(m_token);
+}
+
+std::wstring OBWidenText(const char* text, int bytes) {
+    if (!text) return std::wstring();
+    int length = bytes < 0 ? (int)std::strlen(text) : bytes;
+    const void* nul = std::memchr(text, 0, (size_t)length);
+    if (nul) length = (int)(static_cast<const char*>(nul) - text);
+    if (length == 0) return std::wstring();
+    int units = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
+    std::wstring wide((size_t)(units > 0 ? units : 0), L'\0');
+    if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text, length, &wide[0], units);
+    return wide;
+}
+
+HBITMAP OBCreateArgbBitmap(int width, int height, void** bits) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    *bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}

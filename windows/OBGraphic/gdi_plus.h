@@ -1,0 +1,69 @@
+// GDI+ for the graphic classes of the Windows programs, after the project's
+// <windows.h>.
+#pragma once
+
+#include <algorithm>
+#include <string>
+
+#include "OBWindows.h"
+
+// The GDI+ headers use the min and max that NOMINMAX keeps out.
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include "OBGraphic.h"
+
+// GDI+ for the life of the object; the program (or the test) holds one
+// while it draws.
+class COBGdiplusSession {
+public:
+    COBGdiplusSession();
+    ~COBGdiplusSession();
+    bool Started() const { return m_token != 0; }
+
+    COBGdiplusSession(const COBGdiplusSession&) = delete;
+    COBGdiplusSession& operator=(const COBGdiplusSession&) = delete;
+
+private:
+    ULONG_PTR m_token = 0;
+};
+
+// The GDI+ colour of (r, g, b, a).
+inline Gdiplus::Color OBGdiColor(BYTE r, BYTE g, BYTE b, BYTE a) { return Gdiplus::Color(a, r, g, b); }
+
+// A top-down 32-bit bitmap of width x height, zeroed (transparent black),
+// with its pixels in *bits; null when it cannot be made.
+HBITMAP OBCreateArgbBitmap(int width, int height, void** bits);
+
+// UTF-16 of `bytes` bytes of UTF-8 (-1: up to the NUL), cut at its first NUL.
+std::wstring OBWidenText(const char* text, int bytes);
+
+// The unnamed mutex each graphic object has, recursive for its owner.
+class COBWinMutex {
+public:
+    COBWinMutex() : m_handle(CreateMutexW(nullptr, FALSE, nullptr)) {}
+    ~COBWinMutex() { CloseHandle(m_handle); }
+    void Lock() { WaitForSingleObject(m_handle, INFINITE); }
+    void Unlock() { ReleaseMutex(m_handle); }
+
+    COBWinMutex(const COBWinMutex&) = delete;
+    COBWinMutex& operator=(const COBWinMutex&) = delete;
+
+private:
+    HANDLE m_handle;
+};
+
+class COBWinLock {
+public:
+    explicit COBWinLock(COBWinMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~COBWinLock() { m_mutex.Unlock(); }
+
+    COBWinLock(const COBWinLock&) = delete;
+    COBWinLock& operator=(const COBWinLock&) = delete;
+
+private:
+    COBWinMutex& m_mutex;
+};
