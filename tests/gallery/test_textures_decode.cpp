@@ -14,6 +14,7 @@
 #include "texture/ILTexImageGenerator.h"
 
 using namespace orbilan::gallery;
+using gallery_test::makeOverclaimingBmp;
 using gallery_test::makePicture;
 using gallery_test::readFile;
 using gallery_test::writeFile;
@@ -91,15 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Decode, RefusesPicturesDeclaredLargerThanTheLimitBeforeDecoding) {
     test_support::TempDir dir;
-    // A BMP header claiming 20000 by 20000 pixels over 8 by 8 pixels of data.
     const std::string path = dir / "huge.bmp";
-    ASSERT_TRUE(makePicture(path, 8, 8));
-    std::string bytes = readFile(path);
-    ASSERT_GT(bytes.size(), 26u);
-    const unsigned char side[4] = {0x20, 0x4e, 0, 0};  // 20000, little-endian
-    bytes.replace(18, 4, reinterpret_cast<const char*>(side), 4);
-    bytes.replace(22, 4, reinterpret_cast<const char*>(side), 4);
-    ASSERT_TRUE(writeFile(path, bytes));
+    ASSERT_TRUE(makeOverclaimingBmp(path, 20000));
 
     ILTexImageGenerator generator;
     probe(generator, "GL_ARB_texture_non_power_of_two", 16384);

@@ -23,6 +23,16 @@ bool makePicture(const std::string& path, int width, int height, const std::stri
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool makeOverclaimingBmp(const std::string& path, int side) {
+    if (!makePicture(path, 8, 8)) return false;
+    std::string bytes = readFile(path);
+    if (bytes.size() <= 26) return false;
+    // Width and height, little-endian, at bytes 18 and 22 of the header.
+    for (size_t at : {18, 22})
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((side >> (8 * i)) & 0xff);
+    return writeFile(path, bytes);
+}
+
 bool writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;

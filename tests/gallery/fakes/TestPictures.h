@@ -10,6 +10,9 @@ namespace gallery_test {
 bool makePicture(const std::string& path, int width, int height,
                  const std::string& colour = "steelblue");
 
+// A BMP whose header claims side x side pixels over 8 x 8 pixels of data;
+// path must end in ".bmp". False when it could not be made.
+bool makeOverclaimingBmp(const std::string& path, int side);
 // Writes bytes as a file; false when it could not.
 bool writeFile(const std::string& path, const std::string& bytes);
 

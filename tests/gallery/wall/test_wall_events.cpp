@@ -24,6 +24,8 @@
 #include "model/IconSet.h"
 #include "model/InformationObject.h"
 #include "model/MediaInformation.h"
+#include "pages/HyperTextRender.h"
+#include "text/GltPangoCairoRender.h"
 #include "temp_dir_support.h"
 #include "wait_until.h"
 #include "wall/GlWallComposer.h"
@@ -439,9 +441,34 @@ TEST(WallBackground, LoadsThePictureOrReportsTheFailure) {
     EXPECT_EQ(w.events.lines(), std::vector<std::string>{"backgroundImageLoadFailed id=77 title=sky"});
     EXPECT_NE(w.wall.getBackgroundItem(), nullptr);  // the old picture stays
 
+    // A picture from outside that claims 20000 x 20000 pixels is refused
+    // before decoding.
+    ASSERT_TRUE(gallery_test::makeOverclaimingBmp(dir / "huge.bmp", 20000));
+    w.wall.setBackgroundStream(new FileMediaInputStream(dir / "huge.bmp", 0, &information, false));
+    w.wall.iltRequestMedias();
+    EXPECT_EQ(w.events.count("backgroundImageLoadFailed id=77"), 2u);
+
     w.wall.setBackgroundStream(nullptr);
     EXPECT_EQ(w.wall.getBackgroundItem(), nullptr);
     w.wall.gltCleanUnusedResources();
+}
+
+TEST(WallRequests, FullPicturesGoThroughTheDeclaredSizeLimit) {
+    test_support::TempDir dir;
+    ASSERT_TRUE(gallery_test::makeOverclaimingBmp(dir / "huge.bmp", 20000));
+    FakeMediaSource source(dir.Path());
+    EventWall w;
+    w.activate(&source);
+    w.wall.iltRequestMedias();
+    w.wall.setPendingRequest(0, 0);  // the full picture: no box
+    ASSERT_TRUE(WaitUntil([&] {
+        w.wall.iltRequestMedias();
+        return !w.wall.getMediaItemIds().empty();
+    }));
+    w.wall.lockMediaItems();
+    EXPECT_EQ(w.wall.findMediaItem(0)->getFailureCount(), 1);
+    EXPECT_FALSE(w.wall.findMediaItem(0)->hasWaitingFullImage());
+    w.wall.unLockMediaItems();
 }
 
 // --- X events for the played tile ---
@@ -523,4 +550,44 @@ TEST(WallStress, SwitchesAndFolderChangesAgainstTheRequestThread) {
     EXPECT_FALSE(w.wall.isRequestThreadRunning());
     EXPECT_EQ(w.events.count("mediaSourceActivated"), 12u * 3 + 1);
     EXPECT_LE(most, 8u);
+}
+
+// --- information pages on the text-rendering thread ---
+
+TEST(WallPages, TheTextThreadDrawsATilesPageUnlessTheWallIsBeingCleared) {
+    gallery_test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    test_support::TempDir dir;
+    ASSERT_TRUE(gallery_test::makePicture(dir / "a.png", 64, 32));
+    FakeMediaSource source(dir.Path());
+    source.setTemplate(MediaInformation::LOCAL_FILE);
+    EventWall w;
+    w.wall.gltInitOpenGL();
+    w.wall.stopRequestThread();  // the test runs the passes
+    w.activate(&source);
+    w.wall.iltRequestMedias();
+    // Past the clears of the switch and the first pass.
+    w.wall.gltCleanAllMediaSourceResources();
+    w.wall.setPendingRequest(0, 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        w.wall.iltRequestMedias();
+        return !w.wall.getMediaItemIds().empty();
+    }));
+    w.wall.lockMediaItems();
+    HyperTextRender* page = w.wall.findMediaItem(0)->getHyperTextRender();
+    w.wall.unLockMediaItems();
+
+    w.wall.clearRepaint();
+    std::thread text([&] { w.wall.ugtUpdateMediaInformation(0); });
+    text.join();
+    EXPECT_TRUE(w.wall.isRepaintPending());
+    EXPECT_EQ(page->getFontRender(), w.wall.getTextRender());
+    cairo_surface_t* drawn = page->takePendingSurface();
+    EXPECT_NE(drawn, nullptr);
+    GltPangoCairoRender::deleteSurface(drawn);
+
+    w.wall.clear();
+    w.wall.ugtUpdateMediaInformation(0);
+    EXPECT_EQ(page->takePendingSurface(), nullptr);
+    w.wall.gltDisposeGL();
 }

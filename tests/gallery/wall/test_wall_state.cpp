@@ -3,11 +3,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GlTestContext.h"
@@ -570,4 +572,38 @@ TEST(WallDrawables, AGoneItemFreesAReturnedDrawableAndStillRepaints) {
     EXPECT_FALSE(w.wall.isIgnoreControl());
     EXPECT_EQ(w.wall.getPreferWidth(0), 640);
     EXPECT_EQ(w.wall.getPreferHeight(0), 480);
+}
+
+TEST(WallProperties, TheHostReplacesTheMapsWhileTheRenderThreadReads) {
+    Wall w;
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        GlWallComposer::StringMap* properties = nullptr;
+        GlWallComposer::StringMap* messages = nullptr;
+        for (int i = 0; i < 2000; ++i) {
+            auto* nextProperties = new GlWallComposer::StringMap{{"k", std::to_string(i)}};
+            auto* nextMessages = new GlWallComposer::StringMap{{"Slideshow", std::to_string(i)}};
+            w.wall.setPropertiesMap(nextProperties);
+            w.wall.setMessageMap(nextMessages);
+            delete properties;
+            delete messages;
+            properties = nextProperties;
+            messages = nextMessages;
+        }
+        w.wall.setPropertiesMap(nullptr);
+        w.wall.setMessageMap(nullptr);
+        delete properties;
+        delete messages;
+        stop = true;
+    });
+    size_t reads = 0;
+    while (!stop) {
+        EXPECT_FALSE(w.wall.getProperty("k", "none").empty());
+        EXPECT_FALSE(w.wall.getLocalizedMessage("Slideshow").empty());
+        w.wall.putProperty("k", 1.5);
+        ++reads;
+    }
+    host.join();
+    EXPECT_GT(reads, 0u);
+    EXPECT_EQ(w.wall.getProperty("k", "gone"), "gone");
 }
