@@ -199,6 +199,7 @@ TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
         // The decoder would look for the image past the end for ever.
         {"no image before the end", gif("9a", 4, 4).substr(0, 27), false},
         {"header cut short", gif("9a", 4, 4).substr(0, 8), false},
+        {"image of no size", gif("9a", 4, 0), false},
     };
     for (const auto& c : cases) {
         const std::string path = dir.File(std::string(c.what) + ".gif");

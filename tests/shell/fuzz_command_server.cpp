@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,11 @@ struct SServer {
         // A fuzzed request may name this queue for its reply too.
         STamboroMsg reply;
         do {
-            Check(msgrcv(probeQueue, &reply, sizeof reply.data, 0, 0) >= 0, "probe answered");
+            ssize_t got;
+            // The fuzzer's own timer interrupts the wait now and then.
+            while ((got = msgrcv(probeQueue, &reply, sizeof reply.data, 0, 0)) < 0 && errno == EINTR) {
+            }
+            Check(got >= 0, "probe answered");
             CheckReply(reply);
         } while (std::strcmp(reply.data.mtext, kProbeValue) != 0);
     }
