@@ -76,6 +76,7 @@ uint32_t OBId3v2TagSize(const BYTE* p, ULONG length) {
 bool OBMp3ReadXing(COBByteReader& reader, uint64_t frameStart, SOBMp3Xing* xing) {
     *xing = SOBMp3Xing();
     xing->frames = xing->bytes = -1;
+    xing->encoderDelay = xing->encoderPadding = -1;
     BYTE header[4];
     if (!reader.ReadExact(frameStart, header, sizeof header)) return false;
     if (header[0] != 0xFF || (header[1] & 1) == 0) return false;
@@ -99,7 +100,19 @@ bool OBMp3ReadXing(COBByteReader& reader, uint64_t frameStart, SOBMp3Xing* xing)
             xing->bytes = OBGetBE32(field);
             at += 4;
         }
-        if (flags & 4) xing->haveToc = reader.ReadExact(at, xing->toc, sizeof xing->toc);
+        if (flags & 4) {
+            xing->haveToc = reader.ReadExact(at, xing->toc, sizeof xing->toc);
+            at += sizeof xing->toc;
+        }
+        if (flags & 8) at += 4;  // quality
+        // The encoder's extension: its name, then at byte 21 twelve bits of
+        // delay and twelve of padding.
+        BYTE lame[24];
+        if (reader.ReadExact(at, lame, sizeof lame) &&
+            (!std::memcmp(lame, "LAME", 4) || !std::memcmp(lame, "Lavc", 4) || !std::memcmp(lame, "Lavf", 4))) {
+            xing->encoderDelay = lame[21] << 4 | lame[22] >> 4;
+            xing->encoderPadding = (lame[22] & 0x0F) << 8 | lame[23];
+        }
         return true;
     }
     return false;

@@ -38,7 +38,14 @@ struct SOBMp3Xing {
     int64_t bytes;    // -1 when not given
     bool haveToc;
     BYTE toc[100];    // byte position of each percent of the time, in 256ths
+    // The encoder's gapless information: samples it put before the sound
+    // and after it; -1 when not given.
+    int encoderDelay;
+    int encoderPadding;
 };
+
+// Samples the decoder itself puts before the sound.
+constexpr int kOBMp3DecoderDelay = 529;
 
 // Reads the information frame at `frameStart`; false when the frame is
 // none (it then is a frame of sound).

@@ -94,6 +94,7 @@ HRESULT CMp3Navigator::PositionAt(LONG startMs, LONG speed) {
         if (start < m_nAudioStart) start = m_nAudioStart;
     }
     if (start > size) start = size;
+    m_bFromAudioStart = speed >= 1 && start == m_nAudioStart;
     if (speed >= 1) SetReadRange(start, size, start);
     else SetReadRange(m_nAudioStart, start, start);
     return S_OK;
@@ -165,6 +166,16 @@ HRESULT CMp3Navigator::Get(EStreamDwordProperty id, ULONG* value) {
     case ESDP_SamplingFrequency: *value = h.nSamplingFreq; return S_OK;
     case ESDP_BitRate: *value = h.nBitRate * 1000; return S_OK;
     case ESDP_Channels: *value = h.nChannelMode == EMp3ChannelMode_Mono ? 1 : 2; return S_OK;
+    // What the encoder and the decoder put around the sound, as the
+    // information frame tells it.
+    case ESDP_LeadingSamples:
+        if (m_xing.encoderDelay < 0) return E_NOT_SET;
+        *value = m_bFromAudioStart ? (ULONG)(m_xing.encoderDelay + kOBMp3DecoderDelay) : 0;
+        return S_OK;
+    case ESDP_TrailingSamples:
+        if (m_xing.encoderPadding < 0) return E_NOT_SET;
+        *value = m_xing.encoderPadding > kOBMp3DecoderDelay ? (ULONG)(m_xing.encoderPadding - kOBMp3DecoderDelay) : 0;
+        return S_OK;
     default: return E_NOT_SET;
     }
 }

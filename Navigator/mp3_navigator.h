@@ -49,6 +49,7 @@ private:
     uint64_t m_nFirstFrame = 0;   // the first frame, information frame included
     uint64_t m_nAudioStart = 0;   // the first frame of sound
     SOBMp3Xing m_xing = {};
+    bool m_bFromAudioStart = false;  // the last positioning plays from the first frame of sound
     SOBMp3HeaderInfo m_first = {};
     bool m_bLengthUnknown = false;  // a download whose length is not known yet
 

@@ -1,5 +1,6 @@
 #include "sw_decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -127,10 +128,14 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
     m_pStream = stream;
     if (m_pStream) m_pStream->AddRef();
 
+    ULONG leading = 0, trailing = 0;
     IOBStreamProperties* props = nullptr;
     if (m_pStream && SUCCEEDED(m_pStream->QueryInterface(IID_IOBStreamProperties, reinterpret_cast<void**>(&props))) &&
         props) {
         OBReadStreamValues(props, &m_nChannels, &m_nSamplingFreq, &m_nAvgBytesPerSec, &m_nBytesPerSample);
+        leading = trailing = 0;
+        props->Get(ESDP_LeadingSamples, &leading);
+        props->Get(ESDP_TrailingSamples, &trailing);
         if (m_nType == EOBDecoderType_Wma) {
             ULONG needed = 0;
             props->Get(ESBP_WaveFormat, nullptr, &needed);
@@ -174,6 +179,8 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
         if (size < (size_t)m_nPeriodBytes + m_nOutBufferSize) size = (size_t)m_nPeriodBytes + m_nOutBufferSize;
         m_vxStaging.assign(size, 0);
         m_nStaged = 0;
+        m_nSkipBytes = OutputBytes(leading);
+        m_nHoldBackBytes = std::min<ULONG>(OutputBytes(trailing), m_nOutBufferSize);
     }
     // A PCM pack holds 1024 frames; fast play moves the clock by what it drops.
     if (m_nType == EOBDecoderType_Pcm) m_nSamplesPerPack = 1024;
@@ -401,8 +408,18 @@ void CSWDecoder::DrainCodec() {
     if (SUCCEEDED(m_pAdapter->Drain(out.data(), &produced)) && produced) Stage(out.data(), produced);
 }
 
+// Output bytes of that many samples of the stream.
+ULONG CSWDecoder::OutputBytes(ULONG samples) const {
+    if (m_nSamplingFreq == 0) return 0;
+    return (ULONG)((uint64_t)samples * m_nOutputRate / m_nSamplingFreq) * kOutputFrameBytes;
+}
+
 HRESULT CSWDecoder::Stage(BYTE* data, ULONG length) {
     if (!m_pRender || !m_bRenderOpen || m_nPeriodBytes == 0) return E_FAIL;
+    ULONG skip = std::min(length, m_nSkipBytes);
+    m_nSkipBytes -= skip;
+    data += skip;
+    length -= skip;
     while (length > 0) {
         ULONG room = (ULONG)m_vxStaging.size() - m_nStaged;
         ULONG take = length < room ? length : room;
@@ -419,7 +436,7 @@ HRESULT CSWDecoder::Stage(BYTE* data, ULONG length) {
 HRESULT CSWDecoder::WritePeriods() {
     ULONG position = 0;
     HRESULT hr = S_OK;
-    while (m_nStaged - position >= m_nPeriodBytes) {
+    while (m_nStaged - position >= m_nPeriodBytes + m_nHoldBackBytes) {
         m_pRender->DevWaitForFreeBlock();
         ULONG notTaken = m_nPeriodBytes, delay = 0;
         hr = m_pRender->Write(m_vxStaging.data() + position, &notTaken, &delay);
@@ -438,6 +455,8 @@ HRESULT CSWDecoder::WritePeriods() {
 // At the end of the stream the part period still staged goes to the device
 // as well; the device plays out what it holds when the decoder stops.
 void CSWDecoder::PlayOutTail() {
+    // What was kept back is the stream's trailing silence.
+    m_nStaged -= std::min(m_nStaged, m_nHoldBackBytes);
     if (!m_pRender || !m_bRenderOpen || m_nStaged == 0) return;
     m_pRender->DevWaitForFreeBlock();
     ULONG notTaken = m_nStaged, delay = 0;

@@ -70,6 +70,7 @@ private:
     bool RunStep(std::unique_lock<std::mutex>& lk, bool* readSomething);
     HRESULT ReadPack(IOBStreamOutput* stream, BYTE* buffer, ULONG* length, bool* endOfStream);
     void DrainCodec();
+    ULONG OutputBytes(ULONG samples) const;
     HRESULT Stage(BYTE* data, ULONG length);
     HRESULT WritePeriods();
     void PlayOutTail();
@@ -118,6 +119,10 @@ private:
     std::vector<BYTE> m_vxStaging;
     ULONG m_nPeriodBytes = 0;
     ULONG m_nStaged = 0;
+    // Output bytes of no sound (see ESDP_LeadingSamples): still to drop at
+    // the start, and kept back until the end shows whether they are the last.
+    ULONG m_nSkipBytes = 0;
+    ULONG m_nHoldBackBytes = 0;
 
     DWORD m_nType;
 

@@ -124,6 +124,11 @@ enum EStreamDwordProperty : int32_t {
     ESDP_AvgBytesPerSecond = 6,
     ESDP_Channels = 9,
     ESDP_BytesPerSample = 10,
+    // Decoded samples (per channel, at the stream's rate) that hold no sound
+    // of the recording: before it, where playing starts at the beginning,
+    // and after it at the end. An encoder's gapless information gives them.
+    ESDP_LeadingSamples = 100,
+    ESDP_TrailingSamples = 101,
 };
 enum EStreamBufferProperty : int32_t {
     ESBP_FileHeader = 0,  // an ASF file up to its first data packet

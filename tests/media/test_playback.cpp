@@ -105,20 +105,17 @@ TEST_P(MediaPlaybackTest, PlaysToTheEndWithTheExpectedEventsAndSound) {
     if (c.navigator == EOBNavigatorType_Wav && outputRate == c.rate) {
         EXPECT_EQ(0, match.lag);
     }
-    // Nothing is lost at the end: the codec's last samples are played too.
-    // ffmpeg leaves out the lead-in and the padding that an MP3 encoder notes
-    // in its information frame; the navigator plays them (it skips the
-    // information frame itself).
-    bool informationFrame = std::string(c.encode).find("-write_xing 0") == std::string::npos;
-    if (c.navigator != EOBNavigatorType_Mp3 || !informationFrame) {
-        EXPECT_EQ(reference.size(), played.size());
-    }
-    double playedMs = played.size() / 2 * 1000.0 / outputRate;
+    // Nothing is lost at the end and nothing added: the codec's last samples
+    // are played, and the lead-in and padding an MP3 encoder notes in its
+    // information frame are left out, as ffmpeg leaves them out. Without
+    // that frame both play the lead-in. A resampled stream may differ by the
+    // converter's rounding.
+    long slack = outputRate == c.rate ? 0 : 2 * 2;
+    EXPECT_NEAR((double)reference.size(), (double)played.size(), (double)slack);
+    if (outputRate == c.rate && c.navigator == EOBNavigatorType_Mp3) EXPECT_EQ(0, match.lag);
     double referenceMs = reference.size() / 2 * 1000.0 / outputRate;
     double leadInMs = c.navigator == EOBNavigatorType_Mp3 ? 2.0 * 1152 * 1000 / c.rate : 0.0;
     EXPECT_NEAR(kSeconds * 1000, referenceMs, 100.0 + leadInMs);
-    EXPECT_GE(playedMs, referenceMs - 50.0);
-    EXPECT_LE(playedMs, referenceMs + leadInMs + 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaPlaybackTest, ::testing::ValuesIn(kCases),
@@ -129,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaPlaybackTest, ::testing::ValuesIn(kCases),
                          });
 
 // The "Info" frame that encoders put first in a CBR file gives the frame
-// count, hence the duration in whole seconds, and is not played: the sound
-// starts with the encoder's and the decoder's lead-in (576 + 529 samples)
-// rather than a frame of silence before them.
+// count, hence the duration in whole seconds, and is not played; its
+// gapless information leaves out the encoder's and the decoder's lead-in
+// (576 + 529 samples), so the sound lines up with ffmpeg's decoding.
 TEST(MediaMp3InformationFrame, GivesTheDurationAndIsNotPlayed) {
     struct Case {
         const char* encode;
@@ -155,7 +152,7 @@ TEST(MediaMp3InformationFrame, GivesTheDurationAndIsNotPlayed) {
         int outputRate = (int)CFFMPEGAudio::OutputRate(c.rate);
         SPcmMatch match = ComparePcm(ReadPcm(capture), FfmpegDecode(path, outputRate, 2), outputRate / 10);
         EXPECT_GE(match.snrDb, 20.0) << c.encode;  // 32 kHz is resampled (see above)
-        EXPECT_NEAR(1105.0, (double)match.lag * c.rate / outputRate, 3.0) << c.encode;
+        EXPECT_NEAR(0.0, (double)match.lag * c.rate / outputRate, 3.0) << c.encode;
     }
 }
 
