@@ -252,6 +252,63 @@ TEST(WallSourceSwitch, FirstWithoutWaitingSecondWithTheHandshakeAndNoneAfterTheS
     EXPECT_EQ(second.countCalls("stop"), 0u);
 }
 
+TEST(WallSourceSwitch, EachSourceIsStoppedOnceWhenSwitchesQueueUp) {
+    FakeMediaSource start("", "src/Start"), a("", "src/A"), b("", "src/B");
+    EventWall w;
+    // Held in the first switch, the event thread lets the next two queue up
+    // before either has run: each must stop the source before it.
+    w.listener.holdActivations(true);
+    w.wall.setMediaSource(&start);
+    ASSERT_TRUE(WaitUntil([&] { return w.listener.isActivationWaiting(); }));
+    auto toA = std::async(std::launch::async, [&] { w.wall.setMediaSource(&a); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto toB = std::async(std::launch::async, [&] { w.wall.setMediaSource(&b); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    w.listener.holdActivations(false);
+    ASSERT_EQ(toA.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(toB.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(start.countCalls("stop"), 1u);
+    // Whichever came last is active and running; the other was stopped.
+    MediaSource* active = w.wall.getMediaSource();
+    ASSERT_TRUE(active == &a || active == &b);
+    EXPECT_EQ(a.countCalls("stop"), active == &a ? 0u : 1u);
+    EXPECT_EQ(b.countCalls("stop"), active == &b ? 0u : 1u);
+}
+
+// A source that looks, when it is stopped, whether the wall still shows its
+// records.
+class RecordCheckingSource : public FakeMediaSource {
+public:
+    using FakeMediaSource::FakeMediaSource;
+    GlWallComposer* wall = nullptr;
+    std::atomic<int> recordsHeldAtStop{-1};
+    void stop() override {
+        int held = 0;
+        wall->lockMediaItems();
+        for (unsigned id : wall->getMediaItemIds()) {
+            GltMediaItem* tile = wall->findMediaItem(id);
+            held += tile->getPreviewMediaInformation() != nullptr || tile->getFullMediaInformation() != nullptr;
+        }
+        wall->unLockMediaItems();
+        recordsHeldAtStop = held;
+        FakeMediaSource::stop();
+    }
+};
+
+TEST(WallSourceSwitch, TilesLetGoOfTheRecordsBeforeTheSourceStops) {
+    test_support::TempDir dir;
+    ASSERT_TRUE(gallery_test::makePicture(dir / "a.png", 16, 16));
+    RecordCheckingSource first(dir.Path(), "src/First");
+    FakeMediaSource second("", "src/Second");
+    EventWall w;
+    first.wall = &w.wall;
+    first.setMediaCount(3);
+    ASSERT_TRUE(w.loadTiles(&first, {0, 1, 2}, 3));
+    w.wall.setMediaSource(&second);
+    EXPECT_EQ(first.recordsHeldAtStop.load(), 0);
+    EXPECT_EQ(w.wall.getMediaItemIds().size(), 3u);  // the render thread drops them next
+}
+
 TEST(WallSourceSwitch, ForgetsPendingRequestsAndSelection) {
     FakeMediaSource first("", "src/First");
     FakeMediaSource second("", "src/Second");

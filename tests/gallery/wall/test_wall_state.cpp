@@ -176,6 +176,18 @@ TEST(WallNavigation, ScrollingLaysTheWaveAndStillnessTheGivenPath) {
     EXPECT_EQ(w.wall.getWallPath().size(), closedPath().size());
 }
 
+TEST(WallNavigation, AnUnknownCountHoldsTheCursorAtZero) {
+    Wall w;
+    ASSERT_EQ(w.wall.getMediaCount(), -1);
+    w.wall.setCursor(0, 0);
+    w.wall.gltCheckCameraInBoundary();
+    EXPECT_EQ(w.wall.getCursorMediaId(), 0);
+    w.wall.setMediaCount(5);
+    w.wall.setCursor(9, 0);
+    w.wall.gltCheckCameraInBoundary();
+    EXPECT_EQ(w.wall.getCursorMediaId(), 4);  // held to the last item
+}
+
 TEST(WallNavigation, SelectNextOnTheLastItemOnlyMovesTheCursorBack) {
     Wall w;
     w.wall.setWallHeight(3);
