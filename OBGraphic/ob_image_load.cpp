@@ -146,11 +146,12 @@ bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
     }
 }
 
-// The larger of the logical screen and the first image of a GIF file: the
-// decoder accepts any version after "GIF8" and sizes its buffers by both.
-// Like the decoder, bytes that start no block are passed over. A file that
-// ends before its first image (the decoder would search past its end for
-// ever), or whose first image has a side of 0, declares 0 x 0.
+// The logical screen of a GIF file, which the decoder accepts after "GIF8"
+// whatever the version and draws its first image into. Like the decoder,
+// bytes that start no block are passed over. A file that ends before its
+// first image (the decoder would search past its end for ever), a screen or
+// an image with a side of 0, or an image that does not lie within the
+// screen (the decoder writes past its buffers for these) declares 0 x 0.
 bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long long* width, long long* height) {
     long offset = 13;
     if (header[10] & 0x80) offset += 3L << ((header[10] & 7) + 1);  // global colour table
@@ -160,11 +161,14 @@ bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long 
         if (c == ',') {
             unsigned char b[8];
             if (std::fread(b, 1, sizeof b, file) != sizeof b) return true;
-            // An image with no width or height: the decoder writes past its
-            // buffer for it, so it counts as no picture.
-            if (LittleEndian(b + 4, 2) == 0 || LittleEndian(b + 6, 2) == 0) return true;
-            *width = std::max(LittleEndian(header + 6, 2), LittleEndian(b + 4, 2));
-            *height = std::max(LittleEndian(header + 8, 2), LittleEndian(b + 6, 2));
+            const uint32_t screenWidth = LittleEndian(header + 6, 2), screenHeight = LittleEndian(header + 8, 2);
+            const uint32_t left = LittleEndian(b, 2), top = LittleEndian(b + 2, 2);
+            const uint32_t imageWidth = LittleEndian(b + 4, 2), imageHeight = LittleEndian(b + 6, 2);
+            if (imageWidth == 0 || imageHeight == 0 || left + imageWidth > screenWidth ||
+                top + imageHeight > screenHeight)
+                return true;
+            *width = screenWidth;
+            *height = screenHeight;
             return true;
         }
         if (c != '!' || std::fgetc(file) == EOF) continue;

@@ -173,18 +173,18 @@ TEST_F(ImageUtilTest, PicturesBeyondTheLimitsAreRefusedAsUnreadable) {
     }
 }
 
-// GIF files of any version, whose first image may be larger than their
-// screen: the decoder reads the whole picture when it opens the file.
+// GIF files of any version, whose first image may not fit their screen:
+// the decoder reads the whole picture when it opens the file.
 TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
     graphic_test::TempDir dir;
-    auto gif = [](const char* version, uint16_t screen, uint16_t image) {
+    auto gif = [](const char* version, uint16_t screen, uint16_t image, uint16_t left = 0, int screenHeight = -1) {
         std::string file = std::string("GIF8") + version;
         auto put16 = [&](uint16_t v) { file += (char)(v & 0xFF), file += (char)(v >> 8); };
-        put16(screen), put16(screen);
+        put16(screen), put16(screenHeight < 0 ? screen : (uint16_t)screenHeight);
         file += std::string("\x80\0\0", 3) + std::string(6, '\0');  // two-colour global table
         file += std::string("\x21\xF9\x04\0\0\0\0\0", 8);          // an extension first
         file += ',';
-        put16(0), put16(0), put16(image), put16(image);
+        put16(left), put16(0), put16(image), put16(image);
         file += std::string("\0\x02\x02\x44\x01\0;", 7);
         return file;
     };
@@ -200,6 +200,8 @@ TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
         {"no image before the end", gif("9a", 4, 4).substr(0, 27), false},
         {"header cut short", gif("9a", 4, 4).substr(0, 8), false},
         {"image of no size", gif("9a", 4, 0), false},
+        {"image beside its screen", gif("9a", 40, 4, 65000), false},
+        {"screen of no height", gif("9a", 4000, 4, 0, 0), false},
     };
     for (const auto& c : cases) {
         const std::string path = dir.File(std::string(c.what) + ".gif");
