@@ -293,6 +293,31 @@ public:
     const Vertex* getUnitQuad() const { return m_unitQuad; }
     GltPangoCairoRender* getTextRender() const { return m_textRender; }
 
+    // --- render thread: drawing (GlWallRender.cpp, GlFullScreenView.cpp) ---
+    // One frame of the wall, `elapsed` seconds after the last one.
+    void gltDisplay(double elapsed);
+    void gltRenderScene(double elapsed, double a, double b);
+    void gltRenderBackground(double a, double b);
+    void gltRenderWall(double elapsed);
+    // The wall inside the slideshow info bar's viewport.
+    void gltRenderSlideShowWall(double elapsed);
+    // Draws by the render pass; reports the selected item's screen rectangle.
+    void gltDrawArrays(unsigned int mode, const Vertex* vertices, int first, int count,
+                       unsigned char selected, unsigned char report);
+    void gltDrawDownloadProgressBar(const Vertex* vertices, double offsetBase);
+    void gltDrawFullShowMedia(double elapsed);
+    void gltSlideShowTransitionEffect(double elapsed, unsigned int index);
+    // One item fitted to the viewport; whether its full media is there.
+    bool gltDrawFullScreen(double elapsed, int id, double zoom, Vectormath::Aos::Vector3& offset);
+    // 0 every quad, 1 only the selected item's, 2 all but the selected item's.
+    void setRenderPass(int pass) { m_renderPass = pass; }
+    int getRenderPass() const { return m_renderPass; }
+    double getDimLevel() const { return m_dimLevel; }
+    double getDimTarget() const { return m_dimTarget; }
+    double getCurrentZoom() const { return m_currentZoom; }
+    double getMinCameraDistance() const { return m_minCameraDistance; }
+    ScreenRect getLastReportedRect() const { return m_lastReportedRect; }
+
 private:
     static unsigned int holdRows(double rows);
     static double parseNumber(const std::string& text, double fallback);
@@ -391,6 +416,13 @@ private:
     std::atomic<bool> m_cleanAll{false};
     std::atomic<bool> m_sourceBusy{false};
     Vertex m_unitQuad[4];
+    int m_renderPass = 0;
+    double m_dimLevel = 0.0;
+    double m_dimTarget = 0.0;
+    ScreenRect m_lastReportedRect{-1.0f, -1.0f, 0.0f, 0.0f};
+    double m_currentZoom = 1.0;
+    Vectormath::Aos::Point3 m_lastDragPoint{-1.0f, -1.0f, -1.0f};
+    double m_loadingTurn = 0.0;
 
     // tiles
     std::map<unsigned int, GltMediaItem*> m_tiles;
