@@ -150,8 +150,9 @@ bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
 // whatever the version and draws its first image into. Like the decoder,
 // bytes that start no block are passed over. A file that ends before its
 // first image (the decoder would search past its end for ever), a screen or
-// an image with a side of 0, or an image that does not lie within the
-// screen (the decoder writes past its buffers for these) declares 0 x 0.
+// an image with a side of 0, an image that does not lie within the screen or
+// whose data has a code size beyond 8 bits (the decoder writes past its
+// buffers for these) declares 0 x 0.
 bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long long* width, long long* height) {
     long offset = 13;
     if (header[10] & 0x80) offset += 3L << ((header[10] & 7) + 1);  // global colour table
@@ -159,8 +160,12 @@ bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long 
     if (got < 13 || std::fseek(file, offset, SEEK_SET) != 0) return true;
     for (int c = std::fgetc(file); c != EOF && c != ';'; c = std::fgetc(file)) {
         if (c == ',') {
-            unsigned char b[8];
+            unsigned char b[9];  // place, size, flags
             if (std::fread(b, 1, sizeof b, file) != sizeof b) return true;
+            // The code size of the image's data: the decoder's tables hold 8 bits.
+            if (b[8] & 0x80 && std::fseek(file, 3L << ((b[8] & 7) + 1), SEEK_CUR) != 0) return true;
+            const int codeSize = std::fgetc(file);
+            if (codeSize < 1 || codeSize > 8) return true;
             const uint32_t screenWidth = LittleEndian(header + 6, 2), screenHeight = LittleEndian(header + 8, 2);
             const uint32_t left = LittleEndian(b, 2), top = LittleEndian(b + 2, 2);
             const uint32_t imageWidth = LittleEndian(b + 4, 2), imageHeight = LittleEndian(b + 6, 2);

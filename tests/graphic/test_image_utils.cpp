@@ -202,6 +202,7 @@ TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
         {"image of no size", gif("9a", 4, 0), false},
         {"image beside its screen", gif("9a", 40, 4, 65000), false},
         {"screen of no height", gif("9a", 4000, 4, 0, 0), false},
+        {"code size beyond 8 bits", gif("9a", 4, 4).replace(37, 1, "\xC7"), false},
     };
     for (const auto& c : cases) {
         const std::string path = dir.File(std::string(c.what) + ".gif");
