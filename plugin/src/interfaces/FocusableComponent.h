@@ -29,8 +29,8 @@ public:
     virtual double getScaleX() const = 0;
     virtual double getScaleY() const = 0;
 
-protected:
-    ~FocusableComponent() = default;
+    // The overlay manager owns its panels.
+    virtual ~FocusableComponent() = default;
 };
 
 }  // namespace gallery

@@ -1,0 +1,226 @@
+#include "gui/UserGui.h"
+
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "icons/GltIconManager.h"
+#include "model/GalleryException.h"
+#include "wall/GlWallComposer.h"
+
+namespace orbilan {
+namespace gallery {
+
+using Vectormath::Aos::Point3;
+
+namespace {
+bool isPointerEvent(int type) {
+    return type == ButtonPress || type == ButtonRelease || type == MotionNotify;
+}
+
+int& pointX(XEvent& event) { return event.type == MotionNotify ? event.xmotion.x : event.xbutton.x; }
+int& pointY(XEvent& event) { return event.type == MotionNotify ? event.xmotion.y : event.xbutton.y; }
+
+// A copy of a pointer event in the panel's own coordinates.
+XEvent toPanel(const XEvent& event, const FocusableComponent& panel) {
+    XEvent copy = event;
+    pointX(copy) = static_cast<int>((pointX(copy) - panel.getX()) / panel.getScaleX());
+    pointY(copy) = static_cast<int>((pointY(copy) - panel.getY()) / panel.getScaleY());
+    return copy;
+}
+}  // namespace
+
+UserGui::UserGui(KeySymbolHelper* keys, GlWallComposer* wall, IconSet* icons, PanelFactory* factory)
+    : m_images(wall ? wall->getImageManager() : nullptr),
+      m_wall(wall),
+      m_icons(icons),
+      m_keys(keys),
+      m_factory(factory) {
+    m_updateRunning = true;
+    try {
+        m_updateThread = std::thread(&UserGui::runUpdates, this);
+    } catch (const std::system_error&) {
+        m_updateRunning = false;
+        throw GalleryException("Failed to create MediaEvent thread!");
+    }
+}
+
+UserGui::~UserGui() {
+    stopPangoCairoUpdateThread();
+    m_panels.clear();
+}
+
+void UserGui::gltInit(Display* display) {
+    try {
+        m_display = display;
+        const PanelParts parts{m_wall, m_images, m_icons, m_keys};
+        for (PanelFactory::KEY key :
+             {PanelFactory::SIDE_MENU, PanelFactory::WAIT_DIALOG, PanelFactory::BOTTOM_BAR,
+              PanelFactory::SEARCH_MENU, PanelFactory::SLIDESHOW_BOTTOM_BAR, PanelFactory::SLIDESHOW_PLAYER}) {
+            std::unique_ptr<FocusableComponent> panel = m_factory ? m_factory->create(key, parts) : nullptr;
+            if (panel) m_panels[key] = std::move(panel);
+        }
+        m_inited = true;
+    } catch (...) {
+        throw GalleryException("Unknow error");
+    }
+}
+
+void UserGui::gltSafeInit() {
+    try {
+        gltDispose();
+        m_inited = true;
+    } catch (...) {
+        throw GalleryException("Unknow error");
+    }
+}
+
+void UserGui::gltDispose() {
+    stopPangoCairoUpdateThread();
+    m_panels.clear();
+    m_focus = nullptr;
+}
+
+FocusableComponent* UserGui::getPanel(int key) const {
+    auto found = m_panels.find(key);
+    return found == m_panels.end() ? nullptr : found->second.get();
+}
+
+FocusableComponent* UserGui::panelAt(double x, double y) const {
+    if (!m_wall) return nullptr;
+    for (auto& entry : m_panels)
+        if (entry.second->isVisible(m_wall->getCamera()) && entry.second->isContained(x, y))
+            return entry.second.get();
+    return nullptr;
+}
+
+void UserGui::switchFocus(FocusableComponent* component) {
+    if (component == m_focus) return;
+    if (component)
+        component->focusIn();
+    else if (m_wall)
+        m_wall->mouseIn();
+    if (m_focus)
+        m_focus->focusOut();
+    else if (m_wall)
+        m_wall->mouseOut();
+    m_focus = component;
+}
+
+void UserGui::showSideMenu() { switchFocus(getPanel(PanelFactory::SIDE_MENU)); }
+
+bool UserGui::isTouched(const Point3& point, const XEvent&) {
+    // Only an idle search menu lets pointer moves over a panel reach the
+    // wall; without one every event on a panel is the panel's.
+    return panelAt(point.getX(), point.getY()) != nullptr;
+}
+
+void UserGui::dispatchEvent(const XEvent& event) {
+    if (isPointerEvent(event.type)) {
+        XEvent copy = event;
+        FocusableComponent* target = panelAt(pointX(copy), pointY(copy));
+        const bool press = event.type == ButtonPress;
+        if (!target) {
+            if (press) switchFocus(nullptr);
+        } else {
+            target->dispatchXEvent(toPanel(event, *target));
+            if (press) switchFocus(target);
+        }
+        if (m_focus && m_focus != target) {
+            m_focus->dispatchXEvent(toPanel(event, *m_focus));
+            m_focus->repaint();
+        }
+        if (press && target && m_wall) m_wall->mouseOut();
+    } else if (m_focus) {
+        m_focus->dispatchXEvent(event);
+    }
+}
+
+bool UserGui::isNeedRepaint(double elapsed) {
+    const bool loading = m_images && m_images->hasUnloadedIlImages();
+    for (auto& entry : m_panels) {
+        if (entry.second->isNeedUpdate(elapsed)) {
+            m_needRepaint = true;
+            m_updates.push(entry.first);
+        }
+    }
+    return loading || m_needRepaint;
+}
+
+void UserGui::gltDisplay(double, const std::string& message) {
+    m_needRepaint = false;
+    if (!message.empty() || !m_wall) return;
+    const CameraParameters& camera = m_wall->getCamera();
+    {
+        std::list<unsigned int>& changed = m_wall->getMediaInformationUpdateList();
+        for (unsigned int id : changed) m_updates.push(static_cast<int>(id));
+        changed.clear();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, camera.width, 0, camera.height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    for (auto& entry : m_panels)
+        if (entry.second->isVisible(camera)) entry.second->gltDraw(camera);
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void UserGui::reshape(double, double, double, double) {
+    for (auto& entry : m_panels) entry.second->repaint();
+}
+
+double UserGui::getBottomBarHeight() const { return 0.0; }
+
+void UserGui::activeMediaSource(MediaSource* source) {
+    if (m_wall) m_wall->setMediaSource(source);
+    m_source = source;
+}
+
+void UserGui::runUpdates() {
+    while (m_updateRunning) {
+        if (!m_updates.waitForElement()) continue;
+        int id = 0;
+        if (!m_updates.front(id)) continue;
+        try {
+            if (id < 0) {
+                FocusableComponent* panel = getPanel(id);
+                if (panel && m_wall) panel->ugtUpdate(m_wall->getCamera());
+            } else if (m_wall) {
+                m_wall->ugtUpdateMediaInformation(static_cast<unsigned int>(id));
+            }
+        } catch (const std::exception& error) {
+            // The thread outlives a failing paint; the next update tries again.
+            std::fprintf(stderr, "UserGui: text update of %d failed: %s\n", id, error.what());
+        }
+        if (m_wall) m_wall->repaint();
+        m_updates.popFront();
+    }
+    int left;
+    while (m_updates.tryTake(left)) {
+    }
+}
+
+void UserGui::stopPangoCairoUpdateThread() {
+    if (!m_updateThread.joinable()) return;
+    m_updateRunning = false;
+    m_updates.close();
+    try {
+        m_updateThread.join();
+    } catch (const std::system_error&) {
+        throw GalleryException("Return error code from pthread_join()");
+    }
+}
+
+}  // namespace gallery
+}  // namespace orbilan

@@ -1,0 +1,83 @@
+// The overlay manager: owns the panels drawn over the wall, decides which
+// has the focus, routes the window's pointer and key events to them, draws
+// the visible ones each frame and runs the text-rendering thread on which
+// panels and item pages redraw their surfaces.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "gui/PanelFactory.h"
+#include "interfaces/BlockingQueue.h"
+#include "interfaces/Vectormath.h"
+#include "interfaces/XTypes.h"
+
+typedef struct _XDisplay Display;
+
+namespace orbilan {
+namespace gallery {
+
+class MediaSource;
+
+class UserGui {
+public:
+    // Starts the text-rendering thread. The factory is not owned.
+    UserGui(KeySymbolHelper* keys, GlWallComposer* wall, IconSet* icons, PanelFactory* factory);
+    ~UserGui();
+    UserGui(const UserGui&) = delete;
+    UserGui& operator=(const UserGui&) = delete;
+
+    // Render thread, GL current: makes the panels.
+    void gltInit(Display* display);
+    // Runs without panels (the error frames).
+    void gltSafeInit();
+    void gltDispose();
+    bool isInited() const { return m_inited; }
+    void setInited(bool inited) { m_inited = inited; }
+
+    void gltDisplay(double elapsed, const std::string& message);
+    bool isNeedRepaint(double elapsed);
+    void dispatchEvent(const _XEvent& event);
+    // Whether the event's point belongs to a panel.
+    bool isTouched(const Vectormath::Aos::Point3& point, const _XEvent& event);
+    void reshape(double x, double y, double width, double height);
+    double getBottomBarHeight() const;
+
+    // Null gives the focus back to the wall.
+    void switchFocus(FocusableComponent* component);
+    bool isHasFocus() const { return m_focus != nullptr; }
+    FocusableComponent* getFocus() const { return m_focus; }
+    void showSideMenu();
+    FocusableComponent* getPanel(int key) const;
+
+    void activeMediaSource(MediaSource* source);
+    void stopPangoCairoUpdateThread();
+    // What waits for the text-rendering thread: item ids, panel keys.
+    size_t getPendingUpdateCount() const { return m_updates.size(); }
+
+private:
+    // The first visible panel, in key order, that holds the point.
+    FocusableComponent* panelAt(double x, double y) const;
+    void runUpdates();
+
+    MediaSource* m_source = nullptr;
+    Display* m_display = nullptr;
+    GltIconManager* m_images;
+    GlWallComposer* m_wall;
+    IconSet* m_icons;
+    KeySymbolHelper* m_keys;
+    PanelFactory* m_factory;
+    bool m_inited = false;
+    BlockingQueue<int> m_updates;
+    std::thread m_updateThread;
+    std::atomic<bool> m_updateRunning{false};
+    std::map<int, std::unique_ptr<FocusableComponent>> m_panels;
+    FocusableComponent* m_focus = nullptr;
+    bool m_needRepaint = true;
+};
+
+}  // namespace gallery
+}  // namespace orbilan

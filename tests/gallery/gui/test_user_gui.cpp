@@ -1,0 +1,250 @@
+// The overlay manager with recording panels made through its factory:
+// creation by key, focus, event routing and translation, drawing of the
+// visible panels and the text-rendering thread.
+#include <gtest/gtest.h>
+// After gtest: its names clash with Xlib's macros.
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "GlTestContext.h"
+#include "gui/UserGui.h"
+#include "model/IconSet.h"
+#include "wait_until.h"
+#include "wall/GlWallComposer.h"
+
+using namespace orbilan::gallery;
+using test_support::WaitUntil;
+using Vectormath::Aos::Point3;
+
+namespace {
+
+// Writes down what the manager asks of it.
+class RecordingPanel : public FocusableComponent {
+public:
+    RecordingPanel(int key, double x, double y, double width, double height, double scale = 1.0)
+        : key(key), m_x(x), m_y(y), m_width(width), m_height(height), m_scale(scale) {}
+
+    void repaint() override { note("repaint"); }
+    void focusIn() override { note("focusIn"); }
+    void focusOut() override { note("focusOut"); }
+    double getX() const override { return m_x; }
+    double getY() const override { return m_y; }
+    void dispatchXEvent(const XEvent& event) override {
+        std::string line = "event " + std::to_string(event.type);
+        if (event.type == ButtonPress || event.type == ButtonRelease)
+            line += " " + std::to_string(event.xbutton.x) + "," + std::to_string(event.xbutton.y);
+        if (event.type == MotionNotify)
+            line += " " + std::to_string(event.xmotion.x) + "," + std::to_string(event.xmotion.y);
+        note(line);
+    }
+    bool isContained(double x, double y) override {
+        return x >= m_x && y >= m_y && x < m_x + m_width * m_scale && y < m_y + m_height * m_scale;
+    }
+    bool isVisible(const CameraParameters&) const override { return visible; }
+    bool isNeedUpdate(double) override { return wantsUpdate.exchange(false); }
+    void gltDraw(const CameraParameters&) override { note("draw"); }
+    void ugtUpdate(const CameraParameters&) override {
+        updates++;
+        if (failUpdate) throw std::runtime_error("the surface went away");
+    }
+    double getScaleX() const override { return m_scale; }
+    double getScaleY() const override { return m_scale; }
+
+    std::vector<std::string> calls() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.clear();
+    }
+
+    const int key;
+    bool visible = true;
+    std::atomic<bool> wantsUpdate{false};
+    std::atomic<bool> failUpdate{false};
+    std::atomic<int> updates{0};
+
+private:
+    void note(const std::string& call) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.push_back(call);
+    }
+    std::mutex m_lock;
+    std::vector<std::string> m_calls;
+    double m_x, m_y, m_width, m_height, m_scale;
+};
+
+// Makes the panels of the keys it was given, and tells which it was asked for.
+class RecordingFactory : public PanelFactory {
+public:
+    std::unique_ptr<FocusableComponent> create(KEY key, const PanelParts& parts) override {
+        asked.push_back(key);
+        EXPECT_NE(parts.wall, nullptr);
+        auto found = plans.find(key);
+        if (found == plans.end()) return nullptr;
+        auto panel = std::unique_ptr<RecordingPanel>(found->second);
+        made[key] = panel.get();
+        return panel;
+    }
+    std::map<int, RecordingPanel*> plans;
+    std::map<int, RecordingPanel*> made;
+    std::vector<int> asked;
+};
+
+XEvent pointer(int type, int x, int y) {
+    XEvent event{};
+    event.type = type;
+    if (type == MotionNotify) {
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+    } else {
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = 1;
+    }
+    return event;
+}
+
+struct Gui {
+    explicit Gui(std::map<int, RecordingPanel*> plans) {
+        factory.plans = plans;
+        gui.gltInit(nullptr);
+    }
+    IconSet icons;
+    GlWallComposer wall{&icons};
+    RecordingFactory factory;
+    UserGui gui{nullptr, &wall, &icons, &factory};
+};
+
+bool has(const std::vector<std::string>& calls, const std::string& call) {
+    for (const std::string& c : calls)
+        if (c == call) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(UserGuiPanels, TheFactoryIsAskedOnceForEachKeyInOrder) {
+    Gui g({});
+    EXPECT_EQ(g.factory.asked, (std::vector<int>{-1, -2, -3, -4, -5, -6}));
+    EXPECT_TRUE(g.gui.isInited());
+    // Without panels: the wall keeps the focus and nothing is touched.
+    g.gui.showSideMenu();
+    EXPECT_FALSE(g.gui.isHasFocus());
+    EXPECT_FALSE(g.gui.isTouched(Point3(10, 10, 0), pointer(ButtonPress, 10, 10)));
+    EXPECT_DOUBLE_EQ(g.gui.getBottomBarHeight(), 0.0);
+    g.gui.dispatchEvent(pointer(ButtonPress, 10, 10));
+    EXPECT_FALSE(g.gui.isHasFocus());
+}
+
+TEST(UserGuiPanels, TheGalleryFactoryMakesNoPanelYet) {
+    IconSet icons;
+    GlWallComposer wall{&icons};
+    GalleryPanelFactory factory;
+    UserGui gui{nullptr, &wall, &icons, &factory};
+    gui.gltInit(nullptr);
+    for (int key = -6; key <= -1; ++key) EXPECT_EQ(gui.getPanel(key), nullptr);
+}
+
+TEST(UserGuiEvents, APressOnAPanelGoesThereTranslatedAndGivesItTheFocus) {
+    auto* menu = new RecordingPanel(-1, 100, 50, 100, 100, 2.0);
+    Gui g({{-1, menu}});
+    EXPECT_TRUE(g.gui.isTouched(Point3(150, 90, 0), pointer(ButtonPress, 150, 90)));
+    g.gui.dispatchEvent(pointer(ButtonPress, 150, 90));
+    EXPECT_EQ(g.gui.getFocus(), menu);
+    EXPECT_TRUE(has(menu->calls(), "event 4 25,20"));
+    EXPECT_TRUE(has(menu->calls(), "focusIn"));
+
+    // The focused panel follows the pointer outside, in its own coordinates.
+    menu->clear();
+    g.gui.dispatchEvent(pointer(MotionNotify, 20, 30));
+    EXPECT_EQ(menu->calls(), (std::vector<std::string>{"event 6 -40,-10", "repaint"}));
+
+    // Keys go to it untranslated.
+    XEvent key{};
+    key.type = KeyPress;
+    menu->clear();
+    g.gui.dispatchEvent(key);
+    EXPECT_EQ(menu->calls(), (std::vector<std::string>{"event 2"}));
+
+    // A press on the wall takes the focus back.
+    menu->clear();
+    g.gui.dispatchEvent(pointer(ButtonPress, 10, 10));
+    EXPECT_FALSE(g.gui.isHasFocus());
+    EXPECT_TRUE(has(menu->calls(), "focusOut"));
+}
+
+TEST(UserGuiEvents, TheFirstVisiblePanelInKeyOrderTakesTheEvent) {
+    auto* menu = new RecordingPanel(-1, 0, 0, 200, 200);
+    auto* player = new RecordingPanel(-6, 0, 0, 200, 200);
+    auto* hidden = new RecordingPanel(-5, 0, 0, 200, 200);
+    hidden->visible = false;
+    Gui g({{-1, menu}, {-5, hidden}, {-6, player}});
+    g.gui.dispatchEvent(pointer(ButtonRelease, 5, 5));
+    EXPECT_TRUE(has(player->calls(), "event 5 5,5"));
+    EXPECT_TRUE(menu->calls().empty());
+    EXPECT_TRUE(hidden->calls().empty());
+    player->visible = false;
+    EXPECT_TRUE(g.gui.isTouched(Point3(5, 5, 0), pointer(MotionNotify, 5, 5)));
+    menu->visible = false;
+    EXPECT_FALSE(g.gui.isTouched(Point3(5, 5, 0), pointer(MotionNotify, 5, 5)));
+}
+
+TEST(UserGuiText, PanelsAndPagesAreRedrawnOnTheTextThreadWhichSurvivesAFailingPaint) {
+    auto* bar = new RecordingPanel(-3, 0, 0, 10, 10);
+    Gui g({{-3, bar}});
+    bar->failUpdate = true;
+    bar->wantsUpdate = true;
+    EXPECT_TRUE(g.gui.isNeedRepaint(0.1));
+    ASSERT_TRUE(WaitUntil([&] { return bar->updates == 1 && g.gui.getPendingUpdateCount() == 0; }));
+    bar->failUpdate = false;
+    bar->wantsUpdate = true;
+    g.gui.isNeedRepaint(0.1);
+    ASSERT_TRUE(WaitUntil([&] { return bar->updates == 2; }));
+    g.wall.clearRepaint();
+    ASSERT_TRUE(WaitUntil([&] { return g.gui.getPendingUpdateCount() == 0; }));
+    // Nothing more asked: no repaint wanted.
+    g.gui.gltDisplay(0.1, "error");
+    EXPECT_FALSE(g.gui.isNeedRepaint(0.1));
+}
+
+TEST(UserGuiDraw, VisiblePanelsAreDrawnAndChangedPagesQueued) {
+    gallery_test::GlTestContext gl(64, 64);
+    if (!gl.ok()) GTEST_SKIP() << gl.error();
+    auto* shown = new RecordingPanel(-3, 0, 0, 10, 10);
+    auto* hidden = new RecordingPanel(-2, 0, 0, 10, 10);
+    hidden->visible = false;
+    Gui g({{-2, hidden}, {-3, shown}});
+    g.gui.stopPangoCairoUpdateThread();
+    g.wall.getMediaInformationUpdateList().push_back(4);
+    g.wall.getMediaInformationUpdateList().push_back(9);
+    g.gui.gltDisplay(0.1, "");
+    EXPECT_TRUE(has(shown->calls(), "draw"));
+    EXPECT_FALSE(has(hidden->calls(), "draw"));
+    EXPECT_TRUE(g.wall.getMediaInformationUpdateList().empty());
+    EXPECT_EQ(g.gui.getPendingUpdateCount(), 2u);
+    // An error frame draws nothing.
+    shown->clear();
+    g.gui.gltDisplay(0.1, "the source failed");
+    EXPECT_TRUE(shown->calls().empty());
+}
+
+TEST(UserGuiLifecycle, DisposeTwiceAndSafeInitLeaveNoPanels) {
+    auto* menu = new RecordingPanel(-1, 0, 0, 10, 10);
+    Gui g({{-1, menu}});
+    g.gui.dispatchEvent(pointer(ButtonPress, 1, 1));
+    ASSERT_TRUE(g.gui.isHasFocus());
+    g.gui.gltDispose();
+    g.gui.gltDispose();
+    EXPECT_FALSE(g.gui.isHasFocus());
+    EXPECT_EQ(g.gui.getPanel(-1), nullptr);
+    g.gui.gltSafeInit();
+    EXPECT_TRUE(g.gui.isInited());
+}
