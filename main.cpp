@@ -246,6 +246,11 @@ int main(int argc, char** argv) {
     }
     manager->Unregister(Domain_InputProvider);
     s.provider->Close();
+    // The closed flag comes up inside the round that takes the console off
+    // the input stack, and the provider lets that round go on before it
+    // dispatches: the round must have returned before the input manager
+    // closes, or both would release the console's place on the stack.
+    manager->JoinInputThread();
     s.inputManager->Close();
     s.provider->Release();
     s.inputManager->Release();

@@ -65,6 +65,35 @@ private:
     LONG m_nRef = 0;
 };
 
+// A provider that hands "x" to the manager in its first round and then takes
+// a while to return, as a provider does that dispatches several records.
+class CSlowLeavingProvider final : public IOBInputProvider {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT Open(IOBInputManager* mgr) override {
+        m_mgr = mgr;
+        return S_OK;
+    }
+    HRESULT Close() override { return S_OK; }
+    HRESULT ProcessInput() override {
+        OBDispatchInputRecord(m_mgr, "x\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        returned = true;
+        return S_OK;
+    }
+    BOOL IsBusy() override { return FALSE; }
+
+    std::atomic<bool> returned{false};
+
+private:
+    LONG m_nRef = 0;
+    IOBInputManager* m_mgr = nullptr;
+};
+
 // The stream's text as the console sees standard input.
 struct SInputText {
     explicit SInputText(const char* text) : buffer(text), stream(fmemopen(buffer.data(), buffer.size(), "r")) {}
@@ -217,4 +246,24 @@ TEST_F(ConsoleTest, LineProviderGivesWholeLinesToTheFocusedConsumerAndFailsAtThe
     EXPECT_EQ(provider->ProcessInput(), E_FAIL);
     EXPECT_EQ(consumer->records, longLine + "\n");
     provider->Close();
+}
+
+TEST_F(ConsoleTest, JoiningTheInputThreadWaitsForTheRoundThatLeftTheStack) {
+    // What the shell's shut-down relies on: the console may read as closed
+    // while the round that left the input stack is still inside the input
+    // manager; joining the input thread waits until that round has returned.
+    CComPtr<CSlowLeavingProvider> provider(new CSlowLeavingProvider());
+    provider->Open(mgr);
+    CComPtr<COBConsoleMainInterface> console(new COBConsoleMainInterface());
+    console->SetInputProvider(provider);
+    testing::internal::CaptureStdout();
+    console->AttachInputManager(mgr);
+    console->Start();
+    ASSERT_TRUE(WaitUntil([&] { return console->IsClosed() != FALSE; }));
+    EXPECT_EQ(console->JoinInputThread(), S_OK);
+    EXPECT_TRUE(provider->returned);
+    ULONG count = 1;
+    mgr->GetConsumerCount(&count);
+    EXPECT_EQ(0u, count);
+    testing::internal::GetCapturedStdout();
 }
