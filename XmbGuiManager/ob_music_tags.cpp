@@ -106,7 +106,7 @@ ULONG LeadingNumber(const std::string& text) {
 
 // The genre of an ID3v2 "TCON" text: the genre of each token between the
 // delimiters "(" and ")", joined by blanks.
-std::string GenreFromTokens(const std::string& text) {
+std::string GenreFromTokens(const std::string& text, const OBGenreNames& genreOf) {
     std::string genre;
     size_t i = 0;
     for (;;) {
@@ -114,7 +114,7 @@ std::string GenreFromTokens(const std::string& text) {
         if (i == std::string::npos) break;
         size_t end = text.find_first_of("()", i);
         if (end == std::string::npos) end = text.size();
-        genre += OBGetID3Genre(text.substr(i, end - i)) + " ";
+        genre += genreOf(text.substr(i, end - i)) + " ";
         i = end;
     }
     size_t lastSpace = genre.rfind(' ');
@@ -122,7 +122,7 @@ std::string GenreFromTokens(const std::string& text) {
     return genre;
 }
 
-void ReadId3V2Texts(CId3Loader& loader, CCodePage& codePage, SOBMusicTags* tags) {
+void ReadId3V2Texts(CId3Loader& loader, CCodePage& codePage, const OBGenreNames& genreOf, SOBMusicTags* tags) {
     const struct {
         const char* id;
         std::string* text;
@@ -143,7 +143,7 @@ void ReadId3V2Texts(CId3Loader& loader, CCodePage& codePage, SOBMusicTags* tags)
     int encoding;
     std::string raw, text;
     if (OBReadId3Text(loader, "TCON", &encoding, &raw) && OBId3TextToUtf8(encoding, raw, &text))
-        tags->strGenre = GenreFromTokens(text);
+        tags->strGenre = GenreFromTokens(text, genreOf);
     if (OBReadId3Text(loader, "TYER", &encoding, &raw) && OBId3TextToUtf8(encoding, raw, &text))
         tags->ulYear = LeadingNumber(text);
 }
@@ -167,7 +167,7 @@ void ReadLyrics3Texts(CId3Loader& loader, CCodePage& codePage, SOBMusicTags* tag
     }
 }
 
-void ReadId3V1Texts(CId3Loader& loader, CCodePage& codePage, SOBMusicTags* tags) {
+void ReadId3V1Texts(CId3Loader& loader, CCodePage& codePage, const OBGenreNames& genreOf, SOBMusicTags* tags) {
     SOBId3V1TagInfo info;
     loader.GetId3V1TagInfo(&info);
     const struct {
@@ -181,7 +181,7 @@ void ReadId3V1Texts(CId3Loader& loader, CCodePage& codePage, SOBMusicTags* tags)
         if (!codePage.Convert(f.field, 30, 60, &text)) text.assign(f.field, 30);
         *f.text = Cleaned(text);
     }
-    if (IsUnknown(tags->strGenre)) tags->strGenre = OBGetID3Genre(std::to_string((unsigned)info.cGenre));
+    if (IsUnknown(tags->strGenre)) tags->strGenre = genreOf(std::to_string((unsigned)info.cGenre));
     if (tags->ulYear == 0 && info.nYear != 0) tags->ulYear = (ULONG)info.nYear;
 }
 
@@ -325,12 +325,12 @@ bool OBFindMusicCover(const char* path, std::string* picture) {
     return true;
 }
 
-void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags) {
+void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags, const OBGenreNames& genreOf) {
     CCodePage conversion(codePage);
     CId3Loader id3(path);
-    if (id3.ValidId3V2()) ReadId3V2Texts(id3, conversion, tags);
+    if (id3.ValidId3V2()) ReadId3V2Texts(id3, conversion, genreOf, tags);
     if (id3.ValidLyrics3V2()) ReadLyrics3Texts(id3, conversion, tags);
-    if (id3.ValidId3V1()) ReadId3V1Texts(id3, conversion, tags);
+    if (id3.ValidId3V1()) ReadId3V1Texts(id3, conversion, genreOf, tags);
     if (id3.Valid()) {
         id3.GetTrackLength(&tags->ulTrackLength);
     } else {

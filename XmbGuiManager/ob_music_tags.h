@@ -4,6 +4,7 @@
 // or ASF attributes, in that order of precedence.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "OBTypes.h"
@@ -25,13 +26,17 @@ struct SOBMusicTags {
 // folder named "folder." with a picture extension. False when none.
 bool OBFindMusicCover(const char* path, std::string* picture);
 
-// Fills the texts, year and length of `tags` from the file. `codePage` names
-// the character set of 8-bit tag texts (null or unknown: taken as they
-// stand). Texts that still read "Unknown" are the only ones the Lyrics3 v2,
-// ID3v1 and file-name steps fill, so a second run keeps what the first found.
-void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags);
-
 // Display text of one ID3 genre token: a number from 0 to 125 gives its
 // genre name, "RX" "Remix", "CR" "Cover", other numbers "Unknown", other
 // texts themselves.
 std::string OBGetID3Genre(const std::string& token);
+
+// What gives the display text of an ID3 genre token.
+typedef std::function<std::string(const std::string&)> OBGenreNames;
+
+// Fills the texts, year and length of `tags` from the file. `codePage` names
+// the character set of 8-bit tag texts (null or unknown: taken as they
+// stand). Texts that still read "Unknown" are the only ones the Lyrics3 v2,
+// ID3v1 and file-name steps fill, so a second run keeps what the first found.
+void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags,
+                     const OBGenreNames& genreOf = OBGetID3Genre);

@@ -1,7 +1,7 @@
 // Interfaces of the cross-media-bar entries: the entries of a category's
 // column or of a tree item's children, the callback through which a tree item
 // tells its parent that the menu went one level deeper or back, the tree
-// item's path browsing and the file item's path.
+// item's path browsing, the file item's path and the music item's tags.
 #pragma once
 
 #include <directfb.h>
@@ -15,6 +15,7 @@ OB_DEFINE_GUID(IID_IOBXmbItem, 0x7AC04A30, 0xE6B6, 0x11DD, 0x41, 0x00, 0x60, 0x6
 OB_DEFINE_GUID(IID_IOBXmbTreeItemCallback, 0xF8E64642, 0xD736, 0x11DD, 0x95, 0x67, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
 OB_DEFINE_GUID(IID_IOBXmbTreeItem, 0x9755F334, 0xACEF, 0x11DE, 0xAD, 0xA9, 0x00, 0x23, 0x54, 0x33, 0xEB, 0x4D);
 OB_DEFINE_GUID(IID_IOBXmbFileItem, 0x7C0E0F62, 0x4A78, 0x4DE3, 0xBF, 0xDB, 0x8E, 0xE6, 0x08, 0x63, 0xB4, 0x0B);
+OB_DEFINE_GUID(IID_IOBXmbMusicItem, 0xD5F49052, 0x43A7, 0x11DE, 0x9B, 0xFA, 0x00, 0x23, 0x54, 0x33, 0xEB, 0x4D);
 
 // Positions are centres on the 1024 x 600 design screen.
 struct IOBXmbItem : IOBGraphicObject {
@@ -53,4 +54,21 @@ struct IOBXmbFileItem : IUnknown {
     // The path given at creation, valid while the item lives.
     virtual HRESULT GetFileName(const char** name) = 0;
     virtual HRESULT SetPresentationMode(EPMode mode) = 0;
+};
+
+// What the tag task of a music item found; "Unknown" texts and 0 numbers
+// until it has run. The texts are UTF-8 and stay valid until the item or its
+// task changes them.
+struct IOBXmbMusicItem : IUnknown {
+    virtual HRESULT GetTitle(const char** title) = 0;
+    virtual HRESULT GetAlbum(const char** album) = 0;
+    virtual HRESULT GetArtist(const char** artist) = 0;
+    virtual HRESULT GetTrackLength(ULONG* milliseconds) = 0;
+    virtual HRESULT GetYear(ULONG* year) = 0;
+    virtual HRESULT GetGenre(const char** genre) = 0;
+    // The cover once the task loaded one, else the default picture, with one
+    // reference for the caller (null without a picture).
+    virtual HRESULT GetCover(IDirectFBSurface** cover) = 0;
+    // TRUE once the tag task has run to its end.
+    virtual BOOL GetValid() = 0;
 };

@@ -213,20 +213,27 @@ void COBXmbBaseSubMenuItem::EaseOneStep() {
     m_fAlpha = EaseAlpha(m_fAlpha, m_fCurDestAlpha);
 }
 
-HRESULT COBXmbBaseSubMenuItem::LeafClock() {
+HRESULT COBXmbBaseSubMenuItem::LeafClock(DFBRectangle* rects, int* count) {
+    *count = 0;
     if (!m_bChanging) return S_FALSE;
+    rects[(*count)++] = IconInvalidRect();
+    rects[(*count)++] = LabelInvalidRect();
     if (AtTarget()) {
         m_bChanging = FALSE;
-        DFBRectangle rects[2] = {IconInvalidRect(), LabelInvalidRect()};
-        Invalidate(rects, 2);
         return S_OK;
     }
-    DFBRectangle before[2] = {IconInvalidRect(), LabelInvalidRect()};
-    Invalidate(before, 2);
     EaseOneStep();
-    DFBRectangle after[2] = {IconInvalidRect(), LabelInvalidRect()};
-    Invalidate(after, 2);
+    rects[(*count)++] = IconInvalidRect();
+    rects[(*count)++] = LabelInvalidRect();
     return S_OK;
+}
+
+HRESULT COBXmbBaseSubMenuItem::LeafClock() {
+    DFBRectangle rects[4];
+    int count;
+    HRESULT hr = LeafClock(rects, &count);
+    if (count) Invalidate(rects, count);
+    return hr;
 }
 
 HRESULT COBXmbBaseSubMenuItem::Clock() { return LeafClock(); }

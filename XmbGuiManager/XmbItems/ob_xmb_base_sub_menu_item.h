@@ -73,6 +73,9 @@ protected:
     bool AtTarget() const;
     // The leaf's clock without the per-item extras of derived items.
     HRESULT LeafClock();
+    // The same step handing the rectangles to refresh (at most four) to the
+    // caller, which invalidates them after letting go of its own locks.
+    HRESULT LeafClock(DFBRectangle* rects, int* count);
     // Gives the alpha its target at once unless the item is faded out: true
     // when it changed (items whose alpha changes take effect in one clock).
     bool SnapAlpha();

@@ -80,7 +80,8 @@ HRESULT COBXmbFileItem::SetPresentationMode(EPMode mode) {
 
 int COBXmbFileItem::LabelOffset() const { return m_fWidth / 2 > 80 ? (int)(m_fWidth / 2 + 10) : 90; }
 
-void COBXmbFileItem::DrawFileLabel(IDirectFBSurface* target, unsigned char infoAlpha) const {
+void COBXmbFileItem::DrawFileLabel(IDirectFBSurface* target, unsigned char infoAlpha, const std::string& firstLine,
+                                   const std::string& secondLine) const {
     if (!m_pFont) return;
     const DFBSurfaceTextFlags top = (DFBSurfaceTextFlags)(DSTF_TOP | DSTF_LEFT);
     float x0 = m_fx + LabelOffset();
@@ -99,8 +100,8 @@ void COBXmbFileItem::DrawFileLabel(IDirectFBSurface* target, unsigned char infoA
     if (!m_pInfoFont) return;
     target->SetFont(target, m_pInfoFont);
     target->SetColor(target, 255, 255, 255, infoAlpha);
-    target->DrawString(target, m_strFileDate.c_str(), -1, MapX((int)x0), MapY(m_fy - 15 + 30), top);
-    target->DrawString(target, m_strFileSize.c_str(), -1, MapX((int)x0), MapY(m_fy - 15 + 55), top);
+    target->DrawString(target, firstLine.c_str(), -1, MapX((int)x0), MapY(m_fy - 15 + 30), top);
+    target->DrawString(target, secondLine.c_str(), -1, MapX((int)x0), MapY(m_fy - 15 + 55), top);
 }
 
 DFBRectangle COBXmbFileItem::LabelColumn() const {
@@ -120,6 +121,6 @@ HRESULT COBXmbFileItem::Clock() {
 
 HRESULT COBXmbFileItem::DrawLabel(IDirectFBSurface* target, const DFBRectangle*) {
     if (!target) return E_INVALIDARG;
-    DrawFileLabel(target, 128);
+    DrawFileLabel(target, 128, m_strFileDate, m_strFileSize);
     return S_OK;
 }

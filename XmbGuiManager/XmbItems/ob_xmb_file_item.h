@@ -36,8 +36,10 @@ protected:
     int LabelOffset() const;
     // Screen area of the label column: the label and both information lines.
     DFBRectangle LabelColumn() const;
-    // The label, and while active the date and size lines at `infoAlpha`.
-    void DrawFileLabel(IDirectFBSurface* target, unsigned char infoAlpha) const;
+    // The label, and while active two information lines below it at
+    // `infoAlpha` in the information font (the date and size lines of a file).
+    void DrawFileLabel(IDirectFBSurface* target, unsigned char infoAlpha, const std::string& firstLine,
+                       const std::string& secondLine) const;
 
     IDirectFBFont* m_pInfoFont = nullptr;
     std::string m_strFileSize;

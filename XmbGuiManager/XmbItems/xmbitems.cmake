@@ -1,5 +1,5 @@
 # Cross-media-bar items: category, leaf, tree, the derived bases, the
-# system-command, application, file, photo-folder and photo items.
+# system-command, application, file, photo-folder, photo and music items.
 pkg_check_modules(XMBITEMS_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
 
 add_library(obxmbitems STATIC
@@ -14,10 +14,12 @@ add_library(obxmbitems STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_system_call_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_app_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_file_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_task_file_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_photo_item.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_music_item.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_photo_playlist.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_xmb_photo_folder_item.cpp
 )
 target_include_directories(obxmbitems PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(obxmbitems PUBLIC obinclude obscheduler obgraphic obui obutil obsystem
-    PkgConfig::XMBITEMS_DIRECTFB Threads::Threads)
+    obmusictags PkgConfig::XMBITEMS_DIRECTFB Threads::Threads)

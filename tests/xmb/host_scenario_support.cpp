@@ -34,6 +34,7 @@ CHostFolder::CHostFolder() : m_dir("/tmp/tamboro-xmb-host-") {
     Picture("solvane/a_default_photo.png", 108, 120, "#a0a0a0");
     Picture("solvane/folder_photo.png", 72, 70, "#c0a040");
     Picture("solvane/a_folder_photo.png", 72, 70, "#e0c060");
+    Picture("solvane/a_default_music.png", 120, 120, "#707070");
     Picture("icon.png", 108, 120, "#3070c0");
     Picture("icon_a.png", 108, 120, "#60a0ff");
     std::filesystem::create_directories(Path() + "/dumps");

@@ -1,12 +1,14 @@
 // xmb_host scenarios on DirectFB's dummy system: what the trace of every
 // clock, the widgets' messages and the screen dumps show of the category
-// row, the leaf fits, the fan, a walk through a tree item, browsing and a
-// photo folder with its thumbnails and picture show.
+// row, the leaf fits, the fan, a walk through a tree item, browsing, a
+// photo folder with its thumbnails and picture show, and a music category
+// with its covers and album and artist lines.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "host_scenario_support.h"
+#include "tag_writers.h"
 
 using xmb_test::CHostFolder;
 using xmb_test::SHostRun;
@@ -201,4 +203,44 @@ TEST(XmbHost, PhotoFolderShowsThumbnailsAndHandsThePictureOn) {
     EXPECT_TRUE(run.Logged("viewer leave"));
 }
 
+TEST(XmbHost, MusicCategoryShowsCoversAndAlbumAndArtistAfterTheTagTasks) {
+    CHostFolder folder;
+    folder.Picture("red.png", 500, 400, "#ff0000");
+    folder.Write("music/notes.txt", "not music\n");
+    const std::string tone = "-f lavfi -i sine=frequency=440:duration=1 ";
+    // The album is long enough to reach where "Unknown" would have ended.
+    ASSERT_TRUE(Ffmpeg(tone + "-i '" + folder.Path() + "/red.png' -map 0:a -map 1:v -c:v copy -disposition:v:0 "
+                       "attached_pic -c:a libmp3lame -b:a 64k -id3v2_version 3 -metadata title=First -metadata "
+                       "album=WWWWWWWWWWWWWWWW -metadata artist=Ann '" + folder.Path() + "/music/a.mp3'"));
+    ASSERT_TRUE(Ffmpeg(tone + "-c:a wmav2 -b:a 64k -metadata title=Second -metadata album=Voices '" + folder.Path() +
+                       "/music/b.wma'"));
+    ASSERT_TRUE(Ffmpeg(tone + "-c:a pcm_s16le -fflags +bitexact -map_metadata -1 '" + folder.Path() +
+                       "/music/c.wav'"));
+    SHostRun run = folder.Run("musiccategory icon.png icon_a.png \"Music\" music\n",
+                              "wait 5\nwaitlog music 0.2 valid\nwait 20\ndump music\n");
+    ASSERT_EQ(0, run.exitCode) << run.errors;
+    EXPECT_TRUE(run.Logged("music 0.0 valid title \"First\" album \"WWWWWWWWWWWWWWWW\" artist \"Ann\""));
+    EXPECT_TRUE(run.Logged("music 0.1 valid title \"Second\" album \"Voices\" artist \"Unknown\""));
+    EXPECT_TRUE(run.Logged("music 0.2 valid title \"c\" album \"Unknown\""));
+    EXPECT_TRUE(run.Of("item 0.3").empty());  // the text file is no music
+
+    // The current song shows its cover, and its album line to the right.
+    ASSERT_FALSE(run.Of("item 0.0").empty());
+    const STraceSample& s = run.Of("item 0.0").back();
+    EXPECT_EQ(1, s.active);
+    EXPECT_TRUE(Near(folder.DumpPixel("music", (int)s.x, (int)s.y), 0xff0000))
+        << std::hex << folder.DumpPixel("music", (int)s.x, (int)s.y);
+    const int column = (int)s.x + (s.w / 2 > 80 ? (int)(s.w / 2 + 10) : 90);
+    auto textBetween = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (((folder.DumpPixel("music", x, y) >> 16) & 0xFF) > 0x50) return true;
+        return false;
+    };
+    const int album = (int)s.y - 15 + 30, artist = (int)s.y - 15 + 55;
+    EXPECT_TRUE(textBetween(column + 120, column + 200, album, album + 20));
+    EXPECT_TRUE(textBetween(column, column + 40, artist, artist + 20));
+}
+
 }  // namespace
+

@@ -11,7 +11,7 @@
 
 namespace xmb_test {
 
-void WriteLanguage(const std::string& folder) {
+void WriteLanguage(const std::string& folder, const std::string& entries) {
     std::filesystem::create_directories(folder + "/Language");
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::ofstream(folder + "/Language/en_US.xml")
@@ -23,7 +23,7 @@ void WriteLanguage(const std::string& folder) {
         << "    <Entry id=\"NoPicture\" value=\"No picture\"/>\n"
         << "    <Entry id=\"PictureFmt\" value=\"%d picture\"/>\n"
         << "    <Entry id=\"PicturesFmt\" value=\"%d pictures\"/>\n"
-        << "  </StringTable>\n  <FontTable>\n"
+        << entries        << "  </StringTable>\n  <FontTable>\n"
         << "    <Entry id=\"Main\" font=\"" << font << "\" size=\"22\"/>\n"
         << "    <Entry id=\"ItemLabel\" font=\"" << font << "\" size=\"18\"/>\n"
         << "    <Entry id=\"Info\" font=\"" << font << "\" size=\"16\"/>\n"
@@ -51,7 +51,7 @@ void MakePicture(const std::string& path, int w, int h, const char* colour) {
 }  // namespace xmb_test
 
 void XmbScreenTest::SetUp() {
-    xmb_test::WriteLanguage(folder.Path());
+    xmb_test::WriteLanguage(folder.Path(), LanguageEntries());
     ASSERT_NO_FATAL_FAILURE(OpenScreen(manager, "dummy", SCREEN_WIDTH, SCREEN_HEIGHT, 0,
                                        static_cast<IOBInputFilter*>(manager), &universe, &input));
 }

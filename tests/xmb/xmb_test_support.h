@@ -14,8 +14,9 @@
 namespace xmb_test {
 
 // Writes Language/en_US.xml with the fonts "Main", "ItemLabel" and "Info"
-// and the strings the items look up, below `folder`.
-void WriteLanguage(const std::string& folder);
+// and the strings the items look up, below `folder`; `entries` are further
+// lines of its string table.
+void WriteLanguage(const std::string& folder, const std::string& entries = "");
 // Draws a w x h picture of one colour into `path` with ImageMagick.
 void MakePicture(const std::string& path, int w, int h, const char* colour = "#3070c0");
 
@@ -31,6 +32,8 @@ class XmbScreenTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Further string-table lines of the test language.
+    virtual std::string LanguageEntries() const { return ""; }
     // Path of a picture of that size in the scratch folder (made once).
     std::string Picture(int w, int h);
     // An ARGB surface to draw into, one reference for the caller.

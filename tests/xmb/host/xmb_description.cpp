@@ -5,6 +5,10 @@
 
 namespace {
 
+bool IsCategoryKind(const std::string& kind) {
+    return kind == "category" || kind == "listcategory" || kind == "musiccategory";
+}
+
 std::map<std::string, XmbItemMaker>& Makers() {
     static std::map<std::string, XmbItemMaker> makers;
     return makers;
@@ -60,7 +64,7 @@ bool ReadXmbDescription(const std::string& path, std::vector<SXmbEntry>* categor
             *error = path + ":" + std::to_string(line) + ": unmatched quote";
             return false;
         }
-        if (depth > stack.size() || (depth == 0) != (words[0] == "category" || words[0] == "listcategory")) {
+        if (depth > stack.size() || (depth == 0) != IsCategoryKind(words[0])) {
             *error = path + ":" + std::to_string(line) + ": categories at the left margin, items below them";
             return false;
         }

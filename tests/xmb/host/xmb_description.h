@@ -3,12 +3,15 @@
 // a word with blanks in double quotes, "#" starting a comment line.
 //
 //   category IMAGE ACTIVE_IMAGE "Label"        a category (listcategory: the list form)
+//   musiccategory IMAGE ACTIVE_IMAGE "Label" FOLDER   a music item for each .mp3, .wma
+//                                              and .wav file of FOLDER in name order, then the children
 //     leaf IMAGE ACTIVE_IMAGE "Label"          subleaf: the sub-menu form
 //     tree IMAGE ACTIVE_IMAGE "Label"          fantree: the fan form; children follow
 //     system IMAGE ACTIVE_IMAGE "Label" "command"
 //     app IMAGE ACTIVE_IMAGE "Label" PICTURE "command"   the placeholder application
 //     file IMAGE ACTIVE_IMAGE "Label" PATH "command"     %f in the command: the quoted path
 //     photofolder IMAGE ACTIVE_IMAGE "Label" FOLDER
+//     music "Label" PATH "command"                       %f in the command: the quoted path
 //
 // Further item kinds register a maker for their keyword.
 #pragma once

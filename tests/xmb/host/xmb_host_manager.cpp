@@ -1,7 +1,12 @@
 #include "xmb_host_manager.h"
 
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "OBGuids.h"
 #include "OBInputCodes.h"
@@ -17,6 +22,7 @@
 #include "ob_xmb_app_item.h"
 #include "ob_xmb_base_menu_item.h"
 #include "ob_xmb_file_item.h"
+#include "ob_xmb_music_item.h"
 #include "ob_xmb_photo_folder_item.h"
 #include "tavlet_theme.h"
 #include "xmb_host_tracer.h"
@@ -92,11 +98,49 @@ void RegisterBuiltinKinds() {
         return Referenced(new COBXmbFileItem(m, Text(e, 0), Text(e, 1), Text(e, 3), Text(e, 2), command.c_str(), 0,
                                              0, 2.0f, 255, false));
     });
+    RegisterXmbItemKind("music", [](const SXmbEntry& e, IOBXmbGuiManager* m, IOBXmbTreeItemCallback*, bool) {
+        std::string command = FileCommand(e.Word(2), e.Word(1));
+        return Referenced(new COBXmbMusicItem(m, Text(e, 1), Text(e, 0), command.c_str(), 0, 0, 2.0f, 255, false));
+    });
     RegisterXmbItemKind("photofolder",
                         [](const SXmbEntry& e, IOBXmbGuiManager* m, IOBXmbTreeItemCallback* p, bool top) {
                             return Referenced(new COBXmbPhotoFolderItem(m, p, Text(e, 0), Text(e, 1), Text(e, 2),
                                                                         Text(e, 3), 0, 0, 2.0f, 255, false, top));
                         });
+}
+
+// The audio files (.mp3, .wma, .wav in any case) of a folder, in name order.
+std::vector<std::string> MusicFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const char* dot = std::strrchr(entry->d_name, '.');
+            if (dot && (!strcasecmp(dot, ".mp3") || !strcasecmp(dot, ".wma") || !strcasecmp(dot, ".wav")))
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a music item's tag task found, once it has run.
+void TraceMusic(CXmbHostMenuManager* host, unsigned long clock, const std::string& path, IOBXmbItem* item) {
+    CComPtr<IOBXmbMusicItem> music;
+    if (FAILED(item->QueryInterface(IID_IOBXmbMusicItem, reinterpret_cast<void**>(&music))) || !music ||
+        !music->GetValid())
+        return;
+    const char *title, *album, *artist, *genre;
+    ULONG year, length;
+    music->GetTitle(&title);
+    music->GetAlbum(&album);
+    music->GetArtist(&artist);
+    music->GetGenre(&genre);
+    music->GetYear(&year);
+    music->GetTrackLength(&length);
+    host->Log("clock " + std::to_string(clock) + " music " + path + " valid title \"" + title + "\" album \"" + album +
+              "\" artist \"" + artist + "\" genre \"" + genre + "\" year " + std::to_string(year) + " length " +
+              std::to_string(length));
 }
 
 void TraceItem(CXmbHostMenuManager* host, unsigned long clock, const std::string& path, IOBXmbItem* item) {
@@ -111,6 +155,7 @@ void TraceItem(CXmbHostMenuManager* host, unsigned long clock, const std::string
         snprintf(line + n, sizeof line - n, " open %d cur %d level %d", tree->IsOpen() ? 1 : 0, tree->CurrentSubItem(),
                  tree->Level());
     host->Log(line);
+    TraceMusic(host, clock, path, item);
     if (tree) {
         int i = 0;
         tree->ForEachSubItem([&](IOBXmbItem* child) { TraceItem(host, clock, path + "." + std::to_string(i++), child); });
@@ -335,6 +380,18 @@ HRESULT CXmbHostMenuManager::Populate() {
                 : new COBXmbBaseMenuItem(Text(entry, 0), Text(entry, 1), Text(entry, 2), (float)x, 113, 72, 80,
                                          2.0f, 0, false);
         category->Open(static_cast<IOBXmbGuiManager*>(this));
+        if (entry.kind == "musiccategory") {
+            const std::string& folder = entry.Word(3);
+            for (const std::string& name : MusicFiles(folder)) {
+                std::string path = folder + "/" + name;
+                auto* item = new COBXmbMusicItem(static_cast<IOBXmbGuiManager*>(this), path.c_str(), name.c_str(), "",
+                                                 0, 0, 2.0f, 255, false);
+                item->AddRef();
+                item->Open(static_cast<IOBXmbGuiManager*>(this));
+                category->InsertItem(-1, item);
+                item->Release();
+            }
+        }
         for (const SXmbEntry& child : entry.children) {
             IOBXmbItem* item = MakeItem(child, category, true);
             if (!item) continue;
