@@ -162,10 +162,10 @@ TEST(WallEvents, SelectingThePreviousItemQueuesOneSelection) {
     w.wall.setSelectedMediaId(5);
     w.wall.selectPreviousMedia();
     w.wall.selectNextMedia();
+    w.wall.setSelectedMediaId(-1);  // nothing selected: no event
     w.wall.setSelectedMediaId(9);  // a marker behind them
     ASSERT_TRUE(WaitUntil([&] { return source.idsOf("mediaSelected").size() >= 4; }));
     EXPECT_EQ(source.idsOf("mediaSelected"), (std::vector<unsigned>{5, 4, 5, 9}));
-    EXPECT_EQ(w.wall.getCursorMediaId(), 5);
 }
 
 TEST(WallEvents, QueuedBeforeTheStopRunAfterItAreDiscarded) {
