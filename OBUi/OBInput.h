@@ -69,3 +69,6 @@ HRESULT OBCreateInputManager(IOBInputManager** out);
 // the filter's result when it swallowed the record. Click synthesis after a
 // release is the provider's: it dispatches the click record through here too.
 HRESULT OBDispatchInputRecord(IOBInputManager* mgr, const char* record);
+// The same for a record the caller has already told to be a mouse record
+// (down the consumer stack) or not (to the focus).
+HRESULT OBDispatchInputRecord(IOBInputManager* mgr, const char* record, bool mouse);

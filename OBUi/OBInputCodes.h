@@ -3,6 +3,56 @@
 
 #include "OBTypes.h"
 
+#if defined(_WIN32) && !defined(WELKARA)
+// The Windows installer's numbering: most key codes one higher than the
+// shell's, the mouse codes two higher and the pointer controls one lower.
+enum EInputCode {
+    EInputCode_Control = 128,
+    EInputCode_Alt = 129,
+    EInputCode_Shift = 130,
+    EInputCode_CapsLock = 132,
+    EInputCode_Backspace = 133,
+    EInputCode_Delete = 134,
+    EInputCode_F1 = 135,
+    EInputCode_F2, EInputCode_F3, EInputCode_F4, EInputCode_F5, EInputCode_F6,
+    EInputCode_F7, EInputCode_F8, EInputCode_F9, EInputCode_F10, EInputCode_F11,
+    EInputCode_F12 = 146,
+    EInputCode_Left = 147,
+    EInputCode_Right = 148,
+    EInputCode_Up = 149,
+    EInputCode_Down = 150,
+    EInputCode_PageUp = 151,
+    EInputCode_PageDown = 152,
+    EInputCode_MainMenu = 153,
+    EInputCode_Escape = 154,
+    EInputCode_Back = 155,
+    EInputCode_Ok = 156,
+    EInputCode_Power = 157,
+    EInputCode_Next = 158,
+    EInputCode_PlayPause = 159,
+    EInputCode_Play = 160,
+    EInputCode_Pause = 161,
+    EInputCode_Previous = 162,
+    EInputCode_Stop = 163,
+    EInputCode_FastForward = 164,
+    EInputCode_Rewind = 165,
+    EInputCode_VolumeUp = 166,
+    EInputCode_VolumeDown = 167,
+    EInputCode_Mute = 168,
+    EInputCode_Notify = 176,
+    EInputCode_Super = 177,
+    EInputCode_Custom8 = 178,  // show the pointer
+    EInputCode_Custom9 = 179,  // hide the pointer
+    EInputCode_UserEvent = 180,
+    EInputCode_MouseMove = 185,
+    EInputCode_MouseDown = 186,
+    EInputCode_MouseUp = 187,
+    EInputCode_Click = 188,
+    EInputCode_Wheel = 189,
+    EInputCode_DoubleClick = 190,
+    EInputCode_Release = 255,
+};
+#else
 enum EInputCode {
     EInputCode_Control = 128,
     EInputCode_Alt = 129,
@@ -60,6 +110,7 @@ enum EInputCode {
     EInputCode_Custom12 = 200,
     EInputCode_Release = 255,
 };
+#endif
 
 // Modifier byte of key records.
 enum {
@@ -70,7 +121,7 @@ enum {
 
 // The 28-byte little-endian mouse record; also the layout remote clients send.
 typedef struct _tagSOBIPMouseEvent {
-    uint8_t type;  // 183 move .. 188 double click
+    uint8_t type;  // EInputCode_MouseMove .. EInputCode_DoubleClick
     uint8_t padding0[3];
     int32_t button;        // 0 left, 1 right, 2 middle
     uint32_t buttonFlags;  // held buttons: 1 left, 2 right, 4 middle
@@ -87,7 +138,8 @@ static_assert(sizeof(SOBIPMouseEvent) == 28, "mouse record layout");
 // readers of records that come from outside never look further.
 #define OB_INPUT_RECORD_MAX_SIZE 256
 
-// Mouse records travel down the consumer stack; everything else goes to the focus.
+// Mouse records travel down the consumer stack; everything else goes to the
+// focus. (The Windows input provider says itself which of its records are.)
 inline bool OBIsMouseRecord(const char* record) {
     const uint8_t code = (uint8_t)record[0];
     return code >= EInputCode_MouseMove && code <= EInputCode_DoubleClick;

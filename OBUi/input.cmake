@@ -5,3 +5,15 @@ add_library(obui STATIC
 )
 target_include_directories(obui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(obui PUBLIC obsystem)
+
+# The window-message input of the Windows programs, without the system:
+# key table, mouse records, clicks and the record queue.
+add_library(obwindowinput STATIC ${CMAKE_CURRENT_LIST_DIR}/ob_window_input.cpp)
+target_include_directories(obwindowinput PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(obwindowinput PUBLIC obsystem Threads::Threads)
+if(WIN32)
+  tamboro_add_welkara(obwindowinput)
+endif()
+if(WIN32)
+  tamboro_add_welkara(obui)
+endif()

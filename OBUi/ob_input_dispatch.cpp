@@ -2,6 +2,10 @@
 #include "OBInputCodes.h"
 
 HRESULT OBDispatchInputRecord(IOBInputManager* mgr, const char* record) {
+    return OBDispatchInputRecord(mgr, record, record && OBIsMouseRecord(record));
+}
+
+HRESULT OBDispatchInputRecord(IOBInputManager* mgr, const char* record, bool mouse) {
     if (!mgr || !record) return E_INVALIDARG;
 
     CComPtr<IOBInputFilter> filter;
@@ -9,7 +13,7 @@ HRESULT OBDispatchInputRecord(IOBInputManager* mgr, const char* record) {
     HRESULT hr = filter ? filter->PreProcess(record) : S_FALSE;
     if (hr != S_FALSE) return hr;
 
-    if (OBIsMouseRecord(record)) {
+    if (mouse) {
         ULONG count = 0;
         mgr->GetConsumerCount(&count);
         for (ULONG i = 0; i < count; mgr->GetConsumerCount(&count)) {

@@ -1,0 +1,167 @@
+// The Windows input provider with the real input manager: records posted
+// through its pipe and the window messages, delivered one per ProcessInput
+// with the clicks the releases make. Built in the installer's numbering
+// and in the earlier build's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gdi_keyboard_input_provider.h"
+
+namespace {
+
+// Writes down the code of every record and passes it on (or takes it).
+class RecordingConsumer : public IOBInputConsumer {
+public:
+    explicit RecordingConsumer(HRESULT answer = S_FALSE) : m_answer(answer) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }  // lives on the test's stack
+    ULONG Release() override { return 1; }
+    HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
+    HRESULT ReleaseInputManager() override { return S_OK; }
+    HRESULT Process(const char* record) override {
+        codes.push_back((uint8_t)record[0]);
+        if ((uint8_t)record[0] == EInputCode_Release) codes.push_back((uint8_t)record[1]);
+        return (uint8_t)record[0] == m_declined ? (HRESULT)0x20010001 : m_answer;
+    }
+    HRESULT OnFocus() override { return S_OK; }
+    HRESULT OnLostFocus() override { return S_OK; }
+    HRESULT LeaveInputManager() override { return S_OK; }
+
+    std::vector<int> codes;
+    int m_declined = -1;  // a code answered as not taken by a mouse consumer
+
+private:
+    HRESULT m_answer;
+};
+
+class GdiInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(S_OK, OBCreateInputManager(&manager));
+        manager->Open();
+        provider.p = new CGDIKeyboardInputProvider(nullptr);
+        provider.p->AddRef();
+        ASSERT_EQ(S_OK, provider->QueryInterface(IID_IOBInputPipe, (void**)&pipe));
+        provider->Open(manager);
+    }
+    void TearDown() override {
+        provider->Close();
+        if (manager) manager->Close();
+    }
+    // Posts the window message and hands out every record it queued.
+    void Message(UINT message, WPARAM wParam, LPARAM lParam) {
+        ASSERT_TRUE(OBPostWindowInput(pipe, message, wParam, lParam));
+    }
+    void Mouse(uint8_t code, int x, int y) {
+        SOBIPMouseEvent event = OBMouseRecord(code, (uint32_t)(y << 16 | x));
+        char record[OB_INPUT_RECORD_MAX_SIZE] = {};
+        std::memcpy(record, &event, sizeof event);
+        pipe->PostInput(record);
+    }
+    void Deliver(int records) {
+        for (int i = 0; i < records; ++i) ASSERT_EQ(S_OK, provider->ProcessInput());
+    }
+
+    CComPtr<IOBInputManager> manager;
+    CComPtr<IOBInputProvider> provider;
+    CComPtr<IOBInputPipe> pipe;
+};
+
+}  // namespace
+
+TEST_F(GdiInput, QuickClicksAtOneSpotMakeAClickAndADoubleClick) {
+    RecordingConsumer consumer;
+    manager->AddConsumer(&consumer, nullptr);
+    Mouse(EInputCode_MouseMove, 50, 60);
+    Mouse(EInputCode_MouseDown, 50, 60);
+    Mouse(EInputCode_MouseUp, 50, 60);
+    Mouse(EInputCode_MouseDown, 51, 60);
+    Mouse(EInputCode_MouseUp, 51, 60);
+    Deliver(5);
+    const int move = EInputCode_MouseMove, down = EInputCode_MouseDown, up = EInputCode_MouseUp,
+              click = EInputCode_Click, dbl = EInputCode_DoubleClick;
+    EXPECT_EQ((std::vector<int>{move, down, up, click, down, up, click, dbl}), consumer.codes);
+#if defined(_WIN32) && !defined(WELKARA)
+    EXPECT_EQ((std::vector<int>{185, 186, 187, 188, 186, 187, 188, 190}), consumer.codes);
+#else
+    EXPECT_EQ((std::vector<int>{183, 184, 185, 186, 184, 185, 186, 188}), consumer.codes);
+#endif
+    manager->RemoveConsumer(&consumer);
+}
+
+TEST_F(GdiInput, ASlowReleaseOrADeclinedOneMakesNoClick) {
+    RecordingConsumer consumer;
+    manager->AddConsumer(&consumer, nullptr);
+    Mouse(EInputCode_MouseMove, 10, 10);
+    Mouse(EInputCode_MouseDown, 10, 10);
+    Deliver(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Mouse(EInputCode_MouseUp, 10, 10);
+    Deliver(1);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseMove, EInputCode_MouseDown, EInputCode_MouseUp}), consumer.codes);
+
+    consumer.codes.clear();
+    consumer.m_declined = EInputCode_MouseUp;
+    Mouse(EInputCode_MouseDown, 10, 10);
+    Mouse(EInputCode_MouseUp, 10, 10);
+    Deliver(2);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseDown, EInputCode_MouseUp}), consumer.codes);
+    manager->RemoveConsumer(&consumer);
+}
+
+TEST_F(GdiInput, MouseRecordsPassEveryConsumerKeysOnlyTheFocusedOne) {
+    RecordingConsumer bottom, top;
+    manager->AddConsumer(&bottom, nullptr);
+    manager->AddConsumer(&top, nullptr);  // focused
+    Mouse(EInputCode_MouseMove, 1, 1);
+    char key[OB_INPUT_RECORD_MAX_SIZE] = {'k', 0, 0};
+    pipe->PostInput(key);
+    // A posted click code is no mouse record for the provider.
+    char posted[OB_INPUT_RECORD_MAX_SIZE] = {(char)EInputCode_Click};
+    pipe->PostInput(posted);
+    Deliver(3);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseMove, 'k', EInputCode_Click}), top.codes);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseMove}), bottom.codes);
+    manager->RemoveConsumer(&top);
+    manager->RemoveConsumer(&bottom);
+}
+
+TEST_F(GdiInput, WindowMessagesBecomeRecords) {
+    RecordingConsumer consumer;
+    manager->AddConsumer(&consumer, nullptr);
+    Message(WM_KEYDOWN, VK_SHIFT, 0);
+    Message(WM_SYSKEYDOWN, VK_F10, 0);
+    Message(WM_KEYDOWN, VK_SPACE, 0);  // no record
+    Message(WM_LBUTTONDOWN, 0, MAKELPARAM(300, 200));
+    Message(WM_KEYUP, 'Q', 0);
+    EXPECT_FALSE(OBPostWindowInput(pipe, WM_RBUTTONDOWN, 0, 0));
+    Deliver(4);
+    EXPECT_EQ((std::vector<int>{EInputCode_Shift, EInputCode_F10, EInputCode_MouseDown, EInputCode_Release, 'q'}),
+              consumer.codes);
+    manager->RemoveConsumer(&consumer);
+}
+
+TEST_F(GdiInput, CloseEndsAWaitingCallAndRefusesLaterOnes) {
+    std::atomic<HRESULT> waited{E_PENDING};
+    std::thread waiter([&] { waited = provider->ProcessInput(); });
+    for (int i = 0; i < 500 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(provider->IsBusy());
+#ifndef WELKARA
+    // A second caller is kept out while the first waits.
+    EXPECT_EQ(E_FAIL, provider->ProcessInput());
+#endif
+    provider->Close();
+    waiter.join();
+    EXPECT_EQ(S_FALSE, waited.load());
+    EXPECT_FALSE(provider->IsBusy());
+    EXPECT_EQ(E_FAIL, provider->ProcessInput());
+}
