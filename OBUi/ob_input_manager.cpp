@@ -10,9 +10,14 @@ HRESULT COBInputManager::QueryInterface(REFIID iid, void** out) {
 HRESULT COBInputManager::Open() { return S_OK; }
 
 HRESULT COBInputManager::Close() {
-    while (!m_vxCsmrs.empty()) {
-        IOBInputConsumer* top = m_vxCsmrs.front();
-        m_vxCsmrs.erase(m_vxCsmrs.begin());
+    for (;;) {
+        IOBInputConsumer* top;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_vxCsmrs.empty()) break;
+            top = m_vxCsmrs.front();
+            m_vxCsmrs.erase(m_vxCsmrs.begin());
+        }
         top->ReleaseInputManager();
         top->Release();
     }
@@ -21,17 +26,19 @@ HRESULT COBInputManager::Close() {
 }
 
 HRESULT COBInputManager::SetInputFilter(IOBInputFilter* filter) {
-    IOBInputFilter* old = m_filter;
-    m_filter = nullptr;
-    if (old) old->Release();
-    if (filter) {
-        filter->AddRef();
+    if (filter) filter->AddRef();
+    IOBInputFilter* old;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        old = m_filter;
         m_filter = filter;
     }
+    if (old) old->Release();
     return S_OK;
 }
 
 HRESULT COBInputManager::GetInputFilter(IOBInputFilter** out) {
+    std::lock_guard<std::mutex> hold(m_lock);
     *out = m_filter;
     if (m_filter) m_filter->AddRef();
     return S_OK;
@@ -45,38 +52,61 @@ int COBInputManager::Find(IOBInputConsumer* consumer) const {
 HRESULT COBInputManager::AddConsumer(IOBInputConsumer* consumer, IOBInputConsumer* after) {
     if (!consumer) return E_INVALIDARG;
     if (after) {
+        std::lock_guard<std::mutex> hold(m_lock);
         int at = Find(after);
         if (at < 0) return E_FAIL;
         m_vxCsmrs.insert(m_vxCsmrs.begin() + at + 1, consumer);
         consumer->AddRef();
         return S_OK;
     }
-    if (!m_vxCsmrs.empty()) m_vxCsmrs.front()->OnLostFocus();
-    m_vxCsmrs.insert(m_vxCsmrs.begin(), consumer);
-    consumer->AddRef();
+    {
+        CComPtr<IOBInputConsumer> oldTop;
+        if (SUCCEEDED(GetFocusedConsumer(&oldTop))) oldTop->OnLostFocus();
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_vxCsmrs.insert(m_vxCsmrs.begin(), consumer);
+        consumer->AddRef();
+    }
     consumer->OnFocus();
     return S_OK;
 }
 
 HRESULT COBInputManager::RemoveConsumer(IOBInputConsumer* consumer) {
-    int at = Find(consumer);
-    if (at < 0) return E_FAIL;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (Find(consumer) < 0) return E_FAIL;
+    }
     consumer->ReleaseInputManager();
-    // The consumer may have changed the stack in its callback: look again.
-    at = Find(consumer);
-    if (at < 0) return S_OK;
-    m_vxCsmrs.erase(m_vxCsmrs.begin() + at);
+    IOBInputConsumer* newTop = nullptr;
+    {
+        // The consumer may have changed the stack in its callback, and another
+        // thread may have removed it meanwhile: look again.
+        std::lock_guard<std::mutex> hold(m_lock);
+        int at = Find(consumer);
+        if (at < 0) return S_OK;
+        m_vxCsmrs.erase(m_vxCsmrs.begin() + at);
+        if (at == 0 && !m_vxCsmrs.empty()) {
+            newTop = m_vxCsmrs.front();
+            newTop->AddRef();
+        }
+    }
     consumer->Release();
-    if (at == 0 && !m_vxCsmrs.empty()) m_vxCsmrs.front()->OnFocus();
+    if (newTop) {
+        newTop->OnFocus();
+        newTop->Release();
+    }
     return S_OK;
 }
 
 HRESULT COBInputManager::GetConsumerCount(ULONG* out) {
+    std::lock_guard<std::mutex> hold(m_lock);
     *out = (ULONG)m_vxCsmrs.size();
     return S_OK;
 }
 
 HRESULT COBInputManager::GetFocusedConsumer(IOBInputConsumer** out) {
+    std::lock_guard<std::mutex> hold(m_lock);
     if (m_vxCsmrs.empty()) return E_FAIL;
     *out = m_vxCsmrs.front();
     (*out)->AddRef();
@@ -84,6 +114,7 @@ HRESULT COBInputManager::GetFocusedConsumer(IOBInputConsumer** out) {
 }
 
 HRESULT COBInputManager::GetConsumer(ULONG index, IOBInputConsumer** out) {
+    std::lock_guard<std::mutex> hold(m_lock);
     if (index >= m_vxCsmrs.size()) return E_FAIL;
     *out = m_vxCsmrs[index];
     (*out)->AddRef();
@@ -91,24 +122,32 @@ HRESULT COBInputManager::GetConsumer(ULONG index, IOBInputConsumer** out) {
 }
 
 HRESULT COBInputManager::MoveToTop(IOBInputConsumer* consumer) {
-    int at = Find(consumer);
-    if (at < 0) return E_FAIL;
-    if (at == 0) return S_FALSE;
-    IOBInputConsumer* oldTop = m_vxCsmrs.front();
-    m_vxCsmrs.erase(m_vxCsmrs.begin() + at);
-    m_vxCsmrs.insert(m_vxCsmrs.begin(), consumer);
+    IOBInputConsumer* oldTop;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        int at = Find(consumer);
+        if (at < 0) return E_FAIL;
+        if (at == 0) return S_FALSE;
+        oldTop = m_vxCsmrs.front();
+        oldTop->AddRef();
+        m_vxCsmrs.erase(m_vxCsmrs.begin() + at);
+        m_vxCsmrs.insert(m_vxCsmrs.begin(), consumer);
+    }
     oldTop->OnLostFocus();
+    oldTop->Release();
     consumer->OnFocus();
     return S_OK;
 }
 
 HRESULT COBInputManager::PopConsumerTo(IOBInputConsumer* target) {
-    if (m_vxCsmrs.empty() || m_vxCsmrs.front() == target) return S_FALSE;
-    while (!m_vxCsmrs.empty() && m_vxCsmrs.front() != target) {
-        CComPtr<IOBInputConsumer> top(m_vxCsmrs.front());
+    CComPtr<IOBInputConsumer> top;
+    if (FAILED(GetFocusedConsumer(&top)) || top.p == target) return S_FALSE;
+    while (top.p != target) {
         if (top->LeaveInputManager() == S_FALSE) break;
         // A consumer that claims to leave but stays on top would loop forever.
-        if (!m_vxCsmrs.empty() && m_vxCsmrs.front() == top.p) break;
+        CComPtr<IOBInputConsumer> next;
+        if (FAILED(GetFocusedConsumer(&next)) || next.p == top.p) break;
+        top = next;
     }
     return S_OK;
 }

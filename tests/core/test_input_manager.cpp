@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OBInput.h"
@@ -224,6 +226,67 @@ TEST_F(InputManagerTest, CloseReleasesEverything) {
     IOBInputFilter* f = reinterpret_cast<IOBInputFilter*>(1);
     mgr->GetInputFilter(&f);
     EXPECT_EQ(f, nullptr);
+}
+
+// Counts what reaches it; safe to call from any thread.
+class CCountingConsumer final : public IOBInputConsumer {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
+    HRESULT ReleaseInputManager() override { return ++released, S_OK; }
+    HRESULT Process(const char*) override { return ++processed, S_FALSE; }
+    HRESULT OnFocus() override { return S_OK; }
+    HRESULT OnLostFocus() override { return S_OK; }
+    HRESULT LeaveInputManager() override { return S_OK; }
+    LONG Count() const { return m_nRef; }
+    std::atomic<int> released{0}, processed{0};
+
+private:
+    LONG m_nRef = 0;
+};
+
+// A screen leaves on the main thread while the input thread dispatches and a
+// second thread changes the stack: the stack stays whole and each consumer is
+// let go once for each time it was added.
+TEST_F(InputManagerTest, StackChangesFromSeveralThreadsKeepItWhole) {
+    CComPtr<CCountingConsumer> base(new CCountingConsumer), moving(new CCountingConsumer),
+        leaving(new CCountingConsumer);
+    mgr->AddConsumer(base, nullptr);
+    constexpr int kRounds = 2000;
+    std::atomic<bool> done{false};
+    std::thread input([&] {
+        SOBIPMouseEvent m = Mouse(EInputCode_MouseMove);
+        // Every consumer passes the mouse on, so it reaches the base each round.
+        for (int rounds = 0; !done || rounds < 1000; ++rounds) {
+            OBDispatchInputRecord(mgr, kKey);
+            OBDispatchInputRecord(mgr, reinterpret_cast<const char*>(&m));
+        }
+    });
+    std::thread changer([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            mgr->AddConsumer(moving, nullptr);
+            mgr->MoveToTop(base);
+            mgr->RemoveConsumer(moving);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        mgr->AddConsumer(leaving, i % 2 ? base.p : nullptr);
+        mgr->RemoveConsumer(leaving);
+    }
+    changer.join();
+    done = true;
+    input.join();
+
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(moving->released, kRounds);
+    EXPECT_EQ(leaving->released, kRounds);
+    EXPECT_GE(base->processed, 1000);
+    EXPECT_EQ(moving->Count(), 1);
+    EXPECT_EQ(leaving->Count(), 1);
 }
 
 }  // namespace

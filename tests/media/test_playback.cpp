@@ -112,7 +112,9 @@ TEST_P(MediaPlaybackTest, PlaysToTheEndWithTheExpectedEventsAndSound) {
     // converter's rounding.
     long slack = outputRate == c.rate ? 0 : 2 * 2;
     EXPECT_NEAR((double)reference.size(), (double)played.size(), (double)slack);
-    if (outputRate == c.rate && c.navigator == EOBNavigatorType_Mp3) EXPECT_EQ(0, match.lag);
+    if (outputRate == c.rate && c.navigator == EOBNavigatorType_Mp3) {
+        EXPECT_EQ(0, match.lag);
+    }
     double referenceMs = reference.size() / 2 * 1000.0 / outputRate;
     double leadInMs = c.navigator == EOBNavigatorType_Mp3 ? 2.0 * 1152 * 1000 / c.rate : 0.0;
     EXPECT_NEAR(kSeconds * 1000, referenceMs, 100.0 + leadInMs);
