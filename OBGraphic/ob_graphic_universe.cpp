@@ -169,7 +169,6 @@ HRESULT COBGraphicUniverse::Close() {
     ReleaseDfb(m_layer);
     ReleaseDfb(m_screen);
     ReleaseDfb(m_dfb);
-    m_bFramePending = false;
     m_bShown = false;
     return S_OK;
 }
@@ -407,35 +406,36 @@ DWORD COBGraphicUniverse::RunCycle() {
         for (IOBGraphicObject* obj : m_vxSnapshot) obj->AddRef();
     }
 
-    if (m_bFramePending && m_surface) {
-        m_surface->Flip(m_surface, &m_rgFrame, DSFLIP_BLIT);
-        if (!m_bShown && m_win) {
-            // The window shows up with its first complete frame.
-            m_win->SetOpacity(m_win, 255);
-            m_bShown = true;
-            NoteFirstFrame();
-        }
-    }
-    m_bFramePending = false;
-
     for (IOBGraphicObject* obj : m_vxSnapshot) {
         obj->Clock();
         obj->Release();
     }
     m_vxSnapshot.clear();
 
+    // A frame is flipped in the cycle that drew it: waiting for the next
+    // cycle would show every change one cycle late.
+    bool drawn = false;
+    DFBRegion region = {0, 0, 0, 0};
     if (m_nDropFrames.load() == 0 && m_surface) {
         std::lock_guard<std::mutex> objects(m_ObjectMutex);
         std::lock_guard<std::mutex> valid(m_validMutex);
         if (m_bInvalid) {
             const DFBRectangle rc = m_rcInvalid;
-            const DFBRegion region = {rc.x, rc.y, rc.x + rc.w + 1, rc.y + rc.h + 1};
+            region = DFBRegion{rc.x, rc.y, rc.x + rc.w + 1, rc.y + rc.h + 1};
             m_surface->SetClip(m_surface, &region);
             m_surface->Clear(m_surface, 0, 0, 0, 0);
             for (IOBGraphicObject* obj : m_vxObjs) obj->Draw(m_surface, &rc);
             m_bInvalid = FALSE;
-            m_rgFrame = region;
-            m_bFramePending = true;
+            drawn = true;
+        }
+    }
+    if (drawn) {
+        m_surface->Flip(m_surface, &region, DSFLIP_BLIT);
+        if (!m_bShown && m_win) {
+            // The window shows up with its first complete frame.
+            m_win->SetOpacity(m_win, 255);
+            m_bShown = true;
+            NoteFirstFrame();
         }
     }
 

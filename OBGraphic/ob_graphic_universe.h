@@ -88,8 +88,6 @@ private:
 
     // Render thread state.
     std::vector<IOBGraphicObject*> m_vxSnapshot;
-    bool m_bFramePending = false;
-    DFBRegion m_rgFrame = {0, 0, 0, 0};
     bool m_bShown = false;
     // Wakes the render thread's sleep on Stop.
     std::mutex m_sleepMutex;

@@ -257,9 +257,7 @@ TEST_F(UniverseTest, WindowStaysInvisibleUntilTheFirstFlip) {
     m_impl->RunCycle();  // nothing to draw yet
     EXPECT_EQ(0, WindowOpacity());
     Invalidate(0, 0, 1024, 600);
-    m_impl->RunCycle();  // draws the frame, flips it on the next cycle
-    EXPECT_EQ(0, WindowOpacity());
-    m_impl->RunCycle();
+    m_impl->RunCycle();  // draws the frame and flips it in the same cycle
     EXPECT_EQ(255, WindowOpacity());
 
     // The composed screen shows the window's frame.
@@ -348,7 +346,7 @@ TEST_F(UniverseTest, RenderThreadClocksDrawsAndShowsTheWindow) {
     ASSERT_EQ(S_OK, m_universe->Stop());
     EXPECT_TRUE(m_impl->IsStopped());
     EXPECT_EQ(255, WindowOpacity());
-    EXPECT_GE(a->m_clocks.load(), 2);
+    EXPECT_GE(a->m_clocks.load(), 1);  // shown by the cycle that drew it
     EXPECT_EQ(1, a->m_draws.load());
     EXPECT_EQ(kBlue, Pixel(10, 10));
 
