@@ -1,5 +1,6 @@
 #include "ob_wallpaper.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,25 @@ IDirectFBSurface* CreatePictureSurface(IDirectFB* dfb, const char* path, int w, 
     }
     provider->Release(provider);
     return surface;
+}
+
+// True when every pixel of an ARGB surface has alpha 255.
+bool IsOpaque(IDirectFBSurface* surface) {
+    int w = 0, h = 0;
+    void* data = nullptr;
+    int pitch = 0;
+    if (!surface || surface->GetSize(surface, &w, &h) != DFB_OK ||
+        surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK)
+        return false;
+    bool opaque = true;
+    for (int y = 0; y < h && opaque; y++) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + (size_t)y * pitch);
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < w; x++) all &= row[x];
+        opaque = (all & 0xFF000000u) == 0xFF000000u;
+    }
+    surface->Unlock(surface);
+    return opaque;
 }
 
 IDirectFB* DirectFBOf(IOBGraphicUniverse* universe) {
@@ -102,7 +122,7 @@ HRESULT CNorvikWallpaper::JoinUniverse(IOBGraphicUniverse* universe) {
     }
     m_strWallpaper.clear();
     IDirectFB* dfb = DirectFBOf(m_pUniverse);
-    m_pSurfaceBack = CreatePictureSurface(dfb, background.c_str(), (int)m_fWidth, (int)m_fHeight, true);
+    SetBasePicture(CreatePictureSurface(dfb, background.c_str(), (int)m_fWidth, (int)m_fHeight, true));
     if (dfb) dfb->Release(dfb);
     return S_OK;
 }
@@ -110,7 +130,7 @@ HRESULT CNorvikWallpaper::JoinUniverse(IOBGraphicUniverse* universe) {
 HRESULT CNorvikWallpaper::LeaveUniverse() {
     if (m_pUniverse) m_pUniverse->Release();
     m_pUniverse = nullptr;
-    ReleaseSurface(m_pSurfaceBack);
+    SetBasePicture(nullptr);
     if (m_guiMgr) m_guiMgr->Release();
     m_guiMgr = nullptr;
     return S_OK;
@@ -149,11 +169,21 @@ HRESULT CNorvikWallpaper::Draw(IDirectFBSurface* target, const DFBRectangle*) {
     if (!target || m_fAlpha == 0) return S_OK;
     IDirectFBSurface* picture = m_sxWallpaper.empty() ? m_pSurfaceBack : m_sxWallpaper.back();
     if (!picture) return S_OK;
-    target->SetColor(target, 255, 255, 255, AlphaByte(m_fAlpha));
-    target->SetBlittingFlags(target, DSBLIT_BLEND_COLORALPHA);
+    const unsigned char alpha = AlphaByte(m_fAlpha);
+    target->SetColor(target, 255, 255, 255, alpha);
+    // An opaque picture at full alpha blends to its own pixels: a plain copy
+    // gives the same frame without the blender's cost.
+    const bool copy = alpha == 255 && picture == m_pSurfaceBack && m_bBackOpaque;
+    target->SetBlittingFlags(target, copy ? DSBLIT_NOFX : DSBLIT_BLEND_COLORALPHA);
     target->SetPorterDuff(target, DSPD_NONE);
     target->Blit(target, picture, nullptr, 0, 0);
     return S_OK;
+}
+
+void CNorvikWallpaper::SetBasePicture(IDirectFBSurface* surface) {
+    ReleaseSurface(m_pSurfaceBack);
+    m_pSurfaceBack = surface;
+    m_bBackOpaque = IsOpaque(surface);
 }
 
 HRESULT CNorvikWallpaper::SetWallpaper(const char* path, EWPStyle style) {
@@ -180,8 +210,7 @@ HRESULT CNorvikWallpaper::SetWallpaper(const char* path, EWPStyle style) {
                 DFBRectangle rc = {SCREEN_WIDTH / 2 - w / 2, SCREEN_HEIGHT / 2 - h / 2, w, h};
                 provider->RenderTo(provider, surface, &rc);
             }
-            ReleaseSurface(m_pSurfaceBack);
-            m_pSurfaceBack = surface;
+            SetBasePicture(surface);
             m_strWallpaper = path ? path : "";
         }
         provider->Release(provider);

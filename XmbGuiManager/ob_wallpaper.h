@@ -46,11 +46,13 @@ protected:
 
 private:
     void InvalidateScreen();
+    void SetBasePicture(IDirectFBSurface* surface);
 
     LONG m_nRef = 0;
     IOBGraphicUniverse* m_pUniverse = nullptr;
     IOBXmbGuiManager* m_guiMgr;
     IDirectFBSurface* m_pSurfaceBack = nullptr;
+    bool m_bBackOpaque = false;  // every pixel of the base picture has alpha 255
     DFBRectangle m_desRect;
     std::vector<IDirectFBSurface*> m_sxWallpaper;  // the back is the top
     float m_fx, m_fy, m_fWidth, m_fHeight;

@@ -120,6 +120,27 @@ TEST_F(WallpaperTest, PictureStylesFillTheScreen) {
     EXPECT_PRED2(PixelNear, PixelAt(target, 10, 300), kGreen);
 }
 
+TEST_F(WallpaperTest, OpaquePictureReplacesWhatIsBelowAndAFadedOneBlends) {
+    Join();
+    ASSERT_EQ(wallpaper->SetWallpaper("pictures/bands2048x600.png", IOBWallpaperControl::EWPStyle_Stretch), S_OK);
+    DFBRectangle screen = {0, 0, 1024, 600};
+    struct {
+        int alpha;
+        uint32_t red, white;  // colour of the bands at x 128 and 896, drawn over blue
+    } cases[] = {
+        {255, 0xFF0000, 0xFFFFFF},
+        {128, 0x80007F, 0x8080FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        wallpaper->SetAlpha(c.alpha, true);
+        target->Clear(target, 0, 0, 255, 255);
+        wallpaper->Draw(target, &screen);
+        EXPECT_PRED2(PixelNear, PixelAt(target, 128, 300) & 0xFFFFFF, c.red);
+        EXPECT_PRED2(PixelNear, PixelAt(target, 896, 300) & 0xFFFFFF, c.white);
+    }
+}
+
 TEST_F(WallpaperTest, PushedPictureCoversTheBaseUntilPopped) {
     Join();
     wallpaper->SetWallpaper("pictures/bands2048x600.png", IOBWallpaperControl::EWPStyle_Stretch);
