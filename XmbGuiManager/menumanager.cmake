@@ -36,3 +36,7 @@ target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(obmenumanager PUBLIC
     obinclude obconsole obdomainregistry oblanguage obui obgraphic obxml obsettings obsystem
     PkgConfig::OBMM_DIRECTFB Threads::Threads ${CMAKE_DL_LIBS})
+
+# Media factories that open the media module beside the program on first use.
+add_library(obmedialoader STATIC ${CMAKE_CURRENT_LIST_DIR}/ob_media_loader.cpp)
+target_link_libraries(obmedialoader PUBLIC obinclude obsystem ${CMAKE_DL_LIBS})

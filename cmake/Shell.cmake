@@ -15,16 +15,26 @@ add_library(obtamboroserver STATIC ${shell_top}/tamboro_server.cpp)
 target_include_directories(obtamboroserver PUBLIC ${shell_top})
 target_link_libraries(obtamboroserver PUBLIC obshellbox obui obxml obinclude obsystem Threads::Threads)
 
+# The component environment of the screen calls the media factories. The
+# program opens them as a module beside itself when it first creates a media
+# component, so a start that plays nothing loads no codec library.
 if(TARGET obnavigator)
-  set(shell_media obnavigator)
+  add_library(obmediamodule MODULE ${CMAKE_SOURCE_DIR}/Navigator/media_module.cpp)
+  set_target_properties(obmediamodule PROPERTIES OUTPUT_NAME obmedia PREFIX lib
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Only the entry point is exported; the module's copies of our code stay its own.
+  target_link_options(obmediamodule PRIVATE -Wl,--exclude-libs,ALL)
+  target_link_libraries(obmediamodule PRIVATE obnavigator obmediaio)
+  set(shell_media obmedialoader)
 else()
   set(shell_media obmediastub)
 endif()
-
-# The component environment of the screen calls the media factories.
 target_link_libraries(obrecovery PUBLIC ${shell_media})
 
 # The x11 system's display is checked before DirectFB starts.
 find_package(X11 REQUIRED)
 add_executable(tamboro ${shell_top}/main.cpp ${shell_top}/main_display.cpp)
 target_link_libraries(tamboro PRIVATE obrecovery obtamboroserver obshellopts obdfbinput X11::X11 ${CMAKE_DL_LIBS})
+if(TARGET obmediamodule)
+  add_dependencies(tamboro obmediamodule)
+endif()
