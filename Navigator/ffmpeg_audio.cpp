@@ -21,7 +21,8 @@ const ULONG kMaxWaveFormat = 50;
 
 const char* DecoderName(ULONG type, ULONG bytesPerSample) {
     switch (type) {
-    case EOBDecoderType_Mp3: return "mp3";
+    // The float decoder: the fastest of FFmpeg's MP3 decoders, converted to 16 bits below.
+    case EOBDecoderType_Mp3: return "mp3float";
     case EOBDecoderType_Wma: return "wmav2";
     case EOBDecoderType_CdAudio: return "pcm_s16le";
     case EOBDecoderType_Pcm:
