@@ -1,6 +1,8 @@
 // The local-file byte source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "file_io.h"
 #include "media_io_test_util.h"
 #include "OBMediaFactories.h"
@@ -30,7 +32,7 @@ TEST(FileIoTest, ReadsAtOffsets) {
         ASSERT_EQ(c.expected, length) << c.offset;
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, file.begin() + (long)c.offset));
     }
-    // GetSize leaves the position at the end; reads seek for themselves.
+    // Reads after GetSize still start at their own offsets.
     io->GetSize(&size);
     unsigned char byte = 0;
     ULONG one = 1;
@@ -42,6 +44,30 @@ TEST(FileIoTest, ReadsAtOffsets) {
     ULONG length = 4;
     EXPECT_EQ(E_FAIL, io->ReadSectors(0, &byte, &length, nullptr));
     EXPECT_EQ(E_FAIL, io->GetSize(&size));
+}
+
+TEST(FileIoTest, ReadsAcrossTheReadAheadGiveTheFileBytes) {
+    TempDir dir;
+    std::vector<unsigned char> file = Pattern(300000);
+    WriteWholeFile(dir.File("b.mp3"), file);
+    CFileIo io;
+    ASSERT_EQ(S_OK, io.Open(nullptr, dir.File("b.mp3").c_str(), 1));
+    struct Case {
+        uint64_t offset;
+        ULONG length;
+    } cases[] = {
+        {0, 417},         {417, 65536},      {65000, 1000},  // in order, across a refill
+        {200000, 150000}, {10, 20},          {65535, 2},     // far ahead and back
+        {299990, 417},    {1000, 250000},                     // past the end, one large read
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> buffer(c.length);
+        ULONG length = c.length;
+        ASSERT_EQ(S_OK, io.ReadSectors(c.offset, buffer.data(), &length, nullptr)) << c.offset;
+        const ULONG expected = (ULONG)std::min<uint64_t>(c.length, file.size() - c.offset);
+        ASSERT_EQ(expected, length) << c.offset;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, file.begin() + (long)c.offset)) << c.offset;
+    }
 }
 
 TEST(FileIoTest, MissingFileFailsOpen) {
