@@ -1,7 +1,13 @@
 // Plays a five-minute MP3 and WMA file through the navigators into ALSA's
 // null device as fast as the decoder goes, and compares the time with
-// `ffmpeg -i FILE -f null -` on the same file. Goal: a ratio of at most 1.3.
+// `ffmpeg -i FILE -f null -` on the same file. Both sides are timed as whole
+// processes (this program runs itself with --play for the navigator), pinned
+// to one core, alternating. Goal: a ratio of at most 1.0.
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Navigator/OBMediaComponents.h"
 #include "Navigator/OBMediaInterfaces.h"
@@ -70,41 +77,74 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// Seconds the navigator takes from Play to the end of playback, or a negative value.
-double NavigatorSeconds(DWORD type, const std::string& path) {
+// Plays the file from Open to the end of playback; false when it did not play.
+bool Play(DWORD type, const char* path) {
     CBenchEnvironment env;
     CBenchPlayer player;
     env.Register(Domain_Player, &player);
     IOBAdvNavigator* navigator = nullptr;
     if (FAILED(env.CreateComponent(OBRoleID_Navigator, type, nullptr, IID_IOBAdvNavigator,
                                    reinterpret_cast<void**>(&navigator))))
-        return -1;
-    double seconds = -1;
-    if (SUCCEEDED(navigator->Open(&env, path.c_str(), nullptr, nullptr, 0, 0, 0, nullptr))) {
-        auto start = std::chrono::steady_clock::now();
+        return false;
+    bool played = false;
+    if (SUCCEEDED(navigator->Open(&env, path, nullptr, nullptr, 0, 0, 0, nullptr))) {
         if (SUCCEEDED(navigator->Play())) {
             player.WaitForEnd();
-            seconds = Seconds(start);
+            played = true;
         }
         navigator->Close();
     }
     navigator->Release();
     env.Unregister(Domain_Player);
-    return seconds;
+    return played;
 }
 
-double FfmpegSeconds(const std::string& path) {
+// Seconds a program takes from fork to its exit, or a negative value when it failed.
+double ProcessSeconds(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
-    if (!Run("ffmpeg -nostdin -hide_banner -loglevel error -i '" + path + "' -f null -")) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return Seconds(start);
+}
+
+struct SStats {
+    double min, median;
+};
+
+SStats Stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     setenv("ALSA_CONFIG_PATH", MEDIA_BENCH_ALSA_CONF, 0);
     setenv("TAMBORO_ALSA_PCM", "tamboro_capture:FILE=/dev/null", 0);
     setenv("TAMBORO_ALSA_CTL", "tamboro_plain", 0);
+    if (argc == 4 && std::strcmp(argv[1], "--play") == 0)
+        return Play((DWORD)std::strtoul(argv[2], nullptr, 10), argv[3]) ? 0 : 1;
+
+    int runs = 7, cpu = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--cpu") == 0) cpu = std::atoi(argv[i + 1]);
+    }
+    if (cpu >= 0) {
+        // Both sides run on the same core; the children inherit it.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+    }
 
     char folder[] = "/tmp/media_bench_XXXXXX";
     if (!mkdtemp(folder)) return 1;
@@ -120,7 +160,8 @@ int main() {
         {"five_minutes.wma", "-c:a wmav2 -b:a 128k", EOBNavigatorType_Wma},
     };
     int status = 0;
-    std::printf("%-18s %12s %12s %8s\n", "file", "navigator s", "ffmpeg s", "ratio");
+    std::printf("whole processes, %d alternated runs each%s (seconds)\n", runs, cpu >= 0 ? ", pinned to one core" : "");
+    std::printf("%-18s %10s %10s %10s %10s %8s\n", "file", "nav min", "nav median", "ffm min", "ffm median", "ratio");
     for (const Case& c : cases) {
         std::string path = dir + "/" + c.name;
         if (!Run("ffmpeg -nostdin -hide_banner -loglevel error -y " + std::string(source) + " " + c.encode + " '" +
@@ -129,21 +170,27 @@ int main() {
             status = 1;
             continue;
         }
-        // Best of three, so that a busy moment of the machine does not count.
-        double navigator = -1, ffmpeg = -1;
-        for (int round = 0; round < 3; ++round) {
-            double n = NavigatorSeconds(c.type, path), f = FfmpegSeconds(path);
-            if (n > 0 && (navigator < 0 || n < navigator)) navigator = n;
-            if (f > 0 && (ffmpeg < 0 || f < ffmpeg)) ffmpeg = f;
+        const std::vector<std::string> navigator = {"/proc/self/exe", "--play", std::to_string(c.type), path};
+        const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                                 "-i", path, "-f", "null", "-"};
+        // One warm-up of each for the page cache and the loader.
+        ProcessSeconds(navigator);
+        ProcessSeconds(ffmpeg);
+        std::vector<double> ours, theirs;
+        for (int round = 0; round < runs; ++round) {
+            double n = ProcessSeconds(navigator), f = ProcessSeconds(ffmpeg);
+            if (n > 0) ours.push_back(n);
+            if (f > 0) theirs.push_back(f);
         }
-        if (navigator < 0 || ffmpeg < 0) {
+        if (ours.size() != (size_t)runs || theirs.size() != (size_t)runs) {
             std::fprintf(stderr, "%s did not play\n", c.name);
             status = 1;
             continue;
         }
-        double ratio = navigator / ffmpeg;
-        std::printf("%-18s %12.3f %12.3f %8.2f %s\n", c.name, navigator, ffmpeg, ratio,
-                    ratio <= 1.3 ? "(goal 1.3 met)" : "(goal 1.3 missed)");
+        const SStats a = Stats(ours), b = Stats(theirs);
+        const double ratio = a.median / b.median;
+        std::printf("%-18s %10.3f %10.3f %10.3f %10.3f %8.2f %s\n", c.name, a.min, a.median, b.min, b.median, ratio,
+                    ratio <= 1.0 ? "(goal 1.0 met)" : "(goal 1.0 missed)");
     }
     Run("rm -rf '" + dir + "'");
     return status;
