@@ -3,7 +3,7 @@
 // Start-up: from just before fork/exec to the first frame the shell shows,
 // which its graphic universe stamps into OB_FIRST_FRAME_FILE (steady clock,
 // nanoseconds), against a minimal DirectFB program that opens the same
-// screen, flips once and stamps the same file. Goal: at most 3 times the
+// screen, flips once and stamps the same file. Goal: at most 2 times the
 // minimal program (ratio of the medians).
 //
 // Idle: utime + stime of the shell from /proc/<pid>/stat over a few seconds
@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRatioGoal = 3.0;
+constexpr double kRatioGoal = 2.0;
 constexpr double kIdleGoalPercent = 2.0;
 constexpr int kFrameTimeoutMs = 20000;
 constexpr int kPollMs = 1;
@@ -351,6 +351,20 @@ double MeasureIdle(const CWorkFolder& folder, int seconds, double* finePercent) 
     if (before.ticks < 0 || after.ticks < 0 || !child.Running()) return -1;
 
     const double wall = (double)(t1 - t0) / 1e9;
+    // Resident memory of the waiting shell (VmRSS, kB) and its mapped libraries.
+    std::istringstream status(ReadFile(proc + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) std::printf("  resident memory:%s\n", line.substr(6).c_str());
+    std::istringstream maps(ReadFile(proc + "/maps"));
+    std::vector<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find(".so");
+        const size_t slash = line.rfind('/', at);
+        if (at != std::string::npos && slash != std::string::npos) libraries.push_back(line.substr(slash + 1));
+    }
+    std::sort(libraries.begin(), libraries.end());
+    std::printf("  shared libraries mapped: %zu\n",
+                (size_t)(std::unique(libraries.begin(), libraries.end()) - libraries.begin()));
     std::printf("  CPU time of each thread over %.1f s (ms, from schedstat):\n", wall);
     for (const auto& a : threadsAfter) {
         long long used = a.second.ns;
