@@ -1,16 +1,24 @@
 // Reading a large XML file into an element tree, against expat alone.
 //
-//   bench_xml_read [megabytes]
+//   bench_xml_read [megabytes] [--runs N]
 //
-// Prints the best of several runs for each and the ratio (goal: at most 1.5),
-// once for one file read by CReadXmlFormat and once for the same document
-// split into a main file and the files it includes, read by ReadXmlFile.
+// One file read by CReadXmlFormat: in this process the first (cold) read,
+// then the minimum and median of N alternated runs of each; as whole
+// processes (this program run again with --read tree|expat FILE) the
+// minimum and median of N alternated runs and the peak resident memory of
+// each against the file size. Goals: at most 1.5 times expat as whole
+// processes, peak at most 3 times the file. Then the best of N runs of the
+// same document split into a main file and the files it includes, read by
+// ReadXmlFile (goal: at most 1.5).
 #include <expat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,11 +110,82 @@ bool WriteIncludedDocument(const std::string& folder, size_t bytes, int parts, s
     return WriteFile(files[0], main + "</Theme>\n");
 }
 
+struct SStats {
+    double min, median;
+};
+
+SStats Stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
+bool ReadTree(const char* path) {
+    ITreeItem* root = nullptr;
+    if (!CReadXmlFormat::Read(path, &root)) return false;
+    root->Release();
+    return true;
+}
+
+// The peak resident memory of this process (VmHWM), in KiB.
+long PeakKiB() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::strtol(line + 6, nullptr, 10);
+    std::fclose(status);
+    return kib;
+}
+
+struct SProcess {
+    double seconds = -1;
+    long peakKiB = 0;
+};
+
+// Runs this program with --read `what` on the file: wall time and the peak
+// resident memory that the child reports on its standard output (a forked
+// child's own maximum would count the pages it shared with this process).
+SProcess RunReader(const char* self, const char* what, const std::string& path) {
+    SProcess result;
+    int report[2];
+    if (pipe(report) != 0) return result;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(report[1], STDOUT_FILENO);
+        close(report[0]);
+        close(report[1]);
+        execl(self, self, "--read", what, path.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(report[1]);
+    char text[64] = {};
+    ssize_t got = pid > 0 ? read(report[0], text, sizeof text - 1) : -1;
+    close(report[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0)
+        return result;
+    result.seconds = Seconds(start);
+    result.peakKiB = std::strtol(text, nullptr, 10);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
-    const int runs = 5;
+    if (argc == 4 && std::strcmp(argv[1], "--read") == 0) {
+        Counts counts;
+        bool ok = std::strcmp(argv[2], "tree") == 0 ? ReadTree(argv[3]) : PlainExpat(argv[3], counts);
+        std::printf("%ld\n", PeakKiB());
+        return ok ? 0 : 1;
+    }
+    size_t megabytes = 16;
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else megabytes = std::strtoul(argv[i], nullptr, 10);
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_xml.XXXXXX";
     if (!mkdtemp(&folder[0])) {
@@ -120,23 +199,38 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    double expatBest = 1e9;
-    double readerBest = 1e9;
-    double releaseBest = 1e9;
+    // The first read meets a fresh heap; the later ones reuse what the
+    // released trees gave back.
+    auto firstStart = std::chrono::steady_clock::now();
+    if (!ReadTree(path.c_str())) return 1;
+    const double first = Seconds(firstStart);
+
+    std::vector<double> expat, reader, release;
     Counts counts;
     for (int run = 0; run < runs; ++run) {
         counts = Counts();
         auto start = std::chrono::steady_clock::now();
         if (!PlainExpat(path.c_str(), counts)) return 1;
-        expatBest = std::min(expatBest, Seconds(start));
+        expat.push_back(Seconds(start));
 
         ITreeItem* root = nullptr;
         start = std::chrono::steady_clock::now();
         if (!CReadXmlFormat::Read(path.c_str(), &root)) return 1;
-        readerBest = std::min(readerBest, Seconds(start));
+        reader.push_back(Seconds(start));
         start = std::chrono::steady_clock::now();
         root->Release();
-        releaseBest = std::min(releaseBest, Seconds(start));
+        release.push_back(Seconds(start));
+    }
+
+    std::vector<double> treeProcess, expatProcess;
+    long treePeak = 0, expatPeak = 0;
+    for (int run = 0; run < runs; ++run) {
+        SProcess t = RunReader(argv[0], "tree", path), e = RunReader(argv[0], "expat", path);
+        if (t.seconds < 0 || e.seconds < 0) return 1;
+        treeProcess.push_back(t.seconds);
+        expatProcess.push_back(e.seconds);
+        treePeak = std::max(treePeak, t.peakKiB);
+        expatPeak = std::max(expatPeak, e.peakKiB);
     }
 
     // The document split into included files: the Include splice and the
@@ -188,13 +282,27 @@ int main(int argc, char** argv) {
     std::remove(longPath.c_str());
     rmdir(folder.c_str());
 
-    double ratio = readerBest / expatBest;
-    std::printf("file: %.1f MiB, %zu elements, %zu text bytes (best of %d runs)\n", text.size() / 1048576.0,
+    const SStats e = Stats(expat), r = Stats(reader), rel = Stats(release);
+    const SStats ep = Stats(expatProcess), tp = Stats(treeProcess);
+    const double fileMiB = text.size() / 1048576.0;
+    const double processRatio = tp.median / ep.median, peakRatio = treePeak / 1024.0 / fileMiB;
+    std::printf("file: %.1f MiB, %zu elements, %zu text bytes; %d alternated runs of each (ms)\n", fileMiB,
                 counts.elements, counts.textBytes, runs);
-    std::printf("plain expat:        %8.1f ms\n", expatBest * 1e3);
-    std::printf("CReadXmlFormat:     %8.1f ms  (releasing the tree: %.1f ms more)\n", readerBest * 1e3,
-                releaseBest * 1e3);
-    std::printf("ratio:              %8.2f  (goal: at most 1.50) %s\n", ratio, ratio <= 1.5 ? "met" : "NOT MET");
+    std::printf("in this process                 min    median\n");
+    std::printf("  plain expat               %8.1f  %8.1f\n", e.min * 1e3, e.median * 1e3);
+    std::printf("  CReadXmlFormat            %8.1f  %8.1f   first read %.1f\n", r.min * 1e3, r.median * 1e3,
+                first * 1e3);
+    std::printf("  releasing the tree        %8.1f  %8.1f\n", rel.min * 1e3, rel.median * 1e3);
+    std::printf("  ratio of the medians      %8.2f\n", r.median / e.median);
+    std::printf("whole processes                 min    median   peak MiB\n");
+    std::printf("  plain expat               %8.1f  %8.1f   %8.1f\n", ep.min * 1e3, ep.median * 1e3,
+                expatPeak / 1024.0);
+    std::printf("  CReadXmlFormat            %8.1f  %8.1f   %8.1f\n", tp.min * 1e3, tp.median * 1e3,
+                treePeak / 1024.0);
+    std::printf("  ratio of the medians      %8.2f  (goal: at most 1.50) %s\n", processRatio,
+                processRatio <= 1.5 ? "met" : "missed");
+    std::printf("  peak / file size          %8.2f  (goal: at most 3.00) %s\n", peakRatio,
+                peakRatio <= 3.0 ? "met" : "missed");
     double includeRatio = includeBest / expatFilesBest;
     std::printf("main file and %d included files: %zu elements\n", parts, includedElements);
     std::printf("plain expat, each file: %8.1f ms\n", expatFilesBest * 1e3);
