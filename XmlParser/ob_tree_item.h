@@ -52,6 +52,9 @@ public:
     HRESULT RemoveString(const char* name) override;
     HRESULT Clear() override;
 
+    // Room for `count` string entries, so that adding them moves nothing.
+    void ReserveStrings(size_t count) { m_mapStringValues.reserve(count); }
+
 protected:
     virtual ~CNamedValues();
 

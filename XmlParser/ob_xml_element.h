@@ -34,6 +34,11 @@ public:
     HRESULT SetBasePath(const char* path, BOOL shared) override;
 #endif
 
+    // Room for `count` attributes. A reader that knows how many come saves
+    // the store's growing steps, whose freed blocks slow every later
+    // allocation of a large document.
+    void ReserveAttributes(size_t count) { m_props->ReserveStrings(count); }
+
     // The child of one path step (no "/"): plain name, [n] or [@a="v"].
     // No reference added; null when none matches.
     ITreeItem* FindStep(const char* step, size_t length);
@@ -48,7 +53,7 @@ protected:
     void PassBasePath(IXmlElement* child, ITreeItem* item);
 #endif
 
-    INamedValues* m_props;
+    CNamedValues* m_props;
 #ifndef WELKARA
     // The text is owned by every element that uses it, so a subtree taken
     // out of its document keeps a valid path.

@@ -43,6 +43,9 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     open.element = element;
     open.text.clear();
     open.hasText = false;
+    size_t count = 0;
+    while (attrs[2 * count]) ++count;
+    element->ReserveAttributes(count + 1);  // one more for a text's "Value"
     for (const char** a = attrs; a[0]; a += 2) element->SetAttribute(a[0], a[1]);
     if (!m_pRoot) {
         m_pRoot = element;
