@@ -1,0 +1,206 @@
+// A window of our own that shows a folder of pictures as the wall:
+//   gallery_demo --dir DIR [--size WxH] [--rows N]
+// Commands on standard input run on the render thread: next, previous,
+// transition N, rows N, shot FILE (PNG of the frame) and quit. It prints
+// the window ids, the listener's events, the keys that reach the top-level
+// window and, at the end, the frame rate.
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/GalleryConsole.h"
+#include "folder/FileDirectoryMediaSource.h"
+#include "glx/GlxContext.h"
+#include "interfaces/GalleryEventListener.h"
+#include "wall/GlWallComposer.h"
+
+using namespace orbilan::gallery;
+
+namespace {
+
+std::mutex g_print;
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> lock(g_print);
+    std::cout << line << std::endl;
+}
+
+class PrintingListener : public GalleryEventListener {
+public:
+    void windowXEventDispatched(const _XEvent&) override {}
+    void mediaSourceActivated(const MediaSource*, const MediaSource* current) override {
+        say(std::string("mediaSourceActivated ") + (current ? "folder" : "none"));
+    }
+    void backgroundImageLoadFailed(MediaInformation*) override { say("backgroundImageLoadFailed"); }
+    void propertyChanged(const std::string& key, const std::string& value) override {
+        say("propertyChanged " + key + " " + value);
+    }
+    void slideShowModeChanged(unsigned char mode) override {
+        say("slideShowModeChanged " + std::to_string(mode));
+    }
+};
+
+// One command line, run on the render thread.
+class Command : public Runnable {
+public:
+    Command(GalleryConsole& console, const std::string& line) : m_console(console), m_line(line) {}
+    void run() override {
+        std::istringstream words(m_line);
+        std::string name, argument;
+        words >> name >> argument;
+        GlWallComposer* wall = m_console.getWall();
+        if (name == "next") {
+            wall->selectNextMedia();
+        } else if (name == "previous") {
+            wall->selectPreviousMedia();
+        } else if (name == "transition") {
+            wall->setSlideShowTransitionEffectIndex(std::atoi(argument.c_str()));
+        } else if (name == "rows") {
+            wall->putProperty(GlWallComposer::kRowsProperty, argument);
+            say("rows " + std::to_string(m_console.setImageWallRows(std::atoi(argument.c_str()))));
+        } else if (name == "shot") {
+            shot(argument);
+        } else {
+            say("unknown command: " + name);
+        }
+        wall->repaint();
+    }
+    bool isAutoDelete() override { return true; }
+
+private:
+    void shot(const std::string& file) {
+        int viewport[4];
+        const CameraParameters& camera = m_console.getWall()->getCamera();
+        viewport[2] = static_cast<int>(camera.width);
+        viewport[3] = static_cast<int>(camera.height);
+        std::vector<unsigned char> pixels(static_cast<size_t>(viewport[2]) * viewport[3] * 4);
+        std::vector<unsigned char> rows(pixels.size());
+        // What was swapped out is gone: draw the frame again and read it.
+        m_console.getWall()->gltDisplay(0.0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const size_t stride = static_cast<size_t>(viewport[2]) * 4;
+        for (int y = 0; y < viewport[3]; ++y)
+            std::memcpy(&rows[y * stride], &pixels[(viewport[3] - 1 - y) * stride], stride);
+        GdkPixbuf* picture = gdk_pixbuf_new_from_data(rows.data(), GDK_COLORSPACE_RGB, TRUE, 8, viewport[2],
+                                                      viewport[3], static_cast<int>(stride), nullptr, nullptr);
+        GError* error = nullptr;
+        if (gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr)) {
+            say("shot " + file);
+        } else {
+            say("shot failed: " + std::string(error ? error->message : "?"));
+            if (error) g_error_free(error);
+        }
+        g_object_unref(picture);
+    }
+    GalleryConsole& m_console;
+    std::string m_line;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    int width = 1024, height = 600;
+    unsigned rows = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--dir") dir = argv[i + 1];
+        else if (option == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+        else if (option == "--rows") rows = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    }
+    if (dir.empty() || width < 1 || height < 1) {
+        std::cerr << "usage: gallery_demo --dir DIR [--size WxH] [--rows N]\n";
+        return 2;
+    }
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::cerr << "gallery_demo: no X display\n";
+        return 1;
+    }
+    int status = 0;
+    {
+        PrintingListener listener;
+        GalleryConsole console;
+        console.addGalleryEventListener(&listener);
+        GlxContext* context = console.getGlxContext();
+        XVisualInfo* visual = context->initVisualInfo(display);
+        const Window root = RootWindow(display, visual->screen);
+        XSetWindowAttributes attributes{};
+        attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+        attributes.event_mask = KeyPressMask;
+        const Window top = XCreateWindow(display, root, 0, 0, width, height, 0, visual->depth, InputOutput,
+                                         visual->visual, CWColormap | CWEventMask, &attributes);
+        attributes.event_mask = GlxContext::kEventMask;
+        const Window gallery = XCreateWindow(display, top, 0, 0, width, height, 0, visual->depth, InputOutput,
+                                             visual->visual, CWColormap | CWEventMask, &attributes);
+        XStoreName(display, top, "gallery_demo");
+        XMapWindow(display, top);
+        context->initContext(display, visual, gallery, false);
+        char ids[64];
+        std::snprintf(ids, sizeof(ids), "windows top=0x%lx gallery=0x%lx", top, gallery);
+        say(ids);
+
+        // Keys the gallery passes on reach the top-level window.
+        std::atomic<bool> watching{true};
+        std::thread keys([&] {
+            Display* own = XOpenDisplay(nullptr);
+            if (!own) return;
+            XSelectInput(own, top, KeyPressMask);
+            while (watching) {
+                while (XPending(own)) {
+                    XEvent event;
+                    XNextEvent(own, &event);
+                    if (event.type == KeyPress)
+                        say("key on top-level " + std::to_string(XLookupKeysym(&event.xkey, 0)));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            XCloseDisplay(own);
+        });
+
+        std::vector<Vectormath::Aos::Point3> path;
+        for (int i = 0; i <= 64; ++i) path.push_back(Vectormath::Aos::Point3(1.0f * i, 0.0f, 0.0f));
+        console.setWallPath(path);
+        console.setPropertiesMap({{GlWallComposer::kRowsProperty, std::to_string(rows)}});
+        console.setImageWallRows(rows);
+        console.setTargetFrameRate(60.0);
+        FileDirectoryMediaSource folder;
+        folder.setCurrentDirectory(dir);
+        console.activeMediaSource(&folder, 0);
+        console.start();
+
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "quit") break;
+            if (!line.empty()) context->post(new Command(console, line));
+        }
+        console.activeMediaSource(nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char rate[64];
+        std::snprintf(rate, sizeof(rate), "frame rate %.0f after %llu frames", console.getFrameRate(),
+                      static_cast<unsigned long long>(console.getFrameCount()));
+        say(rate);
+        console.dispose();
+        watching = false;
+        keys.join();
+        XDestroyWindow(display, top);
+        XFreeColormap(display, attributes.colormap);
+    }
+    XCloseDisplay(display);
+    return status;
+}
