@@ -270,3 +270,33 @@ TEST(GlxInbox, AnExposeRepaintsThreeFrames) {
         EXPECT_EQ(w.context->getInboxSize(), i < 2 ? 1u : 0u) << "frame " << i;
     }
 }
+
+namespace {
+int g_previousHandlerCalls = 0;
+int countingHandler(Display*, XErrorEvent*) {
+    ++g_previousHandlerCalls;
+    return 0;
+}
+}  // namespace
+
+TEST(GlxErrors, OtherDisplaysErrorsGoToThePreviousHandlerWhichComesBack) {
+    XErrorHandler original = XSetErrorHandler(countingHandler);
+    g_previousHandlerCalls = 0;
+    {
+        GlxWindow w;
+        REQUIRE_WINDOW(w);
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XFreePixmap(other, 0x1fffff0);
+        XSync(other, False);
+        EXPECT_EQ(g_previousHandlerCalls, 1);
+        testing::internal::CaptureStderr();
+        XFreePixmap(w.display, 0x1fffff0);
+        XSync(w.display, False);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("In member function 'xlibErrorHandler': XServer error: "), std::string::npos);
+        EXPECT_EQ(g_previousHandlerCalls, 1);
+        XCloseDisplay(other);
+    }
+    EXPECT_EQ(XSetErrorHandler(original), countingHandler);
+}
