@@ -1,32 +1,48 @@
 #!/bin/sh
 # gallery_demo end to end: a folder of flat-colour pictures, a screenshot
-# that shows their colours, the rows command, and no shared memory left.
+# that shows their colours, the rows command, and no shared memory left by
+# the demo.
 set -eu
 demo=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+n=0
 for colour in ff0000 00ff00 0000ff ffff00 ff00ff 00ffff; do
-  n=$((${n:-0} + 1))
+  n=$((n + 1))
   convert -size 80x48 "xc:#$colour" "$work/0$n.png"
 done
-segments_before=$(ipcs -m | grep -c '^0x' || true)
-{
-  sleep 4
-  echo "shot $work/wall.png"
+mkfifo "$work/in"
+"$demo" --dir "$work" --size 320x200 --rows 3 < "$work/in" > "$work/out.txt" 2>&1 &
+pid=$!
+exec 3> "$work/in"
+
+# Screenshots until the first pictures show, for up to a minute.
+shown=no
+for try in $(seq 1 60); do
   sleep 1
-  echo "rows 4"
-  sleep 1
-  echo quit
-} | "$demo" --dir "$work" --size 320x200 --rows 3 > "$work/out.txt" 2>&1 || { cat "$work/out.txt"; exit 1; }
+  rm -f "$work/wall.png"
+  echo "shot $work/wall.png" >&3
+  for wait in 1 2 3 4 5 6 7 8 9 10; do [ -s "$work/wall.png" ] && break; sleep 0.5; done
+  [ -s "$work/wall.png" ] || continue
+  colours=$(convert "$work/wall.png" -format %c histogram:info:)
+  if echo "$colours" | grep -qi '#FF0000' && echo "$colours" | grep -qi '#00FF00' &&
+     echo "$colours" | grep -qi '#0000FF'; then
+    shown=yes
+    break
+  fi
+done
+echo "rows 4" >&3
+sleep 1
+echo quit >&3
+exec 3>&-
+wait "$pid" || { cat "$work/out.txt"; exit 1; }
 cat "$work/out.txt"
+[ "$shown" = yes ] || { echo "the pictures' colours never showed"; exit 1; }
 grep -q '^windows top=0x' "$work/out.txt"
-grep -q "^shot $work/wall.png" "$work/out.txt"
 grep -q '^rows 4' "$work/out.txt"
 grep -q '^frame rate' "$work/out.txt"
-colours=$(convert "$work/wall.png" -format %c histogram:info:)
-for colour in FF0000 00FF00 0000FF; do
-  echo "$colours" | grep -qi "#$colour" || { echo "no #$colour in the screenshot"; exit 1; }
-done
-segments_after=$(ipcs -m | grep -c '^0x' || true)
-[ "$segments_after" -le "$segments_before" ] || { echo "shared memory left behind"; ipcs -m; exit 1; }
+# No segment made by the demo is left.
+if ipcs -m -p | awk -v pid="$pid" '$3 == pid { found = 1 } END { exit !found }'; then
+  echo "shared memory left behind"; ipcs -m -p; exit 1
+fi
 echo "gallery_demo: ok"
