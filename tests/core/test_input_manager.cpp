@@ -7,19 +7,15 @@
 
 #include "OBInput.h"
 #include "OBInputCodes.h"
+#include "stub_input_consumer.h"
 
 namespace {
 
 std::vector<std::string> g_log;
 
-class CTestConsumer final : public IOBInputConsumer {
+class CTestConsumer final : public CStubInputConsumer {
 public:
     CTestConsumer(const char* name, HRESULT answer) : m_name(name), m_answer(answer) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
     HRESULT AttachInputManager(IOBInputManager* mgr) override {
         m_mgr = mgr;
         return mgr->AddConsumer(this, nullptr);
@@ -37,16 +33,12 @@ public:
         return m_mgr->RemoveConsumer(this);
     }
     void Log(const std::string& what) { g_log.push_back(m_name + " " + what); }
-    LONG Count() const { return m_nRef; }
 
     std::string m_name;
     HRESULT m_answer;
     IOBInputManager* m_mgr = nullptr;
     bool m_stay = false;
     HRESULT m_stayAnswer = S_FALSE;
-
-private:
-    LONG m_nRef = 0;
 };
 
 class CTestFilter final : public IOBInputFilter {
@@ -229,24 +221,11 @@ TEST_F(InputManagerTest, CloseReleasesEverything) {
 }
 
 // Counts what reaches it; safe to call from any thread.
-class CCountingConsumer final : public IOBInputConsumer {
+class CCountingConsumer final : public CStubInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
     HRESULT ReleaseInputManager() override { return ++released, S_OK; }
     HRESULT Process(const char*) override { return ++processed, S_FALSE; }
-    HRESULT OnFocus() override { return S_OK; }
-    HRESULT OnLostFocus() override { return S_OK; }
-    HRESULT LeaveInputManager() override { return S_OK; }
-    LONG Count() const { return m_nRef; }
     std::atomic<int> released{0}, processed{0};
-
-private:
-    LONG m_nRef = 0;
 };
 
 // A screen leaves on the main thread while the input thread dispatches and a

@@ -12,19 +12,13 @@
 
 #include "OBInput.h"
 #include "ob_console.h"
+#include "stub_input_consumer.h"
 #include "wait_until.h"
 
 namespace {
 
-class CRecordingConsumer final : public IOBInputConsumer {
+class CRecordingConsumer final : public CStubInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
-    HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char* record) override {
         records += record;
         return S_OK;
@@ -33,14 +27,9 @@ public:
         ++focusCount;
         return S_OK;
     }
-    HRESULT OnLostFocus() override { return S_OK; }
-    HRESULT LeaveInputManager() override { return S_OK; }
 
     int focusCount = 0;
     std::string records;
-
-private:
-    LONG m_nRef = 0;
 };
 
 // A provider whose every round fails at once, counting the rounds.

@@ -8,6 +8,7 @@
 
 #include "OBInput.h"
 #include "OBInputCodes.h"
+#include "stub_input_consumer.h"
 
 namespace input_test {
 
@@ -54,30 +55,18 @@ inline std::vector<int> Codes(const std::vector<std::string>& records) {
 }
 
 // Keeps what it is offered; answers S_OK unless told otherwise per code.
-class CRecordingConsumer final : public IOBInputConsumer {
+class CRecordingConsumer final : public CStubInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
     HRESULT AttachInputManager(IOBInputManager* mgr) override { return mgr->AddConsumer(this, nullptr); }
-    HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char* record) override {
         records.emplace_back(record, RecordLength(record));
         const int code = (uint8_t)record[0];
         return code == declineCode ? declineAnswer : S_OK;
     }
-    HRESULT OnFocus() override { return S_OK; }
-    HRESULT OnLostFocus() override { return S_OK; }
-    HRESULT LeaveInputManager() override { return S_OK; }
 
     std::vector<std::string> records;
     int declineCode = -1;
     HRESULT declineAnswer = S_NOT_CONSUMED;
-
-private:
-    LONG m_nRef = 0;
 };
 
 }  // namespace input_test

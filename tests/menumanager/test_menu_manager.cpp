@@ -11,6 +11,7 @@
 #include "menu_test_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
 #include "ob_wallpaper.h"
+#include "stub_input_consumer.h"
 #include "wait_until.h"
 
 namespace {
@@ -103,21 +104,13 @@ private:
 };
 
 // A consumer that leaves the stack when asked.
-class CLeavingConsumer final : public IOBInputConsumer {
+class CLeavingConsumer final : public CStubInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
     HRESULT AttachInputManager(IOBInputManager* mgr) override {
         m_mgr = mgr;
         return mgr->AddConsumer(this, nullptr);
     }
-    HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char*) override { return S_OK; }
-    HRESULT OnFocus() override { return S_OK; }
-    HRESULT OnLostFocus() override { return S_OK; }
     HRESULT LeaveInputManager() override {
         ++left;
         return m_mgr->RemoveConsumer(this);
@@ -125,7 +118,6 @@ public:
     int left = 0;
 
 private:
-    LONG m_nRef = 0;
     IOBInputManager* m_mgr = nullptr;
 };
 
