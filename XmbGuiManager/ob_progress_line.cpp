@@ -36,7 +36,10 @@ SOBProgressLine OBReadProgressLine(const char* line) {
         read.kind = SOBProgressLine::Percentage;
         read.percent = LeadingNumber(line);
         read.label = line;
-        read.label.back() = '%';
+        // The line end gives way to "%"; a last line without one keeps all its text.
+        if (read.label.back() == '\n') read.label.pop_back();
+        if (!read.label.empty() && read.label.back() == '\r') read.label.pop_back();
+        read.label += '%';
     }
     return read;
 }

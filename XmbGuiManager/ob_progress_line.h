@@ -9,8 +9,8 @@ struct SOBProgressLine {
     enum EKind { Nothing, Done, Failed, Percentage };
     EKind kind = Nothing;
     int percent = 0;    // Done 100; Percentage the leading decimal integer, 0 without one
-    std::string label;  // Done "100%"; Percentage the line with its last character
-                        // (normally the line end) replaced by "%"
+    std::string label;  // Done "100%"; Percentage the line without its line end
+                        // ("\n" or "\r\n"), then "%"
 };
 
 // What the zero-terminated line says.

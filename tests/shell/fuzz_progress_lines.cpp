@@ -56,13 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case SOBProgressLine::Failed:
         Check(!std::strncmp(line, "failed", 6), "failed");
         break;
-    case SOBProgressLine::Percentage:
-        Check(read.label.size() == length && read.label.back() == '%' &&
-                  !read.label.compare(0, length - 1, line, length - 1),
-              "label is the line with its end replaced");
+    case SOBProgressLine::Percentage: {
+        std::string text(line, length);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        Check(read.label == text + "%", "label is the line without its end, then %");
         Check(read.percent == (int)std::max<long>(INT32_MIN, std::min<long>(INT32_MAX, std::strtol(line, nullptr, 10))),
               "leading number");
         break;
+    }
     }
     return 0;
 }
