@@ -15,6 +15,7 @@
 #include "OBGraphic.h"
 #include "OBGuids.h"
 #include "OBInput.h"
+#include "main_command.h"
 #include "main_display.h"
 #include "main_network.h"
 #include "main_options.h"
@@ -35,14 +36,14 @@ constexpr useconds_t kPollInterval = 200000;
 constexpr DWORD kCycleTime = 66666;
 
 // Runs a command through the system shell: its exit status, or -1 when it
-// did not exit normally.
+// did not start or did not exit normally. Not through system(), which ignores
+// SIGINT in the whole process while the command runs: a stop signal that came
+// meanwhile would be lost.
 int RunScript(const char* command) {
-    int status = system(command);
-    if (status == -1) {
-        perror(command);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    COBCommandRunner runner;
+    const int status = runner.Run(command);
+    if (status == -1) fprintf(stderr, "tamboro: %s did not end normally\n", command);
+    return status;
 }
 
 // What start-up has built so far, taken down in reverse on a failure.

@@ -199,4 +199,18 @@ TEST(ShellProgram, StopSignalsShutDownAndKeepTheSettings) {
     }
 }
 
+// A stop signal while a start-up script still runs is kept, and acted on
+// once the script has ended.
+TEST(ShellProgram, InterruptWhileThePostStartupScriptRunsIsNotLost) {
+    REQUIRE_PRIVATE_IPC();
+    CShellRun run;
+    run.SetScript("Fastboot.PostStartup.sh", ". ./Scripts/log.inc.sh\nlog_run Fastboot.PostStartup\nsleep 2\n");
+    ASSERT_TRUE(run.Start({"--system", "dummy"}));
+    ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("Fastboot.PostStartup"); }, kRunMs)) << run.Output();
+    ASSERT_TRUE(run.Signal(SIGINT));
+    EXPECT_EQ(run.Wait(kRunMs), -1) << run.Output();
+    EXPECT_EQ(run.EndSignal(), SIGINT) << run.Output();
+    EXPECT_TRUE(run.ScriptRan("Terminate"));
+}
+
 }  // namespace
