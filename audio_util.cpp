@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -175,7 +176,7 @@ void HashFileName(const char* file, std::string* pstrHashName, const char* pszFi
 
 // ---- Extraction ----------------------------------------------------------------
 
-bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName) {
+bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName, CId3Loader* loader) {
     std::string ext = Extension(pszFileName);
     if (ext.empty()) return false;
     if (!PrepareFolder()) return false;
@@ -187,8 +188,12 @@ bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName) {
         return true;
     }
 
-    CId3Loader loader(pszFileName);
-    CId3Frame* frame = loader.OpenFrame("APIC");
+    std::unique_ptr<CId3Loader> own;
+    if (!loader) {
+        own.reset(new CId3Loader(pszFileName));
+        loader = own.get();
+    }
+    CId3Frame* frame = loader->OpenFrame("APIC");
     if (!frame) return false;
     if ((size_t)frame->m_nTagSize > OBMaxCoverSize) {
         frame->Close();

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+class CId3Loader;
+
 // MD5 (RFC 1321) of `size` bytes.
 void OBMd5(const void* data, size_t size, unsigned char digest[16]);
 
@@ -22,8 +24,9 @@ void HashFileName(const char* file, std::string* pstrHashName, const char* pszFi
 
 // The "APIC" picture of an MP3 file in the cache: true with its path stored
 // in pstrFileName. A cached picture is reused while it is not older than the
-// audio file.
-bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName);
+// audio file. `loader`, when given, is the file's ID3 loader, used instead
+// of reading the tag again.
+bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName, CId3Loader* loader = nullptr);
 
 // The "WM/Picture" of a WMA file written to the cache (suffix from its MIME
 // type): true with its path stored in pstrFileName.

@@ -1,5 +1,7 @@
 #include "id3frame.h"
 
+#include <cstring>
+
 CId3Frame::CId3Frame(const char* strFileName, int nTagStart, int nTagSize, bool bIsId3V2)
     : m_nTagStart(nTagStart), m_nTagSize(nTagSize), m_nTagCount(nTagSize) {
     m_pFile = std::fopen(strFileName, "rb");
@@ -9,14 +11,22 @@ CId3Frame::CId3Frame(const char* strFileName, int nTagStart, int nTagSize, bool 
     }
 }
 
+CId3Frame::CId3Frame(const std::string& strBody, int nTagStart)
+    : m_nTagStart(nTagStart), m_nTagSize((int)strBody.size()), m_nTagCount((int)strBody.size()),
+      m_strBody(strBody), m_bInMemory(true) {}
+
 CId3Frame::~CId3Frame() {
     if (m_pFile) std::fclose(m_pFile);
 }
 
 void CId3Frame::Read(unsigned char* pTag, unsigned int nSize) {
-    if (m_nTagCount <= 0 || !m_pFile) return;
+    if (m_nTagCount <= 0 || (!m_pFile && !m_bInMemory)) return;
     size_t want = nSize < (unsigned)m_nTagCount ? nSize : (unsigned)m_nTagCount;
-    size_t got = std::fread(pTag, 1, want, m_pFile);
+    size_t got = want;
+    if (m_bInMemory)
+        std::memcpy(pTag, m_strBody.data() + (m_nTagSize - m_nTagCount), want);
+    else
+        got = std::fread(pTag, 1, want, m_pFile);
     m_nTagCount -= (int)got;
 }
 

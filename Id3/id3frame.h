@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 class CId3Frame {
 public:
     // Opens its own handle on the file, placed at the body: past the 10-byte
     // frame header for an ID3v2 frame, at `nTagStart` for a Lyrics3 field.
     CId3Frame(const char* strFileName, int nTagStart, int nTagSize, bool bIsId3V2);
+    // Reads the body from the bytes given, without opening the file.
+    CId3Frame(const std::string& strBody, int nTagStart);
     virtual ~CId3Frame();
 
     // Reads up to nSize bytes of what is left of the body.
@@ -19,4 +22,8 @@ public:
     int m_nTagStart;
     int m_nTagSize;   // body size
     int m_nTagCount;  // body bytes not yet read
+
+private:
+    std::string m_strBody;  // the body when it was given, else empty
+    bool m_bInMemory = false;
 };

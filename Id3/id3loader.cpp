@@ -13,6 +13,10 @@ namespace {
 
 const ULONG CHECK_LEN = 500;  // bytes of one search window
 const ULONG MAX_CHECK = 100;  // window reloads before the search gives up
+// Bodies kept in memory: texts and other small frames, up to a bound for the
+// whole tag; larger ones (pictures) are read from the file when opened.
+const ULONG HELD_BODY_MAX = 4096;
+const ULONG HELD_TOTAL_MAX = 64 * 1024;
 
 bool IsFrameIdChar(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
@@ -124,6 +128,7 @@ void CId3Loader::ReadId3V2() {
         }
         entry.strTagName.assign((const char*)id, 4);
         entry.nTagSize = (int)frameSize;
+        HoldBody(entry, pos + 10);
         m_vxID3Tag.push_back(entry);
         pos += 10 + frameSize;
         remaining -= 10 + frameSize;
@@ -178,10 +183,27 @@ void CId3Loader::ReadLyrics3V2() {
         ULONG fieldSize;
         if (!ReadAt(pos, field, sizeof field) || !ParseDigits(field + 3, 5, &fieldSize)) break;
         if (fieldSize > remaining - 8) break;
-        m_vxID3Tag.push_back({std::string((const char*)field, 3), (int)(pos + 8), (int)fieldSize});
+        _tagSId3TagInfo entry;
+        entry.strTagName.assign((const char*)field, 3);
+        entry.nTagStart = (int)(pos + 8);
+        entry.nTagSize = (int)fieldSize;
+        HoldBody(entry, pos + 8);
+        m_vxID3Tag.push_back(entry);
         pos += 8 + fieldSize;
         remaining -= 8 + fieldSize;
     }
+}
+
+void CId3Loader::HoldBody(_tagSId3TagInfo& entry, ULONG bodyOffset) {
+    const ULONG size = (ULONG)entry.nTagSize;
+    if (size > HELD_BODY_MAX || size > HELD_TOTAL_MAX - m_ulHeldBytes) return;
+    entry.strBody.assign(size, '\0');
+    if (size && !ReadAt(bodyOffset, &entry.strBody[0], size)) {
+        entry.strBody.clear();
+        return;
+    }
+    entry.bHeld = true;
+    m_ulHeldBytes += size;
 }
 
 bool CId3Loader::ParseHeader(const unsigned char* buf, SOBMp3HeaderInfo& header) { return OBParseMp3Header(buf, &header); }
@@ -280,7 +302,8 @@ CId3Frame* CId3Loader::OpenFrame(const char* pszTag) {
     if (length != 3 && length != 4) return nullptr;
     for (const _tagSId3TagInfo& entry : m_vxID3Tag)
         if (entry.strTagName == pszTag)
-            return new CId3Frame(m_strFileName.c_str(), entry.nTagStart, entry.nTagSize, length == 4);
+            return entry.bHeld ? new CId3Frame(entry.strBody, entry.nTagStart)
+                               : new CId3Frame(m_strFileName.c_str(), entry.nTagStart, entry.nTagSize, length == 4);
     return nullptr;
 }
 

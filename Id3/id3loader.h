@@ -2,7 +2,8 @@
 // an ID3v1/v1.1 tag, a Lyrics3 v2 block before it, and the play length from
 // the "TLEN" frame or the MPEG frames (a Xing header, else a constant-bitrate
 // estimate). Everything is read in the constructor; the loader then only
-// answers queries, and each OpenFrame opens the file anew.
+// answers queries. Small bodies are kept from that reading, so their frames
+// need no file; OpenFrame opens the file anew only for the others.
 #pragma once
 
 #include <cstdio>
@@ -19,6 +20,8 @@ struct _tagSId3TagInfo {
     std::string strTagName;  // ID3v2 frame ID (4 characters) or Lyrics3 field ID (3)
     int nTagStart;           // ID3v2: offset of the frame header; Lyrics3: offset of the data
     int nTagSize;            // body size
+    bool bHeld = false;      // the body is kept in strBody
+    std::string strBody;
 };
 
 typedef struct _tagSOBId3V1TagInfo {
@@ -75,6 +78,7 @@ private:
     void ReadTrackLengthFrame();
     void ReadId3V1();
     void ReadLyrics3V2();
+    void HoldBody(_tagSId3TagInfo& entry, ULONG bodyOffset);
     bool ReadAt(ULONG offset, void* buf, size_t size);
     bool ReadNext(void* buf, size_t size);
 
@@ -92,6 +96,7 @@ private:
     SOBId3V1TagInfo m_sId3V1TagInfo = {};
     ULONG m_ulRealFileSize = 0;  // the whole file
     ULONG m_ulPosition = 0;      // the end of the last read
+    ULONG m_ulHeldBytes = 0;     // body bytes kept in the entries
     std::unique_ptr<COBTagBlockReader> m_reader;  // reads m_pFile while it is open
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -315,8 +316,8 @@ bool FindFolderCover(const std::string& folder, std::string* name) {
 
 }  // namespace
 
-bool OBFindMusicCover(const char* path, std::string* picture) {
-    if (ExtractId3v2Image(path, picture) || ExtractAsfImage(path, picture)) return true;
+bool OBFindMusicCover(const char* path, std::string* picture, CId3Loader* id3) {
+    if (ExtractId3v2Image(path, picture, id3) || ExtractAsfImage(path, picture)) return true;
     const char* slash = std::strrchr(path, '/');
     if (!slash) return false;
     std::string folder(path, (size_t)(slash - path) + 1), name;
@@ -325,9 +326,15 @@ bool OBFindMusicCover(const char* path, std::string* picture) {
     return true;
 }
 
-void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags, const OBGenreNames& genreOf) {
+void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags, const OBGenreNames& genreOf,
+                     CId3Loader* loader) {
     CCodePage conversion(codePage);
-    CId3Loader id3(path);
+    std::unique_ptr<CId3Loader> own;
+    if (!loader) {
+        own.reset(new CId3Loader(path));
+        loader = own.get();
+    }
+    CId3Loader& id3 = *loader;
     if (id3.ValidId3V2()) ReadId3V2Texts(id3, conversion, genreOf, tags);
     if (id3.ValidLyrics3V2()) ReadLyrics3Texts(id3, conversion, tags);
     if (id3.ValidId3V1()) ReadId3V1Texts(id3, conversion, genreOf, tags);

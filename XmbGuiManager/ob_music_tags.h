@@ -9,6 +9,8 @@
 
 #include "OBTypes.h"
 
+class CId3Loader;
+
 // The text that marks a value no source has given yet.
 extern const char* const OBMusicUnknown;
 
@@ -23,8 +25,10 @@ struct SOBMusicTags {
 
 // The picture file for the audio file `path`: its ID3v2 picture in the cover
 // cache, else its WMA picture in the cover cache, else the first entry of its
-// folder named "folder." with a picture extension. False when none.
-bool OBFindMusicCover(const char* path, std::string* picture);
+// folder named "folder." with a picture extension. False when none. `id3`,
+// when given, is the file's ID3 loader, shared with OBReadMusicTags so that
+// the file is read once.
+bool OBFindMusicCover(const char* path, std::string* picture, CId3Loader* id3 = nullptr);
 
 // Display text of one ID3 genre token: a number from 0 to 125 gives its
 // genre name, "RX" "Remix", "CR" "Cover", other numbers "Unknown", other
@@ -38,5 +42,6 @@ typedef std::function<std::string(const std::string&)> OBGenreNames;
 // the character set of 8-bit tag texts (null or unknown: taken as they
 // stand). Texts that still read "Unknown" are the only ones the Lyrics3 v2,
 // ID3v1 and file-name steps fill, so a second run keeps what the first found.
+// `id3`, when given, is the file's ID3 loader.
 void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags,
-                     const OBGenreNames& genreOf = OBGetID3Genre);
+                     const OBGenreNames& genreOf = OBGetID3Genre, CId3Loader* id3 = nullptr);

@@ -2,6 +2,7 @@
 
 #include "OBGuids.h"
 #include "OBResourceManager.h"
+#include "id3loader.h"
 #include "ob_music_tags.h"
 #include "ob_xmb_label.h"
 #include "ob_xmb_motion.h"
@@ -85,7 +86,8 @@ HRESULT COBXmbMusicItem::Work() {
     std::string cover;
     IDirectFBSurface* picture;
     int fw, fh;
-    if (universe && OBFindMusicCover(m_strFilename.c_str(), &cover) &&
+    CId3Loader id3(m_strFilename.c_str());
+    if (universe && OBFindMusicCover(m_strFilename.c_str(), &cover, &id3) &&
         DecodePicture(cover.c_str(), &picture, &fw, &fh))
         ReplacePicture(picture, fw, fh);
 
@@ -111,7 +113,7 @@ HRESULT COBXmbMusicItem::Work() {
         tags.ulTrackLength = m_ulTrackLength;
     }
     OBReadMusicTags(m_strFilename.c_str(), codePage, &tags,
-                    [this](const std::string& token) { return GetID3Genre(token); });
+                    [this](const std::string& token) { return GetID3Genre(token); }, &id3);
     std::lock_guard<std::recursive_mutex> lock(m_pictureMutex);
     m_strTIT2 = tags.strTitle;
     m_strTALB = tags.strAlbum;

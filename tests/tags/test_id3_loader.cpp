@@ -1,6 +1,7 @@
 // The ID3 reader on MP3 files made by ffmpeg, with tags of ours around them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "id3loader.h"
@@ -176,6 +177,41 @@ TEST_F(Id3Loader, FrameWalkStopsAtJunkAndAtFramesLargerThanTheTag) {
     Bytes tight = Id3Tag(Concat({Text("TIT2"), Be32(3), {0, 0}, Text("ab")}));
     CId3Loader edge(Write("tight.mp3", Concat({tight, Audio(16000)})).c_str());
     EXPECT_TRUE(edge.Entries().empty());
+}
+
+TEST_F(Id3Loader, FrameBodiesReadBackWholeAndInParts) {
+    // Small bodies are kept by the loader, larger ones read from the file:
+    // both read alike, on either side of the bound.
+    auto body = [](size_t size, char seed) {
+        Bytes b(size);
+        for (size_t i = 0; i < size; ++i) b[i] = (unsigned char)(seed + i % 251);
+        return b;
+    };
+    auto frame = [](const char* id, const Bytes& b) { return Concat({Text(id), Be32((uint32_t)b.size()), {0, 0}, b}); };
+    const struct {
+        const char* id;
+        Bytes bytes;
+    } kFrames[] = {{"TIT2", body(1, 'a')}, {"PRIV", body(4096, 'b')}, {"GEOB", body(4097, 'c')}, {"APIC", body(70000, 'd')}};
+    Bytes frames;
+    for (const auto& f : kFrames) frames = Concat({frames, frame(f.id, f.bytes)});
+    Bytes lyrics = Lyrics3({{"IND", "00"}, {"ETT", "Lyric title"}});
+    std::string path = Write("bodies.mp3", Concat({Id3Tag(frames), Audio(16000), lyrics, Id3v1({"T", "A", "B", "2001", ""})}));
+    CId3Loader loader(path.c_str());
+    for (const auto& f : kFrames) {
+        CId3Frame* opened = loader.OpenFrame(f.id);
+        ASSERT_NE(nullptr, opened) << f.id;
+        Bytes got(f.bytes.size() + 5, 0);
+        opened->Read(got.data(), 1);
+        opened->Read(got.data() + 1, (unsigned)got.size());  // asks past the end
+        EXPECT_EQ(0, opened->m_nTagCount) << f.id;
+        opened->Close();
+        got.resize(f.bytes.size());
+        EXPECT_EQ(f.bytes, got) << f.id;
+    }
+    EXPECT_EQ("Lyric title", FrameText(loader, "ETT"));
+    // The texts need the file no more once it was read.
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string("a"), FrameText(loader, "TIT2"));
 }
 
 TEST_F(Id3Loader, TagLargerThanTheFileLeavesOnlyTheFlags) {

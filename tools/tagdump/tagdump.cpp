@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio_util.h"
+#include "id3loader.h"
 #include "ob_music_tags.h"
 
 namespace {
@@ -58,10 +59,11 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        CId3Loader id3(path);
         std::string cover;
-        bool hasCover = OBFindMusicCover(path, &cover);
+        bool hasCover = OBFindMusicCover(path, &cover, &id3);
         SOBMusicTags tags;
-        OBReadMusicTags(path, codePage, &tags);
+        OBReadMusicTags(path, codePage, &tags, OBGetID3Genre, &id3);
         std::printf("file: %s\ntitle: %s\nalbum: %s\nartist: %s\ngenre: %s\nyear: %s\nlength_ms: %lu\ncover: %s\n",
                     path, tags.strTitle.c_str(), tags.strAlbum.c_str(), tags.strArtist.c_str(),
                     tags.strGenre.c_str(), tags.ulYear ? std::to_string((unsigned long)tags.ulYear).c_str() : "",
