@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,14 @@ CXmlElement::CXmlElement(const char* name) : CTreeItem(name), m_props(new CNamed
     m_props->AddRef();
     SetContent(m_props);
 }
+
+#ifndef WELKARA
+CXmlElement::CXmlElement(const char* name, std::shared_ptr<const std::string> basePath)
+    : CTreeItem(name), m_props(new CNamedValues), m_pszBasePath(std::move(basePath)) {
+    m_props->AddRef();
+    SetContent(m_props);
+}
+#endif
 
 CXmlElement::~CXmlElement() { m_props->Release(); }
 

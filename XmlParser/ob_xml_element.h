@@ -11,6 +11,10 @@ class CXmlElement : public CTreeItem, public IXmlElement {
 public:
     CXmlElement();
     explicit CXmlElement(const char* name);
+#ifndef WELKARA
+    // An element that shares the base path of the document being read.
+    CXmlElement(const char* name, std::shared_ptr<const std::string> basePath);
+#endif
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override;

@@ -1,10 +1,11 @@
 #include "ob_xml_include.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "OBXmlElement.h"
+#include "ob_xml_element.h"
 #include "ob_xml_reader.h"
 #ifdef _WIN32
 #include "ob_win_text.h"
@@ -28,11 +29,6 @@ struct IncludeChain {
 };
 
 bool ReadFile(const char* path, ITreeItem** root, IncludeChain& chain);
-
-bool IsInclude(ITreeItem* item) {
-    const char* name = nullptr;
-    return SUCCEEDED(item->GetName(&name)) && name && std::strcmp(name, "Include") == 0;
-}
 
 // Reads the file an Include element names into *tree; false (the element
 // stays) when it has no "href", would repeat a file being read, nests too
@@ -58,22 +54,25 @@ bool ReadIncluded(ITreeItem* include, const char* path, IncludeChain& chain, ITr
     return ReadFile(name.c_str(), tree, chain);
 }
 
-// Replaces the Include elements below `parent` in document order. The tree
+// Replaces the Include elements below the root in document order. The tree
 // of a replaced Include was resolved by its own read, and whatever stood
-// inside the Include element is gone with it, so neither is walked.
-void ResolveBelow(ITreeItem* parent, const char* path, IncludeChain& chain) {
-    for (UINT i = 0; i < parent->GetChildCount(); ++i) {
-        CComPtr<ITreeItem> child;
-        if (FAILED(parent->GetChildItem(i, &child))) continue;
-        if (IsInclude(child)) {
-            CComPtr<ITreeItem> included;
-            if (ReadIncluded(child, path, chain, &included)) {
-                parent->RemoveChildItem(i);
-                parent->InsertChildItem(i, included);
-                continue;
-            }
+// inside the Include element is gone with it, so the Includes in there are
+// passed over.
+void ResolveIncludes(const std::vector<CReadXmlFormat::SIncludeSite>& sites, const char* path,
+                     IncludeChain& chain) {
+    std::vector<bool> gone(sites.size(), false);
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const CReadXmlFormat::SIncludeSite& site = sites[i];
+        if (site.enclosing >= 0 && gone[(size_t)site.enclosing]) {
+            gone[i] = true;
+            continue;
         }
-        ResolveBelow(child, path, chain);
+        CComPtr<ITreeItem> included;
+        if (!ReadIncluded(site.element, path, chain, &included)) continue;
+        // Earlier replacements were one for one: the index still holds.
+        site.parent->RemoveChildItem(site.index);
+        site.parent->InsertChildItem(site.index, included);
+        gone[i] = true;
     }
 }
 
@@ -81,20 +80,20 @@ bool ReadFile(const char* path, ITreeItem** root, IncludeChain& chain) {
     FILE* file = OpenForReading(path);
     if (!file) return false;
     CComPtr<ITreeItem> tree;
-    BOOL built = CReadXmlFormat::Read(file, &tree);
+    // Every element of the file shares its path as the base path.
+    CReadXmlFormat::SFileRead read;
+    read.basePath = std::make_shared<const std::string>(path);
+    BOOL built = CReadXmlFormat::Read(file, read, &tree);
     std::fclose(file);
     if (!built || !tree) return false;
 
-    CComPtr<IXmlElement> element;
-    if (SUCCEEDED(tree->QueryInterface(IID_IXmlElement, (void**)&element))) element->SetBasePath(path, FALSE);
-
     chain.files.push_back(path);
-    if (IsInclude(tree)) {
+    if (!read.includes.empty() && !read.includes[0].parent) {
         // A document that is itself an Include becomes the included tree.
         CComPtr<ITreeItem> included;
         if (ReadIncluded(tree, path, chain, &included)) tree = included;
     } else {
-        ResolveBelow(tree, path, chain);
+        ResolveIncludes(read.includes, path, chain);
     }
     chain.files.pop_back();
     *root = tree.Detach();

@@ -37,12 +37,25 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     // The element goes on the stack before anything else can fail, so the
     // destructor releases it whatever happens next.
     if (m_nDepth == m_stack.size()) m_stack.emplace_back();
+#ifndef WELKARA
+    CXmlElement* element = m_file ? new CXmlElement(name, m_file->basePath) : new CXmlElement(name);
+#else
     CXmlElement* element = new CXmlElement(name);
+#endif
     element->AddRef();
     OpenElement& open = m_stack[m_nDepth++];
     open.element = element;
     open.text.clear();
     open.hasText = false;
+#ifndef WELKARA
+    CXmlElement* parent = m_nDepth > 1 ? m_stack[m_nDepth - 2].element : nullptr;
+    open.include = parent ? m_stack[m_nDepth - 2].include : -1;
+    if (m_file && std::strcmp(name, "Include") == 0) {
+        UINT index = parent ? parent->GetChildCount() : 0;
+        m_file->includes.push_back(SIncludeSite{element, parent, index, open.include});
+        open.include = (int)m_file->includes.size() - 1;
+    }
+#endif
     size_t count = 0;
     while (attrs[2 * count]) ++count;
     element->ReserveAttributes(count + 1);  // one more for a text's "Value"
@@ -118,21 +131,39 @@ BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
     if (!parser) return FALSE;
     BOOL built = FALSE;
     try {
-        CReadXmlFormat reader;
-        reader.m_parser = parser;
-        XML_SetUserData(parser, &reader);
+        m_parser = parser;
+        XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, StartHandler, EndHandler);
         XML_SetCharacterDataHandler(parser, TextHandler);
 #ifdef OB_XML_REFUSE_DOCTYPE
         XML_SetStartDoctypeDeclHandler(parser, DoctypeHandler);
 #endif
-        if (feed(parser)) built = reader.Hand(root);
+        if (feed(parser)) built = Hand(root);
     } catch (const std::bad_alloc&) {
         built = FALSE;
     }
     XML_ParserFree(parser);
+    m_parser = nullptr;
     return built;
 }
+
+namespace {
+
+// Pushes the stream into the parser in chunks; true when expat accepted all.
+bool FeedStream(FILE* stream, XML_Parser parser) {
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, (int)CReadXmlFormat::kChunkSize);
+        if (!buffer) return false;
+        size_t got = std::fread(buffer, 1, CReadXmlFormat::kChunkSize, stream);
+        // A short chunk is the last one; a stream whose length is a
+        // multiple of the chunk size ends with an empty final chunk.
+        bool last = got < CReadXmlFormat::kChunkSize;
+        if (XML_ParseBuffer(parser, (int)got, last) != XML_STATUS_OK) return false;
+        if (last) return true;
+    }
+}
+
+}  // namespace
 
 BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
     if (!path) return FALSE;
@@ -145,25 +176,26 @@ BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
 
 BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
     if (!stream) return FALSE;
-    return Parse(
-        [stream](XML_Parser parser) {
-            for (;;) {
-                void* buffer = XML_GetBuffer(parser, (int)kChunkSize);
-                if (!buffer) return false;
-                size_t got = std::fread(buffer, 1, kChunkSize, stream);
-                // A short chunk is the last one; a stream whose length is a
-                // multiple of the chunk size ends with an empty final chunk.
-                bool last = got < kChunkSize;
-                if (XML_ParseBuffer(parser, (int)got, last) != XML_STATUS_OK) return false;
-                if (last) return true;
-            }
-        },
-        root);
+    CReadXmlFormat reader;
+    return reader.Parse([stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);
 }
+
+#ifndef WELKARA
+BOOL CReadXmlFormat::Read(FILE* stream, SFileRead& file, ITreeItem** root) {
+    if (!stream) return FALSE;
+    CReadXmlFormat reader;
+    reader.m_file = &file;
+    BOOL built = reader.Parse([stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);
+    // A refused document's elements are gone with the reader.
+    if (!built) file.includes.clear();
+    return built;
+}
+#endif
 
 BOOL CReadXmlFormat::StringRead(const char* text, ITreeItem** root) {
     if (!text) return FALSE;
-    return Parse(
+    CReadXmlFormat reader;
+    return reader.Parse(
         [text](XML_Parser parser) {
             // One final call, split only where the text exceeds what one
             // call can take.

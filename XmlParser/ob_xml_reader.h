@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,28 @@ public:
     // Runs the command through the system shell and parses its output.
     static BOOL PipeRead(const char* command, ITreeItem** root);
 
+#ifndef WELKARA
+    // An "Include" element as read, with its place in the tree.
+    struct SIncludeSite {
+        CXmlElement* element;
+        CXmlElement* parent;  // null for the root
+        UINT index;           // among the parent's children
+        int enclosing;        // the nearest Include around it in the list, or -1
+    };
+    // What the read of a named file gathers beside the tree, so that giving
+    // every element its base path and finding the Include elements need no
+    // walks of their own.
+    struct SFileRead {
+        std::shared_ptr<const std::string> basePath;
+        // In document order; the pointers hold no references and stay valid
+        // while the element is in the tree.
+        std::vector<SIncludeSite> includes;
+    };
+    // Read(stream, root), each element made with file.basePath and each
+    // Include recorded in file.includes.
+    static BOOL Read(FILE* stream, SFileRead& file, ITreeItem** root);
+#endif
+
     // The root with one reference added (null when none); S_OK.
     HRESULT GetRoot(ITreeItem** root);
 
@@ -39,12 +62,17 @@ private:
         CXmlElement* element = nullptr;
         std::string text;
         bool hasText = false;
+#ifndef WELKARA
+        // The nearest Include at or around this element in m_file, or -1.
+        int include = -1;
+#endif
     };
 
     CReadXmlFormat() = default;
 
+    // Reads with this reader, which serves one parse.
     template <class Feed>
-    static BOOL Parse(Feed feed, ITreeItem** root);
+    BOOL Parse(Feed feed, ITreeItem** root);
     BOOL Hand(ITreeItem** root);
 
     void OnStart(const char* name, const char** attrs);
@@ -62,4 +90,7 @@ private:
     std::vector<OpenElement> m_stack;
     size_t m_nDepth = 0;
     void* m_parser = nullptr;
+#ifndef WELKARA
+    SFileRead* m_file = nullptr;
+#endif
 };

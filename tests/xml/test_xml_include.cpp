@@ -211,6 +211,24 @@ TEST_F(XmlInclude, IncludesInsideAReplacedIncludeAreNotFollowed) {
     EXPECT_EQ(root->GetChildElement("Include/Ok", &inner), S_OK);
 }
 
+TEST_F(XmlInclude, IncludesDeepInTheTreeAndBesideReplacedOnesAreReplaced) {
+    Write(Path("main.xml"),
+          "<Root><Sec><Include href='ok.xml'/><Include href='ok.xml'/><Mid/><Include href='part.xml'/></Sec>"
+          "<Sec><Deep><Include href='none.xml'/><Include href='part.xml'/></Deep></Sec></Root>");
+    Write(Path("ok.xml"), "<Ok/>");
+    Write(Path("part.xml"), "<Part><Leaf/></Part>");
+    CComPtr<IXmlElement> root = ReadDocument(Path("main.xml"));
+    ASSERT_TRUE(root);
+    CComPtr<IXmlElement> first, deep, leaf;
+    ASSERT_EQ(root->GetChildElement("Sec", &first), S_OK);
+    EXPECT_EQ(ChildNames(first), "Ok Ok Mid Part");
+    ASSERT_EQ(root->GetChildElement("Sec[2]/Deep", &deep), S_OK);
+    EXPECT_EQ(ChildNames(deep), "Include Part");
+    EXPECT_EQ(Base(deep), Path("main.xml"));
+    ASSERT_EQ(root->GetChildElement("Sec[2]/Deep/Part/Leaf", &leaf), S_OK);
+    EXPECT_EQ(Base(leaf), Path("part.xml"));
+}
+
 TEST_F(XmlInclude, CyclesAndDeepNestingStop) {
     Write(Path("self.xml"), "<Self><Include href='self.xml'/></Self>");
     CComPtr<IXmlElement> root = ReadDocument(Path("self.xml"));
