@@ -333,10 +333,11 @@ void GlxContext::drainInbox() {
         if (!item) continue;
         try {
             item->run();
-            if (item->isAutoDelete()) delete item;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "Error in executing outside event:%s\n", error.what());
         }
+        // An item that threw is done as well.
+        if (item->isAutoDelete()) delete item;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "GlTestContext.h"
 #include "console/GalleryConsole.h"
 #include "glx/GlxContext.h"
 #include "interfaces/GalleryEventListener.h"
@@ -136,6 +137,7 @@ TEST(ConsoleThread, StartsTwiceDisposesOnceAndDisposeWithoutStartDoesNothing) {
         console.start();
         const uint64_t before = console.getFrameCount();
         ASSERT_TRUE(WaitUntil([&] { return console.getFrameCount() > before + 5; }));
+        gallery_test::pinGlDriver();
         console.dispose();
         EXPECT_FALSE(console.isRunning());
         EXPECT_TRUE(context->isDisposed());

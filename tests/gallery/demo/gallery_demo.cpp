@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "GlTestContext.h"
 #include "console/GalleryConsole.h"
 #include "folder/FileDirectoryMediaSource.h"
 #include "glx/GlxContext.h"
@@ -195,6 +196,8 @@ int main(int argc, char** argv) {
         std::snprintf(rate, sizeof(rate), "frame rate %.0f after %llu frames", console.getFrameRate(),
                       static_cast<unsigned long long>(console.getFrameCount()));
         say(rate);
+        // The leak check of the sanitizer build tells Mesa's own memory by its module name.
+        gallery_test::pinGlDriver();
         console.dispose();
         watching = false;
         keys.join();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "GlTestContext.h"
 #include "RecordingGalleryEventListener.h"
 #include "RecordingRendererListener.h"
 #include "glx/GlxContext.h"
@@ -59,6 +60,7 @@ struct GlxWindow {
             std::string none;
             context->requestDispose();
             context->gltDisplay(0.01, none);
+            gallery_test::pinGlDriver();
         }
         context.reset();
         XDestroyWindow(display, parent);

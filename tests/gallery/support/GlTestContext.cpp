@@ -10,8 +10,6 @@
 
 namespace gallery_test {
 
-namespace {
-
 // Keeps Mesa's driver loaded once the display closes, so that what it keeps
 // for the process is reported with its module name (and can be told apart
 // from leaks of the code under test).
@@ -24,8 +22,6 @@ void pinGlDriver() {
         },
         nullptr);
 }
-
-}  // namespace
 
 GlTestContext::GlTestContext(int width, int height) : m_width(width), m_height(height) {
     m_display = XOpenDisplay(nullptr);
