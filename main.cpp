@@ -1,7 +1,6 @@
 // tamboro: start-up, the main loop and shut-down of the shell.
 #include <dlfcn.h>
 #include <pthread.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
