@@ -603,6 +603,8 @@ void* GlxContext::ensureDrawableSize(void* drawable, int width, int height) {
         if (found != m_drawables.end() && found->second->width == width && found->second->height == height)
             return drawable;
     }
+    // The new size replaces the drawable.
+    freeDrawable(drawable);
     return createDrawable(width, height);
 }
 
@@ -619,6 +621,9 @@ bool GlxContext::capture(PixmapItem& item, unsigned int texture) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     };
+    // A pixmap of depth 24 has a pad byte that players leave as it is: its
+    // picture is opaque.
+    const GLint internalFormat = m_visual->depth < 25 ? GL_RGB : GL_RGBA;
     switch (m_captureMode) {
     case TEXTURE_FROM_PIXMAP:
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -629,7 +634,7 @@ bool GlxContext::capture(PixmapItem& item, unsigned int texture) {
     case SHARED_PIXMAP:
         XSync(m_display, False);
         setUp();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, item.width, item.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, item.width, item.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      item.shm->shmaddr);
         return true;
     case SHARED_IMAGE:
@@ -649,8 +654,8 @@ bool GlxContext::capture(PixmapItem& item, unsigned int texture) {
             setUp();
             glPixelStorei(GL_UNPACK_ROW_LENGTH, image->bytes_per_line / bytesPerPixel);
             if (bytesPerPixel == 4)
-                glTexImage2D(GL_TEXTURE_2D, 0, m_visual->depth < 25 ? GL_RGB : GL_RGBA, item.width, item.height, 0,
-                             GL_BGRA, GL_UNSIGNED_BYTE, image->data);
+                glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, item.width, item.height, 0, GL_BGRA,
+                             GL_UNSIGNED_BYTE, image->data);
             else if (bytesPerPixel == 3)
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, item.width, item.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
                              image->data);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # gallery_demo end to end: a folder of flat-colour pictures, a screenshot
-# that shows their colours, the rows command, and no shared memory left by
+# that shows their colours, a played tile showing its player's colour, the
+# rows command, and no shared memory left by
 # the demo.
 set -eu
 demo=$1
@@ -16,21 +17,28 @@ mkfifo "$work/in"
 pid=$!
 exec 3> "$work/in"
 
-# Screenshots until the first pictures show, for up to a minute.
+# Screenshots until all the given colours show, for up to a minute.
+shows() {
+  for try in $(seq 1 60); do
+    sleep 1
+    rm -f "$work/wall.png"
+    echo "shot $work/wall.png" >&3
+    for wait in 1 2 3 4 5 6 7 8 9 10; do [ -s "$work/wall.png" ] && break; sleep 0.5; done
+    [ -s "$work/wall.png" ] || continue
+    colours=$(convert "$work/wall.png" -format %c histogram:info:)
+    missing=no
+    for colour in "$@"; do echo "$colours" | grep -qi "#$colour" || missing=yes; done
+    [ $missing = no ] && return 0
+  done
+  return 1
+}
 shown=no
-for try in $(seq 1 60); do
-  sleep 1
-  rm -f "$work/wall.png"
-  echo "shot $work/wall.png" >&3
-  for wait in 1 2 3 4 5 6 7 8 9 10; do [ -s "$work/wall.png" ] && break; sleep 0.5; done
-  [ -s "$work/wall.png" ] || continue
-  colours=$(convert "$work/wall.png" -format %c histogram:info:)
-  if echo "$colours" | grep -qi '#FF0000' && echo "$colours" | grep -qi '#00FF00' &&
-     echo "$colours" | grep -qi '#0000FF'; then
-    shown=yes
-    break
-  fi
-done
+shows FF0000 00FF00 0000FF && shown=yes
+# The selected tile played: a thread fills its lent drawable with orange.
+echo next >&3
+echo "player ff8000" >&3
+played=no
+shows FF8000 && played=yes
 echo "rows 4" >&3
 sleep 1
 echo quit >&3
@@ -38,6 +46,8 @@ exec 3>&-
 wait "$pid" || { cat "$work/out.txt"; exit 1; }
 cat "$work/out.txt"
 [ "$shown" = yes ] || { echo "the pictures' colours never showed"; exit 1; }
+[ "$played" = yes ] || { echo "the played tile never showed the player's colour"; exit 1; }
+grep -q '^player 0 painted' "$work/out.txt"
 grep -q '^windows top=0x' "$work/out.txt"
 grep -q '^rows 4' "$work/out.txt"
 grep -q '^frame rate' "$work/out.txt"

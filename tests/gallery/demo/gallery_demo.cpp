@@ -1,7 +1,9 @@
 // A window of our own that shows a folder of pictures as the wall:
 //   gallery_demo --dir DIR [--size WxH] [--rows N]
 // Commands on standard input run on the render thread: next, previous,
-// transition N, rows N, shot FILE (PNG of the frame) and quit. It prints
+// transition N, rows N, shot FILE (PNG of the frame), player RRGGBB (a
+// thread lends the selected tile's drawable, fills it with the colour and
+// gives it back) and quit. It prints
 // the window ids, the listener's events, the keys that reach the top-level
 // window and, at the end, the frame rate.
 #include <GL/gl.h>
@@ -53,10 +55,67 @@ public:
     }
 };
 
+// The player threads: each fills a drawable lent by a tile, as a media
+// player would, and gives it back.
+class Players {
+public:
+    explicit Players(Display* display) : m_display(display) {}
+    ~Players() { finish(); }
+    void play(GlWallComposer* wall, unsigned int id, unsigned long colour) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_finished) return;
+        m_threads.emplace_back([this, wall, id, colour] { fill(wall, id, colour); });
+    }
+
+    // Waits for the players; later commands start none.
+    void finish() {
+        std::vector<std::thread> running;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_finished = true;
+            running.swap(m_threads);
+        }
+        for (std::thread& player : running) player.join();
+    }
+
+private:
+    void fill(GlWallComposer* wall, unsigned int id, unsigned long colour) {
+        // The tile has one drawable out at a time: wait for it to come back.
+        void* drawable = nullptr;
+        for (int tries = 0; tries < 500 && !drawable; ++tries) {
+            drawable = wall->getDrawable(id, kWidth, kHeight);
+            if (!drawable) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!drawable) {
+            say("player: no drawable for " + std::to_string(id));
+            return;
+        }
+        {
+            XLockDisplay(m_display);
+            const Pixmap pixmap = reinterpret_cast<unsigned long>(drawable);
+            GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
+            XSetForeground(m_display, gc, colour);
+            XFillRectangle(m_display, pixmap, gc, 0, 0, kWidth, kHeight);
+            XFreeGC(m_display, gc);
+            XSync(m_display, False);
+            XUnlockDisplay(m_display);
+        }
+        wall->returnDrawable(id, drawable);
+        say("player " + std::to_string(id) + " painted");
+    }
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 96;
+    Display* m_display;
+    std::mutex m_lock;
+    bool m_finished = false;
+    std::vector<std::thread> m_threads;
+};
+
 // One command line, run on the render thread.
 class Command : public Runnable {
 public:
-    Command(GalleryConsole& console, const std::string& line) : m_console(console), m_line(line) {}
+    Command(GalleryConsole& console, Players& players, const std::string& line)
+        : m_console(console), m_players(players), m_line(line) {}
     void run() override {
         std::istringstream words(m_line);
         std::string name, argument;
@@ -73,6 +132,14 @@ public:
             say("rows " + std::to_string(m_console.setImageWallRows(std::atoi(argument.c_str()))));
         } else if (name == "shot") {
             shot(argument);
+        } else if (name == "player") {
+            const int id = wall->getSelectedMediaId();
+            if (id < 0 || argument.size() != 6) {
+                say("player: no selected tile or no RRGGBB colour");
+            } else {
+                wall->startPlay(static_cast<unsigned int>(id));
+                m_players.play(wall, static_cast<unsigned int>(id), std::strtoul(argument.c_str(), nullptr, 16));
+            }
         } else {
             say("unknown command: " + name);
         }
@@ -108,6 +175,7 @@ private:
         g_object_unref(picture);
     }
     GalleryConsole& m_console;
+    Players& m_players;
     std::string m_line;
 };
 
@@ -136,6 +204,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         PrintingListener listener;
+        Players players(display);
         GalleryConsole console;
         console.addGalleryEventListener(&listener);
         GlxContext* context = console.getGlxContext();
@@ -188,8 +257,9 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "quit") break;
-            if (!line.empty()) context->post(new Command(console, line));
+            if (!line.empty()) context->post(new Command(console, players, line));
         }
+        players.finish();
         console.activeMediaSource(nullptr, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         char rate[64];

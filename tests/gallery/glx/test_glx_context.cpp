@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "GlTestContext.h"
 #include "RecordingGalleryEventListener.h"
@@ -180,6 +181,57 @@ TEST_P(GlxCapture, APaintedPixmapBecomesTheTexture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GlxCapture, testing::Values("0", "1", "2", "3"));
+
+// A player drawing colours into a pixmap of the window's depth leaves the
+// pad byte of each pixel alone: the tile must still show opaque, not as
+// the black behind a transparent quad.
+class GlxOpaque : public testing::TestWithParam<const char*> {};
+
+TEST_P(GlxOpaque, APlayersPixmapIsAnOpaqueTexture) {
+    GlxWindow w(GetParam());
+    REQUIRE_WINDOW(w);
+    constexpr int kSide = 8;
+    void* drawable = w.context->createDrawable(kSide, kSide);
+    ASSERT_NE(drawable, nullptr);
+    const Pixmap pixmap = reinterpret_cast<unsigned long>(drawable);
+    GC gc = XCreateGC(w.display, pixmap, 0, nullptr);
+    XSetForeground(w.display, gc, 0xff8000);
+    XFillRectangle(w.display, pixmap, gc, 0, 0, kSide, kSide);
+    XFreeGC(w.display, gc);
+    XSync(w.display, False);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    w.context->bindDrawable(nullptr, drawable, 1, texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<unsigned char> texels(kSide * kSide * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (int i = 0; i < kSide * kSide; i += kSide + 1) {
+        EXPECT_NEAR(texels[i * 4 + 0], 0xff, 2) << "texel " << i;
+        EXPECT_NEAR(texels[i * 4 + 1], 0x80, 2) << "texel " << i;
+        EXPECT_NEAR(texels[i * 4 + 2], 0x00, 2) << "texel " << i;
+        EXPECT_EQ(texels[i * 4 + 3], 0xff) << "texel " << i;
+    }
+    glDeleteTextures(1, &texture);
+    w.context->freeDrawable(drawable);
+}
+
+TEST(GlxDrawables, ANewSizeReplacesTheDrawable) {
+    GlxWindow w;
+    REQUIRE_WINDOW(w);
+    void* drawable = w.context->createDrawable(8, 8);
+    ASSERT_NE(drawable, nullptr);
+    void* bigger = w.context->ensureDrawableSize(drawable, 16, 8);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_NE(bigger, drawable);
+    EXPECT_EQ(w.context->getDrawableCount(), 1u);
+    w.context->freeDrawable(bigger);
+    EXPECT_EQ(w.context->getDrawableCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlxOpaque, testing::Values("0", "1", "2", "3"));
 
 TEST(GlxKeys, ArrowsMoveTheCursorAndZoomKeysStopAtTheirLimits) {
     GlxWindow w;
