@@ -3,18 +3,22 @@
 find_package(X11 REQUIRED)
 
 add_library(nplumera_objs OBJECT
+  host/file_href.cpp
+  host/global_nso.cpp
+  host/global_resource_provider.cpp
   host/lumera_js_object.cpp
   host/lumera_msg_hub.cpp
   host/lumera_ogl.cpp
   host/lumera_page_events.cpp
   host/lumera_pi.cpp
+  host/lumera_stream_operator.cpp
   host/lumera_utils.cpp
   host/np_js_object.cpp
   host/npn_browser.cpp
   host/npp_module.cpp
   host/npp_plugin.cpp)
 target_include_directories(nplumera_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/host)
-target_link_libraries(nplumera_objs PUBLIC npapi X11::X11 Threads::Threads)
+target_link_libraries(nplumera_objs PUBLIC gallery npapi X11::X11 Threads::Threads)
 # Only the entry points, the class record and the counters leave the library.
 set_target_properties(nplumera_objs PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -23,7 +27,7 @@ add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs>)
 target_link_libraries(nplumera_host PUBLIC nplumera_objs)
 
 add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs>)
-target_link_libraries(nplumera PRIVATE npapi X11::X11 Threads::Threads)
+target_link_libraries(nplumera PRIVATE gallery npapi X11::X11 Threads::Threads)
 set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)
 if(NOT TAMBORO_SANITIZE)
   target_link_options(nplumera PRIVATE -Wl,--no-undefined)

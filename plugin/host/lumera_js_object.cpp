@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lumera_ogl.h"
+#include "lumera_utils.h"
 #include "npn_browser.h"
 #include "npp_module.h"
 
@@ -37,15 +38,6 @@ const PageEntry kPageMethods[] = {
     {"setMouseDown", &LumeraJSObject::js_setMouseDown},
     {"attachEvent", &LumeraJSObject::js_attachEvent},
     {"getVersion", &LumeraJSObject::js_getVersion},
-};
-
-class MutexLock {
- public:
-  explicit MutexLock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }
-  ~MutexLock() { pthread_mutex_unlock(m_); }
-
- private:
-  pthread_mutex_t* m_;
 };
 
 }  // namespace

@@ -1,20 +1,9 @@
 #include "lumera_msg_hub.h"
 
+#include "lumera_utils.h"
+
 namespace Orbilan {
 namespace Npapi {
-
-namespace {
-
-class Lock {
- public:
-  explicit Lock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }
-  ~Lock() { pthread_mutex_unlock(m_); }
-
- private:
-  pthread_mutex_t* m_;
-};
-
-}  // namespace
 
 LumeraMsgHub::LumeraMsgQueue::LumeraMsgQueue(const std::string& name, uint32_t id)
     : m_name(name), m_id(id) {
@@ -23,7 +12,7 @@ LumeraMsgHub::LumeraMsgQueue::LumeraMsgQueue(const std::string& name, uint32_t i
 
 LumeraMsgHub::LumeraMsgQueue::~LumeraMsgQueue() {
   {
-    Lock lock(&m_lock);
+    MutexLock lock(&m_lock);
     for (LumeraMsg* msg : m_messages) delete msg;
     m_messages.clear();
   }
@@ -31,12 +20,12 @@ LumeraMsgHub::LumeraMsgQueue::~LumeraMsgQueue() {
 }
 
 void LumeraMsgHub::LumeraMsgQueue::Push(LumeraMsg* msg) {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   m_messages.push_back(msg);
 }
 
 LumeraMsg* LumeraMsgHub::LumeraMsgQueue::Pop() {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   if (m_messages.empty()) return nullptr;
   LumeraMsg* msg = m_messages.front();
   m_messages.pop_front();
@@ -47,7 +36,7 @@ LumeraMsgHub::LumeraMsgHub() { pthread_mutex_init(&m_lock, nullptr); }
 
 LumeraMsgHub::~LumeraMsgHub() {
   {
-    Lock lock(&m_lock);
+    MutexLock lock(&m_lock);
     for (LumeraMsgQueue* queue : m_queues) delete queue;
     m_queues.clear();
   }
@@ -62,14 +51,14 @@ LumeraMsgHub::LumeraMsgQueue* LumeraMsgHub::findById(uint32_t id) {
 }
 
 uint32_t LumeraMsgHub::requireMsgQueue(const std::string& name) {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   uint32_t id = ++m_idCounter;
   m_queues.push_back(new LumeraMsgQueue(name, id));
   return id;
 }
 
 bool LumeraMsgHub::getMsgQueueIDByName(const std::string& name, uint32_t* id) {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   for (LumeraMsgQueue* queue : m_queues) {
     if (queue->getName() == name) {
       if (id) *id = queue->getID();
@@ -80,7 +69,7 @@ bool LumeraMsgHub::getMsgQueueIDByName(const std::string& name, uint32_t* id) {
 }
 
 bool LumeraMsgHub::releaseMsgQueue(const std::string& name) {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   for (auto it = m_queues.begin(); it != m_queues.end(); ++it) {
     if ((*it)->getName() == name) {
       delete *it;
@@ -92,7 +81,7 @@ bool LumeraMsgHub::releaseMsgQueue(const std::string& name) {
 }
 
 bool LumeraMsgHub::PushMsg(uint32_t queueId, LumeraMsg* msg) {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   LumeraMsgQueue* queue = findById(queueId);
   if (!queue) {
     delete msg;
@@ -103,7 +92,7 @@ bool LumeraMsgHub::PushMsg(uint32_t queueId, LumeraMsg* msg) {
 }
 
 bool LumeraMsgHub::PopMsg(uint32_t queueId, LumeraMsg** msg) {
-  Lock lock(&m_lock);
+  MutexLock lock(&m_lock);
   LumeraMsgQueue* queue = findById(queueId);
   if (!queue) return false;
   LumeraMsg* popped = queue->Pop();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "global_nso.h"
 #include "lumera_js_object.h"
 #include "lumera_msg_hub.h"
 #include "lumera_page_events.h"
@@ -52,12 +53,15 @@ LumeraOGL::LumeraOGL(NpnBrowser* browser) : m_browser(browser), m_browserThread(
   ++LumeraOGLCount;
   m_hub = new LumeraMsgHub();
   m_queueId = m_hub->requireMsgQueue(kQueueName);
+  m_registry = new GlobalNSO(m_hub, m_queueId);
   m_pluginDirectory = getPluginLocation(getpid(), "nplumera.so");
 }
 
 LumeraOGL::~LumeraOGL() {
   // Make sure no control thread outlives the hub it polls.
   shutdown();
+  delete m_registry;
+  m_registry = nullptr;
   delete m_hub;
   m_hub = nullptr;
   --LumeraOGLCount;
@@ -159,6 +163,13 @@ void LumeraOGL::handle(LumeraMsg* msg) {
       }
       break;
     }
+    case kStreamCleanup:
+      // A key whose records the browser still holds is tried again later.
+      if (!m_registry->try2ClearNSO(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(msg->m_param)))) {
+        m_hub->PushMsg(m_queueId, msg);
+        return;
+      }
+      break;
     case kReady: {
       LumeraJSObject* page = m_page;
       if (page) page->Async_LumeraCB_onReady(new CAsync_LumeraCB_onReady(page));

@@ -16,6 +16,7 @@
 namespace Orbilan {
 namespace Npapi {
 
+class GlobalNSO;
 class LumeraGalleryListener;
 class LumeraJSObject;
 struct LumeraMsg;
@@ -60,6 +61,7 @@ class LumeraOGL {
   void setPrivateData(LumeraJSObject* page);
 
   LumeraMsgHub* hub() const { return m_hub; }
+  GlobalNSO* registry() const { return m_registry; }
   const std::string& pluginDirectory() const { return m_pluginDirectory; }
   Display* display() const { return m_display; }
   unsigned long galleryWindow() const { return m_galleryWindow; }
@@ -72,6 +74,7 @@ class LumeraOGL {
   void handle(LumeraMsg* msg);
 
   LumeraMsgHub* m_hub = nullptr;
+  GlobalNSO* m_registry = nullptr;
   Display* m_display = nullptr;
   // The browser's connection, kept apart from the gallery's own one: the
   // focus hand-back runs on the browser thread on this connection.

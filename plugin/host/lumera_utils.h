@@ -1,5 +1,5 @@
-// Small shared pieces of the plug-in host: URL percent-coding, the id
-// counter and the name=value tokenizer.
+// Small shared pieces of the plug-in host: URL percent-coding, a scoped
+// mutex lock, the id counter and the name=value tokenizer.
 #pragma once
 
 #include <pthread.h>
@@ -15,6 +15,18 @@ class UriEnDecode {
  public:
   std::string UriDecode(const std::string& text);
   std::string UriEncode(const std::string& text);
+};
+
+// Holds a pthread mutex for one scope.
+class MutexLock {
+ public:
+  explicit MutexLock(pthread_mutex_t* mutex) : m_mutex(mutex) { pthread_mutex_lock(m_mutex); }
+  ~MutexLock() { pthread_mutex_unlock(m_mutex); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  pthread_mutex_t* m_mutex;
 };
 
 // Hands out request and item numbers from any thread: 0, 1, 2, ...
