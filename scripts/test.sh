@@ -25,7 +25,11 @@ echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== sanitizer build (address, undefined) with fuzz targets =="
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# The runtime's record of dynamic TLS blocks guesses their bounds from a header
+# older C libraries put before them; on this one the guess can hand the leak
+# checker a bogus range to scan (a crash at exit of a passed GL test). Blocks of
+# dlopen()ed modules (Mesa, DirectFB's) are then not scanned for pointers.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTAMBORO_SANITIZE=ON -DTAMBORO_FUZZ=ON -DTAMBORO_BENCH=OFF

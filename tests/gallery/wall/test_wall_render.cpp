@@ -102,13 +102,16 @@ struct RenderWall {
         ASSERT_EQ(wall.getMediaCount(), static_cast<int>(kColours.size()));
     }
     // Frames, each followed by an image pass, until every picture is a
-    // texture and the camera has settled.
+    // texture and the camera has settled. One upload a frame: a slow
+    // software renderer on a busy machine needs a while.
     void settle(int frames = 240) {
-        ASSERT_TRUE(WaitUntil([&] {
-            wall.gltDisplay(kFrame);
-            wall.iltRequestMedias();
-            return texturedTiles() == kColours.size();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                wall.gltDisplay(kFrame);
+                wall.iltRequestMedias();
+                return texturedTiles() == kColours.size();
+            },
+            120));
         for (int i = 0; i < frames; ++i) {
             wall.gltDisplay(kFrame);
             wall.iltRequestMedias();
