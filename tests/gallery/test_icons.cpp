@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FakeResourceSource.h"
+#include "PictureFolder.h"
 #include "TestPictures.h"
 #include "icons/GltIconManager.h"
 #include "interfaces/RepaintableComponent.h"
@@ -256,3 +257,32 @@ TEST(IconConversion, SurfaceOfABufferWithoutAlphaIsOpaque) {
 }
 
 }  // namespace
+
+// The plug-in's picture folder that the build draws has a picture for every
+// icon number, served by the number's resource id.
+TEST(PictureFolder, EveryIconNumberLoadsItsPicture) {
+    IconSet icons;
+    ILTexImageGenerator generator;
+    FakeResourceSource source(GALLERY_PICTURE_DIR);
+    gallery_test::servePictureFolder(source, icons, FIRST_ID);
+    GltIconManager manager(&icons, &generator, 0);
+    manager.setGlobalResourceSource(&source);
+    manager.preload();
+    for (int i = 0; i < 5 && manager.hasUnloadedIlImages(); ++i) manager.litLoadIlImages();
+    for (int n = 0; n <= IconSet::NAVIGATION_BAR_LAST; ++n) {
+        ImageItem* item = manager.getImageItem(FIRST_ID + n, nullptr);
+        ASSERT_NE(item, nullptr) << n;
+        EXPECT_NE(item->surface, nullptr) << n << " " << gallery_test::pictureFileName(n);
+    }
+    const struct {
+        int number, width, height;
+    } sizes[] = {{IconSet::WALL_MEDIA_SHADOW, 256, 32}, {IconSet::LOADING, 64, 48},
+                 {IconSet::NAVIGATION_BAR_FIRST + 39, 270, 72}};
+    for (const auto& size : sizes) {
+        cairo_surface_t* surface = manager.getImageItem(FIRST_ID + size.number, nullptr)->surface;
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(cairo_image_surface_get_width(surface), size.width) << size.number;
+        EXPECT_EQ(cairo_image_surface_get_height(surface), size.height) << size.number;
+    }
+    EXPECT_EQ(gallery_test::pictureFileName(IconSet::NAVIGATION_BAR_LAST + 1), "");
+}

@@ -1,6 +1,6 @@
 #!/bin/sh
 # gallery_demo end to end: a folder of flat-colour pictures, a screenshot
-# that shows their colours, a played tile showing its player's colour, the
+# that shows their colours and textured shadows, a played tile showing its player's colour, the
 # rows command, and no shared memory left by
 # the demo.
 set -eu
@@ -34,6 +34,8 @@ shows() {
 }
 shown=no
 shows FF0000 00FF00 0000FF && shown=yes
+# Shadows come from the picture folder: untextured they would be white frames.
+white=$(convert "$work/wall.png" -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:)
 # The selected tile played: a thread fills its lent drawable with orange.
 echo next >&3
 echo "player ff8000" >&3
@@ -46,6 +48,7 @@ exec 3>&-
 wait "$pid" || { cat "$work/out.txt"; exit 1; }
 cat "$work/out.txt"
 [ "$shown" = yes ] || { echo "the pictures' colours never showed"; exit 1; }
+[ "$white" -lt 200 ] || { echo "$white white pixels: the icons were not textured"; exit 1; }
 [ "$played" = yes ] || { echo "the played tile never showed the player's colour"; exit 1; }
 grep -q '^player 0 painted' "$work/out.txt"
 grep -q '^windows top=0x' "$work/out.txt"

@@ -1,5 +1,6 @@
 // A window of our own that shows a folder of pictures as the wall:
-//   gallery_demo --dir DIR [--size WxH] [--rows N]
+//   gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR]
+// The icons come from the plug-in's picture folder that the build draws.
 // Commands on standard input run on the render thread: next, previous,
 // transition N, rows N, shot FILE (PNG of the frame), player RRGGBB (a
 // thread lends the selected tile's drawable, fills it with the colour and
@@ -22,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "FakeResourceSource.h"
 #include "GlTestContext.h"
+#include "PictureFolder.h"
 #include "console/GalleryConsole.h"
 #include "folder/FileDirectoryMediaSource.h"
 #include "glx/GlxContext.h"
@@ -32,6 +35,9 @@
 using namespace orbilan::gallery;
 
 namespace {
+
+// Resource ids of the icons: kFirstIconId + icon number.
+constexpr unsigned int kFirstIconId = 1000;
 
 std::mutex g_print;
 
@@ -182,7 +188,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir;
+    std::string dir, pictures = GALLERY_PICTURE_DIR;
     int width = 1024, height = 600;
     unsigned rows = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -190,9 +196,10 @@ int main(int argc, char** argv) {
         if (option == "--dir") dir = argv[i + 1];
         else if (option == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
         else if (option == "--rows") rows = static_cast<unsigned>(std::atoi(argv[i + 1]));
+        else if (option == "--pictures") pictures = argv[i + 1];
     }
     if (dir.empty() || width < 1 || height < 1) {
-        std::cerr << "usage: gallery_demo --dir DIR [--size WxH] [--rows N]\n";
+        std::cerr << "usage: gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR]\n";
         return 2;
     }
     XInitThreads();
@@ -205,8 +212,11 @@ int main(int argc, char** argv) {
     {
         PrintingListener listener;
         Players players(display);
+        gallery_test::FakeResourceSource resources(pictures);
         GalleryConsole console;
         console.addGalleryEventListener(&listener);
+        gallery_test::servePictureFolder(resources, console.getIconSet(), kFirstIconId);
+        console.setGlobalResourceSource(&resources);
         GlxContext* context = console.getGlxContext();
         XVisualInfo* visual = context->initVisualInfo(display);
         const Window root = RootWindow(display, visual->screen);
