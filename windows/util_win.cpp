@@ -26,3 +26,22 @@ int RunCommand(const char* commandLine) {
     CloseHandle(process.hThread);
     return (int)code;
 }
+
+std::string OBQuoteArgument(const std::string& text) {
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        if (c == '"') backslashes = backslashes * 2 + 1;
+        quoted.append(backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // Those before the closing quote are doubled too.
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}

@@ -11,26 +11,15 @@
 #include "gdi_graphic_font.h"
 #include "gdi_graphic_image_decoder.h"
 #include "gdi_graphic_surface.h"
+#include "gdi_surface_pixels.h"
 #include "temp_dir_support.h"
-
-// Rectangles compare and print in the checks.
-inline bool operator==(const SOBRect& a, const SOBRect& b) {
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-inline std::ostream& operator<<(std::ostream& out, const SOBRect& r) {
-    return out << "{" << r.x << "," << r.y << "," << r.w << "," << r.h << "}";
-}
 
 namespace {
 
-struct Pixel {
-    int r, g, b, a;
-    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
-    return out << "(" << p.r << "," << p.g << "," << p.b << "," << p.a << ")";
-}
+using test_support::DrawnRect;
+using test_support::kNone;
+using test_support::kWhite;
+using test_support::Pixel;
 
 class GdiGraphic : public ::testing::Test {
 protected:
@@ -41,44 +30,11 @@ protected:
         EXPECT_EQ(S_OK, OBCreateGDISurface(w, h, &surface));
         return surface;
     }
-    // The premultiplied pixel at (x, y), stored as B, G, R, A.
-    static Pixel At(IOBGraphicSurface* surface, int x, int y) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        surface->Lock(&pixels, &pitch);
-        Pixel pixel = Read(pixels, pitch, x, y);
-        surface->Unlock();
-        return pixel;
-    }
-    static Pixel Read(const void* pixels, int pitch, int x, int y) {
-        const uint8_t* p = static_cast<const uint8_t*>(pixels) + y * pitch + x * 4;
-        return {p[2], p[1], p[0], p[3]};
-    }
-    // The smallest rectangle holding every pixel that is not transparent black.
-    static SOBRect Drawn(IOBGraphicSurface* surface) {
-        int w = 0, h = 0;
-        surface->GetSize(&w, &h);
-        void* pixels = nullptr;
-        int pitch = 0;
-        surface->Lock(&pixels, &pitch);
-        int left = w, top = h, right = -1, bottom = -1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (!(Read(pixels, pitch, x, y) == Pixel{0, 0, 0, 0})) {
-                    left = std::min(left, x);
-                    top = std::min(top, y);
-                    right = std::max(right, x);
-                    bottom = std::max(bottom, y);
-                }
-        surface->Unlock();
-        return right < 0 ? SOBRect{0, 0, 0, 0} : SOBRect{left, top, right - left + 1, bottom - top + 1};
-    }
+    static Pixel At(IOBGraphicSurface* surface, int x, int y) { return test_support::PixelAt(surface, x, y); }
+    static SOBRect Drawn(IOBGraphicSurface* surface) { return DrawnRect(surface); }
 
     COBGdiplusSession gdiplus;
 };
-
-const Pixel kWhite = {255, 255, 255, 255};
-const Pixel kNone = {0, 0, 0, 0};
 
 }  // namespace
 

@@ -59,6 +59,8 @@ make_prefix() {
 case $command in
 start)
   make_prefix
+  # The folder the programs download into.
+  mkdir -p "$WINEPREFIX/drive_c/tmp"
   # Daemons keep no descriptor of the caller, which waits for its output to end.
   wineserver -p >"$state/wineserver.log" 2>&1 </dev/null
   # The system processes start with the first program: start them here, so

@@ -1,42 +1,7 @@
 #include "gdi_graphic_image_decoder.h"
 
-#include "ob_win_text.h"
-
-namespace {
-
-// The picture's pixels as a top-down 32-bit premultiplied bitmap; null when
-// the file cannot be decoded.
-HBITMAP Decode(const char* fileName) {
-    if (!fileName) return nullptr;
-    Gdiplus::Bitmap picture(OBWiden(fileName).c_str());
-    if (picture.GetLastStatus() != Gdiplus::Ok) return nullptr;
-    const int width = (int)picture.GetWidth();
-    const int height = (int)picture.GetHeight();
-    if (width <= 0 || height <= 0) return nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = OBCreateArgbBitmap(width, height, &bits);
-    if (!bitmap) return nullptr;
-    // GDI+ converts straight into the bitmap's rows.
-    Gdiplus::BitmapData rows = {};
-    rows.Width = (UINT)width;
-    rows.Height = (UINT)height;
-    rows.Stride = width * 4;
-    rows.PixelFormat = PixelFormat32bppPARGB;
-    rows.Scan0 = bits;
-    Gdiplus::Rect whole(0, 0, width, height);
-    if (picture.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                         PixelFormat32bppPARGB, &rows) != Gdiplus::Ok) {
-        DeleteObject(bitmap);
-        return nullptr;
-    }
-    picture.UnlockBits(&rows);
-    return bitmap;
-}
-
-}  // namespace
-
 CGDIGraphicImageDecoder::CGDIGraphicImageDecoder(const char* fileName) : m_hDC(CreateCompatibleDC(nullptr)) {
-    HBITMAP decoded = Decode(fileName);
+    HBITMAP decoded = OBDecodeImageFile(fileName);
     if (decoded) SelectObject(m_hDC, decoded);
     GetObjectW(GetCurrentObject(m_hDC, OBJ_BITMAP), sizeof m_bitmap, &m_bitmap);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ob_win_text.h"
+
 COBGdiplusSession::COBGdiplusSession() {
     Gdiplus::GdiplusStartupInput input;
     if (Gdiplus::GdiplusStartup(&m_token, &input, nullptr) != Gdiplus::Ok) m_token = 0;
@@ -34,3 +36,31 @@ HBITMAP OBCreateArgbBitmap(int width, int height, void** bits) {
     *bits = nullptr;
     return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
+
+HBITMAP OBDecodeImageFile(const char* fileName) {
+    if (!fileName) return nullptr;
+    Gdiplus::Bitmap picture(OBWiden(fileName).c_str());
+    if (picture.GetLastStatus() != Gdiplus::Ok) return nullptr;
+    const int width = (int)picture.GetWidth();
+    const int height = (int)picture.GetHeight();
+    if (width <= 0 || height <= 0) return nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = OBCreateArgbBitmap(width, height, &bits);
+    if (!bitmap) return nullptr;
+    // GDI+ converts straight into the bitmap's rows.
+    Gdiplus::BitmapData rows = {};
+    rows.Width = (UINT)width;
+    rows.Height = (UINT)height;
+    rows.Stride = width * 4;
+    rows.PixelFormat = PixelFormat32bppPARGB;
+    rows.Scan0 = bits;
+    Gdiplus::Rect whole(0, 0, width, height);
+    if (picture.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                         PixelFormat32bppPARGB, &rows) != Gdiplus::Ok) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    picture.UnlockBits(&rows);
+    return bitmap;
+}
+

@@ -38,6 +38,10 @@ inline Gdiplus::Color OBGdiColor(BYTE r, BYTE g, BYTE b, BYTE a) { return Gdiplu
 // with its pixels in *bits; null when it cannot be made.
 HBITMAP OBCreateArgbBitmap(int width, int height, void** bits);
 
+// The picture file's pixels (UTF-8 name) as a top-down 32-bit premultiplied
+// bitmap; null when GDI+ cannot decode it.
+HBITMAP OBDecodeImageFile(const char* fileName);
+
 // UTF-16 of `bytes` bytes of UTF-8 (-1: up to the NUL), cut at its first NUL.
 std::wstring OBWidenText(const char* text, int bytes);
 

@@ -1,0 +1,428 @@
+// The GDI+ graphic universe under wine and Xvfb: its window, the object
+// list, drawing of the invalid rectangle into the back buffer, dropped
+// frames, hit tests, surfaces from files and "http://" addresses (through
+// the wget stand-in) and the input records of its window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OBInputCodes.h"
+#include "gdi_graphic_universe.h"
+#include "gdi_surface_pixels.h"
+#include "ob_win_text.h"
+#include "wait_until.h"
+#include "win_test_paths.h"
+
+using test_support::DrawnRect;
+using test_support::kNone;
+using test_support::Pixel;
+using test_support::PixelAt;
+using test_support::WaitUntil;
+
+namespace {
+
+const char kPicture[] = "fixtures/red_blue_200x100.png";
+const Pixel kRed = {255, 0, 0, 255};
+const Pixel kBlue = {0, 0, 255, 255};
+
+// A graphic object that fills its rectangle with one opaque colour and
+// notes what the universe does with it; it keeps the surface it drew on.
+class CTestObject final : public IOBGraphicObject {
+public:
+    CTestObject(std::string name, float depth, SOBRect rect, Pixel colour, std::vector<std::string>* drawLog)
+        : m_name(std::move(name)), m_depth(depth), m_rect(rect), m_colour(colour), m_drawLog(drawLog) {}
+
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+
+    HRESULT JoinUniverse(IOBGraphicUniverse*) override {
+        ++joins;
+        return S_OK;
+    }
+    HRESULT LeaveUniverse() override {
+        ++leaves;
+        return S_OK;
+    }
+    float GetDepth() override { return m_depth; }
+    HRESULT Clock() override {
+        ++clocks;
+        return S_OK;
+    }
+    HRESULT Draw(IOBGraphicSurface* target, const SOBRect* rc) override {
+        if (draws == 0) clocksAtFirstDraw = clocks.load();
+        lastInvalid = *rc;
+        if (m_drawLog) m_drawLog->push_back(m_name);
+        surface = target;
+        target->SetDrawingFlags(EOBDraw_Blend);
+        target->SetColor((BYTE)m_colour.r, (BYTE)m_colour.g, (BYTE)m_colour.b, (BYTE)m_colour.a);
+        target->FillRectangle(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+        ++draws;  // last: the test reads what the draw left once it counts
+        return S_OK;
+    }
+    HRESULT GetRect(SOBRect* out) override {
+        *out = m_rect;
+        return S_OK;
+    }
+    LONG References() const { return m_nRef; }
+
+    std::atomic<int> joins{0}, leaves{0}, clocks{0}, draws{0}, clocksAtFirstDraw{-1};
+    SOBRect lastInvalid = {0, 0, 0, 0};
+    CComPtr<IOBGraphicSurface> surface;
+
+private:
+    ~CTestObject() = default;
+    LONG m_nRef = 0;
+    std::string m_name;
+    float m_depth;
+    SOBRect m_rect;
+    Pixel m_colour;
+    std::vector<std::string>* m_drawLog;
+};
+
+// Writes down every record the provider hands out.
+class RecordingConsumer : public IOBInputConsumer {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }  // lives in the test
+    ULONG Release() override { return 1; }
+    HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
+    HRESULT ReleaseInputManager() override { return S_OK; }
+    HRESULT Process(const char* record) override {
+        records.push_back(std::string(record, OB_INPUT_RECORD_MAX_SIZE));
+        return S_FALSE;
+    }
+    HRESULT OnFocus() override { return S_OK; }
+    HRESULT OnLostFocus() override { return S_OK; }
+    HRESULT LeaveInputManager() override { return S_OK; }
+
+    std::vector<std::string> records;
+};
+
+class GdiUniverse : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&universe)); }
+    void TearDown() override {
+        if (opened) {
+            universe->Stop();
+            universe->Close();
+        }
+    }
+    void OpenAndStart(DWORD cycleTime = 20000) {
+        ASSERT_EQ(S_OK, universe->Open(320, 240, 255));
+        opened = true;
+        universe->SetCycleTime(cycleTime);
+        ASSERT_EQ(S_OK, universe->Start());
+    }
+    CTestObject* Add(const char* name, float depth, SOBRect rect, Pixel colour = kRed) {
+        CTestObject* object = new CTestObject(name, depth, rect, colour, &drawLog);
+        objects.push_back(object);
+        EXPECT_EQ(S_OK, universe->AddObject(object));
+        return object;
+    }
+    // Invalidates and waits until the object has drawn once more.
+    bool Redraw(CTestObject* object, SOBRect rc) {
+        const int before = object->draws;
+        universe->InvalidateRect(&rc);
+        return WaitUntil([&] { return object->draws > before; });
+    }
+    CComPtr<IOBGraphicSurface> FromFile(const char* path, int w, int h, BOOL keepProportions = FALSE) {
+        CComPtr<IOBGraphicSurface> surface;
+        EXPECT_EQ(S_OK, universe->CreateSurfaceFromFile(path, w, h, &surface, keepProportions, 1.0f));
+        return surface;
+    }
+    static SOBRect SizeOf(IOBGraphicSurface* surface) {
+        SOBRect size = {0, 0, 0, 0};
+        surface->GetSize(&size.w, &size.h);
+        return size;
+    }
+
+    CComPtr<IOBGraphicUniverse> universe;
+    std::vector<CComPtr<CTestObject>> objects;
+    std::vector<std::string> drawLog;
+    bool opened = false;
+};
+
+}  // namespace
+
+TEST_F(GdiUniverse, OptionsAndTheCursorFace) {
+    EXPECT_EQ(S_OK, universe->SetOption("System", "x"));
+    EXPECT_EQ(S_OK, universe->SetOption("Background", ""));
+    EXPECT_EQ(E_INVALIDARG, universe->SetOption("background", "x"));
+
+    CComPtr<IOBCursorControl> cursor;
+    ASSERT_EQ(S_OK, universe->QueryInterface(IID_IOBCursorControl, (void**)&cursor));
+    int x = -1, y = -1;
+    EXPECT_EQ(S_OK, cursor->GetCursorPos(&x, &y));
+    EXPECT_EQ(0, x);
+    EXPECT_EQ(0, y);
+    EXPECT_EQ(E_NOTIMPL, cursor->SetCursorOpacity(100));
+    CComPtr<IUnknown> back;
+    EXPECT_EQ(S_OK, cursor->QueryInterface(IID_IUnknown, (void**)&back));
+    EXPECT_EQ(static_cast<IUnknown*>(universe.p), back.p);
+    void* other = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, universe->QueryInterface(IID_IOBGraphicObject, &other));
+}
+
+TEST_F(GdiUniverse, OpenMakesTheFullScreenWindow) {
+    OpenAndStart();
+    HWND window = nullptr;
+    ASSERT_EQ(S_OK, universe->GetImpl((void**)&window));
+    EXPECT_EQ(window, FindWindowW(L"GDI Application", L"GDI Application"));
+    RECT rc = {};
+    GetWindowRect(window, &rc);
+    EXPECT_EQ(320, rc.right - rc.left);
+    EXPECT_EQ(240, rc.bottom - rc.top);
+    EXPECT_EQ((LONG)(WS_POPUP | WS_VISIBLE), GetWindowLongW(window, GWL_STYLE) & (WS_POPUP | WS_VISIBLE));
+    int w = 0, h = 0;
+    universe->GetScreenSize(&w, &h);
+    EXPECT_EQ(320, w);
+    EXPECT_EQ(240, h);
+
+    // Alt+F4's close message does not take the window away.
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(GdiUniverse, EqualDepthsDrawInTheOrderAddedAndHitTestsGoFromTheFront) {
+    OpenAndStart();
+    CTestObject* back = Add("back", 0.0f, {0, 0, 50, 50});
+    CTestObject* first = Add("first", 1.0f, {0, 0, 50, 50});
+    CTestObject* second = Add("second", 1.0f, {10, 10, 50, 50});
+    CTestObject* front = Add("front", 2.0f, {100, 100, 10, 10});
+    EXPECT_EQ(1, first->joins);
+    EXPECT_EQ(2, first->References());  // the test's and the universe's
+
+    drawLog.clear();
+    ASSERT_TRUE(Redraw(front, {0, 0, 320, 240}));
+    EXPECT_EQ((std::vector<std::string>{"back", "first", "second", "front"}), drawLog);
+
+    CComPtr<IOBGraphicObject> found;
+    ASSERT_EQ(S_OK, universe->FindObjectByPoint(20, 20, IID_IOBGraphicObject, (void**)&found));
+    EXPECT_EQ(static_cast<IOBGraphicObject*>(second), found.p);
+    CComPtr<IOBGraphicObject> next;
+    ASSERT_EQ(S_OK, universe->FindNextObjectByPoint(20, 20, second, IID_IOBGraphicObject, (void**)&next));
+    EXPECT_EQ(static_cast<IOBGraphicObject*>(first), next.p);
+    CComPtr<IOBGraphicObject> last;
+    ASSERT_EQ(S_OK, universe->FindNextObjectByPoint(20, 20, first, IID_IOBGraphicObject, (void**)&last));
+    EXPECT_EQ(static_cast<IOBGraphicObject*>(back), last.p);
+    void* none = nullptr;
+    EXPECT_EQ(E_FAIL, universe->FindNextObjectByPoint(20, 20, back, IID_IOBGraphicObject, &none));
+    // `after` not under the point.
+    EXPECT_EQ(E_FAIL, universe->FindNextObjectByPoint(20, 20, front, IID_IOBGraphicObject, &none));
+    // The right and bottom edges are outside.
+    EXPECT_EQ(E_FAIL, universe->FindObjectByPoint(110, 105, IID_IOBGraphicObject, &none));
+    EXPECT_EQ(E_FAIL, universe->FindObjectByPoint(105, 110, IID_IOBGraphicObject, &none));
+    EXPECT_EQ(E_FAIL, universe->FindObjectByPoint(20, 20, IID_IOBCursorControl, &none));
+
+    // A depth change places the object by its own depth again.
+    EXPECT_EQ(S_OK, universe->DepthChanged(back, 5.0f));
+    EXPECT_EQ(2, back->joins);
+    EXPECT_EQ(1, back->leaves);
+    EXPECT_EQ(E_FAIL, universe->RemoveObject(nullptr));
+    EXPECT_EQ(E_FAIL, universe->AddObject(nullptr));
+    EXPECT_EQ(S_OK, universe->RemoveObject(front));
+    EXPECT_EQ(E_FAIL, universe->RemoveObject(front));
+    EXPECT_EQ(E_FAIL, universe->DepthChanged(front, 1.0f));
+    // The render thread may still hold it for a clock.
+    EXPECT_TRUE(WaitUntil([&] { return front->References() == 1; }));
+
+    // Close lets go of the rest.
+    found = nullptr;
+    next = nullptr;
+    last = nullptr;
+    universe->Stop();
+    universe->Close();
+    opened = false;
+    EXPECT_EQ(1, first->References());
+    EXPECT_EQ(1, first->leaves);
+}
+
+TEST_F(GdiUniverse, TwoInvalidationsAreDrawnAsOneBoundingRectangle) {
+    OpenAndStart();
+    CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
+    ASSERT_TRUE(Redraw(object, {0, 0, 1, 1}));
+
+    // Both come in while no cycle runs.
+    universe->Stop();
+    const int before = object->draws;
+    SOBRect a = {10, 20, 30, 10}, b = {50, 5, 10, 10};
+    universe->InvalidateRect(&a);
+    universe->InvalidateRect(&b);
+    universe->Start();
+    ASSERT_TRUE(WaitUntil([&] { return object->draws > before; }));
+    EXPECT_EQ((SOBRect{10, 5, 50, 25}), object->lastInvalid);
+    // Only that rectangle of the back buffer is drawn.
+    EXPECT_EQ(kRed, PixelAt(object->surface, 10, 5));
+    EXPECT_EQ(kRed, PixelAt(object->surface, 59, 29));
+    EXPECT_EQ(kNone, PixelAt(object->surface, 60, 29));
+    EXPECT_EQ(kNone, PixelAt(object->surface, 100, 100));
+    EXPECT_EQ((SOBRect{0, 0, 60, 30}), DrawnRect(object->surface));
+}
+
+TEST_F(GdiUniverse, DroppedFramesClockWithoutDrawingOrSleeping) {
+    // A long cycle: the dropped ones must not wait for it.
+    OpenAndStart(2000000);
+    CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
+    universe->Stop();
+    universe->DropFrames(6);
+    SOBRect rc = {0, 0, 8, 8};
+    universe->InvalidateRect(&rc);
+    const DWORD start = GetTickCount();
+    universe->Start();
+    ASSERT_TRUE(WaitUntil([&] { return object->clocks >= 6; }));
+    EXPECT_LT(GetTickCount() - start, 6000u);
+    // The invalidation made during the drop is drawn in the cycle after it.
+    ASSERT_TRUE(WaitUntil([&] { return object->draws > 0; }));
+    EXPECT_EQ(7, object->clocksAtFirstDraw);
+}
+
+TEST_F(GdiUniverse, TheBackgroundIsDrawnWhenTheWindowIsMade) {
+    universe->SetOption("Background", kPicture);
+    OpenAndStart();
+    CTestObject* object = Add("corner", 0.0f, {0, 0, 1, 1}, kBlue);
+    ASSERT_TRUE(Redraw(object, {0, 0, 1, 1}));
+    // The 200 x 100 picture stretched over 320 x 240: red left, blue right.
+    EXPECT_EQ(kRed, PixelAt(object->surface, 40, 200));
+    EXPECT_EQ(kBlue, PixelAt(object->surface, 300, 10));
+    // A later option does not change the window made.
+    EXPECT_EQ(S_OK, universe->SetOption("Background", "no-such-picture.png"));
+}
+
+TEST_F(GdiUniverse, SurfacesFromFilesFitTheirImages) {
+    OpenAndStart();
+    struct Case {
+        const char* name;
+        int w, h;
+        BOOL keepProportions;
+        SOBRect size, drawn;
+    };
+    const Case cases[] = {
+        {"keep-proportions into a square", 100, 100, TRUE, {0, 0, 100, 100}, {0, 25, 100, 50}},
+        {"stretched into a square", 100, 100, FALSE, {0, 0, 100, 100}, {0, 0, 100, 100}},
+        {"the image's own size", 0, 0, FALSE, {0, 0, 200, 100}, {0, 0, 200, 100}},
+        {"width of the image, height asked", 0, 50, FALSE, {0, 0, 200, 50}, {0, 0, 200, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CComPtr<IOBGraphicSurface> surface = FromFile(kPicture, c.w, c.h, c.keepProportions);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(c.size, SizeOf(surface));
+        EXPECT_EQ(c.drawn, DrawnRect(surface));
+    }
+    CComPtr<IOBGraphicSurface> kept = FromFile(kPicture, 100, 100, TRUE);
+    EXPECT_EQ(kRed, PixelAt(kept, 10, 50));
+    EXPECT_EQ(kBlue, PixelAt(kept, 90, 50));
+
+    // A file that cannot be read still gives the size asked, transparent.
+    CComPtr<IOBGraphicSurface> missing = FromFile("no-such-picture.png", 40, 30);
+    EXPECT_EQ((SOBRect{0, 0, 40, 30}), SizeOf(missing));
+    EXPECT_EQ((SOBRect{0, 0, 0, 0}), DrawnRect(missing));
+
+    // Without a width or height a surface shows nothing on a 1 x 1 bitmap.
+    SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height, 0, 10,
+                                  EOBSurfacePixelFormat_ARGB};
+    CComPtr<IOBGraphicSurface> empty;
+    ASSERT_EQ(S_OK, universe->CreateSurface(&desc, &empty));
+    EXPECT_EQ((SOBRect{0, 0, 1, 1}), SizeOf(empty));
+    desc.width = 16;
+    CComPtr<IOBGraphicSurface> fresh;
+    ASSERT_EQ(S_OK, universe->CreateSurface(&desc, &fresh));
+    EXPECT_EQ((SOBRect{0, 0, 16, 10}), SizeOf(fresh));
+    EXPECT_EQ(kNone, PixelAt(fresh, 15, 9));
+
+    CComPtr<IOBGraphicImageDecoder> decoder;
+    ASSERT_EQ(S_OK, universe->CreateImageDecoder(kPicture, &decoder));
+    SOBSurfaceDescription described = {};
+    decoder->GetSurfaceDescription(&described);
+    EXPECT_EQ(200, described.width);
+    EXPECT_EQ(100, described.height);
+
+    SOBFontDescription fontDesc = {EOBFontDescription_Height, 20};
+    CComPtr<IOBGraphicFont> font;
+    ASSERT_EQ(S_OK, universe->CreateFont("ignored.ttf", &fontDesc, &font));
+    int height = 0;
+    font->GetHeight(&height);
+    EXPECT_GT(height, 15);
+}
+
+TEST_F(GdiUniverse, HttpAddressesAreDownloadedAsOneArgumentIntoAPrivateFolder) {
+    OpenAndStart();
+    wchar_t fixture[MAX_PATH] = L"";
+    GetFullPathNameW(OBWiden(kPicture).c_str(), MAX_PATH, fixture, nullptr);
+    // The stand-in's log goes into the temporary folder, not the sources.
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring logPath = std::wstring(temp) + L"tamboro-wget-args.log";
+    DeleteFileW(logPath.c_str());
+    SetEnvironmentVariableW(L"OB_WGET_FIXTURE", fixture);
+    SetEnvironmentVariableW(L"OB_WGET_LOG", logPath.c_str());
+
+    const char address[] = "http://example.test/a b\"c\\\\.png";
+    CComPtr<IOBGraphicSurface> surface = FromFile(address, 0, 0);
+    EXPECT_EQ((SOBRect{0, 0, 200, 100}), SizeOf(surface));
+    EXPECT_EQ(kBlue, PixelAt(surface, 150, 50));
+
+    const std::string args = ReadWholeFile(OBNarrow(logPath.c_str()));
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = args.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(args.substr(at, end - at));
+    ASSERT_EQ(5u, lines.size()) << args;
+    EXPECT_EQ("-T", lines[0]);
+    EXPECT_EQ("1", lines[1]);
+    EXPECT_EQ("-O", lines[2]);
+    EXPECT_EQ(address, lines[4]);
+    // The download's file and folder are gone again.
+    const std::string file = lines[3];
+    EXPECT_EQ(0u, file.rfind("c:\\tmp\\", 0)) << file;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(OBWiden(file.c_str()).c_str()));
+    const std::string folder = file.substr(0, file.rfind('\\'));
+    EXPECT_NE("c:\\tmp", folder);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(OBWiden(folder.c_str()).c_str()));
+
+    // Eight bytes or fewer are a file name, even "http://" ones.
+    CComPtr<IOBGraphicSurface> shortName = FromFile("http://x", 10, 10);
+    EXPECT_EQ((SOBRect{0, 0, 0, 0}), DrawnRect(shortName));
+    EXPECT_EQ(args, ReadWholeFile(OBNarrow(logPath.c_str())));
+    DeleteFileW(logPath.c_str());
+}
+
+TEST_F(GdiUniverse, WindowMessagesReachTheProviderAsRecords) {
+    OpenAndStart();
+    CComPtr<IOBInputProvider> provider;
+    ASSERT_EQ(S_OK, OBCreateGraphicInputProvider(universe, &provider));
+    CComPtr<IOBInputManager> manager;
+    ASSERT_EQ(S_OK, OBCreateInputManager(&manager));
+    manager->Open();
+    RecordingConsumer consumer;
+    manager->AddConsumer(&consumer, nullptr);
+    provider->Open(manager);
+
+    CComPtr<IOBCursorControl> cursor;
+    universe->QueryInterface(IID_IOBCursorControl, (void**)&cursor);
+    cursor->SetCursorPos(12, 34);
+    HWND window = nullptr;
+    universe->GetImpl((void**)&window);
+    PostMessageW(window, WM_KEYDOWN, 'A', 0);
+    ASSERT_EQ(S_OK, provider->ProcessInput());
+    ASSERT_EQ(S_OK, provider->ProcessInput());
+    ASSERT_EQ(2u, consumer.records.size());
+    SOBIPMouseEvent move;
+    std::memcpy(&move, consumer.records[0].data(), sizeof move);
+    EXPECT_EQ(EInputCode_MouseMove, move.type);
+    EXPECT_EQ(12, move.x);
+    EXPECT_EQ(34, move.y);
+    EXPECT_EQ('a', consumer.records[1][0]);
+
+    provider->Close();
+    manager->Close();
+}
