@@ -50,7 +50,7 @@ NAMED = [
     ("bottom_bar_slideshow_click", 48, 48, "play"),
     ("loading_window_bg", 480, 160, "panel"), ("loading_window_close_click", 24, 24, "cross"),
     ("loading_window_close_default", 24, 24, "cross"),
-    ("loading_window_close_hover", 24, 24, "cross"), ("loading_window_light_0", 32, 32, "glow"),
+    ("loading_window_close_hover", 24, 24, "cross"), ("loading_window_light_0", 160, 160, "wedge"),
     ("loading_window_magnifier", 48, 48, "ring"), ("loading_window_bg_no_progress", 480, 120, "panel"),
     ("star", 16, 16, "star"), ("star_empty", 16, 16, "star_outline"),
     ("shopping_go_to_store_default", 140, 40, "button"),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "MapProperties.h"
 #include "PageIcons.h"
 #include "PageItems.h"
@@ -39,24 +40,6 @@ struct PageFixture : ::testing::Test {
     test_support::TempDir folder;
     PageIcons icons;
 };
-
-// Pixels whose channels differ by more than a quarter of their range;
-// text edges move a little between cairo and freetype versions.
-double differingShare(cairo_surface_t* a, cairo_surface_t* b) {
-    const int width = cairo_image_surface_get_width(a), height = cairo_image_surface_get_height(a);
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-    long differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c)
-                if (std::abs(pa[y * sa + x * 4 + c] - pb[y * sb + x * 4 + c]) > 64) {
-                    ++differing;
-                    break;
-                }
-    return (double)differing / ((double)width * height);
-}
 
 struct GoldenCase {
     const char* name;
@@ -118,19 +101,7 @@ TEST_P(Golden, PageLooksAsItsGoldenPicture) {
     std::unique_ptr<MediaInformation> item(makePageItem(7, c.values));
     Page page(renderPage(item.get(), c.full, icons, c.quad));
     ASSERT_TRUE(page);
-    const std::string golden = std::string("golden/") + c.name + ".png";
-    if (std::getenv("GALLERY_UPDATE_GOLDEN")) {
-        ASSERT_EQ(cairo_surface_write_to_png(page.get(), golden.c_str()), CAIRO_STATUS_SUCCESS);
-        return;
-    }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
-    const std::string saved = folder.Path() + "/" + c.name + ".png";
-    cairo_surface_write_to_png(page.get(), saved.c_str());
-    ASSERT_EQ(cairo_image_surface_get_width(page.get()), cairo_image_surface_get_width(expected));
-    ASSERT_EQ(cairo_image_surface_get_height(page.get()), cairo_image_surface_get_height(expected));
-    EXPECT_LT(differingShare(page.get(), expected), 0.01) << "compare " << saved << " with " << golden;
-    cairo_surface_destroy(expected);
+    EXPECT_EQ(compareWithGolden(page.get(), c.name, folder.Path()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@ class GltIconManager;
 class GlWallComposer;
 class IconSet;
 class KeySymbolHelper;
+class UserMenuListModel;
 
 // What a panel is made over.
 struct PanelParts {
@@ -19,6 +20,8 @@ struct PanelParts {
     GltIconManager* images;
     IconSet* icons;
     KeySymbolHelper* keys;
+    // The side menu's rows.
+    UserMenuListModel* menu;
 };
 
 class PanelFactory {
@@ -37,10 +40,10 @@ public:
     virtual std::unique_ptr<FocusableComponent> create(KEY key, const PanelParts& parts) = 0;
 };
 
-// The gallery's panels: none yet, so the manager runs as without them.
+// The gallery's panels; a key without a panel of its own gives null.
 class GalleryPanelFactory : public PanelFactory {
 public:
-    std::unique_ptr<FocusableComponent> create(KEY, const PanelParts&) override { return nullptr; }
+    std::unique_ptr<FocusableComponent> create(KEY key, const PanelParts& parts) override;
 };
 
 }  // namespace gallery

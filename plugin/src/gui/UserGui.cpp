@@ -8,6 +8,9 @@
 
 #include "icons/GltIconManager.h"
 #include "model/GalleryException.h"
+#include "panels/SearchMenu.h"
+#include "panels/SideMenu.h"
+#include "panels/WaitDialog.h"
 #include "wall/GlWallComposer.h"
 
 namespace orbilan {
@@ -55,12 +58,20 @@ UserGui::~UserGui() {
 void UserGui::gltInit(Display* display) {
     try {
         m_display = display;
-        const PanelParts parts{m_wall, m_images, m_icons, m_keys};
+        const PanelParts parts{m_wall, m_images, m_icons, m_keys, m_menuModel};
         for (PanelFactory::KEY key :
              {PanelFactory::SIDE_MENU, PanelFactory::WAIT_DIALOG, PanelFactory::BOTTOM_BAR,
               PanelFactory::SEARCH_MENU, PanelFactory::SLIDESHOW_BOTTOM_BAR, PanelFactory::SLIDESHOW_PLAYER}) {
             std::unique_ptr<FocusableComponent> panel = m_factory ? m_factory->create(key, parts) : nullptr;
             if (panel) m_panels[key] = std::move(panel);
+        }
+        m_sideMenu = dynamic_cast<GltSideMenu*>(getPanel(PanelFactory::SIDE_MENU));
+        m_searchMenu = dynamic_cast<GltSearchMenu*>(getPanel(PanelFactory::SEARCH_MENU));
+        m_waitDialog = dynamic_cast<GltWaitDialog*>(getPanel(PanelFactory::WAIT_DIALOG));
+        if (m_waitDialog && m_waitModel) m_waitDialog->setWaitDialogModel(m_waitModel);
+        if (m_searchMenu && m_pendingSearchModel) {
+            m_searchMenu->setSearchMenuModel(m_pendingSearchModel);
+            m_pendingSearchModel = nullptr;
         }
         m_inited = true;
     } catch (...) {
@@ -80,7 +91,22 @@ void UserGui::gltSafeInit() {
 void UserGui::gltDispose() {
     stopPangoCairoUpdateThread();
     m_panels.clear();
+    m_sideMenu = nullptr;
+    m_searchMenu = nullptr;
+    m_waitDialog = nullptr;
     m_focus = nullptr;
+}
+
+void UserGui::setSearchMenuModel(SearchMenuModel* model) {
+    if (m_searchMenu)
+        m_searchMenu->setSearchMenuModel(model);
+    else
+        m_pendingSearchModel = model;
+}
+
+void UserGui::setWaitDialogModel(WaitDialogModel* model) {
+    m_waitModel = model;
+    if (m_waitDialog) m_waitDialog->setWaitDialogModel(model);
 }
 
 FocusableComponent* UserGui::getPanel(int key) const {
@@ -109,12 +135,17 @@ void UserGui::switchFocus(FocusableComponent* component) {
     m_focus = component;
 }
 
-void UserGui::showSideMenu() { switchFocus(getPanel(PanelFactory::SIDE_MENU)); }
+void UserGui::showSideMenu() {
+    switchFocus(m_sideMenu);
+    if (m_sideMenu) m_sideMenu->show();
+}
 
-bool UserGui::isTouched(const Point3& point, const XEvent&) {
-    // Only an idle search menu lets pointer moves over a panel reach the
-    // wall; without one every event on a panel is the panel's.
-    return panelAt(point.getX(), point.getY()) != nullptr;
+bool UserGui::isTouched(const Point3& point, const XEvent& event) {
+    if (!panelAt(point.getX(), point.getY())) return false;
+    if (m_focus) return true;
+    // The idle search menu's strip lets the pointer's moves reach the wall.
+    if (m_searchMenu && m_searchMenu->isIdle()) return event.type == ButtonPress;
+    return true;
 }
 
 void UserGui::dispatchEvent(const XEvent& event) {
@@ -140,6 +171,9 @@ void UserGui::dispatchEvent(const XEvent& event) {
 
 bool UserGui::isNeedRepaint(double elapsed) {
     const bool loading = m_images && m_images->hasUnloadedIlImages();
+    // An opened search menu takes the focus.
+    if (m_searchMenu && !m_searchMenu->isIdle() && m_focus != m_searchMenu) switchFocus(m_searchMenu);
+    if (m_sideMenu && m_wall) m_sideMenu->setMaxHeight(m_wall->getCamera().height - getBottomBarHeight());
     for (auto& entry : m_panels) {
         if (entry.second->isNeedUpdate(elapsed)) {
             m_needRepaint = true;
@@ -167,17 +201,33 @@ void UserGui::gltDisplay(double, const std::string& message) {
     glLoadIdentity();
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
-    for (auto& entry : m_panels)
-        if (entry.second->isVisible(camera)) entry.second->gltDraw(camera);
+    try {
+        for (auto& entry : m_panels)
+            if (entry.second->isVisible(camera)) entry.second->gltDraw(camera);
+    } catch (...) {
+        // The frame goes on; a panel keeps the picture it had.
+        std::fprintf(stderr, "src/UserGui: gltDisplay() in 314 : Unknow error\n");
+    }
     glPopAttrib();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+    // The side menu belongs to the wall; the single view has none.
+    if (m_sideMenu) m_sideMenu->setVisible(m_wall->getDisplayMode() != GlWallComposer::SINGLE);
+    if (m_sideMenu && m_sideMenu->isNotifyHideMenu()) {
+        m_wall->mouseIn();
+        switchFocus(nullptr);
+    }
 }
 
-void UserGui::reshape(double, double, double, double) {
+void UserGui::reshape(double, double, double width, double) {
     for (auto& entry : m_panels) entry.second->repaint();
+    // The dialog is made for a window 1920 pixels wide.
+    if (m_waitDialog) {
+        m_waitDialog->setScaleX(width / 1920.0);
+        m_waitDialog->setScaleY(width / 1920.0);
+    }
 }
 
 double UserGui::getBottomBarHeight() const { return 0.0; }

@@ -20,7 +20,13 @@ typedef struct _XDisplay Display;
 namespace orbilan {
 namespace gallery {
 
+class GltSearchMenu;
+class GltSideMenu;
+class GltWaitDialog;
 class MediaSource;
+class SearchMenuModel;
+class UserMenuListModel;
+class WaitDialogModel;
 
 class UserGui {
 public:
@@ -53,6 +59,13 @@ public:
     void showSideMenu();
     FocusableComponent* getPanel(int key) const;
 
+    // Models of the panels, not owned. The side menu is made over the one
+    // set before gltInit; the others reach their panels at once or then.
+    void setUserMenuListModel(UserMenuListModel* model) { m_menuModel = model; }
+    void setSearchMenuModel(SearchMenuModel* model);
+    void setWaitDialogModel(WaitDialogModel* model);
+    WaitDialogModel* getWaitDialogModel() const { return m_waitModel; }
+
     void activeMediaSource(MediaSource* source);
     void stopPangoCairoUpdateThread();
     // What waits for the text-rendering thread: item ids, panel keys.
@@ -77,6 +90,13 @@ private:
     std::map<int, std::unique_ptr<FocusableComponent>> m_panels;
     FocusableComponent* m_focus = nullptr;
     bool m_needRepaint = true;
+    UserMenuListModel* m_menuModel = nullptr;
+    SearchMenuModel* m_pendingSearchModel = nullptr;
+    WaitDialogModel* m_waitModel = nullptr;
+    // The panels of m_panels that the manager drives beyond the protocol.
+    GltSideMenu* m_sideMenu = nullptr;
+    GltSearchMenu* m_searchMenu = nullptr;
+    GltWaitDialog* m_waitDialog = nullptr;
 };
 
 }  // namespace gallery

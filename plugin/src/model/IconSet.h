@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace orbilan {
 namespace gallery {
@@ -113,6 +114,10 @@ public:
         NAVIGATION_BAR_FIRST = 94,
         NAVIGATION_BAR_LAST = 174,
     };
+
+    // The picture's file below the "picture" folder, such as
+    // "scrollbar_up.png" or "navigation_bar/1.png"; empty for other numbers.
+    static std::string pictureFile(ICON_NAME name);
 
     IconSet();
     // Deletes every registered icon.

@@ -29,7 +29,8 @@ void PanelProtocol::ugtPaint(GltPangoCairoRender& surface, int width, int height
 
 void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera,
                                      double x, double y, double drawnWidth, double drawnHeight,
-                                     int textureWidth, int textureHeight) {
+                                     int textureWidth, int textureHeight, double scaleX,
+                                     double scaleY) {
     if (!surface.m_textureId) {
         GLuint texture = 0;
         glGenTextures(1, &texture);
@@ -56,9 +57,9 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
     const bool immediate = surface.m_generator && surface.m_generator->isSupportGREMEDY();
     // OpenGL counts y from the bottom of the window.
     GltPangoCairoRender::gltDrawTexture2D(surface.m_textureId, 0, 0, x,
-                                          camera.height - y - drawnHeight, drawnWidth,
+                                          camera.height - y - drawnHeight * scaleY, drawnWidth,
                                           drawnHeight, m_uploadedWidth, m_uploadedHeight,
-                                          immediate, -1, -1);
+                                          immediate, drawnWidth * scaleX, drawnHeight * scaleY);
 }
 
 }  // namespace gallery

@@ -36,6 +36,13 @@ public:
     bool isPaintWanted() const { return m_repaint || hasQueuedEvents(); }
     bool hasNewSurface() const { return m_newSurface; }
 
+    // For panels that paint in steps of their own, on the text-rendering
+    // thread: the oldest queued event, if any; the repaint flag cleared
+    // before a paint; the finished picture flagged under the panel lock.
+    bool takeEvent(XEvent& event) { return m_events.tryTake(event); }
+    void clearRepaint() { m_repaint = false; }
+    void flagNewSurface() { m_newSurface = true; }
+
     // Text-rendering thread: hands each queued event to handleEvent (no lock
     // held), clears the repaint flag, then under the panel lock and the
     // pango-cairo lock sizes the surface to width x height and calls paint.
@@ -47,10 +54,10 @@ public:
     // Render thread: uploads a new picture at textureWidth x textureHeight
     // (nothing when a side is below 1) and draws the drawn area of the
     // texture with its top-left corner at the panel position (x, y), window
-    // pixels from the top left.
+    // pixels from the top left, stretched by the scale.
     void gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera, double x,
                           double y, double drawnWidth, double drawnHeight, int textureWidth,
-                          int textureHeight);
+                          int textureHeight, double scaleX = 1.0, double scaleY = 1.0);
 
     // The panel lock, for whoever must keep the panel's picture still.
     void lock() { m_lock.lock(); }

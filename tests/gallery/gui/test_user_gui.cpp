@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "GlTestContext.h"
+#include "PointerEvents.h"
 #include "gui/UserGui.h"
 #include "model/IconSet.h"
+#include "panels/SearchMenu.h"
+#include "panels/SideMenu.h"
+#include "panels/WaitDialog.h"
 #include "wait_until.h"
 #include "wall/GlWallComposer.h"
 
@@ -98,19 +102,7 @@ public:
     std::vector<int> asked;
 };
 
-XEvent pointer(int type, int x, int y) {
-    XEvent event{};
-    event.type = type;
-    if (type == MotionNotify) {
-        event.xmotion.x = x;
-        event.xmotion.y = y;
-    } else {
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.button = 1;
-    }
-    return event;
-}
+using gallery_test::pointer;
 
 struct Gui {
     explicit Gui(std::map<int, RecordingPanel*> plans) {
@@ -144,13 +136,15 @@ TEST(UserGuiPanels, TheFactoryIsAskedOnceForEachKeyInOrder) {
     EXPECT_FALSE(g.gui.isHasFocus());
 }
 
-TEST(UserGuiPanels, TheGalleryFactoryMakesNoPanelYet) {
+TEST(UserGuiPanels, TheGalleryFactoryMakesTheMenusAndTheWaitDialogUnderTheirKeys) {
     IconSet icons;
     GlWallComposer wall{&icons};
     GalleryPanelFactory factory;
     UserGui gui{nullptr, &wall, &icons, &factory};
     gui.gltInit(nullptr);
-    for (int key = -6; key <= -1; ++key) EXPECT_EQ(gui.getPanel(key), nullptr);
+    EXPECT_NE(dynamic_cast<GltSideMenu*>(gui.getPanel(PanelFactory::SIDE_MENU)), nullptr);
+    EXPECT_NE(dynamic_cast<GltWaitDialog*>(gui.getPanel(PanelFactory::WAIT_DIALOG)), nullptr);
+    EXPECT_NE(dynamic_cast<GltSearchMenu*>(gui.getPanel(PanelFactory::SEARCH_MENU)), nullptr);
 }
 
 TEST(UserGuiEvents, APressOnAPanelGoesThereTranslatedAndGivesItTheFocus) {

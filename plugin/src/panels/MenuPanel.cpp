@@ -1,0 +1,52 @@
+#include "panels/MenuPanel.h"
+
+#include "icons/GltIconManager.h"
+#include "texture/ILTexImageGenerator.h"
+
+namespace orbilan {
+namespace gallery {
+
+MenuPanel::MenuPanel(GltIconManager* icons, IconSet* iconSet, KeySymbolHelper* keys, double fontSize)
+    : PangoCairoPanel(icons, fontSize), m_icons(icons), m_iconSet(iconSet), m_keys(keys) {
+    setBackgroundColor(Color(0, 0, 0, 0));
+    m_scrollbar.setScrollLocation(0, 0);
+}
+
+MenuPanel::~MenuPanel() {
+    // The icon manager must not repaint a panel that is gone.
+    if (m_icons) m_icons->unregisterRepaintableComponent(this);
+}
+
+void MenuPanel::focusIn() {
+    m_pointer.releaseButton();
+    m_focused = true;
+    repaint();
+}
+
+void MenuPanel::focusOut() {
+    m_pointer.forget();
+    m_focused = false;
+    repaint();
+}
+
+void MenuPanel::takeEvents() {
+    m_pointer.startTaking();
+    XEvent event;
+    while (m_protocol.takeEvent(event)) m_pointer.take(event);
+    m_pointer.endTaking();
+}
+
+bool MenuPanel::isInside(double x, double y) const {
+    const double left = m_x, top = m_y;
+    return x >= left && y >= top && x < left + m_menuWidth && y < top + m_menuHeight;
+}
+
+void MenuPanel::uploadAndDraw(const CameraParameters& camera, double drawnWidth, double drawnHeight,
+                              double textureHeight) {
+    // Power-of-two textures hold the whole buffer.
+    const int height = m_generator && m_generator->m_nonPowerOfTwo ? (int)textureHeight : m_surfaceHeight;
+    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, drawnWidth, drawnHeight, m_surfaceWidth, height);
+}
+
+}  // namespace gallery
+}  // namespace orbilan

@@ -1,0 +1,80 @@
+// The dialog in the middle of the gallery window while the host waits: a
+// turning light (the light look) or the model's message on a plate (the
+// text look), with a close button that cancels the wait. It is painted at
+// its natural size and drawn scaled by the factors the gallery sets.
+#pragma once
+
+#include <atomic>
+
+#include "panels/PangoCairoPanel.h"
+#include "panels/PanelProtocol.h"
+
+namespace orbilan {
+namespace gallery {
+
+class IconSet;
+class MessageBundle;
+class WaitDialogModel;
+
+class GltWaitDialog : public PangoCairoPanel {
+public:
+    // The close button's left edge in the dialog.
+    static constexpr double CLOSE_X = 410;
+
+    GltWaitDialog(GltIconManager* icons, IconSet* iconSet, MessageBundle* messages);
+    ~GltWaitDialog() override;
+
+    // Not owned; the dialog is painted once it has one.
+    void setWaitDialogModel(WaitDialogModel* model);
+    WaitDialogModel* getWaitDialogModel() const { return m_model; }
+    void setScaleX(double scale) { m_scaleX = scale; }
+    void setScaleY(double scale) { m_scaleY = scale; }
+    double getScaleX() const override { return m_scaleX; }
+    double getScaleY() const override { return m_scaleY; }
+    // The panel lock, held by whoever keeps the dialog's picture still.
+    void lock() { m_protocol.lock(); }
+    void unlock() { m_protocol.unlock(); }
+
+    void repaint() override { m_protocol.repaint(); }
+    void focusIn() override {}
+    void focusOut() override {}
+    double getX() const override { return m_x; }
+    double getY() const override { return m_y; }
+    void setX(double x) override { m_x = x; }
+    void dispatchXEvent(const _XEvent& event) override { m_protocol.queueEvent(event); }
+    bool isContained(double x, double y) override;
+    // While the model shows the dialog.
+    bool isVisible(const CameraParameters&) const override;
+    bool isNeedUpdate(double elapsedSeconds) override;
+    void gltDraw(const CameraParameters& camera) override;
+    void ugtUpdate(const CameraParameters& camera) override;
+    bool isHasNewSurface() const override { return m_protocol.hasNewSurface(); }
+    // The size on screen.
+    double getMenuWidth() const override { return m_width * m_scaleX; }
+    double getMenuHeight() const override { return m_height * m_scaleY; }
+    // The light's turn, 0 to 1.
+    double getLightPhase() const { return m_lightPhase; }
+
+private:
+    // Paints one picture of the dialog; true when the close button took a press.
+    bool paintDialog(const CameraParameters& camera, double clickX, double clickY);
+
+    std::atomic<double> m_x{0};
+    std::atomic<double> m_y{0};
+    std::atomic<double> m_width{0};
+    std::atomic<double> m_height{0};
+    PanelProtocol m_protocol{false};
+    std::atomic<WaitDialogModel*> m_model{nullptr};
+    GltIconManager* m_icons;
+    IconSet* m_iconSet;
+    double m_pointerX = -1, m_pointerY = -1;
+    std::atomic<double> m_lightPhase{0};
+    MessageBundle* m_messages;
+    // Turns a second.
+    const double m_lightSpeed = 1.0;
+    std::atomic<double> m_scaleX{1.0};
+    std::atomic<double> m_scaleY{1.0};
+};
+
+}  // namespace gallery
+}  // namespace orbilan
