@@ -272,7 +272,7 @@ TEST(PictureFolder, EveryIconNumberLoadsItsPicture) {
     for (int n = 0; n <= IconSet::NAVIGATION_BAR_LAST; ++n) {
         ImageItem* item = manager.getImageItem(FIRST_ID + n, nullptr);
         ASSERT_NE(item, nullptr) << n;
-        EXPECT_NE(item->surface, nullptr) << n << " " << gallery_test::pictureFileName(n);
+        EXPECT_NE(item->surface, nullptr) << n << " " << IconSet::pictureFile((IconSet::ICON_NAME)n);
     }
     const struct {
         int number, width, height;
@@ -284,5 +284,5 @@ TEST(PictureFolder, EveryIconNumberLoadsItsPicture) {
         EXPECT_EQ(cairo_image_surface_get_width(surface), size.width) << size.number;
         EXPECT_EQ(cairo_image_surface_get_height(surface), size.height) << size.number;
     }
-    EXPECT_EQ(gallery_test::pictureFileName(IconSet::NAVIGATION_BAR_LAST + 1), "");
+    EXPECT_EQ(IconSet::pictureFile((IconSet::ICON_NAME)(IconSet::NAVIGATION_BAR_LAST + 1)), "");
 }

@@ -1,6 +1,6 @@
 #include "PictureFolderIcons.h"
 
-#include "model/Icon.h"
+#include "PictureFolder.h"
 
 using namespace orbilan::gallery;
 
@@ -8,20 +8,12 @@ namespace gallery_test {
 
 std::string pictureFolder() { return GALLERY_PICTURE_FOLDER; }
 
-void registerPictureFolder(IconSet& iconSet, FakeResourceSource& source, unsigned int firstId) {
-    for (int n = 0; n <= IconSet::NAVIGATION_BAR_LAST; ++n) {
-        const IconSet::ICON_NAME name = (IconSet::ICON_NAME)n;
-        iconSet.put(name, new Icon(firstId + n));
-        source.setFile(firstId + n, IconSet::pictureFile(name));
-    }
-}
-
 PictureFolderIcons::PictureFolderIcons(const std::string& folder)
     : source(folder), icons(&iconSet, &generator, 0) {
     generator.m_nonPowerOfTwo = true;
     generator.m_maxTextureSize = 4096;
     icons.setGlobalResourceSource(&source);
-    registerPictureFolder(iconSet, source, FIRST_ID);
+    servePictureFolder(source, iconSet, FIRST_ID);
 }
 
 void PictureFolderIcons::load() {

@@ -1,6 +1,6 @@
-// The icon table over the plug-in's picture folder that the build draws
-// (build/plugin/picture): every number under the resource id FIRST_ID plus
-// the number, handed out by a resource source stand-in.
+// An icon manager over the plug-in's picture folder that the build draws
+// (build/plugin/picture), every icon number under the resource id FIRST_ID
+// plus the number.
 #pragma once
 
 #include <string>
@@ -15,13 +15,8 @@ namespace gallery_test {
 // The folder of the build this test program belongs to.
 std::string pictureFolder();
 
-// Puts every number into the icon set and its file into the source; the
-// files of further resource ids can be added to the source.
-void registerPictureFolder(orbilan::gallery::IconSet& iconSet, FakeResourceSource& source,
-                           unsigned int firstId);
-
-// An icon manager of its own over the folder, for tests that paint panels
-// without a wall.
+// For tests that paint panels without a wall; the files of further
+// resource ids can be added to the source.
 class PictureFolderIcons {
 public:
     static constexpr unsigned int FIRST_ID = 1000;
