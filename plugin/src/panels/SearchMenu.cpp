@@ -175,9 +175,12 @@ MenuTreeNode* GltSearchMenu::paintOpenMenu(const CameraParameters& camera) {
     fillAndOutline(cr, fill, line);
 
     MenuTreeNode* target = nullptr;
+    // The back button lies over the first row: a press it takes is no row's.
+    bool pressTaken = false;
     if (m_current != (m_model ? m_model->getRoot() : nullptr)) {
         const double w = pictureWidth(back), h = pictureHeight(back);
-        if (m_pointer.isPressIn(8, 8, w, h) && m_current->getParent()) {
+        pressTaken = m_pointer.isPressIn(8, 8, w, h);
+        if (pressTaken && m_current->getParent()) {
             target = m_current->getParent();
             m_slide = -1;
             m_slideState = FROM_LEFT;
@@ -216,7 +219,8 @@ MenuTreeNode* GltSearchMenu::paintOpenMenu(const CameraParameters& camera) {
             textX += pictureWidth(icon) + 8;
         }
         bool highlighted = child == m_selected;
-        if (!highlighted && m_pointer.isPressIn(textX, rowY, OPEN_WIDTH - THICKNESS - textX, ROW)) {
+        if (!highlighted && !pressTaken &&
+            m_pointer.isPressIn(textX, rowY, OPEN_WIDTH - THICKNESS - textX, ROW)) {
             highlighted = true;
             target = child;
             if (!child->isLeaf()) {
