@@ -49,6 +49,14 @@ class LumeraPI : public NppPlugin {
   NPError GetValue(NPPVariable variable, void* value) override;
   NPObject* getScriptableObject() override;
 
+  // Streams of the plug-in's own requests, found by their notify data.
+  NPError NewStream(NPMIMEType type, NPStream* stream, NPBool seekable, uint16_t* stype) override;
+  NPError DestroyStream(NPStream* stream, NPReason reason) override;
+  int32_t WriteReady(NPStream* stream) override;
+  int32_t Write(NPStream* stream, int32_t offset, int32_t len, void* buffer) override;
+  void StreamAsFile(NPStream* stream, const char* fname) override;
+  void URLNotify(const char* url, NPReason reason, void* notifyData) override;
+
   LumeraOGL* controller() const { return m_controller; }
   LumeraGalleryListener* listener() const { return m_listener; }
   bool windowSet() const { return m_windowSet; }

@@ -44,7 +44,9 @@ void LumeraStreamOperator::streamAsFile(NPStream*, const char* fileName) {
   if (fileName) m_fileName = fileName;
 }
 
-void LumeraStreamOperator::signalCompleted(bool) {
+void LumeraStreamOperator::signalCompleted(bool success) {
+  // A file the browser saved before the transfer failed is not the picture.
+  if (!success) m_fileName.clear();
   setCompleted(true);
   closeStream();
 }

@@ -43,7 +43,7 @@ class LumeraStreamOperator {
   // Browser thread.
   int32_t writeStream(NPStream* stream, int32_t offset, int32_t length, void* buffer);
   void streamAsFile(NPStream* stream, const char* fileName);
-  // Success or not, the request has ended; the file name tells which.
+  // The request has ended; a failed one keeps no file name.
   void signalCompleted(bool success);
   int closeStream();
 

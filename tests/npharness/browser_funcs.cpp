@@ -19,14 +19,42 @@ std::string idText(NPIdentifier id) {
   return ident(id)->isString ? "\"" + ident(id)->name + "\"" : std::to_string(ident(id)->number);
 }
 
-NPError b_geturl(NPP, const char* url, const char* target) {
-  H().log("NPN_GetURL(%s, %s) -> 1", url ? url : "(null)", target ? target : "(null)");
-  return NPERR_GENERIC_ERROR;
+NPError b_geturl(NPP npp, const char* url, const char* target) {
+  NPError error = H().streams().request(npp, url, target, false, nullptr, nullptr);
+  H().log("NPN_GetURL(%s, %s) -> %d", url ? url : "(null)", target ? target : "(null)", error);
+  return error;
 }
 
-NPError b_posturl(NPP, const char* url, const char*, uint32_t, const char*, NPBool) {
-  H().log("NPN_PostURL(%s) -> 1", url ? url : "(null)");
-  return NPERR_GENERIC_ERROR;
+// The body of a post: the bytes, or with `file` the file they name.
+bool postBody(const char* buf, uint32_t len, NPBool file, std::string* body) {
+  if (!buf) return len == 0;
+  if (!file) {
+    body->assign(buf, len);
+    return true;
+  }
+  std::string name(buf, len);
+  if (name.compare(0, 7, "file://") == 0) name.erase(0, 7);
+  FILE* in = std::fopen(name.c_str(), "rb");
+  if (!in) return false;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) body->append(chunk, n);
+  std::fclose(in);
+  return true;
+}
+
+NPError post(NPP npp, const char* url, const char* target, uint32_t len, const char* buf,
+             NPBool file, bool notify, void* notifyData) {
+  std::string body;
+  if (!postBody(buf, len, file, &body)) return NPERR_FILE_NOT_FOUND;
+  return H().streams().request(npp, url, target, notify, notifyData, &body);
+}
+
+NPError b_posturl(NPP npp, const char* url, const char* target, uint32_t len, const char* buf,
+                  NPBool file) {
+  NPError error = post(npp, url, target, len, buf, file, false, nullptr);
+  H().log("NPN_PostURL(%s) -> %d", url ? url : "(null)", error);
+  return error;
 }
 
 NPError b_requestread(NPStream*, NPByteRange*) {
@@ -44,9 +72,10 @@ int32_t b_write(NPP, NPStream*, int32_t, void*) {
   return -1;
 }
 
-NPError b_destroystream(NPP, NPStream*, NPReason) {
-  H().log("NPN_DestroyStream -> 1");
-  return NPERR_GENERIC_ERROR;
+NPError b_destroystream(NPP npp, NPStream* stream, NPReason reason) {
+  NPError error = H().streams().cut(npp, stream, reason);
+  H().log("NPN_DestroyStream(%d) -> %d", reason, error);
+  return error;
 }
 
 void b_status(NPP, const char* message) { H().log("NPN_Status(%s)", message ? message : "(null)"); }
@@ -84,14 +113,17 @@ void* b_getjavapeer(NPP) {
   return nullptr;
 }
 
-NPError b_geturlnotify(NPP, const char* url, const char* target, void*) {
-  H().log("NPN_GetURLNotify(%s, %s) -> 1", url ? url : "(null)", target ? target : "(null)");
-  return NPERR_GENERIC_ERROR;
+NPError b_geturlnotify(NPP npp, const char* url, const char* target, void* notifyData) {
+  NPError error = H().streams().request(npp, url, target, true, notifyData, nullptr);
+  H().log("NPN_GetURLNotify(%s, %s) -> %d", url ? url : "(null)", target ? target : "(null)", error);
+  return error;
 }
 
-NPError b_posturlnotify(NPP, const char* url, const char*, uint32_t, const char*, NPBool, void*) {
-  H().log("NPN_PostURLNotify(%s) -> 1", url ? url : "(null)");
-  return NPERR_GENERIC_ERROR;
+NPError b_posturlnotify(NPP npp, const char* url, const char* target, uint32_t len,
+                        const char* buf, NPBool file, void* notifyData) {
+  NPError error = post(npp, url, target, len, buf, file, true, notifyData);
+  H().log("NPN_PostURLNotify(%s) -> %d", url ? url : "(null)", error);
+  return error;
 }
 
 NPError b_getvalue(NPP npp, NPNVariable variable, void* value) {

@@ -164,6 +164,9 @@ Harness::Harness(FILE* log) : m_log(log) {
   s_current = this;
   fillBrowserFuncs(&m_funcs);
   m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_streams = std::make_unique<StreamEngine>(
+      [this](const std::string& line) { this->log("%s", line.c_str()); }, [this] { wake(); });
+  m_streams->setPluginFuncs(&m_pluginFuncs);
   m_ctx = duk_create_heap_default();
   setupScript();
 }
@@ -360,6 +363,7 @@ NPError Harness::openWindow(Instance* instance, const WindowGeometry& g) {
 
 NPError Harness::destroy(Instance* instance) {
   if (!instance || !m_pluginFuncs.destroy) return NPERR_INVALID_INSTANCE_ERROR;
+  if (m_instances.count(instance)) m_streams->endInstance(&instance->npp);
   NPError error = m_pluginFuncs.destroy(&instance->npp, nullptr);
   if (m_instances.count(instance)) {
     m_instances.erase(instance);
@@ -382,6 +386,10 @@ void Harness::asyncCall(NPP npp, void (*func)(void*), void* data) {
     std::lock_guard<std::mutex> lock(m_asyncLock);
     m_async.push_back(AsyncCall{npp, func, data});
   }
+  wake();
+}
+
+void Harness::wake() {
   uint64_t one = 1;
   if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof one) < 0) {
     // The counter is full: the loop is awake already.
@@ -454,17 +462,22 @@ void Harness::pumpX() {
 }
 
 bool Harness::runLoop(double seconds) {
+  return runUntil([this] { return m_exitRequested; }, seconds);
+}
+
+bool Harness::runUntil(const std::function<bool()>& done, double seconds) {
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6));
-  while (!m_exitRequested) {
+  while (!done()) {
     drainAsync();
     runDueTimers();
+    bool busy = m_streams->pump();
     pumpX();
-    if (m_exitRequested) break;
+    if (done()) break;
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_display ? ConnectionNumber(m_display) : -1, POLLIN, 0}};
-    poll(fds, 2, 10);
+    poll(fds, 2, busy ? 0 : 10);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "stream_engine.h"
 
 namespace npharness {
 
@@ -109,11 +112,16 @@ class Harness {
   NPObject* objectFor(duk_idx_t index);
   NPObject* pluginObjectOf(duk_idx_t index) const;
 
+  // URL requests of the plug-in and the streams that answer them.
+  StreamEngine& streams() { return *m_streams; }
+
   // Main loop.
   void drainAsync();
   // Runs queued calls and timers until exit is asked or the deadline passes.
   // Answers false on time-out.
   bool runLoop(double seconds);
+  // Runs the loop until `done` holds; false when `seconds` pass first.
+  bool runUntil(const std::function<bool()>& done, double seconds);
   void requestExit(int code) {
     m_exitRequested = true;
     m_exitCode = code;
@@ -176,6 +184,7 @@ class Harness {
   };
 
   void setupScript();
+  void wake();
   void runDueTimers();
 
   static Harness* s_current;
@@ -206,6 +215,7 @@ class Harness {
   int m_wakeFd = -1;
 
   std::vector<Timer> m_timers;
+  std::unique_ptr<StreamEngine> m_streams;
 
   duk_context* m_ctx = nullptr;
   std::string m_pendingException;

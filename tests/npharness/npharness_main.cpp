@@ -19,11 +19,14 @@ namespace {
 const char kUsage[] =
     "usage: npharness --plugin PATH [--mime TYPE] [--page FILE.js] [--url URL] [--arg N=V]...\n"
     "                 [--size WxH] [--offset X,Y] [--no-window] [--info] [--call METHOD [ARG]...]\n"
-    "                 [--table-size N] [--table-version N] [--log FILE] [--shot FILE.png] [--timeout S]\n";
+    "                 [--table-size N] [--table-version N] [--log FILE] [--shot FILE.png] [--timeout S]\n"
+    "                 [--serve PREFIX=DIR]... [--seekable]\n";
 
 struct Options {
   std::string plugin, mime, page, url, log, shot;
   std::vector<std::pair<std::string, std::string>> args;
+  std::vector<std::pair<std::string, std::string>> served;
+  bool seekable = false;
   npharness::WindowGeometry geometry;
   bool window = true;
   bool info = false;
@@ -66,6 +69,13 @@ bool parse(int argc, char** argv, Options* o) {
       }
     } else if (a == "--offset") {
       if (!value(&v) || std::sscanf(v.c_str(), "%d,%d", &o->geometry.x, &o->geometry.y) != 2) return false;
+    } else if (a == "--serve") {
+      if (!value(&v)) return false;
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) return false;
+      o->served.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--seekable") {
+      o->seekable = true;
     } else if (a == "--no-window") {
       o->window = false;
     } else if (a == "--info") {
@@ -135,6 +145,8 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     npharness::Harness h(logFile);
+    h.streams().setSeekable(o.seekable);
+    for (const auto& served : o.served) h.streams().serve(served.first, served.second);
     std::string error;
     if (!h.load(o.plugin, &error)) {
       std::fprintf(stderr, "npharness: %s\n", error.c_str());

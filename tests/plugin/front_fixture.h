@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "lumera_js_object.h"
@@ -31,6 +33,7 @@ class FrontDoor : public ::testing::Test {
     harness.shutdown();
     Orbilan::Npapi::NPP_Module::setInstanceFactory(nullptr);
   }
+
 
   // An instance without a window and its page object, bound as `plugin`.
   Orbilan::Npapi::LumeraJSObject* openPage() {
@@ -87,6 +90,24 @@ class FrontDoor : public ::testing::Test {
     return obj;
   }
 
-  npharness::Harness harness{nullptr};
+  // What the browser logged so far.
+  std::string logged() { return log.text(); }
+
+  // The browser's log in memory; it outlives the harness.
+  struct MemoryLog {
+    MemoryLog() : file(open_memstream(&data, &size)) {}
+    ~MemoryLog() {
+      std::fclose(file);
+      std::free(data);
+    }
+    std::string text() {
+      std::fflush(file);
+      return std::string(data, size);
+    }
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* file;
+  } log;
+  npharness::Harness harness{log.file};
   npharness::Instance* instance = nullptr;
 };

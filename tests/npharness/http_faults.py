@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""A loopback HTTP server for stream tests, on 127.0.0.1 only.
+
+Prints its port on the first line, then serves until stdin closes:
+  /ok/NAME?size=N        N bytes (a repeating pattern) with their length
+  /nolength/NAME?size=N  N bytes without a length, the connection closed after
+  /slow/NAME?size=N      N bytes in 4096-byte pieces, 50 ms apart
+  /cut/NAME?size=N       a length of N, half of it sent, then the connection cut
+  /missing/NAME          404
+  /echo                  a POST's body sent back
+  /files/PATH            PATH below --root, 404 when absent
+"""
+import argparse
+import http.server
+import os
+import sys
+import threading
+import time
+import urllib.parse
+
+PATTERN = bytes(range(256))
+
+
+def body(size):
+    return (PATTERN * (size // 256 + 1))[:size]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = None
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, data, length=True, content_type="application/octet-stream"):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        if length:
+            self.send_header("Content-Length", str(len(data)))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        size = int(query.get("size", ["1024"])[0])
+        kind = url.path.split("/")[1] if url.path.count("/") >= 1 else ""
+        if kind == "ok":
+            self.send_body(body(size))
+        elif kind == "nolength":
+            self.send_body(body(size), length=False)
+        elif kind == "slow":
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            data = body(size)
+            for start in range(0, size, 4096):
+                self.wfile.write(data[start:start + 4096])
+                self.wfile.flush()
+                time.sleep(0.05)
+        elif kind == "cut":
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            self.wfile.write(body(size)[: size // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        elif kind == "files" and self.root:
+            path = os.path.realpath(os.path.join(self.root, urllib.parse.unquote(url.path[7:])))
+            if path.startswith(self.root + os.sep) and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    self.send_body(f.read())
+            else:
+                self.send_error(404)
+        else:
+            self.send_error(404)
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        data = self.rfile.read(length)
+        if self.path == "/echo":
+            self.send_body(data, content_type="text/plain")
+        else:
+            self.send_error(404)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root")
+    args = parser.parse_args()
+    if args.root:
+        Handler.root = os.path.realpath(args.root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(server.server_address[1], flush=True)
+    sys.stdin.read()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()

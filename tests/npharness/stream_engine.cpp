@@ -1,0 +1,397 @@
+#include "stream_engine.h"
+
+#include <curl/curl.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace npharness {
+
+namespace {
+
+const int32_t kChunk = 8192;
+const int kStepsPerPump = 16;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isLoopbackHttp(const std::string& url) {
+  return startsWith(url, "http://127.0.0.1:") || startsWith(url, "http://127.0.0.1/");
+}
+
+std::string mimeOf(const std::string& url) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
+      {".js", "application/javascript"}, {".xml", "text/xml"}, {".txt", "text/plain"}};
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  for (const auto& type : kTypes) {
+    size_t n = std::strlen(type.first);
+    if (path.size() >= n && path.compare(path.size() - n, n, type.first) == 0) return type.second;
+  }
+  return "application/octet-stream";
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+int abandonCheck(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(request)->load() ? 1 : 0;
+}
+
+// A file name made of the URL's last part, in characters safe anywhere.
+std::string fileNameOf(const std::string& url) {
+  std::string name = url.substr(0, url.find_first_of("?#"));
+  name = name.substr(name.find_last_of('/') + 1).substr(0, 64);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  }
+  return name;
+}
+
+size_t appendHeader(char* data, size_t size, size_t count, void* out) {
+  std::string line(data, size * count);
+  auto* headers = static_cast<std::string*>(out);
+  // A new status line (after a redirect or a 100) starts the headers anew.
+  if (startsWith(line, "HTTP/")) headers->clear();
+  if (line == "\r\n" || line == "\n") return size * count;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  *headers += line + "\n";
+  return size * count;
+}
+
+const char* reasonName(NPReason reason) {
+  switch (reason) {
+    case NPRES_DONE: return "NPRES_DONE";
+    case NPRES_NETWORK_ERR: return "NPRES_NETWORK_ERR";
+    case NPRES_USER_BREAK: return "NPRES_USER_BREAK";
+    default: return "?";
+  }
+}
+
+}  // namespace
+
+// What a fetch thread found.
+struct StreamEngine::Fetched {
+  bool answered = false;  // a response to stream (possibly cut short)
+  bool complete = false;  // all of it arrived
+  std::string mime;
+  std::string headers;
+  std::string data;
+  int64_t declared = -1;  // the announced length, -1 for none
+};
+
+struct StreamEngine::Request {
+  enum State { kFetching, kWriting, kEnding, kDone };
+
+  NPP npp;
+  std::string url;
+  bool notify;
+  void* notifyData;
+  bool post;
+  std::string body;
+  std::thread thread;
+  std::atomic<bool> fetched{false};
+  std::atomic<bool> abandoned{false};  // the instance or the harness went
+  Fetched result;
+  State state = kFetching;
+  NPStream stream{};
+  uint16_t type = NP_NORMAL;
+  int32_t offset = 0;
+  std::string file;  // the saved copy of a file stream
+  FILE* out = nullptr;
+  bool cut = false;
+  NPReason cutReason = NPRES_DONE;
+  NPReason unstreamed = NPRES_NETWORK_ERR;  // the end of a request without a stream
+};
+
+StreamEngine::StreamEngine(std::function<void(const std::string&)> log, std::function<void()> wake)
+    : m_log(std::move(log)), m_wake(std::move(wake)) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  char pattern[] = "/tmp/npharness-streams-XXXXXX";
+  if (mkdtemp(pattern)) m_fileFolder = pattern;
+}
+
+StreamEngine::~StreamEngine() {
+  for (auto& request : m_requests) request->abandoned = true;
+  for (auto& request : m_requests) {
+    if (request->thread.joinable()) request->thread.join();
+    if (request->out) std::fclose(request->out);
+  }
+  m_requests.clear();
+  if (!m_fileFolder.empty()) {
+    if (DIR* dir = opendir(m_fileFolder.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') unlink((m_fileFolder + "/" + entry->d_name).c_str());
+      }
+      closedir(dir);
+    }
+    rmdir(m_fileFolder.c_str());
+  }
+  curl_global_cleanup();
+}
+
+void StreamEngine::serve(const std::string& prefix, const std::string& folder) {
+  m_served.emplace_back(prefix, folder);
+}
+
+std::string StreamEngine::localPath(const std::string& url) const {
+  for (const auto& served : m_served) {
+    if (startsWith(url, served.first)) {
+      std::string rest = url.substr(served.first.size());
+      rest = rest.substr(0, rest.find_first_of("?#"));
+      return served.second + "/" + rest;
+    }
+  }
+  if (startsWith(url, "file://")) return url.substr(7);
+  return std::string();
+}
+
+NPError StreamEngine::request(NPP npp, const char* url, const char* target, bool notify,
+                              void* notifyData, const std::string* body) {
+  if (!url) return NPERR_INVALID_URL;
+  if (target) {
+    // The page's windows are not ours to load; a new one is only noted.
+    if (!std::strcmp(target, "_blank") || !std::strcmp(target, "_new")) {
+      m_log(std::string("window opened: ") + url);
+    } else {
+      m_log(std::string("page navigated: ") + url + " in " + target);
+    }
+  }
+  auto request = std::make_unique<Request>();
+  request->npp = npp;
+  request->url = url;
+  request->notify = notify;
+  request->notifyData = notifyData;
+  request->post = body != nullptr;
+  if (body) request->body = *body;
+  if (target) {
+    // Nothing to stream: the notification alone follows.
+    request->unstreamed = NPRES_DONE;
+    request->fetched = true;
+  } else {
+    Request* raw = request.get();
+    raw->thread = std::thread([this, raw] { fetch(raw); });
+  }
+  m_requests.push_back(std::move(request));
+  return NPERR_NO_ERROR;
+}
+
+void StreamEngine::fetch(Request* request) {
+  Fetched& result = request->result;
+  const std::string path = localPath(request->url);
+  if (!path.empty() && !request->post) {
+    std::ifstream in(path, std::ios::binary);
+    struct stat info;
+    if (in && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      result.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      result.declared = static_cast<int64_t>(result.data.size());
+      result.answered = result.complete = true;
+      result.mime = mimeOf(request->url);
+    }
+  } else if (isLoopbackHttp(request->url)) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.data);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result.headers);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abandonCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request->abandoned);
+    if (request->post) {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
+    }
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    result.mime = type ? type : mimeOf(request->url);
+    result.declared = length;
+    // An error status gets no stream; a good one cut short streams what came.
+    result.answered = status >= 200 && status < 300 && (code == CURLE_OK || !result.data.empty());
+    result.complete = result.answered && code == CURLE_OK;
+    curl_easy_cleanup(curl);
+  }
+  request->fetched = true;
+  m_wake();
+}
+
+bool StreamEngine::pump() {
+  bool more = false;
+  for (auto it = m_requests.begin(); it != m_requests.end();) {
+    Request* request = it->get();
+    bool over = false;
+    for (int i = 0; i < kStepsPerPump && !over; ++i) {
+      if (request->state == Request::kFetching && !request->fetched) break;
+      over = step(request);
+    }
+    if (over) {
+      if (request->thread.joinable()) request->thread.join();
+      it = m_requests.erase(it);
+    } else {
+      if (request->state != Request::kFetching) more = true;
+      ++it;
+    }
+  }
+  return more;
+}
+
+bool StreamEngine::step(Request* request) {
+  switch (request->state) {
+    case Request::kFetching:
+      if (request->thread.joinable()) request->thread.join();
+      if (!request->result.answered) {
+        if (request->notify && m_plugin->urlnotify) {
+          m_log("NPP_URLNotify(" + request->url + ", " + reasonName(request->unstreamed) + ")");
+          m_plugin->urlnotify(request->npp, request->url.c_str(), request->unstreamed,
+                              request->notifyData);
+        }
+        return true;
+      }
+      open(request);
+      return request->state == Request::kDone;
+    case Request::kWriting: {
+      const std::string& data = request->result.data;
+      const int32_t size = static_cast<int32_t>(data.size());
+      if (request->cut) {
+        finish(request, request->cutReason);
+        return true;
+      }
+      if (request->offset >= size) {
+        request->state = Request::kEnding;
+        return false;
+      }
+      if (request->type != NP_ASFILEONLY) {
+        int32_t ready = m_plugin->writeready
+                            ? m_plugin->writeready(request->npp, &request->stream)
+                            : kChunk;
+        if (ready <= 0) return false;  // asked again on a later pass
+        int32_t length = std::min(std::min(ready, kChunk), size - request->offset);
+        int32_t taken = m_plugin->write(request->npp, &request->stream, request->offset, length,
+                                        const_cast<char*>(data.data()) + request->offset);
+        m_log("NPP_Write(" + request->url + ", " + std::to_string(request->offset) + ", " +
+              std::to_string(length) + ") -> " + std::to_string(taken));
+        if (taken < 0) {
+          finish(request, NPRES_NETWORK_ERR);
+          return true;
+        }
+        length = std::min(taken, length);
+        if (request->out) std::fwrite(data.data() + request->offset, 1, length, request->out);
+        request->offset += length;
+      } else {
+        if (request->out) std::fwrite(data.data(), 1, data.size(), request->out);
+        request->offset = size;
+      }
+      return false;
+    }
+    case Request::kEnding:
+      finish(request, request->result.complete ? NPRES_DONE : NPRES_NETWORK_ERR);
+      return true;
+    case Request::kDone:
+      return true;
+  }
+  return true;
+}
+
+void StreamEngine::open(Request* request) {
+  Fetched& result = request->result;
+  NPStream& stream = request->stream;
+  stream.ndata = request;
+  stream.url = request->url.c_str();
+  stream.end = result.declared > 0 ? static_cast<uint32_t>(result.declared) : 0;
+  stream.notifyData = request->notifyData;
+  stream.headers = result.headers.empty() ? nullptr : result.headers.c_str();
+  uint16_t type = NP_NORMAL;
+  NPError error = m_plugin->newstream(request->npp, const_cast<char*>(result.mime.c_str()),
+                                      &stream, m_seekable, &type);
+  m_log("NPP_NewStream(" + request->url + ", " + std::to_string(stream.end) + ") -> " +
+        std::to_string(error) + " type " + std::to_string(type));
+  if (error != NPERR_NO_ERROR) {
+    // The stream never opened: only the notification follows.
+    if (request->notify && m_plugin->urlnotify) {
+      m_log("NPP_URLNotify(" + request->url + ", NPRES_NETWORK_ERR)");
+      m_plugin->urlnotify(request->npp, request->url.c_str(), NPRES_NETWORK_ERR,
+                          request->notifyData);
+    }
+    request->state = Request::kDone;
+    return;
+  }
+  request->type = type;
+  if (type == NP_ASFILE || type == NP_ASFILEONLY) {
+    request->file =
+        m_fileFolder + "/" + std::to_string(++m_fileNumber) + "-" + fileNameOf(request->url);
+    request->out = std::fopen(request->file.c_str(), "wb");
+  }
+  request->state = Request::kWriting;
+}
+
+void StreamEngine::finish(Request* request, NPReason reason) {
+  if (request->out) {
+    std::fclose(request->out);
+    request->out = nullptr;
+    // A file that did not arrive whole is not handed over.
+    const bool whole = reason == NPRES_DONE;
+    if (!whole) unlink(request->file.c_str());
+    m_log("NPP_StreamAsFile(" + request->url + ", " + (whole ? request->file : "null") + ")");
+    m_plugin->asfile(request->npp, &request->stream, whole ? request->file.c_str() : nullptr);
+  }
+  NPError error = m_plugin->destroystream(request->npp, &request->stream, reason);
+  m_log("NPP_DestroyStream(" + request->url + ", " + reasonName(reason) + ") -> " +
+        std::to_string(error));
+  if (request->notify && m_plugin->urlnotify) {
+    m_log("NPP_URLNotify(" + request->url + ", " + reasonName(reason) + ")");
+    m_plugin->urlnotify(request->npp, request->url.c_str(), reason, request->notifyData);
+  }
+  request->state = Request::kDone;
+}
+
+NPError StreamEngine::cut(NPP npp, NPStream* stream, NPReason reason) {
+  for (auto& request : m_requests) {
+    if (request->npp == npp && &request->stream == stream && request->state == Request::kWriting) {
+      request->cut = true;
+      request->cutReason = reason;
+      return NPERR_NO_ERROR;
+    }
+  }
+  return NPERR_INVALID_PARAM;
+}
+
+void StreamEngine::endInstance(NPP npp) {
+  for (auto it = m_requests.begin(); it != m_requests.end();) {
+    Request* request = it->get();
+    if (request->npp != npp) {
+      ++it;
+      continue;
+    }
+    request->abandoned = true;
+    if (request->thread.joinable()) request->thread.join();
+    if (request->state == Request::kWriting || request->state == Request::kEnding) {
+      finish(request, NPRES_USER_BREAK);
+    } else if (request->notify && m_plugin->urlnotify) {
+      m_log("NPP_URLNotify(" + request->url + ", NPRES_USER_BREAK)");
+      m_plugin->urlnotify(npp, request->url.c_str(), NPRES_USER_BREAK, request->notifyData);
+    }
+    it = m_requests.erase(it);
+  }
+}
+
+}  // namespace npharness
