@@ -12,6 +12,7 @@ add_library(nplumera_objs OBJECT
   host/lumera_page_events.cpp
   host/lumera_pi.cpp
   host/lumera_pi_streams.cpp
+  host/lumera_scene_styles.cpp
   host/lumera_stream_operator.cpp
   host/lumera_utils.cpp
   host/np_js_object.cpp

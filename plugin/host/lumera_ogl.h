@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "interfaces/Vectormath.h"
 #include "lumera_utils.h"
 #include "np_export.h"
 
@@ -31,8 +33,22 @@ struct _stWindowInfo {
   uint32_t height;
 };
 
+// How the wall composer's camera follows and tilts.
+struct CameraControlProfile {
+  double tiltUpper;
+  double tiltLower;
+  double cameraFollowSpeed;
+  double viewFollowFactor;
+  double fifthFactor;
+  int32_t renderVariant;
+  bool reversedDrag;
+};
+
 class LumeraOGL {
  public:
+  // The number of scene styles: wall, two arcs, wave, circle, square.
+  static const uint32_t kSceneStyles = 6;
+
   enum MsgKind : uint32_t { kMediaSource = 1, kStreamCleanup = 2, kReady = 3, kHostedPlayer = 4 };
 
   explicit LumeraOGL(NpnBrowser* browser);
@@ -51,6 +67,10 @@ class LumeraOGL {
   static void* JSFunc(void* self);
   static void callbackToJS(void* msg);
   static void dropCallback(void* msg);
+
+  // Appends the points of a scene style; an unknown style gives style 0's.
+  static void setWallPath(std::vector<Vectormath::Aos::Point3>& path, int style);
+  static CameraControlProfile getCameraControlProfile(int profile);
 
   uint32_t getOglMsgID() const { return m_queueId; }
   void setOglMsgID(uint32_t id) { m_queueId = id; }
