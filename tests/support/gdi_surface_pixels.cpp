@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include "gdi_plus.h"
+#include "ob_win_text.h"
 
 namespace test_support {
 
@@ -36,6 +40,38 @@ SOBRect DrawnRect(IOBGraphicSurface* surface) {
             }
     surface->Unlock();
     return right < 0 ? SOBRect{0, 0, 0, 0} : SOBRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+namespace {
+
+bool PngEncoder(CLSID* out) {
+    UINT count = 0, bytes = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
+    std::vector<BYTE> buffer(bytes);
+    Gdiplus::ImageCodecInfo* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i)
+        if (std::wstring(codecs[i].MimeType) == L"image/png") {
+            *out = codecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool SavePng(IOBGraphicSurface* surface, const std::string& path) {
+    CLSID png;
+    if (!PngEncoder(&png)) return false;
+    int w = 0, h = 0;
+    surface->GetSize(&w, &h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    surface->Lock(&pixels, &pitch);
+    Gdiplus::Bitmap image(w, h, pitch, PixelFormat32bppPARGB, static_cast<BYTE*>(pixels));
+    const bool saved = image.Save(OBWiden(path.c_str()).c_str(), &png, nullptr) == Gdiplus::Ok;
+    surface->Unlock();
+    return saved;
 }
 
 }  // namespace test_support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "OBGraphic.h"
 
@@ -34,5 +35,8 @@ Pixel ReadPixel(const void* pixels, int pitch, int x, int y);
 Pixel PixelAt(IOBGraphicSurface* surface, int x, int y);
 // The smallest rectangle holding every pixel that is not transparent black.
 SOBRect DrawnRect(IOBGraphicSurface* surface);
+// Writes the surface's pixels to a PNG file (UTF-8 name); GDI+ must be
+// running. False when the file cannot be written.
+bool SavePng(IOBGraphicSurface* surface, const std::string& path);
 
 }  // namespace test_support

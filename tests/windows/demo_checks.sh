@@ -4,15 +4,7 @@
 #   demo_checks.sh WINE_RUN PLATFORM_DEMO MUTELAUNCH
 set -uo pipefail
 run=$1 demo=$2 mutelaunch=$3
-failures=0 passes=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [[ $2 == "$3" ]]; then
-    passes=$((passes + 1))
-  else
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 "$run" "$mutelaunch" cmd /c exit 3
 check "Mutelaunch passes the exit code on" 3 $?
@@ -39,5 +31,4 @@ root = ET.parse(sys.argv[1]).getroot()
 print(root.tag + "|" + root.find("Foo").get("value"))' "$unix" 2>&1)
 check "config.xml reads back with the value intact" "MenuSetting|$value" "$read_back"
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+checks_summary
