@@ -9,6 +9,7 @@ namespace orbilan {
 namespace gallery {
 
 class GltIconManager;
+class GltSlideShowBottomBar;
 class GlWallComposer;
 class IconSet;
 class KeySymbolHelper;
@@ -22,6 +23,8 @@ struct PanelParts {
     KeySymbolHelper* keys;
     // The side menu's rows.
     UserMenuListModel* menu;
+    // The slideshow player drives the information bar made before it.
+    GltSlideShowBottomBar* informationBar;
 };
 
 class PanelFactory {

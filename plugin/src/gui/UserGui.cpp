@@ -4,12 +4,16 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 #include "icons/GltIconManager.h"
 #include "model/GalleryException.h"
+#include "panels/BottomBar.h"
 #include "panels/SearchMenu.h"
 #include "panels/SideMenu.h"
+#include "panels/SlideShowBottomBar.h"
+#include "panels/SlideShowPlayer.h"
 #include "panels/WaitDialog.h"
 #include "wall/GlWallComposer.h"
 
@@ -58,12 +62,15 @@ UserGui::~UserGui() {
 void UserGui::gltInit(Display* display) {
     try {
         m_display = display;
-        const PanelParts parts{m_wall, m_images, m_icons, m_keys, m_menuModel};
+        PanelParts parts{m_wall, m_images, m_icons, m_keys, m_menuModel, nullptr};
         for (PanelFactory::KEY key :
              {PanelFactory::SIDE_MENU, PanelFactory::WAIT_DIALOG, PanelFactory::BOTTOM_BAR,
               PanelFactory::SEARCH_MENU, PanelFactory::SLIDESHOW_BOTTOM_BAR, PanelFactory::SLIDESHOW_PLAYER}) {
             std::unique_ptr<FocusableComponent> panel = m_factory ? m_factory->create(key, parts) : nullptr;
-            if (panel) m_panels[key] = std::move(panel);
+            if (!panel) continue;
+            if (key == PanelFactory::SLIDESHOW_BOTTOM_BAR)
+                parts.informationBar = dynamic_cast<GltSlideShowBottomBar*>(panel.get());
+            m_panels[key] = std::move(panel);
         }
         m_sideMenu = dynamic_cast<GltSideMenu*>(getPanel(PanelFactory::SIDE_MENU));
         m_searchMenu = dynamic_cast<GltSearchMenu*>(getPanel(PanelFactory::SEARCH_MENU));
@@ -73,6 +80,9 @@ void UserGui::gltInit(Display* display) {
             m_searchMenu->setSearchMenuModel(m_pendingSearchModel);
             m_pendingSearchModel = nullptr;
         }
+        m_bottomBar = dynamic_cast<GltBottomBar*>(getPanel(PanelFactory::BOTTOM_BAR));
+        m_informationBar = dynamic_cast<GltSlideShowBottomBar*>(getPanel(PanelFactory::SLIDESHOW_BOTTOM_BAR));
+        m_player = dynamic_cast<GltSlideShowPlayer*>(getPanel(PanelFactory::SLIDESHOW_PLAYER));
         m_inited = true;
     } catch (...) {
         throw GalleryException("Unknow error");
@@ -90,6 +100,9 @@ void UserGui::gltSafeInit() {
 
 void UserGui::gltDispose() {
     stopPangoCairoUpdateThread();
+    m_bottomBar = nullptr;
+    m_informationBar = nullptr;
+    m_player = nullptr;
     m_panels.clear();
     m_sideMenu = nullptr;
     m_searchMenu = nullptr;
@@ -149,6 +162,8 @@ bool UserGui::isTouched(const Point3& point, const XEvent& event) {
 }
 
 void UserGui::dispatchEvent(const XEvent& event) {
+    m_idleTime = 0.0;
+    if (m_informationBar) m_informationBar->setIdled(false);
     if (isPointerEvent(event.type)) {
         XEvent copy = event;
         FocusableComponent* target = panelAt(pointX(copy), pointY(copy));
@@ -174,6 +189,11 @@ bool UserGui::isNeedRepaint(double elapsed) {
     // An opened search menu takes the focus.
     if (m_searchMenu && !m_searchMenu->isIdle() && m_focus != m_searchMenu) switchFocus(m_searchMenu);
     if (m_sideMenu && m_wall) m_sideMenu->setMaxHeight(m_wall->getCamera().height - getBottomBarHeight());
+    m_idleTime += elapsed;
+    if (m_idleTime > kIdleSeconds && m_informationBar && m_focus != m_informationBar) {
+        m_informationBar->setIdled(true);
+        m_idleTime = 0.0;
+    }
     for (auto& entry : m_panels) {
         if (entry.second->isNeedUpdate(elapsed)) {
             m_needRepaint = true;
@@ -183,10 +203,17 @@ bool UserGui::isNeedRepaint(double elapsed) {
     return loading || m_needRepaint;
 }
 
-void UserGui::gltDisplay(double, const std::string& message) {
+void UserGui::gltDisplay(double elapsed, const std::string& message) {
     m_needRepaint = false;
     if (!message.empty() || !m_wall) return;
     const CameraParameters& camera = m_wall->getCamera();
+    const bool single = m_wall->getDisplayMode() == GlWallComposer::SINGLE;
+    if (m_bottomBar) m_bottomBar->setVisible(!single);
+    if (m_informationBar) m_informationBar->setVisible(single);
+    if (m_player) {
+        m_player->setVisible(single);
+        if (m_informationBar) m_player->setIdled(m_informationBar->isIdled());
+    }
     {
         std::list<unsigned int>& changed = m_wall->getMediaInformationUpdateList();
         for (unsigned int id : changed) m_updates.push(static_cast<int>(id));
@@ -213,12 +240,33 @@ void UserGui::gltDisplay(double, const std::string& message) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    // The side menu belongs to the wall; the single view has none.
-    if (m_sideMenu) m_sideMenu->setVisible(m_wall->getDisplayMode() != GlWallComposer::SINGLE);
+    // In the single view the side menu shows only with the wall strip.
+    if (m_sideMenu)
+        m_sideMenu->setVisible(!single || (m_informationBar && m_informationBar->isShow3DWall(camera)));
     if (m_sideMenu && m_sideMenu->isNotifyHideMenu()) {
         m_wall->mouseIn();
         switchFocus(nullptr);
     }
+    if (m_informationBar && m_informationBar->isShow3DWall(camera)) gltRenderSlideShowWall(elapsed);
+}
+
+void UserGui::gltRenderSlideShowWall(double elapsed) {
+    const CameraParameters saved = m_wall->getCamera();
+    const Point3 pointer = m_wall->getLeftMouseScreenNormalizedPoint();
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_DEPTH_TEST);
+    // The bar and the dialog do not paint while the band is drawn into.
+    std::lock_guard<GltSlideShowBottomBar> bar(*m_informationBar);
+    std::unique_lock<GltWaitDialog> dialog;
+    if (m_waitDialog) dialog = std::unique_lock<GltWaitDialog>(*m_waitDialog);
+    const double height = m_informationBar->getMenuHeight() - m_informationBar->get3DWallOffsetY();
+    const double bottom = saved.height - m_informationBar->getY() - m_informationBar->getMenuHeight();
+    m_wall->reshape(saved.x, bottom, saved.width, height, 0);
+    m_wall->setLeftMouseScreenNormalizedPoint(m_informationBar->getLast3DWallNormalizedPoint());
+    m_wall->gltRenderSlideShowWall(elapsed);
+    m_wall->setLeftMouseScreenNormalizedPoint(pointer);
+    m_wall->reshape(saved.x, saved.y, saved.width, saved.height, getBottomBarHeight());
+    glPopAttrib();
 }
 
 void UserGui::reshape(double, double, double width, double) {
@@ -230,7 +278,7 @@ void UserGui::reshape(double, double, double width, double) {
     }
 }
 
-double UserGui::getBottomBarHeight() const { return 0.0; }
+double UserGui::getBottomBarHeight() const { return m_bottomBar ? m_bottomBar->getBarHeight() : 0.0; }
 
 void UserGui::activeMediaSource(MediaSource* source) {
     if (m_wall) m_wall->setMediaSource(source);

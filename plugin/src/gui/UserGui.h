@@ -23,6 +23,9 @@ namespace gallery {
 class GltSearchMenu;
 class GltSideMenu;
 class GltWaitDialog;
+class GltBottomBar;
+class GltSlideShowBottomBar;
+class GltSlideShowPlayer;
 class MediaSource;
 class SearchMenuModel;
 class UserMenuListModel;
@@ -30,6 +33,9 @@ class WaitDialogModel;
 
 class UserGui {
 public:
+    // Seconds without input after which the slideshow panels hide.
+    static constexpr double kIdleSeconds = 8.0;
+
     // Starts the text-rendering thread. The factory is not owned.
     UserGui(KeySymbolHelper* keys, GlWallComposer* wall, IconSet* icons, PanelFactory* factory);
     ~UserGui();
@@ -75,6 +81,8 @@ private:
     // The first visible panel, in key order, that holds the point.
     FocusableComponent* panelAt(double x, double y) const;
     void runUpdates();
+    // The wall in the information bar's band, when the bar shows it.
+    void gltRenderSlideShowWall(double elapsed);
 
     MediaSource* m_source = nullptr;
     Display* m_display = nullptr;
@@ -97,6 +105,11 @@ private:
     GltSideMenu* m_sideMenu = nullptr;
     GltSearchMenu* m_searchMenu = nullptr;
     GltWaitDialog* m_waitDialog = nullptr;
+    // The panels the manager drives beyond the panel protocol; null when absent.
+    GltBottomBar* m_bottomBar = nullptr;
+    GltSlideShowBottomBar* m_informationBar = nullptr;
+    GltSlideShowPlayer* m_player = nullptr;
+    double m_idleTime = 0.0;
 };
 
 }  // namespace gallery

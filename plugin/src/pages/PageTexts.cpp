@@ -7,23 +7,21 @@ namespace orbilan {
 namespace gallery {
 namespace page {
 
-namespace {
-
-std::string number(double value) {
+std::string numberText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
-}  // namespace
-
 std::string pictureSizeText(double width, double height) {
-    return number(width) + "x" + number(height);
+    return numberText(width) + "x" + numberText(height);
 }
 
-std::string contentSizeText(double bytes) {
+std::string contentSizeText(double bytes) { return kilobytesText(bytes) + " KB"; }
+
+std::string kilobytesText(double bytes) {
     // Truncated in floating point: a size from outside may not fit an integer.
-    return number(std::trunc(bytes / 1024 * 100) / 100) + " KB";
+    return numberText(std::trunc(bytes / 1024 * 100) / 100);
 }
 
 std::string durationText(double seconds) {
@@ -46,10 +44,15 @@ std::string populationText(unsigned long long population) {
 }
 
 std::string dateText(time_t seconds) {
+    const std::string day = dayText(seconds);
+    return day.empty() ? day : day + " | ";
+}
+
+std::string dayText(time_t seconds) {
     struct tm local;
     if (!localtime_r(&seconds, &local)) return std::string();
     char text[64];
-    if (std::strftime(text, sizeof text, "%Y-%m-%d | ", &local) == 0) return std::string();
+    if (std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) return std::string();
     return text;
 }
 

@@ -4,6 +4,9 @@
 #include <GL/glext.h>
 #include <cairo.h>
 
+#include <cstdio>
+#include <exception>
+
 #include "interfaces/CameraParameters.h"
 #include "model/GalleryException.h"
 #include "text/GltPangoCairoRender.h"
@@ -17,9 +20,18 @@ PanelProtocol::PanelProtocol(bool paintFirst) : m_repaint(paintFirst) {}
 void PanelProtocol::ugtPaint(GltPangoCairoRender& surface, int width, int height,
                              const std::function<void(const XEvent&)>& handleEvent,
                              const std::function<void()>& paint) {
+    drainEvents(handleEvent);
+    clearRepaint();
+    paintSurface(surface, width, height, paint);
+}
+
+void PanelProtocol::drainEvents(const std::function<void(const XEvent&)>& handleEvent) {
     XEvent event;
-    while (m_events.tryTake(event)) handleEvent(event);
-    m_repaint = false;
+    while (takeEvent(event)) handleEvent(event);
+}
+
+void PanelProtocol::paintSurface(GltPangoCairoRender& surface, int width, int height,
+                                 const std::function<void()>& paint) {
     std::lock_guard<std::mutex> panel(m_lock);
     PangoCairoLockGuard text;
     surface.ugtSwitchToOutputBufferMode(width, height);
@@ -60,6 +72,21 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
                                           camera.height - y - drawnHeight * scaleY, drawnWidth,
                                           drawnHeight, m_uploadedWidth, m_uploadedHeight,
                                           immediate, drawnWidth * scaleX, drawnHeight * scaleY);
+}
+
+void writePanelError(const char* source, int line, const char* function, const std::string& message) {
+    std::fprintf(stderr, "%s: %d: In member function '%s': %s\n", source, line, function, message.c_str());
+}
+
+void paintReportingFailure(const char* source, int line, const char* panel, const std::function<void()>& paint) {
+    const std::string message = std::string("Unknow error in updating ") + panel + "!";
+    try {
+        paint();
+    } catch (const std::exception& error) {
+        writePanelError(source, line, "ugtUpdate", message + " " + error.what());
+    } catch (...) {
+        writePanelError(source, line, "ugtUpdate", message);
+    }
 }
 
 }  // namespace gallery

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "interfaces/BlockingQueue.h"
 
@@ -50,6 +51,11 @@ public:
     void ugtPaint(GltPangoCairoRender& surface, int width, int height,
                   const std::function<void(const XEvent&)>& handleEvent,
                   const std::function<void()>& paint);
+    // The steps of ugtPaint, for panels that do more between them (with
+    // clearRepaint between the two).
+    void drainEvents(const std::function<void(const XEvent&)>& handleEvent);
+    void paintSurface(GltPangoCairoRender& surface, int width, int height,
+                      const std::function<void()>& paint);
 
     // Render thread: uploads a new picture at textureWidth x textureHeight
     // (nothing when a side is below 1) and draws the drawn area of the
@@ -72,6 +78,13 @@ private:
     int m_uploadedWidth = 0;
     int m_uploadedHeight = 0;
 };
+
+// A panel's error line on standard error: "source: line: In member function
+// 'function': message".
+void writePanelError(const char* source, int line, const char* function, const std::string& message);
+// Runs a panel's paint; a failure becomes the line "Unknow error in updating
+// <panel>!" of ugtUpdate, and the text-rendering thread goes on.
+void paintReportingFailure(const char* source, int line, const char* panel, const std::function<void()>& paint);
 
 }  // namespace gallery
 }  // namespace orbilan

@@ -16,8 +16,11 @@
 #include "PointerEvents.h"
 #include "gui/UserGui.h"
 #include "model/IconSet.h"
+#include "panels/BottomBar.h"
 #include "panels/SearchMenu.h"
 #include "panels/SideMenu.h"
+#include "panels/SlideShowBottomBar.h"
+#include "panels/SlideShowPlayer.h"
 #include "panels/WaitDialog.h"
 #include "wait_until.h"
 #include "wall/GlWallComposer.h"
@@ -136,7 +139,7 @@ TEST(UserGuiPanels, TheFactoryIsAskedOnceForEachKeyInOrder) {
     EXPECT_FALSE(g.gui.isHasFocus());
 }
 
-TEST(UserGuiPanels, TheGalleryFactoryMakesTheMenusAndTheWaitDialogUnderTheirKeys) {
+TEST(UserGuiPanels, TheGalleryFactoryMakesEveryPanelUnderItsKey) {
     IconSet icons;
     GlWallComposer wall{&icons};
     GalleryPanelFactory factory;
@@ -145,6 +148,9 @@ TEST(UserGuiPanels, TheGalleryFactoryMakesTheMenusAndTheWaitDialogUnderTheirKeys
     EXPECT_NE(dynamic_cast<GltSideMenu*>(gui.getPanel(PanelFactory::SIDE_MENU)), nullptr);
     EXPECT_NE(dynamic_cast<GltWaitDialog*>(gui.getPanel(PanelFactory::WAIT_DIALOG)), nullptr);
     EXPECT_NE(dynamic_cast<GltSearchMenu*>(gui.getPanel(PanelFactory::SEARCH_MENU)), nullptr);
+    EXPECT_NE(dynamic_cast<GltBottomBar*>(gui.getPanel(PanelFactory::BOTTOM_BAR)), nullptr);
+    EXPECT_NE(dynamic_cast<GltSlideShowBottomBar*>(gui.getPanel(PanelFactory::SLIDESHOW_BOTTOM_BAR)), nullptr);
+    EXPECT_NE(dynamic_cast<GltSlideShowPlayer*>(gui.getPanel(PanelFactory::SLIDESHOW_PLAYER)), nullptr);
 }
 
 TEST(UserGuiEvents, APressOnAPanelGoesThereTranslatedAndGivesItTheFocus) {
