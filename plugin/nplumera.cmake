@@ -6,6 +6,7 @@ add_library(nplumera_objs OBJECT
   host/file_href.cpp
   host/global_nso.cpp
   host/global_resource_provider.cpp
+  host/lumera_icon_table.cpp
   host/lumera_js_object.cpp
   host/lumera_msg_hub.cpp
   host/lumera_ogl.cpp

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the plug-in's picture folder: the 94 named pictures of the icon
-table, the 81 navigation-bar frames (navigation_bar/N.png) and the folder
-pictures of the local folder menu (back_folder.png, folder.png).
+table, the 81 navigation-bar frames (navigation_bar/N.png), the folder
+pictures of the local folder menu (back_folder.png, folder.png) and the two
+store logos (shopping_amazon.png, shopping_taobao.png).
 
 The pictures are plain shapes in the gallery's colours, at sizes the panels
 lay out; the same input gives the same bytes. Only the standard library is
@@ -102,6 +103,10 @@ FRAME_SIZE = (270, 72)
 FACE = rgb("2b3a4c")
 ACCENT = rgb("1e84dd")
 LIGHT = rgb("e8eef4")
+
+
+# The two store logos that web items carry.
+STORES = ("shopping_amazon", "shopping_taobao")
 
 
 def tone(name):
@@ -231,6 +236,9 @@ def main():
         write_png(os.path.join(out, "navigation_bar", "%d.png" % i), *FRAME_SIZE, frame_pixel(i))
     write_png(os.path.join(out, "back_folder.png"), 64, 64, folder_pixel(True))
     write_png(os.path.join(out, "folder.png"), 64, 64, folder_pixel(False))
+    for store in STORES:
+        write_png(os.path.join(out, store + ".png"), 120, 40,
+                  shape_pixel("button", 120, 40, tone(store)))
 
 
 if __name__ == "__main__":
