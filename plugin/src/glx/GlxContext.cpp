@@ -355,8 +355,10 @@ void GlxContext::reshapeTo(double x, double y, double width, double height) {
 
 void GlxContext::gltDisplay(double elapsed, std::string& message) {
     if (m_disposeRequest) {
-        m_wall->gltDisposeGL();
+        // The panels and the text-rendering thread use the wall's icon
+        // manager, which the wall's disposal deletes.
         m_gui->gltDispose();
+        m_wall->gltDisposeGL();
         glXMakeCurrent(m_display, None, nullptr);
         if (m_config && m_glDrawable) glXDestroyWindow(m_display, m_glDrawable);
         if (m_context) glXDestroyContext(m_display, m_context);

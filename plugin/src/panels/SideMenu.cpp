@@ -219,6 +219,7 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
     const double w8 = pictureWidth(topTitle), h8 = Ht;
     const double scrollStart = m_scrollbar.getScrollStartPosition(G);
     double titleY = l.titleTop, listY = l.listTop;
+    bool listStarted = false;
     int clicked = -1;
     for (unsigned int i = 0; i < rows; ++i) {
         LabelItem* item = m_model->getLabelItemAt((int)i);
@@ -269,6 +270,10 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
             continue;
         }
         if (collapsed) continue;
+        // The list's top margin, as measured: else the group's clip, which
+        // starts at the measured group top, would cut its first row.
+        if (!listStarted) listY += 13;
+        listStarted = true;
         const bool firstLevel = m_model->getLevelAt(i) <= 1;
         measureText(*this, item->getText(), textWidth, textHeight);
         const bool grouped = l.groupFirst >= 0 && inGroup((int)i);

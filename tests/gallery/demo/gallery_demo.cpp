@@ -4,9 +4,11 @@
 // Commands on standard input run on the render thread: next, previous,
 // transition N, rows N, shot FILE (PNG of the frame), player RRGGBB (a
 // thread lends the selected tile's drawable, fills it with the colour and
-// gives it back) and quit. It prints
-// the window ids, the listener's events, the keys that reach the top-level
-// window and, at the end, the frame rate.
+// gives it back) and quit; the menus' commands search-open, search-close,
+// search-tree FILE, wait TEXT PROGRESS LOOK and wait-hide (DemoMenus.h).
+// The side menu browses the folder. It prints the window ids, the
+// listener's events, the keys that reach the top-level window, each call
+// of the menus on their models and, at the end, the frame rate.
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "DemoMenus.h"
 #include "FakeResourceSource.h"
 #include "GlTestContext.h"
 #include "PictureFolder.h"
@@ -38,6 +41,8 @@ namespace {
 
 // Resource ids of the icons: kFirstIconId + icon number.
 constexpr unsigned int kFirstIconId = 1000;
+// The side menu's title picture and its hover picture, the next id.
+constexpr unsigned int kFolderIconId = 2000;
 
 std::mutex g_print;
 
@@ -120,14 +125,18 @@ private:
 // One command line, run on the render thread.
 class Command : public Runnable {
 public:
-    Command(GalleryConsole& console, Players& players, const std::string& line)
-        : m_console(console), m_players(players), m_line(line) {}
+    Command(GalleryConsole& console, Players& players, gallery_demo::DemoMenus& menus,
+            const std::string& line)
+        : m_console(console), m_players(players), m_menus(menus), m_line(line) {}
     void run() override {
         std::istringstream words(m_line);
-        std::string name, argument;
+        std::string name, argument, rest;
         words >> name >> argument;
+        const size_t restAt = m_line.find_first_not_of(' ', m_line.find(name) + name.size());
+        if (restAt != std::string::npos) rest = m_line.substr(restAt);
         GlWallComposer* wall = m_console.getWall();
-        if (name == "next") {
+        if (m_menus.run(name, rest)) {
+        } else if (name == "next") {
             wall->selectNextMedia();
         } else if (name == "previous") {
             wall->selectPreviousMedia();
@@ -182,6 +191,7 @@ private:
     }
     GalleryConsole& m_console;
     Players& m_players;
+    gallery_demo::DemoMenus& m_menus;
     std::string m_line;
 };
 
@@ -261,13 +271,22 @@ int main(int argc, char** argv) {
         console.setTargetFrameRate(60.0);
         FileDirectoryMediaSource folder;
         folder.setCurrentDirectory(dir);
+        // The side menu's title: the folder picture, hovered as it is; its
+        // rows' small pictures.
+        resources.setFile(kFolderIconId, "folder.png");
+        resources.setFile(kFolderIconId + 1, "folder.png");
+        folder.setMyComputerIconId(kFolderIconId);
+        folder.backIconId = kFirstIconId + IconSet::SEARCH_MENU_BACK_NORMAL;
+        folder.folderIconId = kFirstIconId + IconSet::SEARCH_MENU_MORE;
+        gallery_demo::DemoMenus menus(folder, say);
+        menus.attach(*context->getUserGui());
         console.activeMediaSource(&folder, 0);
         console.start();
 
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "quit") break;
-            if (!line.empty()) context->post(new Command(console, players, line));
+            if (!line.empty()) context->post(new Command(console, players, menus, line));
         }
         players.finish();
         console.activeMediaSource(nullptr, 0);

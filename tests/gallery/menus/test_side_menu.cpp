@@ -159,8 +159,8 @@ TEST_F(SideMenuTest, APressSelectsTheRowAndResetsTheScroll) {
     send(pointer(ButtonPress, 150, 200, Button5));
     frame();
     ASSERT_EQ(thumbBarTop(), top + 12);
-    // Row "A": arrow at 69, text from 82, the list's top at 55.
-    send(pointer(ButtonPress, 85, 62));
+    // Row "A": arrow at 69, text from 82, 13 below the list's top at 55.
+    send(pointer(ButtonPress, 85, 72));
     frame();
     EXPECT_EQ(picksAfterSetup(), std::vector<int>{1}) << "a press without a release selects";
     frame();
@@ -175,11 +175,11 @@ TEST_F(SideMenuTest, WhatAPressSelects) {
         bool release;
         std::vector<int> picks;
     } cases[] = {
-        {"a list row, pressed and released", false, 120, 110, true, {3}},
-        {"a list row with an icon, on its text", false, 110, 84, false, {2}},
+        {"a list row, pressed and released", false, 120, 125, true, {3}},
+        {"a list row with an icon, on its text", false, 110, 97, false, {2}},
         {"the selected title", false, 30, 40, true, {}},
         {"another title", false, 30, 90, true, {4}},
-        {"a list row while collapsed", true, 120, 110, true, {}},
+        {"a list row while collapsed", true, 120, 125, true, {}},
         {"a title while collapsed", true, 30, 90, true, {4}},
     };
     for (const Case& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(SideMenuTest, AFailedPaintIsReportedAndTheNextOneDrawsAfresh) {
     const uint32_t heading = pixel(menu, 150, 20);
 
     model.breakIn = &menu;
-    menu.dispatchXEvent(pointer(ButtonPress, 120, 110));
+    menu.dispatchXEvent(pointer(ButtonPress, 120, 125));
     testing::internal::CaptureStderr();
     menu.isNeedUpdate(0.016);
     menu.ugtUpdate(camera);
