@@ -95,6 +95,21 @@ TEST_F(GdiGraphic, ClearFillsTheWholeSurface) {
     EXPECT_EQ((Pixel{0, 0, 255, 255}), At(surface, 7, 7));
 }
 
+TEST_F(GdiGraphic, ClearKeepsToTheClipAndStoresPremultipliedColour) {
+    CComPtr<IOBGraphicSurface> surface = Surface(8, 8);
+    SOBRect clip = {2, 3, 4, 2};
+    surface->SetClip(&clip);
+    surface->Clear(255, 0, 0, 128);
+    EXPECT_EQ((SOBRect{2, 3, 4, 2}), Drawn(surface));
+    EXPECT_EQ((Pixel{128, 0, 0, 128}), At(surface, 5, 4));
+    // A clip beyond the edges clears what lies inside.
+    SOBRect beyond = {-4, 6, 20, 10};
+    surface->SetClip(&beyond);
+    surface->Clear(0, 0, 255, 255);
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), At(surface, 0, 7));
+    EXPECT_EQ(kNone, At(surface, 0, 5));
+}
+
 TEST_F(GdiGraphic, BlitsBlendWithTheColourAlphaOnlyWhileItsFlagIsSet) {
     CComPtr<IOBGraphicSurface> red = Surface(4, 4);
     red->Clear(255, 0, 0, 255);

@@ -1,5 +1,6 @@
 #include "gdi_graphic_surface.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "gdi_graphic_font.h"
@@ -88,8 +89,24 @@ HRESULT CGDIGraphicSurface::SetColor(BYTE r, BYTE g, BYTE b, BYTE a) {
 
 HRESULT CGDIGraphicSurface::Clear(BYTE r, BYTE g, BYTE b, BYTE a) {
     COBWinLock hold(m_hMutex);
-    Gdiplus::Graphics graphics(m_hDC);
-    graphics.Clear(OBGdiColor(r, g, b, a));
+    if (!m_bitmap.bmBits || m_bitmap.bmBitsPixel != 32) {
+        Gdiplus::Graphics graphics(m_hDC);
+        graphics.Clear(OBGdiColor(r, g, b, a));
+        return S_OK;
+    }
+    // Written straight into the rows of the clip box: GDI+'s Clear on a
+    // device context costs several times more than every blit of a frame.
+    RECT box = {};
+    GetClipBox(m_hDC, &box);
+    const int left = std::max(0, (int)box.left), top = std::max(0, (int)box.top);
+    const int right = std::min((int)m_bitmap.bmWidth, (int)box.right);
+    const int bottom = std::min((int)m_bitmap.bmHeight, (int)box.bottom);
+    const auto premultiplied = [a](BYTE c) { return (uint32_t)((c * a + 127) / 255); };
+    const uint32_t pixel = (uint32_t)a << 24 | premultiplied(r) << 16 | premultiplied(g) << 8 | premultiplied(b);
+    GdiFlush();  // GDI may still be drawing into the bitmap
+    uint8_t* rows = static_cast<uint8_t*>(m_bitmap.bmBits);
+    for (int y = top; y < bottom && left < right; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(rows + (size_t)y * m_bitmap.bmWidthBytes) + left, right - left, pixel);
     return S_OK;
 }
 
