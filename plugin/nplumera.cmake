@@ -19,7 +19,8 @@ add_library(nplumera_objs OBJECT
   host/np_js_object.cpp
   host/npn_browser.cpp
   host/npp_module.cpp
-  host/npp_plugin.cpp)
+  host/npp_plugin.cpp
+  host/searching_text_layout.cpp)
 target_include_directories(nplumera_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/host)
 target_link_libraries(nplumera_objs PUBLIC gallery npapi X11::X11 Threads::Threads)
 # Only the entry points, the class record and the counters leave the library.
