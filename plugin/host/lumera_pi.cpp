@@ -37,16 +37,21 @@ void LumeraGalleryListener::setXFontCursor(unsigned int shape) {
   Display* display = m_controller ? m_controller->display() : nullptr;
   unsigned long window = m_controller ? m_controller->galleryWindow() : 0;
   if (!display || !window) return;
+  // The controller's connection is shared with the gallery's threads.
+  XLockDisplay(display);
   Cursor cursor = XCreateFontCursor(display, shape);
   XDefineCursor(display, window, cursor);
   XFreeCursor(display, cursor);
+  XUnlockDisplay(display);
 }
 
 bool LumeraGalleryListener::setInputFocus2OGL() {
   Display* display = m_controller ? m_controller->display() : nullptr;
   unsigned long window = m_controller ? m_controller->galleryWindow() : 0;
   if (!display || !window) return false;
+  XLockDisplay(display);
   XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  XUnlockDisplay(display);
   return true;
 }
 
