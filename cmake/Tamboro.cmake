@@ -43,10 +43,12 @@ function(tamboro_add_gtest name)
     PROPERTIES ${props})
 endfunction()
 
-# tamboro_add_fuzzer(NAME SOURCES src... [LIBS lib...] [RUNS n] [CORPUS dir] [ARGS libFuzzer-option...])
+# tamboro_add_fuzzer(NAME SOURCES src... [LIBS lib...] [RUNS n] [CORPUS dir] [ARGS libFuzzer-option...]
+#                   [WRAP command...])
+# WRAP runs the target through a command (a private Xvfb, say).
 # Builds a libFuzzer target when TAMBORO_FUZZ is on and registers a short run.
 function(tamboro_add_fuzzer name)
-  cmake_parse_arguments(F "" "RUNS;CORPUS" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS;CORPUS" "SOURCES;LIBS;ARGS;WRAP" ${ARGN})
   if(NOT TAMBORO_FUZZ)
     return()
   endif()
@@ -63,9 +65,9 @@ function(tamboro_add_fuzzer name)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
     add_test(NAME ${name}
       COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${F_CORPUS}'/. '${work}'/ && exec \"$0\" \"$@\" '${work}'"
-              $<TARGET_FILE:${name}> ${args})
+              ${F_WRAP} $<TARGET_FILE:${name}> ${args})
   else()
-    add_test(NAME ${name} COMMAND ${name} ${args})
+    add_test(NAME ${name} COMMAND ${F_WRAP} $<TARGET_FILE:${name}> ${args})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()

@@ -14,6 +14,7 @@
 
 #include "GlTestContext.h"
 #include "PointerEvents.h"
+#include "RecordingPanel.h"
 #include "gui/UserGui.h"
 #include "model/IconSet.h"
 #include "panels/BottomBar.h"
@@ -28,65 +29,9 @@
 using namespace orbilan::gallery;
 using test_support::WaitUntil;
 using Vectormath::Aos::Point3;
+using gallery_test::RecordingPanel;
 
 namespace {
-
-// Writes down what the manager asks of it.
-class RecordingPanel : public FocusableComponent {
-public:
-    RecordingPanel(int key, double x, double y, double width, double height, double scale = 1.0)
-        : key(key), m_x(x), m_y(y), m_width(width), m_height(height), m_scale(scale) {}
-
-    void repaint() override { note("repaint"); }
-    void focusIn() override { note("focusIn"); }
-    void focusOut() override { note("focusOut"); }
-    double getX() const override { return m_x; }
-    double getY() const override { return m_y; }
-    void dispatchXEvent(const XEvent& event) override {
-        std::string line = "event " + std::to_string(event.type);
-        if (event.type == ButtonPress || event.type == ButtonRelease)
-            line += " " + std::to_string(event.xbutton.x) + "," + std::to_string(event.xbutton.y);
-        if (event.type == MotionNotify)
-            line += " " + std::to_string(event.xmotion.x) + "," + std::to_string(event.xmotion.y);
-        note(line);
-    }
-    bool isContained(double x, double y) override {
-        return x >= m_x && y >= m_y && x < m_x + m_width * m_scale && y < m_y + m_height * m_scale;
-    }
-    bool isVisible(const CameraParameters&) const override { return visible; }
-    bool isNeedUpdate(double) override { return wantsUpdate.exchange(false); }
-    void gltDraw(const CameraParameters&) override { note("draw"); }
-    void ugtUpdate(const CameraParameters&) override {
-        updates++;
-        if (failUpdate) throw std::runtime_error("the surface went away");
-    }
-    double getScaleX() const override { return m_scale; }
-    double getScaleY() const override { return m_scale; }
-
-    std::vector<std::string> calls() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_calls;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_calls.clear();
-    }
-
-    const int key;
-    bool visible = true;
-    std::atomic<bool> wantsUpdate{false};
-    std::atomic<bool> failUpdate{false};
-    std::atomic<int> updates{0};
-
-private:
-    void note(const std::string& call) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_calls.push_back(call);
-    }
-    std::mutex m_lock;
-    std::vector<std::string> m_calls;
-    double m_x, m_y, m_width, m_height, m_scale;
-};
 
 // Makes the panels of the keys it was given, and tells which it was asked for.
 class RecordingFactory : public PanelFactory {
