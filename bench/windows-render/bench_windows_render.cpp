@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gdi_graphic_object.h"
 #include "gdi_graphic_universe.h"
 
 namespace {
@@ -85,23 +86,14 @@ double BareMedian(int cycles) {
 
 // A layer of the universe; the first one opens each cycle's measurement and
 // invalidates the whole screen, the last one closes it.
-class CLayer : public IOBGraphicObject {
+class CLayer : public CGraphicObjectBase {
 public:
     CLayer(int index, IOBGraphicSurface* picture, std::vector<double>* times, std::atomic<int>* cycles)
-        : m_index(index), m_picture(picture), m_times(times), m_cycles(cycles) {}
-    virtual ~CLayer() = default;
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT JoinUniverse(IOBGraphicUniverse* universe) override {
-        m_universe = universe;
-        return S_OK;
-    }
-    HRESULT LeaveUniverse() override { return S_OK; }
-    float GetDepth() override { return (float)m_index; }
+        : CGraphicObjectBase((float)index, LayerRect(index)),
+          m_index(index),
+          m_picture(picture),
+          m_times(times),
+          m_cycles(cycles) {}
     HRESULT Clock() override {
         if (m_index != 0) return S_OK;
         SOBRect whole = {0, 0, kWidth, kHeight};
@@ -120,19 +112,13 @@ public:
         }
         return S_OK;
     }
-    HRESULT GetRect(SOBRect* out) override {
-        *out = LayerRect(m_index);
-        return S_OK;
-    }
 
 private:
     static double s_start;
-    LONG m_nRef = 0;
     int m_index;
     CComPtr<IOBGraphicSurface> m_picture;
     std::vector<double>* m_times;
     std::atomic<int>* m_cycles;
-    IOBGraphicUniverse* m_universe = nullptr;
 };
 
 double CLayer::s_start = 0;

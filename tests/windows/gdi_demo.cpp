@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi_graphic_object.h"
 #include "gdi_graphic_universe.h"
 #include "gdi_surface_pixels.h"
 #include "ob_win_text.h"
@@ -39,45 +40,18 @@ struct Options {
 };
 
 // An object of the scene: its depth, its rectangle and how it draws.
-class CSceneObject : public IOBGraphicObject {
+class CSceneObject : public CGraphicObjectBase {
 public:
     using DrawFunction = std::function<void(IOBGraphicSurface*, const SOBRect*)>;
-    CSceneObject(float depth, SOBRect rect, DrawFunction draw) : m_depth(depth), m_rect(rect), m_draw(draw) {}
-    virtual ~CSceneObject() = default;
+    CSceneObject(float depth, SOBRect rect, DrawFunction draw) : CGraphicObjectBase(depth, rect), m_draw(draw) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT JoinUniverse(IOBGraphicUniverse* universe) override {
-        m_universe = universe;
-        return S_OK;
-    }
-    HRESULT LeaveUniverse() override {
-        m_universe = nullptr;
-        return S_OK;
-    }
-    float GetDepth() override { return m_depth; }
-    HRESULT Clock() override { return S_OK; }
     HRESULT Draw(IOBGraphicSurface* target, const SOBRect* rc) override {
         m_draw(target, rc);
         return S_OK;
     }
-    HRESULT GetRect(SOBRect* out) override {
-        *out = m_rect;
-        return S_OK;
-    }
-
-protected:
-    IOBGraphicUniverse* m_universe = nullptr;
-    float m_depth;
-    SOBRect m_rect;
-    DrawFunction m_draw;
 
 private:
-    LONG m_nRef = 0;
+    DrawFunction m_draw;
 };
 
 // The square that moves 4 pixels a cycle for kMoverSteps cycles.

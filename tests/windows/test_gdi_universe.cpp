@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OBInputCodes.h"
+#include "gdi_graphic_object.h"
 #include "gdi_graphic_universe.h"
 #include "gdi_surface_pixels.h"
 #include "ob_win_text.h"
@@ -30,27 +31,19 @@ const Pixel kBlue = {0, 0, 255, 255};
 
 // A graphic object that fills its rectangle with one opaque colour and
 // notes what the universe does with it; it keeps the surface it drew on.
-class CTestObject final : public IOBGraphicObject {
+class CTestObject final : public CGraphicObjectBase {
 public:
     CTestObject(std::string name, float depth, SOBRect rect, Pixel colour, std::vector<std::string>* drawLog)
-        : m_name(std::move(name)), m_depth(depth), m_rect(rect), m_colour(colour), m_drawLog(drawLog) {}
+        : CGraphicObjectBase(depth, rect), m_name(std::move(name)), m_colour(colour), m_drawLog(drawLog) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-
-    HRESULT JoinUniverse(IOBGraphicUniverse*) override {
+    HRESULT JoinUniverse(IOBGraphicUniverse* universe) override {
         ++joins;
-        return S_OK;
+        return CGraphicObjectBase::JoinUniverse(universe);
     }
     HRESULT LeaveUniverse() override {
         ++leaves;
-        return S_OK;
+        return CGraphicObjectBase::LeaveUniverse();
     }
-    float GetDepth() override { return m_depth; }
     HRESULT Clock() override {
         ++clocks;
         return S_OK;
@@ -66,22 +59,13 @@ public:
         ++draws;  // last: the test reads what the draw left once it counts
         return S_OK;
     }
-    HRESULT GetRect(SOBRect* out) override {
-        *out = m_rect;
-        return S_OK;
-    }
-    LONG References() const { return m_nRef; }
 
     std::atomic<int> joins{0}, leaves{0}, clocks{0}, draws{0}, clocksAtFirstDraw{-1};
     SOBRect lastInvalid = {0, 0, 0, 0};
     CComPtr<IOBGraphicSurface> surface;
 
 private:
-    ~CTestObject() = default;
-    LONG m_nRef = 0;
     std::string m_name;
-    float m_depth;
-    SOBRect m_rect;
     Pixel m_colour;
     std::vector<std::string>* m_drawLog;
 };
