@@ -304,7 +304,10 @@ HRESULT COBDfbKeyboardInputProvider::ProcessInput() {
     // One reader at a time: whoever raises the busy flag reads, a second
     // caller leaves at once. The flag goes up before the quit flag is read,
     // so Close either sees a busy reader (and wakes and waits for it) or the
-    // reader sees quit.
+    // reader sees quit. A reader on another thread is turned away too while
+    // the record before is still being dispatched.
+    std::unique_lock<std::recursive_mutex> order(m_dispatchOrder, std::try_to_lock);
+    if (!order.owns_lock()) return E_FAIL;
     BOOL idle = FALSE;
     if (!m_keyFlag.compare_exchange_strong(idle, TRUE)) return E_FAIL;
     if (m_bQuit || !m_events) {

@@ -98,6 +98,10 @@ private:
     // Guards the manager, the buffer and the universe against Close from
     // another thread; ProcessInput itself is entered through the busy flag.
     std::mutex m_mutex;
+    // Held from reading an event to the end of its dispatch, so that records
+    // reach the manager in the order they came. Recursive: a handler may read
+    // on (a box shown from a key runs its own loop).
+    std::recursive_mutex m_dispatchOrder;
 };
 
 // Creates the provider on the universe's DirectFB with one reference for the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,14 @@ public:
     HRESULT AttachInputManager(IOBInputManager* mgr) override { return mgr->AddConsumer(this, nullptr); }
     HRESULT Process(const char* record) override {
         records.emplace_back(record, RecordLength(record));
+        if (onRecord) onRecord(records.back());
         const int code = (uint8_t)record[0];
         return code == declineCode ? declineAnswer : S_OK;
     }
 
     std::vector<std::string> records;
+    // Runs inside the dispatch of each record, after it is kept.
+    std::function<void(const std::string&)> onRecord;
     int declineCode = -1;
     HRESULT declineAnswer = S_NOT_CONSUMED;
 };

@@ -543,6 +543,40 @@ TEST_F(ProviderTest, ASecondReaderIsTurnedAwayWhileOneWaits) {
     EXPECT_EQ(consumer->records, std::vector<std::string>{Bytes({'z', 0, 0})});
 }
 
+TEST_F(ProviderTest, ASecondReaderWaitsUntilTheRecordBeforeIsDispatched) {
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    consumer->onRecord = [&](const std::string& record) {
+        if (record[0] != 'a') return;
+        entered.set_value();
+        released.wait_for(std::chrono::seconds(30));
+    };
+    ASSERT_EQ(provider->PostInput(Bytes({'a', 0, 0}).data()), S_OK);
+    ASSERT_EQ(provider->PostInput(Bytes({'b', 0, 0}).data()), S_OK);
+    std::future<HRESULT> first = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    // 'a' is still in its handler: taking 'b' now would hand it on first.
+    EXPECT_EQ(provider->ProcessInput(), E_FAIL);
+    release.set_value();
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(first.get(), S_OK);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Bytes({'a', 0, 0}), Bytes({'b', 0, 0})}));
+}
+
+TEST_F(ProviderTest, AHandlerMayReadTheNextRecordItself) {
+    // As a box shown from a key handler runs its own input loop.
+    HRESULT inner = E_INVALIDARG;
+    consumer->onRecord = [&](const std::string& record) {
+        if (record[0] == 'a') inner = provider->ProcessInput();
+    };
+    ASSERT_EQ(provider->PostInput(Bytes({'a', 0, 0}).data()), S_OK);
+    ASSERT_EQ(provider->PostInput(Bytes({'b', 0, 0}).data()), S_OK);
+    EXPECT_EQ(provider->ProcessInput(), S_OK);
+    EXPECT_EQ(inner, S_OK);
+    EXPECT_EQ(consumer->records, (std::vector<std::string>{Bytes({'a', 0, 0}), Bytes({'b', 0, 0})}));
+}
+
 TEST_F(ProviderTest, CloseWakesAWaitingReaderAndEndsReading) {
     std::future<HRESULT> reader = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
     for (int i = 0; i < 2000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
