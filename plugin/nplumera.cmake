@@ -27,11 +27,11 @@ target_link_libraries(nplumera_objs PUBLIC gallery npapi X11::X11 Threads::Threa
 set_target_properties(nplumera_objs PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs>)
-target_link_libraries(nplumera_host PUBLIC nplumera_objs)
+add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>)
+target_link_libraries(nplumera_host PUBLIC nplumera_objs lumera_menus)
 
-add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs>)
-target_link_libraries(nplumera PRIVATE gallery npapi X11::X11 Threads::Threads)
+add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>)
+target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf X11::X11 Threads::Threads)
 set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)
 if(NOT TAMBORO_SANITIZE)
   target_link_options(nplumera PRIVATE -Wl,--no-undefined)
