@@ -18,9 +18,15 @@ add_custom_command(
 
 add_library(lumera_menus OBJECT
   ${menu_generated}/LumeraMenuList.pb.cc
-)
+  menus/item_node_op.cpp
+  menus/lumera_menu_list_layout.cpp
+  menus/menu_catalogue.cpp
+  menus/menu_icon_requests.cpp
+  menus/search_menu_layout.cpp)
+target_include_directories(lumera_menus PUBLIC ${CMAKE_CURRENT_LIST_DIR}/menus
+  ${CMAKE_CURRENT_LIST_DIR}/host)
 target_include_directories(lumera_menus SYSTEM PUBLIC ${menu_generated})
-target_link_libraries(lumera_menus PUBLIC protobuf::libprotobuf)
+target_link_libraries(lumera_menus PUBLIC gallery npapi protobuf::libprotobuf Threads::Threads)
 # The schema test compares the registered schema with the descriptor set.
 set_target_properties(lumera_menus PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON

@@ -65,11 +65,14 @@ LumeraUtils::LumeraUtils() { pthread_mutex_init(&m_mutex, nullptr); }
 
 LumeraUtils::~LumeraUtils() { pthread_mutex_destroy(&m_mutex); }
 
-uint32_t LumeraUtils::generateUID() {
+uint32_t LumeraUtils::generateUID() { return generateUIDs(1); }
+
+uint32_t LumeraUtils::generateUIDs(uint32_t count) {
   pthread_mutex_lock(&m_mutex);
-  uint32_t id = m_counter++;
+  uint32_t first = m_counter;
+  m_counter += count;
   pthread_mutex_unlock(&m_mutex);
-  return id;
+  return first;
 }
 
 CStrTok::CStrTok(const std::string& text, const std::string& delimiters) {

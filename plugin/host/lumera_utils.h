@@ -37,6 +37,8 @@ class LumeraUtils {
   LumeraUtils(const LumeraUtils&) = delete;
   LumeraUtils& operator=(const LumeraUtils&) = delete;
   uint32_t generateUID();
+  // The first of `count` consecutive values, drawn in one step.
+  uint32_t generateUIDs(uint32_t count);
 
  private:
   pthread_mutex_t m_mutex;

@@ -13,17 +13,12 @@
 #include "npharness_core.h"
 #include "npn_browser.h"
 #include "npp_module.h"
+#include "static_plugin.h"
 
 class FrontDoor : public ::testing::Test {
  protected:
   void SetUp() override {
-    npharness::PluginEntries entries;
-    entries.getMIMEDescription = NP_GetMIMEDescription;
-    entries.getPluginVersion = NP_GetPluginVersion;
-    entries.getValue = NP_GetValue;
-    entries.initialize = NP_Initialize;
-    entries.shutdown = NP_Shutdown;
-    harness.attach(entries);
+    harness.attach(staticPluginEntries());
     NPNetscapeFuncs table = harness.browserFuncs();
     ASSERT_EQ(harness.initialize(&table), NPERR_NO_ERROR);
   }
