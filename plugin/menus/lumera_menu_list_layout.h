@@ -72,7 +72,7 @@ class LumeraMenuListLayout : public orbilan::gallery::UserMenuListModel {
   bool js_addMenuListPBData(const char* fileName);
   void setLocalFileMediaSource(orbilan::gallery::FileDirectoryMediaSource* source);
   // The page object that receives onServeMenuList; null raises nothing.
-  void setPrivateData(LumeraJSObject* page) { m_page = page; }
+  void setScriptableObject(LumeraJSObject* page) { m_page = page; }
   // The link a shown row stands for; empty outside the shown rows.
   std::string getLinkAt(int row);
   // Appends the built-in catalogue to `list` and to the tree.

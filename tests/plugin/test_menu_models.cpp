@@ -221,7 +221,7 @@ TEST_F(MenuModels, WithoutAPageObjectPicksDoNothing) {
   model->setSelectIndex(0);
   EXPECT_FALSE(model->update(0.1));
   EXPECT_TRUE(events.takeEvents().empty());
-  model->setPrivateData(events.page());
+  model->setScriptableObject(events.page());
   model->setSelectIndex(1);
   EXPECT_EQ(events.takeEvents(), std::vector<std::string>{"onServeMenuList m%3Da1"});
 }
