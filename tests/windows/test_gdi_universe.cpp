@@ -184,7 +184,8 @@ TEST_F(GdiUniverse, EqualDepthsDrawInTheOrderAddedAndHitTestsGoFromTheFront) {
     CTestObject* second = Add("second", 1.0f, {10, 10, 50, 50});
     CTestObject* front = Add("front", 2.0f, {100, 100, 10, 10});
     EXPECT_EQ(1, first->joins);
-    EXPECT_EQ(2, first->References());  // the test's and the universe's
+    // The test's and the universe's (and a cycle's for the time of a clock).
+    EXPECT_TRUE(WaitUntil([&] { return first->References() == 2; }));
 
     drawLog.clear();
     ASSERT_TRUE(Redraw(front, {0, 0, 320, 240}));
@@ -258,16 +259,18 @@ TEST_F(GdiUniverse, DroppedFramesClockWithoutDrawingOrSleeping) {
     OpenAndStart(2000000);
     CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
     universe->Stop();
+    // A cycle may have clocked it before the stop.
+    const int before = object->clocks;
     universe->DropFrames(6);
     SOBRect rc = {0, 0, 8, 8};
     universe->InvalidateRect(&rc);
     const DWORD start = GetTickCount();
     universe->Start();
-    ASSERT_TRUE(WaitUntil([&] { return object->clocks >= 6; }));
+    ASSERT_TRUE(WaitUntil([&] { return object->clocks >= before + 6; }));
     EXPECT_LT(GetTickCount() - start, 6000u);
     // The invalidation made during the drop is drawn in the cycle after it.
     ASSERT_TRUE(WaitUntil([&] { return object->draws > 0; }));
-    EXPECT_EQ(7, object->clocksAtFirstDraw);
+    EXPECT_EQ(before + 7, object->clocksAtFirstDraw);
 }
 
 TEST_F(GdiUniverse, TheBackgroundIsDrawnWhenTheWindowIsMade) {
