@@ -11,7 +11,6 @@ target_sources(gallery PRIVATE
   ${gallery_dir}/panels/MenuPainting.cpp
   ${gallery_dir}/panels/MenuPanel.cpp
   ${gallery_dir}/panels/MenuPointer.cpp
-  ${gallery_dir}/panels/PanelPictures.cpp
   ${gallery_dir}/panels/PanelProtocol.cpp
   ${gallery_dir}/panels/PangoCairoPanel.cpp
   ${gallery_dir}/panels/ScrollbarFramework.cpp

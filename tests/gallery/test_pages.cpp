@@ -123,6 +123,9 @@ TEST(PageTexts, NumbersAsThePagesWriteThem) {
     EXPECT_EQ(contentSizeText(1536), "1.5 KB");
     EXPECT_EQ(contentSizeText(1000), "0.97 KB");
     EXPECT_EQ(contentSizeText(1e300), "9.76563e+296 KB");
+    // The slideshow callout's kilobytes and date.
+    EXPECT_EQ(kilobytesText(123456), "120.56");
+    EXPECT_EQ(dayText(1302652800), "2011-04-13");
     struct {
         double seconds;
         const char* text;

@@ -10,6 +10,7 @@
 #include "icons/GltIconManager.h"
 #include "interfaces/CameraParameters.h"
 #include "model/IconSet.h"
+#include "panels/MenuPainting.h"
 #include "panels/PanelPictures.h"
 #include "texture/ILTexImageGenerator.h"
 #include "wall/GlWallComposer.h"
@@ -103,7 +104,7 @@ void GltBottomBar::gltDraw(const CameraParameters& camera) {
 }
 
 cairo_surface_t* GltBottomBar::picture(int name, bool repaintWhenLoaded) {
-    return panelPicture(m_images, m_iconSet, name, repaintWhenLoaded ? this : nullptr);
+    return menuPicture(m_images, m_iconSet, static_cast<IconSet::ICON_NAME>(name), repaintWhenLoaded ? this : nullptr, -1.0);
 }
 
 void GltBottomBar::ugtUpdate(const CameraParameters& camera) {

@@ -14,6 +14,7 @@
 #include "interfaces/KeySymbolHelper.h"
 #include "model/HyperLink.h"
 #include "model/IconSet.h"
+#include "panels/MenuPainting.h"
 #include "panels/PanelPictures.h"
 #include "model/MediaInformation.h"
 #include "pages/PageTexts.h"
@@ -134,7 +135,7 @@ void GltSlideShowBottomBar::gltDraw(const CameraParameters& camera) {
 }
 
 cairo_surface_t* GltSlideShowBottomBar::picture(int name, bool repaintWhenLoaded) {
-    return panelPicture(m_images, m_iconSet, name, repaintWhenLoaded ? this : nullptr);
+    return menuPicture(m_images, m_iconSet, static_cast<IconSet::ICON_NAME>(name), repaintWhenLoaded ? this : nullptr, -1.0);
 }
 
 void GltSlideShowBottomBar::ugtUpdate(const CameraParameters& camera) {

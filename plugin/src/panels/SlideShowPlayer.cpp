@@ -13,6 +13,7 @@
 #include "interfaces/CameraParameters.h"
 #include "interfaces/KeySymbolHelper.h"
 #include "model/IconSet.h"
+#include "panels/MenuPainting.h"
 #include "panels/PanelPictures.h"
 #include "model/MediaInformation.h"
 #include "panels/SlideShowBottomBar.h"
@@ -114,7 +115,7 @@ void GltSlideShowPlayer::gltDraw(const CameraParameters& camera) {
 }
 
 cairo_surface_t* GltSlideShowPlayer::picture(int name) {
-    return panelPicture(m_images, m_iconSet, name, this);
+    return menuPicture(m_images, m_iconSet, static_cast<IconSet::ICON_NAME>(name), this, -1.0);
 }
 
 void GltSlideShowPlayer::ugtUpdate(const CameraParameters& camera) {

@@ -33,8 +33,7 @@ ArrayObject* lines(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-MediaInformation* makePageItem(unsigned int id, const PageValues& v) {
-    InformationObject info;
+void putPageValues(InformationObject& info, const PageValues& v) {
     info.put(InformationKey::TITLE, v.title);
     if (!v.author.empty())
         info.put(InformationKey::AUTHOR,
@@ -60,6 +59,11 @@ MediaInformation* makePageItem(unsigned int id, const PageValues& v) {
         shop->add(new HyperLink("shop", "http://shop.invalid/", GalleryUtils::generateUniqueId()));
         info.put(InformationKey::HYPERLINKS, shop);
     }
+}
+
+MediaInformation* makePageItem(unsigned int id, const PageValues& v) {
+    InformationObject info;
+    putPageValues(info, v);
     return new MediaInformation(id, info, (MediaInformation::TEMPLATE)v.templateIndex,
                                 MediaInformation::TIMING_ALWAYS, MediaInformation::MODE_BELOW);
 }

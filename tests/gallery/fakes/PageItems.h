@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/InformationObject.h"
 #include "model/MediaInformation.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -31,6 +32,8 @@ struct PageValues {
     bool links = true;
 };
 
+// The values as the item's attributes.
+void putPageValues(orbilan::gallery::InformationObject& attributes, const PageValues& values);
 // A new record; the caller deletes it.
 orbilan::gallery::MediaInformation* makePageItem(unsigned int id, const PageValues& values);
 
