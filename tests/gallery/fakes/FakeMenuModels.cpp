@@ -9,11 +9,11 @@ typedef std::lock_guard<std::mutex> Guard;
 
 // --- side menu ------------------------------------------------------------
 
-void FakeUserMenuListModel::setRows(const std::vector<RowSpec>& rows) {
+void FakeUserMenuListModel::setRows(const std::vector<Row>& rows) {
     Guard lock(m_lock);
-    m_specs = rows;
+    m_rowValues = rows;
     m_rows.clear();
-    for (const RowSpec& r : rows)
+    for (const Row& r : rows)
         m_rows.emplace_back(r.icon ? new LabelItem(new Icon(r.icon), r.text) : new LabelItem(r.text));
     m_selected = -1;
     m_groupStart = 0;
@@ -61,7 +61,7 @@ bool FakeUserMenuListModel::getSelectDescriptor(LabelItem** descriptor) {
 
 int FakeUserMenuListModel::getLevelAt(unsigned int row) {
     Guard lock(m_lock);
-    return valid((int)row) ? m_specs[row].level : 0;
+    return valid((int)row) ? m_rowValues[row].level : 0;
 }
 
 bool FakeUserMenuListModel::isSelectedAt(int row) {
@@ -71,12 +71,12 @@ bool FakeUserMenuListModel::isSelectedAt(int row) {
 
 bool FakeUserMenuListModel::isTitleAt(int row) {
     Guard lock(m_lock);
-    return valid(row) && m_specs[row].title;
+    return valid(row) && m_rowValues[row].title;
 }
 
 std::string FakeUserMenuListModel::getElementAt(int row) {
     Guard lock(m_lock);
-    return valid(row) ? m_specs[row].text : std::string();
+    return valid(row) ? m_rowValues[row].text : std::string();
 }
 
 LabelItem* FakeUserMenuListModel::getLabelItemAt(int row) {

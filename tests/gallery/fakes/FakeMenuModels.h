@@ -19,7 +19,7 @@ namespace gallery_test {
 
 class FakeUserMenuListModel : public orbilan::gallery::UserMenuListModel {
 public:
-    struct RowSpec {
+    struct Row {
         std::string text;
         int level;
         bool title;
@@ -27,7 +27,7 @@ public:
     };
 
     // Replaces the rows; nothing is selected and the whole list scrolls.
-    void setRows(const std::vector<RowSpec>& rows);
+    void setRows(const std::vector<Row>& rows);
     void setScrollableGroup(int start, int end);
     // The rows picked through setSelectIndex, in order.
     std::vector<int> picks() const;
@@ -51,7 +51,7 @@ private:
     bool valid(int row) const { return row >= 0 && row < (int)m_rows.size(); }
 
     mutable std::mutex m_lock;
-    std::vector<RowSpec> m_specs;
+    std::vector<Row> m_rowValues;
     std::vector<std::unique_ptr<orbilan::gallery::LabelItem>> m_rows;
     int m_selected = -1;
     int m_groupStart = 0;

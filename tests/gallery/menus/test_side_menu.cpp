@@ -14,7 +14,7 @@
 
 using namespace orbilan::gallery;
 using namespace gallery_test;
-typedef FakeUserMenuListModel::RowSpec Row;
+typedef FakeUserMenuListModel::Row Row;
 
 namespace {
 
