@@ -230,14 +230,27 @@ void LumeraMenuListLayout::setSelectIndex(int row) {
   const ShownRow* shown = shownRow(row);
   if (!shown) return;
   ItemNodeOP* node = shown->node;
-  while (node->isAutoSelectItem() && node->getDefaultAutoSelectSubIndex() < node->childrenSize()) {
-    node = node->children(node->getDefaultAutoSelectSubIndex());
-  }
+  while (ItemNodeOP* next = autoSelectNext(node)) node = next;
   if (node->getLink().empty()) {
     rebuildRows(node);
     return;
   }
   page->Async_LumeraCB_onServeMenuList(new CAsync_LumeraCB_onServeMenuList(page, node->getLink()));
+}
+
+ItemNodeOP* LumeraMenuListLayout::autoSelectNext(ItemNodeOP* node) {
+  if (!node->isAutoSelectItem()) return nullptr;
+  return node->children(node->getDefaultAutoSelectSubIndex());
+}
+
+std::vector<std::string> LumeraMenuListLayout::getPickDescent(int row) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<std::string> texts;
+  const ShownRow* shown = shownRow(row);
+  for (ItemNodeOP* node = shown ? shown->node : nullptr; node; node = autoSelectNext(node)) {
+    texts.push_back(node->getLabelItem() ? node->getLabelItem()->getText() : std::string());
+  }
+  return texts;
 }
 
 unsigned int LumeraMenuListLayout::getNumberOfElements() {

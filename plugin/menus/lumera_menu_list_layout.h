@@ -75,6 +75,8 @@ class LumeraMenuListLayout : public orbilan::gallery::UserMenuListModel {
   void setScriptableObject(LumeraJSObject* page) { m_page = page; }
   // The link a shown row stands for; empty outside the shown rows.
   std::string getLinkAt(int row);
+  // The row texts from a shown row down to the entry a pick of it reaches.
+  std::vector<std::string> getPickDescent(int row);
   // Appends the built-in catalogue to `list` and to the tree.
   void writeMenuList(LumeraMenuList& list);
 
@@ -93,6 +95,8 @@ class LumeraMenuListLayout : public orbilan::gallery::UserMenuListModel {
   void expandTree(ItemNodeOP* node, const std::vector<ItemNodeOP*>& path, size_t depth);
   ItemNodeOP* matchLink(ItemNodeOP* node, const std::string& text);
   ItemNodeOP* matchTopLevel(const std::string& text);
+  // Follows auto-selection from `node`, while the default child exists.
+  static ItemNodeOP* autoSelectNext(ItemNodeOP* node);
   // Lists `path` below the folder entry; the caller holds the mutex.
   void showLocalFileMenu(ItemNodeOP* node, const std::string& path);
   // The shown row, null outside the shown rows; the caller holds the mutex.

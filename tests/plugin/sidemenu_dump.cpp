@@ -116,8 +116,11 @@ int main(int argc, char** argv) {
       bool served = model.js_serveNew(url);
       std::printf("serve %s -> %s\n", step.second.c_str(), served ? "true" : "false");
     } else if (step.first == "--pick") {
-      model.setSelectIndex(std::atoi(step.second.c_str()));
-      std::printf("pick %s\n", step.second.c_str());
+      int row = std::atoi(step.second.c_str());
+      std::string descent;
+      for (const std::string& text : model.getPickDescent(row)) descent += (descent.empty() ? "" : " > ") + text;
+      model.setSelectIndex(row);
+      std::printf("pick %s: %s\n", step.second.c_str(), descent.c_str());
     } else {
       std::printf("update -> %s\n", model.update(0) ? "true" : "false");
     }

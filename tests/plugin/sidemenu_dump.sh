@@ -11,6 +11,7 @@ automotive='m%3Damazon%26ml%3DAutomotive'
 "$dump" --catalogue --pick 0 > "$work/out"
 [ "$(grep -c '^  event ' "$work/out")" = 1 ] || fail "one event for the pick"
 grep -qx "  event onServeMenuList $automotive" "$work/out" || fail "the pick raises the first list"
+grep -qx 'pick 0: Shopping > Amazon > Automotive' "$work/out" || fail "the pick descends to the first list"
 
 "$dump" --catalogue --serve "#m=amazon&ml=Automotive" --update > "$work/out"
 sed -n '/^update/,$p' "$work/out" > "$work/after"

@@ -203,6 +203,11 @@ TEST_F(MenuModels, PicksDescendAndRaiseOneEventOrOpenTheBranch) {
     model->update(0.1);
     EXPECT_EQ(rows(), c.rows);
   }
+  build(autoMenu);
+  EXPECT_EQ(model->getPickDescent(0), (std::vector<std::string>{"A", "A2", "A2x"}));
+  EXPECT_EQ(model->getPickDescent(1), std::vector<std::string>{"B"});
+  EXPECT_TRUE(model->getPickDescent(3).empty());
+
   // A pick with a link leaves the rows as they are.
   build(autoMenu);
   serve("#m=c1");
