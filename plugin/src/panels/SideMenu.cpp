@@ -83,9 +83,11 @@ bool GltSideMenu::isNeedUpdate(double elapsedSeconds) {
 void GltSideMenu::ugtUpdate(const CameraParameters& camera) {
     XEvent event;
     if (!m_model) {
-        // Nothing will handle them: they are not kept.
+        // Nothing will handle the events or be painted: nothing is kept
+        // and the menu asks no more.
         while (m_protocol.takeEvent(event)) {
         }
+        m_protocol.clearRepaint();
         return;
     }
     const double time = m_lastElapsed;

@@ -115,6 +115,16 @@ TEST_F(SideMenuTest, AModelWithoutListRowsIsTwoTitlePlatesAnd78High) {
     EXPECT_FALSE(whiteIn(60, 0, 300, (int)menu.getMenuHeight())) << "no list box, no rows";
 }
 
+TEST_F(SideMenuTest, WithoutAModelItDropsItsEventsAndPaintsNothing) {
+    GltSideMenu empty(nullptr, &pictures.icons, &pictures.iconSet, nullptr);
+    empty.isNeedUpdate(0.5);  // collapsed: that changes no more
+    for (int i = 0; i < 100; ++i) empty.dispatchXEvent(pointer(MotionNotify, i, i));
+    EXPECT_TRUE(empty.isNeedUpdate(0.016));
+    empty.ugtUpdate(camera);
+    EXPECT_FALSE(empty.isNeedUpdate(0.016)) << "the events are gone, not kept";
+    EXPECT_FALSE(empty.isHasNewSurface());
+}
+
 TEST_F(SideMenuTest, MaximumHeightKeepsFifteenPixelsFree) {
     menu.setMaxHeight(500);
     EXPECT_EQ(menu.getMaxHeight(), 485);
