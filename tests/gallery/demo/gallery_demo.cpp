@@ -1,5 +1,5 @@
 // A window of our own that shows a folder of pictures as the wall:
-//   gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR]
+//   gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR] [--messages FILE]
 // The icons come from the plug-in's picture folder that the build draws.
 // Commands on standard input run on the render thread: next, previous,
 // transition N, rows N, shot FILE (PNG of the frame), player RRGGBB (a
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "console/GalleryConsole.h"
 #include "folder/FileDirectoryMediaSource.h"
 #include "glx/GlxContext.h"
+#include "gui/UserGui.h"
 #include "interfaces/GalleryEventListener.h"
 #include "wall/GlWallComposer.h"
 
@@ -170,8 +172,14 @@ private:
         viewport[3] = static_cast<int>(camera.height);
         std::vector<unsigned char> pixels(static_cast<size_t>(viewport[2]) * viewport[3] * 4);
         std::vector<unsigned char> rows(pixels.size());
-        // What was swapped out is gone: draw the frame again and read it.
+        // What was swapped out is gone: draw the frame again, the wall above
+        // the bottom bar and the panels over it, and read it.
+        UserGui* gui = m_console.getGlxContext()->getUserGui();
+        const int bottom = static_cast<int>(gui->getBottomBarHeight());
+        glViewport(0, bottom, viewport[2], viewport[3] - bottom);
         m_console.getWall()->gltDisplay(0.0);
+        glViewport(0, 0, viewport[2], viewport[3]);
+        gui->gltDisplay(0.0, "");
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -195,10 +203,23 @@ private:
     std::string m_line;
 };
 
+// Translations of the panels' texts, one "key=translation" a line.
+GlWallComposer::StringMap readMessages(const std::string& file) {
+    GlWallComposer::StringMap messages;
+    std::ifstream in(file);
+    if (!in) std::cerr << "gallery_demo: cannot read " << file << "\n";
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) messages[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return messages;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir, pictures = GALLERY_PICTURE_DIR;
+    std::string dir, pictures = GALLERY_PICTURE_DIR, messages;
     int width = 1024, height = 600;
     unsigned rows = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -207,9 +228,10 @@ int main(int argc, char** argv) {
         else if (option == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
         else if (option == "--rows") rows = static_cast<unsigned>(std::atoi(argv[i + 1]));
         else if (option == "--pictures") pictures = argv[i + 1];
+        else if (option == "--messages") messages = argv[i + 1];
     }
     if (dir.empty() || width < 1 || height < 1) {
-        std::cerr << "usage: gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR]\n";
+        std::cerr << "usage: gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR] [--messages FILE]\n";
         return 2;
     }
     XInitThreads();
@@ -267,6 +289,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i <= 64; ++i) path.push_back(Vectormath::Aos::Point3(1.0f * i, 0.0f, 0.0f));
         console.setWallPath(path);
         console.setPropertiesMap({{GlWallComposer::kRowsProperty, std::to_string(rows)}});
+        if (!messages.empty()) console.setMessageMap(readMessages(messages));
         console.setImageWallRows(rows);
         console.setTargetFrameRate(60.0);
         FileDirectoryMediaSource folder;
