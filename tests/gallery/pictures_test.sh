@@ -1,13 +1,13 @@
 #!/bin/sh
 # Checks the plug-in's picture folder that the build draws: every name of
-# the icon table, the 81 navigation-bar frames, the folder pictures, their
+# the icon table, the 81 navigation-bar frames, the folder and store pictures, their
 # sizes, and that the script draws the same bytes again.
 set -eu
 folder=$1
 script=$2
 named=$(ls "$folder"/*.png | wc -l)
 frames=$(ls "$folder"/navigation_bar/*.png | wc -l)
-[ "$named" -eq 96 ] || { echo "expected 94 named and 2 folder pictures, found $named"; exit 1; }
+[ "$named" -eq 98 ] || { echo "expected 94 named, 2 folder and 2 store pictures, found $named"; exit 1; }
 [ "$frames" -eq 81 ] || { echo "expected 81 frames, found $frames"; exit 1; }
 for f in navigation_bar/1.png navigation_bar/81.png; do [ -s "$folder/$f" ]; done
 size() { [ "$(identify -format '%wx%h' "$folder/$1")" = "$2" ] || { echo "$1 is not $2"; exit 1; }; }
