@@ -1,5 +1,6 @@
 #include "ob_tree_item.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -110,7 +111,7 @@ HRESULT CTreeItem::InsertChildItem(UINT index, ITreeItem* child) {
     return S_OK;
 }
 
-CNamedValues::CNamedValues() : m_itDWord(m_mapDWordValues.end()) {}
+CNamedValues::CNamedValues() {}
 
 CNamedValues::~CNamedValues() { Clear(); }
 
@@ -122,57 +123,89 @@ HRESULT CNamedValues::QueryInterface(REFIID iid, void** out) {
 
 HRESULT CNamedValues::SetDWORD(const char* name, DWORD value) {
     if (!name) return E_INVALIDARG;
-    m_mapDWordValues[name] = value;
+    if (!m_dwords) m_dwords.reset(new DWordState);
+    m_dwords->map[name] = value;
     return S_OK;
 }
 
 HRESULT CNamedValues::GetDWORD(const char* name, DWORD* value) {
     if (!name || !value) return E_INVALIDARG;
-    DWordMap::const_iterator it = m_mapDWordValues.find(name);
-    if (it == m_mapDWordValues.end()) return E_FAIL;
+    if (!m_dwords) return E_FAIL;
+    DWordMap::const_iterator it = m_dwords->map.find(name);
+    if (it == m_dwords->map.end()) return E_FAIL;
     *value = it->second;
     return S_OK;
 }
 
 HRESULT CNamedValues::GetFirstDWORD(const char** name, DWORD* value) {
-    m_itDWord = m_mapDWordValues.begin();
+    if (m_dwords) m_dwords->cursor = m_dwords->map.begin();
     return GetNextDWORD(name, value);
 }
 
 HRESULT CNamedValues::GetNextDWORD(const char** name, DWORD* value) {
     if (!name || !value) return E_INVALIDARG;
-    if (m_itDWord == m_mapDWordValues.end()) return E_FAIL;
-    *name = m_itDWord->first.c_str();
-    *value = m_itDWord->second;
-    ++m_itDWord;
+    if (!m_dwords || m_dwords->cursor == m_dwords->map.end()) return E_FAIL;
+    *name = m_dwords->cursor->first.c_str();
+    *value = m_dwords->cursor->second;
+    ++m_dwords->cursor;
     return S_OK;
 }
 
-CNamedValues::StringEntry* CNamedValues::NewEntry(const char* name, const char* value) {
-    size_t length = std::strlen(name);
-    void* block = ::operator new(sizeof(StringEntry) + length + 1);
-    StringEntry* entry;
-    try {
-        entry = new (block) StringEntry{std::string(value)};
-    } catch (...) {
-        ::operator delete(block);
-        throw;
-    }
-    std::memcpy(const_cast<char*>(entry->Name()), name, length + 1);
-    return entry;
+CNamedValues::StringEntry CNamedValues::PlaceEntry(char* at, const char* name, size_t nameLength,
+                                                   const char* value, size_t valueLength) {
+    std::memcpy(at, name, nameLength + 1);
+    std::memcpy(at + nameLength + 1, value, valueLength + 1);
+    return at;
 }
 
-void CNamedValues::FreeEntry(StringEntry* entry) {
-    entry->~StringEntry();
-    ::operator delete(entry);
+CNamedValues::StringEntry CNamedValues::NewEntry(const char* name, const char* value) {
+    size_t nameLength = std::strlen(name);
+    size_t valueLength = std::strlen(value);
+    char* block = static_cast<char*>(::operator new(nameLength + valueLength + 2));
+    return PlaceEntry(block, name, nameLength, value, valueLength);
+}
+
+const char* CNamedValues::Value(StringEntry entry) const {
+    if (m_moved) {
+        MovedValues::const_iterator it = m_moved->find(entry);
+        if (it != m_moved->end()) return it->second.get();
+    }
+    return Room(entry);
+}
+
+void CNamedValues::ChangeValue(StringEntry entry, const char* value) {
+    if (value == Value(entry)) return;
+    char* room = Room(entry);
+    size_t length = std::strlen(value);
+    if (length <= std::strlen(room)) {
+        std::memmove(room, value, length + 1);  // the text may lie in the room itself
+        if (m_moved) m_moved->erase(entry);     // after the copy: it may be the moved text
+        return;
+    }
+    std::unique_ptr<char[]> own(new char[length + 1]);
+    std::memcpy(own.get(), value, length + 1);
+    if (!m_moved) m_moved.reset(new MovedValues);
+    (*m_moved)[entry] = std::move(own);
+}
+
+bool CNamedValues::InBlock(const void* p) const {
+    const char* start = reinterpret_cast<const char*>(m_block);
+    const char* at = static_cast<const char*>(p);
+    return m_block && at >= start && at < start + m_block->bytes;
+}
+
+void CNamedValues::FreeEntry(StringEntry entry) {
+    if (m_moved) m_moved->erase(entry);
+    // An entry of the block goes with the block.
+    if (!InBlock(entry)) ::operator delete(entry);
 }
 
 size_t CNamedValues::FindString(const char* name, bool* found) const {
     size_t low = 0;
-    size_t high = m_mapStringValues.size();
+    size_t high = m_stringCount;
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        int order = std::strcmp(m_mapStringValues[middle]->Name(), name);
+        int order = std::strcmp(m_strings[middle], name);
         if (order == 0) {
             *found = true;
             return middle;
@@ -187,24 +220,73 @@ size_t CNamedValues::FindString(const char* name, bool* found) const {
     return low;
 }
 
+void CNamedValues::InsertString(size_t at, StringEntry entry) {
+    if (m_stringCount == m_stringCapacity) {
+        uint32_t capacity = m_stringCapacity ? 2 * m_stringCapacity : 4;
+        StringEntry* grown = static_cast<StringEntry*>(::operator new(capacity * sizeof(StringEntry)));
+        if (m_stringCount) std::memcpy(grown, m_strings, m_stringCount * sizeof(StringEntry));
+        if (!InBlock(m_strings)) ::operator delete(m_strings);
+        m_strings = grown;
+        m_stringCapacity = capacity;
+    }
+    std::memmove(m_strings + at + 1, m_strings + at, (m_stringCount - at) * sizeof(StringEntry));
+    m_strings[at] = entry;
+    ++m_stringCount;
+    if (at <= m_stringCursor) ++m_stringCursor;  // the cursor stays on its entry
+}
+
 HRESULT CNamedValues::SetString(const char* name, const char* value) {
     if (!name || !value) return E_INVALIDARG;
     bool found = false;
     size_t at = FindString(name, &found);
     if (found) {
-        m_mapStringValues[at]->value = value;
+        ChangeValue(m_strings[at], value);
         return S_OK;
     }
-    if (m_mapStringValues.empty()) m_mapStringValues.reserve(4);
-    StringEntry* entry = NewEntry(name, value);
+    StringEntry entry = NewEntry(name, value);
     try {
-        m_mapStringValues.insert(m_mapStringValues.begin() + at, entry);
+        InsertString(at, entry);
     } catch (...) {
         FreeEntry(entry);
         throw;
     }
-    if (at <= m_itString) ++m_itString;  // the cursor stays on its entry
     return S_OK;
+}
+
+void CNamedValues::SetStrings(const char* const* pairs, size_t count) {
+    bool blockFits = m_stringCount == 0 && !m_block && count > 0 && count <= UINT32_MAX;
+    size_t bytes = sizeof(StringBlock) + count * sizeof(StringEntry);
+    for (size_t i = 0; blockFits && i < 2 * count; ++i) {
+        if (pairs[i])
+            bytes += std::strlen(pairs[i]) + 1;
+        else
+            blockFits = false;
+    }
+    if (blockFits) {
+        StringBlock* block = static_cast<StringBlock*>(::operator new(bytes));
+        block->bytes = bytes;
+        StringEntry* list = reinterpret_cast<StringEntry*>(block + 1);
+        char* at = reinterpret_cast<char*>(list + count);
+        for (size_t i = 0; i < count; ++i) {
+            size_t nameLength = std::strlen(pairs[2 * i]);
+            size_t valueLength = std::strlen(pairs[2 * i + 1]);
+            list[i] = PlaceEntry(at, pairs[2 * i], nameLength, pairs[2 * i + 1], valueLength);
+            at += nameLength + valueLength + 2;
+        }
+        std::sort(list, list + count, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+        for (size_t i = 1; blockFits && i < count; ++i)
+            if (std::strcmp(list[i - 1], list[i]) == 0) blockFits = false;
+        if (blockFits) {
+            ::operator delete(m_strings);
+            m_block = block;
+            m_strings = list;
+            m_stringCount = m_stringCapacity = (uint32_t)count;
+            return;
+        }
+        ::operator delete(block);
+    }
+    // A name given twice: the later value wins, as one call each would give.
+    for (size_t i = 0; i < count; ++i) SetString(pairs[2 * i], pairs[2 * i + 1]);
 }
 
 HRESULT CNamedValues::GetString(const char* name, const char** value) {
@@ -212,32 +294,32 @@ HRESULT CNamedValues::GetString(const char* name, const char** value) {
     bool found = false;
     size_t at = FindString(name, &found);
     if (!found) return E_FAIL;
-    *value = m_mapStringValues[at]->value.c_str();
+    *value = Value(m_strings[at]);
     return S_OK;
 }
 
 HRESULT CNamedValues::GetFirstString(const char** name, const char** value) {
-    m_itString = 0;
+    m_stringCursor = 0;
     return GetNextString(name, value);
 }
 
 HRESULT CNamedValues::GetNextString(const char** name, const char** value) {
     if (!name || !value) return E_INVALIDARG;
-    if (m_itString >= m_mapStringValues.size()) return E_FAIL;
-    const StringEntry* entry = m_mapStringValues[m_itString++];
-    *name = entry->Name();
-    *value = entry->value.c_str();
+    if (m_stringCursor >= m_stringCount) return E_FAIL;
+    StringEntry entry = m_strings[m_stringCursor++];
+    *name = entry;
+    *value = Value(entry);
     return S_OK;
 }
 
 // Erasing the entry under a cursor would leave the cursor dangling; the walk
 // ends instead and starts again from the first entry.
 HRESULT CNamedValues::RemoveDWORD(const char* name) {
-    if (!name) return E_FAIL;
-    DWordMap::iterator it = m_mapDWordValues.find(name);
-    if (it == m_mapDWordValues.end()) return E_FAIL;
-    if (it == m_itDWord) m_itDWord = m_mapDWordValues.end();
-    m_mapDWordValues.erase(it);
+    if (!name || !m_dwords) return E_FAIL;
+    DWordMap::iterator it = m_dwords->map.find(name);
+    if (it == m_dwords->map.end()) return E_FAIL;
+    if (it == m_dwords->cursor) m_dwords->cursor = m_dwords->map.end();
+    m_dwords->map.erase(it);
     return S_OK;
 }
 
@@ -246,21 +328,25 @@ HRESULT CNamedValues::RemoveString(const char* name) {
     bool found = false;
     size_t at = FindString(name, &found);
     if (!found) return E_FAIL;
-    FreeEntry(m_mapStringValues[at]);
-    m_mapStringValues.erase(m_mapStringValues.begin() + at);
-    if (at < m_itString) {
-        --m_itString;
-    } else if (at == m_itString) {
-        m_itString = m_mapStringValues.size();
+    FreeEntry(m_strings[at]);
+    std::memmove(m_strings + at, m_strings + at + 1, (m_stringCount - at - 1) * sizeof(StringEntry));
+    --m_stringCount;
+    if (at < m_stringCursor) {
+        --m_stringCursor;
+    } else if (at == m_stringCursor) {
+        m_stringCursor = m_stringCount;
     }
     return S_OK;
 }
 
 HRESULT CNamedValues::Clear() {
-    m_mapDWordValues.clear();
-    for (StringEntry* entry : m_mapStringValues) FreeEntry(entry);
-    m_mapStringValues.clear();
-    m_itDWord = m_mapDWordValues.end();
-    m_itString = 0;
+    m_dwords.reset();
+    for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(m_strings[i]);
+    if (!InBlock(m_strings)) ::operator delete(m_strings);
+    ::operator delete(m_block);
+    m_moved.reset();
+    m_strings = nullptr;
+    m_block = nullptr;
+    m_stringCount = m_stringCapacity = m_stringCursor = 0;
     return S_OK;
 }

@@ -1,7 +1,10 @@
 // Reference-counted tree node and named-values store.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,11 @@ public:
     HRESULT RemoveString(const char* name) override;
     HRESULT Clear() override;
 
-    // Room for `count` string entries, so that adding them moves nothing.
-    void ReserveStrings(size_t count) { m_mapStringValues.reserve(count); }
+    // Sets `count` strings given as name, value, name, value... When there
+    // are no strings yet and the names differ, the entries and their list
+    // share one block: a reader of a large document saves several
+    // allocations per element.
+    void SetStrings(const char* const* pairs, size_t count);
 
 protected:
     virtual ~CNamedValues();
@@ -61,25 +67,47 @@ protected:
     // Names order byte by byte (strcmp compares unsigned bytes): "Value"
     // before "align", "Z" before "a".
     typedef std::map<std::string, DWORD> DWordMap;
-
-    // A string entry lives in one block with its name behind it; the block
-    // never moves, so the name and the value stay where they are until the
-    // entry is removed (or, for the value, changed).
-    struct StringEntry {
-        std::string value;
-        const char* Name() const { return reinterpret_cast<const char*>(this + 1); }
+    // Most stores hold no numbers: the map and its cursor are made with the
+    // first one.
+    struct DWordState {
+        DWordMap map;
+        DWordMap::iterator cursor;
+        DWordState() : cursor(map.end()) {}
     };
-    static StringEntry* NewEntry(const char* name, const char* value);
-    static void FreeEntry(StringEntry* entry);
+
+    // A string entry is one block of the name and the value, each ending in
+    // a zero; the pointer to it is the name. A value that outgrows the room
+    // it had when the entry was made moves to a block of its own, kept in
+    // the moved values. An entry never moves, so the name stays where it is
+    // until the entry is removed, and the value until it changes.
+    typedef char* StringEntry;
+    typedef std::map<const char*, std::unique_ptr<char[]>> MovedValues;
+    // The block that SetStrings fills: this header, the list, the entries.
+    struct StringBlock {
+        size_t bytes;
+    };
+    static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
+    static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
+                                  size_t valueLength);
+    static StringEntry NewEntry(const char* name, const char* value);
+    const char* Value(StringEntry entry) const;
+    void ChangeValue(StringEntry entry, const char* value);
+    void FreeEntry(StringEntry entry);
+    bool InBlock(const void* p) const;
     // The position of the name, or where it would be inserted.
     size_t FindString(const char* name, bool* found) const;
+    void InsertString(size_t at, StringEntry entry);
 
     LONG m_nRef = 0;
-    DWordMap m_mapDWordValues;
-    DWordMap::iterator m_itDWord;
+    // The string cursor: a position that follows its entry when others are
+    // inserted or removed before it.
+    uint32_t m_stringCursor = 0;
+    std::unique_ptr<DWordState> m_dwords;
     // Entries sorted by name: a flat list costs an element's attributes far
-    // less memory than a tree of nodes. The cursor is a position that follows
-    // its entry when others are inserted or removed before it.
-    std::vector<StringEntry*> m_mapStringValues;
-    size_t m_itString = 0;
+    // less memory than a tree of nodes.
+    StringEntry* m_strings = nullptr;
+    uint32_t m_stringCount = 0;
+    uint32_t m_stringCapacity = 0;
+    StringBlock* m_block = nullptr;
+    std::unique_ptr<MovedValues> m_moved;
 };

@@ -38,10 +38,9 @@ public:
     HRESULT SetBasePath(const char* path, BOOL shared) override;
 #endif
 
-    // Room for `count` attributes. A reader that knows how many come saves
-    // the store's growing steps, whose freed blocks slow every later
-    // allocation of a large document.
-    void ReserveAttributes(size_t count) { m_props->ReserveStrings(count); }
+    // Sets `count` attributes given as name, value, name, value..., on a
+    // fresh element in one block (see CNamedValues::SetStrings).
+    void SetAttributes(const char* const* pairs, size_t count) { m_props->SetStrings(pairs, count); }
 
     // The child of one path step (no "/"): plain name, [n] or [@a="v"].
     // No reference added; null when none matches.

@@ -56,10 +56,15 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
         open.include = (int)m_file->includes.size() - 1;
     }
 #endif
-    size_t count = 0;
-    while (attrs[2 * count]) ++count;
-    element->ReserveAttributes(count + 1);  // one more for a text's "Value"
-    for (const char** a = attrs; a[0]; a += 2) element->SetAttribute(a[0], a[1]);
+    open.attributes.clear();
+    open.attributeCount = 0;
+    open.valueAt = std::string::npos;
+    for (const char** a = attrs; a[0]; a += 2) {
+        open.attributes.append(a[0]).push_back('\0');
+        if (std::strcmp(a[0], "Value") == 0) open.valueAt = open.attributes.size();
+        open.attributes.append(a[1]).push_back('\0');
+        ++open.attributeCount;
+    }
     if (!m_pRoot) {
         m_pRoot = element;
         m_pRoot->AddRef();
@@ -72,8 +77,7 @@ void CReadXmlFormat::OnText(const char* data, int len) {
     OpenElement& open = m_stack[m_nDepth - 1];
     if (!open.hasText) {
         // Character data joins a real attribute named "Value".
-        const char* value = nullptr;
-        if (SUCCEEDED(open.element->GetAttribute("Value", &value))) open.text = value;
+        if (open.valueAt != std::string::npos) open.text = open.attributes.c_str() + open.valueAt;
         open.hasText = true;
     }
     open.text.append(data, (size_t)len);
@@ -82,7 +86,21 @@ void CReadXmlFormat::OnText(const char* data, int len) {
 void CReadXmlFormat::OnEnd() {
     if (m_nDepth == 0) return;
     OpenElement& open = m_stack[--m_nDepth];
-    if (open.hasText) open.element->SetAttribute("Value", open.text.c_str());
+    m_pairs.clear();
+    const char* next = open.attributes.c_str();
+    for (size_t i = 0; i < open.attributeCount; ++i) {
+        const char* name = next;
+        const char* value = name + std::strlen(name) + 1;
+        next = value + std::strlen(value) + 1;
+        if (open.hasText && open.valueAt == (size_t)(value - open.attributes.c_str())) continue;
+        m_pairs.push_back(name);
+        m_pairs.push_back(value);
+    }
+    if (open.hasText) {
+        m_pairs.push_back("Value");
+        m_pairs.push_back(open.text.c_str());
+    }
+    open.element->SetAttributes(m_pairs.data(), m_pairs.size() / 2);
     open.element->Release();
     open.element = nullptr;
 }

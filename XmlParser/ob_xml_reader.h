@@ -55,11 +55,17 @@ public:
     ~CReadXmlFormat();
 
 private:
-    // An open element with the character data gathered for it so far; the
-    // text is stored as its "Value" when the element ends, so appending
-    // stays linear however the reader splits the data.
+    // An open element with its attributes and the character data gathered
+    // for it so far. They are stored when the element ends, all in one
+    // block, the text as its "Value"; appending the text stays linear
+    // however the reader splits the data.
     struct OpenElement {
         CXmlElement* element = nullptr;
+        // Each attribute as its name and its value, both ending in a zero.
+        std::string attributes;
+        size_t attributeCount = 0;
+        // Where the value of an attribute named "Value" starts, or npos.
+        size_t valueAt = std::string::npos;
         std::string text;
         bool hasText = false;
 #ifndef WELKARA
@@ -86,6 +92,8 @@ private:
     static void DoctypeHandler(void* self, const char* name, const char* sysid, const char* pubid, int internal);
 
     ITreeItem* m_pRoot = nullptr;
+    // The name and value pointers handed to an element that ends.
+    std::vector<const char*> m_pairs;
     // Entries beyond m_nDepth are kept for reuse of their text buffers.
     std::vector<OpenElement> m_stack;
     size_t m_nDepth = 0;

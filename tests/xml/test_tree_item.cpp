@@ -287,3 +287,67 @@ TEST(NamedValues, CursorFollowsItsEntryWhileOthersAreAdded) {
     EXPECT_EQ(kept, again);
     EXPECT_STREQ("a text longer than any short-string buffer", kept);
 }
+
+TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
+    const char* const pairs[] = {"pos", "10,0,200,40", "a", "short", "Value", "a text longer than its neighbours"};
+    CComPtr<CNamedValues> block = new CNamedValues;
+    CComPtr<INamedValues> single = new CNamedValues;
+    block->SetStrings(pairs, 3);
+    for (int i = 0; i < 3; ++i) single->SetString(pairs[2 * i], pairs[2 * i + 1]);
+    EXPECT_EQ(StringWalk(single), StringWalk(block));
+    EXPECT_EQ((std::vector<std::string>{"Value=a text longer than its neighbours", "a=short", "pos=10,0,200,40"}),
+              StringWalk(block));
+
+    // Values shorter and longer than the room they were given, a new name
+    // before the others and a removed one; the remaining texts stay put.
+    const char* kept = nullptr;
+    ASSERT_EQ(S_OK, block->GetString("pos", &kept));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    ASSERT_EQ(S_OK, block->GetFirstString(&name, &value));
+    std::vector<INamedValues*> both = {block.p, single.p};
+    for (INamedValues* values : both) {
+        values->SetString("a", "s");
+        values->SetString("Value", "a text that no longer fits where the first one was");
+        values->SetString("A", "new");
+    }
+    EXPECT_EQ(S_OK, block->GetNextString(&name, &value));  // the cursor stayed on its entry
+    EXPECT_STREQ("a", name);
+    EXPECT_STREQ("s", value);
+    for (INamedValues* values : both) {
+        values->RemoveString("a");
+        values->SetString("a", "back");
+    }
+    EXPECT_EQ(StringWalk(single), StringWalk(block));
+    const char* again = nullptr;
+    ASSERT_EQ(S_OK, block->GetString("pos", &again));
+    EXPECT_EQ(kept, again);
+    EXPECT_STREQ("10,0,200,40", kept);
+
+    // A value set from its own text, whole or in part.
+    ASSERT_EQ(S_OK, block->GetString("Value", &value));
+    block->SetString("Value", value);
+    block->SetString("Value", value + 7);
+    ASSERT_EQ(S_OK, block->GetString("pos", &value));
+    block->SetString("pos", value + 3);
+    EXPECT_EQ((std::vector<std::string>{"A=new", "Value=that no longer fits where the first one was", "a=back",
+                                         "pos=0,200,40"}),
+              StringWalk(block));
+
+    // A name given twice, or strings set on a store that has some, are
+    // added one by one: the later value wins.
+    const char* const twice[] = {"b", "1", "c", "2", "b", "3"};
+    CComPtr<CNamedValues> repeated = new CNamedValues;
+    repeated->SetStrings(twice, 3);
+    EXPECT_EQ((std::vector<std::string>{"b=3", "c=2"}), StringWalk(repeated));
+    block->SetStrings(twice, 2);
+    EXPECT_EQ((std::vector<std::string>{"A=new", "Value=that no longer fits where the first one was", "a=back",
+                                         "b=1", "c=2", "pos=0,200,40"}),
+              StringWalk(block));
+    // After Clear the store takes a block again.
+    EXPECT_EQ(S_OK, block->Clear());
+    EXPECT_EQ((std::vector<std::string>{}), StringWalk(block));
+    block->SetStrings(pairs, 3);
+    EXPECT_EQ((std::vector<std::string>{"Value=a text longer than its neighbours", "a=short", "pos=10,0,200,40"}),
+              StringWalk(block));
+}
