@@ -189,9 +189,9 @@ void CNamedValues::ChangeValue(StringEntry entry, const char* value) {
 }
 
 bool CNamedValues::InBlock(const void* p) const {
-    const char* start = reinterpret_cast<const char*>(m_block);
+    const char* start = reinterpret_cast<const char*>(this + 1);
     const char* at = static_cast<const char*>(p);
-    return m_block && at >= start && at < start + m_block->bytes;
+    return m_blockBytes && at >= start && at < start + m_blockBytes;
 }
 
 void CNamedValues::FreeEntry(StringEntry entry) {
@@ -253,19 +253,19 @@ HRESULT CNamedValues::SetString(const char* name, const char* value) {
     return S_OK;
 }
 
-void CNamedValues::SetStrings(const char* const* pairs, size_t count) {
-    bool blockFits = m_stringCount == 0 && !m_block && count > 0 && count <= UINT32_MAX;
-    size_t bytes = sizeof(StringBlock) + count * sizeof(StringEntry);
-    for (size_t i = 0; blockFits && i < 2 * count; ++i) {
+CNamedValues* CNamedValues::Create(const char* const* pairs, size_t count) {
+    bool oneBlock = count > 0 && count <= UINT32_MAX;
+    size_t bytes = count * sizeof(StringEntry);
+    for (size_t i = 0; oneBlock && i < 2 * count; ++i) {
         if (pairs[i])
             bytes += std::strlen(pairs[i]) + 1;
         else
-            blockFits = false;
+            oneBlock = false;
     }
-    if (blockFits) {
-        StringBlock* block = static_cast<StringBlock*>(::operator new(bytes));
-        block->bytes = bytes;
-        StringEntry* list = reinterpret_cast<StringEntry*>(block + 1);
+    CNamedValues* values = oneBlock ? new (::operator new(sizeof(CNamedValues) + bytes)) CNamedValues
+                                    : new CNamedValues;
+    if (oneBlock) {
+        StringEntry* list = reinterpret_cast<StringEntry*>(values + 1);
         char* at = reinterpret_cast<char*>(list + count);
         for (size_t i = 0; i < count; ++i) {
             size_t nameLength = std::strlen(pairs[2 * i]);
@@ -274,19 +274,24 @@ void CNamedValues::SetStrings(const char* const* pairs, size_t count) {
             at += nameLength + valueLength + 2;
         }
         std::sort(list, list + count, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-        for (size_t i = 1; blockFits && i < count; ++i)
-            if (std::strcmp(list[i - 1], list[i]) == 0) blockFits = false;
-        if (blockFits) {
-            ::operator delete(m_strings);
-            m_block = block;
-            m_strings = list;
-            m_stringCount = m_stringCapacity = (uint32_t)count;
-            return;
+        for (size_t i = 1; oneBlock && i < count; ++i)
+            if (std::strcmp(list[i - 1], list[i]) == 0) oneBlock = false;
+        if (oneBlock) {
+            values->m_blockBytes = bytes;
+            values->m_strings = list;
+            values->m_stringCount = values->m_stringCapacity = (uint32_t)count;
+            return values;
         }
-        ::operator delete(block);
     }
-    // A name given twice: the later value wins, as one call each would give.
-    for (size_t i = 0; i < count; ++i) SetString(pairs[2 * i], pairs[2 * i + 1]);
+    // A name given twice (or none, or a null): one call each, so the later
+    // value wins.
+    try {
+        for (size_t i = 0; i < count; ++i) values->SetString(pairs[2 * i], pairs[2 * i + 1]);
+    } catch (...) {
+        delete values;
+        throw;
+    }
+    return values;
 }
 
 HRESULT CNamedValues::GetString(const char* name, const char** value) {
@@ -343,10 +348,9 @@ HRESULT CNamedValues::Clear() {
     m_dwords.reset();
     for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(m_strings[i]);
     if (!InBlock(m_strings)) ::operator delete(m_strings);
-    ::operator delete(m_block);
     m_moved.reset();
     m_strings = nullptr;
-    m_block = nullptr;
+    m_blockBytes = 0;  // what was in the block is gone; the bytes go with the store
     m_stringCount = m_stringCapacity = m_stringCursor = 0;
     return S_OK;
 }

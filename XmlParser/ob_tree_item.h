@@ -55,11 +55,13 @@ public:
     HRESULT RemoveString(const char* name) override;
     HRESULT Clear() override;
 
-    // Sets `count` strings given as name, value, name, value... When there
-    // are no strings yet and the names differ, the entries and their list
-    // share one block: a reader of a large document saves several
-    // allocations per element.
-    void SetStrings(const char* const* pairs, size_t count);
+    // A store of `count` strings given as name, value, name, value..., made
+    // like `new CNamedValues` (no reference held yet). When the names
+    // differ, the entries and their list share one block with the store: a
+    // reader of a large document saves several allocations per element.
+    static CNamedValues* Create(const char* const* pairs, size_t count);
+    // Frees a store of any size that Create made.
+    static void operator delete(void* p) { ::operator delete(p); }
 
 protected:
     virtual ~CNamedValues();
@@ -82,10 +84,6 @@ protected:
     // until the entry is removed, and the value until it changes.
     typedef char* StringEntry;
     typedef std::map<const char*, std::unique_ptr<char[]>> MovedValues;
-    // The block that SetStrings fills: this header, the list, the entries.
-    struct StringBlock {
-        size_t bytes;
-    };
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
     static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
                                   size_t valueLength);
@@ -108,6 +106,8 @@ protected:
     StringEntry* m_strings = nullptr;
     uint32_t m_stringCount = 0;
     uint32_t m_stringCapacity = 0;
-    StringBlock* m_block = nullptr;
+    // The bytes behind the store that Create filled with the list and the
+    // entries.
+    size_t m_blockBytes = 0;
     std::unique_ptr<MovedValues> m_moved;
 };

@@ -55,6 +55,14 @@ UINT CXmlElement::GetChildCount() { return CTreeItem::GetChildCount(); }
 
 HRESULT CXmlElement::GetAttribute(const char* name, const char** value) { return m_props->GetString(name, value); }
 
+void CXmlElement::ReplaceAttributes(const char* const* pairs, size_t count) {
+    CNamedValues* values = CNamedValues::Create(pairs, count);
+    values->AddRef();
+    SetContent(values);
+    m_props->Release();
+    m_props = values;
+}
+
 HRESULT CXmlElement::SetAttribute(const char* name, const char* value) { return m_props->SetString(name, value); }
 
 HRESULT CXmlElement::GetFirstAttribute(const char** name, const char** value) {

@@ -38,9 +38,9 @@ public:
     HRESULT SetBasePath(const char* path, BOOL shared) override;
 #endif
 
-    // Sets `count` attributes given as name, value, name, value..., on a
-    // fresh element in one block (see CNamedValues::SetStrings).
-    void SetAttributes(const char* const* pairs, size_t count) { m_props->SetStrings(pairs, count); }
+    // The attributes become the `count` given as name, value, name, value...,
+    // in a new store made by CNamedValues::Create that is also the content.
+    void ReplaceAttributes(const char* const* pairs, size_t count);
 
     // The child of one path step (no "/"): plain name, [n] or [@a="v"].
     // No reference added; null when none matches.

@@ -100,7 +100,7 @@ void CReadXmlFormat::OnEnd() {
         m_pairs.push_back("Value");
         m_pairs.push_back(open.text.c_str());
     }
-    open.element->SetAttributes(m_pairs.data(), m_pairs.size() / 2);
+    if (!m_pairs.empty()) open.element->ReplaceAttributes(m_pairs.data(), m_pairs.size() / 2);
     open.element->Release();
     open.element = nullptr;
 }

@@ -290,9 +290,8 @@ TEST(NamedValues, CursorFollowsItsEntryWhileOthersAreAdded) {
 
 TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
     const char* const pairs[] = {"pos", "10,0,200,40", "a", "short", "Value", "a text longer than its neighbours"};
-    CComPtr<CNamedValues> block = new CNamedValues;
+    CComPtr<CNamedValues> block = CNamedValues::Create(pairs, 3);
     CComPtr<INamedValues> single = new CNamedValues;
-    block->SetStrings(pairs, 3);
     for (int i = 0; i < 3; ++i) single->SetString(pairs[2 * i], pairs[2 * i + 1]);
     EXPECT_EQ(StringWalk(single), StringWalk(block));
     EXPECT_EQ((std::vector<std::string>{"Value=a text longer than its neighbours", "a=short", "pos=10,0,200,40"}),
@@ -334,20 +333,17 @@ TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
                                          "pos=0,200,40"}),
               StringWalk(block));
 
-    // A name given twice, or strings set on a store that has some, are
-    // added one by one: the later value wins.
+    // A name given twice is added one by one: the later value wins.
     const char* const twice[] = {"b", "1", "c", "2", "b", "3"};
-    CComPtr<CNamedValues> repeated = new CNamedValues;
-    repeated->SetStrings(twice, 3);
+    CComPtr<CNamedValues> repeated = CNamedValues::Create(twice, 3);
     EXPECT_EQ((std::vector<std::string>{"b=3", "c=2"}), StringWalk(repeated));
-    block->SetStrings(twice, 2);
-    EXPECT_EQ((std::vector<std::string>{"A=new", "Value=that no longer fits where the first one was", "a=back",
-                                         "b=1", "c=2", "pos=0,200,40"}),
-              StringWalk(block));
-    // After Clear the store takes a block again.
+    repeated->SetString("b", "a longer text");
+    EXPECT_EQ((std::vector<std::string>{"b=a longer text", "c=2"}), StringWalk(repeated));
+
+    // Cleared, the store takes single entries again.
     EXPECT_EQ(S_OK, block->Clear());
     EXPECT_EQ((std::vector<std::string>{}), StringWalk(block));
-    block->SetStrings(pairs, 3);
+    for (int i = 0; i < 3; ++i) block->SetString(pairs[2 * i], pairs[2 * i + 1]);
     EXPECT_EQ((std::vector<std::string>{"Value=a text longer than its neighbours", "a=short", "pos=10,0,200,40"}),
               StringWalk(block));
 }
