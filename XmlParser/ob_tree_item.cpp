@@ -253,12 +253,12 @@ HRESULT CNamedValues::SetString(const char* name, const char* value) {
     return S_OK;
 }
 
-CNamedValues* CNamedValues::Create(const char* const* pairs, size_t count) {
+CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
     bool oneBlock = count > 0 && count <= UINT32_MAX;
     size_t bytes = count * sizeof(StringEntry);
     for (size_t i = 0; oneBlock && i < 2 * count; ++i) {
-        if (pairs[i])
-            bytes += std::strlen(pairs[i]) + 1;
+        if (pairs[i].text)
+            bytes += pairs[i].length + 1;
         else
             oneBlock = false;
     }
@@ -268,10 +268,10 @@ CNamedValues* CNamedValues::Create(const char* const* pairs, size_t count) {
         StringEntry* list = reinterpret_cast<StringEntry*>(values + 1);
         char* at = reinterpret_cast<char*>(list + count);
         for (size_t i = 0; i < count; ++i) {
-            size_t nameLength = std::strlen(pairs[2 * i]);
-            size_t valueLength = std::strlen(pairs[2 * i + 1]);
-            list[i] = PlaceEntry(at, pairs[2 * i], nameLength, pairs[2 * i + 1], valueLength);
-            at += nameLength + valueLength + 2;
+            const SText& name = pairs[2 * i];
+            const SText& value = pairs[2 * i + 1];
+            list[i] = PlaceEntry(at, name.text, name.length, value.text, value.length);
+            at += name.length + value.length + 2;
         }
         std::sort(list, list + count, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
         for (size_t i = 1; oneBlock && i < count; ++i)
@@ -286,7 +286,7 @@ CNamedValues* CNamedValues::Create(const char* const* pairs, size_t count) {
     // A name given twice (or none, or a null): one call each, so the later
     // value wins.
     try {
-        for (size_t i = 0; i < count; ++i) values->SetString(pairs[2 * i], pairs[2 * i + 1]);
+        for (size_t i = 0; i < count; ++i) values->SetString(pairs[2 * i].text, pairs[2 * i + 1].text);
     } catch (...) {
         delete values;
         throw;

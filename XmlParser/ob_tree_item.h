@@ -55,11 +55,16 @@ public:
     HRESULT RemoveString(const char* name) override;
     HRESULT Clear() override;
 
+    // A text and its length in bytes (the text ends in a zero behind them).
+    struct SText {
+        const char* text;
+        size_t length;
+    };
     // A store of `count` strings given as name, value, name, value..., made
     // like `new CNamedValues` (no reference held yet). When the names
     // differ, the entries and their list share one block with the store: a
     // reader of a large document saves several allocations per element.
-    static CNamedValues* Create(const char* const* pairs, size_t count);
+    static CNamedValues* Create(const SText* pairs, size_t count);
     // Frees a store of any size that Create made.
     static void operator delete(void* p) { ::operator delete(p); }
 

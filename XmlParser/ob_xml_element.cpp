@@ -55,7 +55,7 @@ UINT CXmlElement::GetChildCount() { return CTreeItem::GetChildCount(); }
 
 HRESULT CXmlElement::GetAttribute(const char* name, const char** value) { return m_props->GetString(name, value); }
 
-void CXmlElement::ReplaceAttributes(const char* const* pairs, size_t count) {
+void CXmlElement::ReplaceAttributes(const CNamedValues::SText* pairs, size_t count) {
     CNamedValues* values = CNamedValues::Create(pairs, count);
     values->AddRef();
     SetContent(values);

@@ -40,7 +40,7 @@ public:
 
     // The attributes become the `count` given as name, value, name, value...,
     // in a new store made by CNamedValues::Create that is also the content.
-    void ReplaceAttributes(const char* const* pairs, size_t count);
+    void ReplaceAttributes(const CNamedValues::SText* pairs, size_t count);
 
     // The child of one path step (no "/"): plain name, [n] or [@a="v"].
     // No reference added; null when none matches.

@@ -57,13 +57,13 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     }
 #endif
     open.attributes.clear();
-    open.attributeCount = 0;
+    open.lengths.clear();
     open.valueAt = std::string::npos;
-    for (const char** a = attrs; a[0]; a += 2) {
-        open.attributes.append(a[0]).push_back('\0');
-        if (std::strcmp(a[0], "Value") == 0) open.valueAt = open.attributes.size();
-        open.attributes.append(a[1]).push_back('\0');
-        ++open.attributeCount;
+    for (const char** a = attrs; *a; ++a) {
+        if (open.lengths.size() % 2 == 1 && std::strcmp(a[-1], "Value") == 0) open.valueAt = open.lengths.size();
+        size_t length = std::strlen(*a);
+        open.attributes.append(*a, length + 1);  // with its zero
+        open.lengths.push_back(length);
     }
     if (!m_pRoot) {
         m_pRoot = element;
@@ -72,12 +72,19 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     if (m_nDepth > 1) m_stack[m_nDepth - 2].element->AddChildItem(element);
 }
 
+// The text of attribute string `index` (names and values counted alike).
+const char* CReadXmlFormat::AttributeValue(const OpenElement& open, size_t index) {
+    const char* text = open.attributes.data();
+    for (size_t i = 0; i < index; ++i) text += open.lengths[i] + 1;
+    return text;
+}
+
 void CReadXmlFormat::OnText(const char* data, int len) {
     if (m_nDepth == 0) return;
     OpenElement& open = m_stack[m_nDepth - 1];
     if (!open.hasText) {
         // Character data joins a real attribute named "Value".
-        if (open.valueAt != std::string::npos) open.text = open.attributes.c_str() + open.valueAt;
+        if (open.valueAt != std::string::npos) open.text = AttributeValue(open, open.valueAt);
         open.hasText = true;
     }
     open.text.append(data, (size_t)len);
@@ -87,18 +94,15 @@ void CReadXmlFormat::OnEnd() {
     if (m_nDepth == 0) return;
     OpenElement& open = m_stack[--m_nDepth];
     m_pairs.clear();
-    const char* next = open.attributes.c_str();
-    for (size_t i = 0; i < open.attributeCount; ++i) {
-        const char* name = next;
-        const char* value = name + std::strlen(name) + 1;
-        next = value + std::strlen(value) + 1;
-        if (open.hasText && open.valueAt == (size_t)(value - open.attributes.c_str())) continue;
-        m_pairs.push_back(name);
-        m_pairs.push_back(value);
+    const char* text = open.attributes.data();
+    for (size_t i = 0; i < open.lengths.size(); text += open.lengths[i++] + 1) {
+        // The attribute "Value" gives way to the text that joined it.
+        bool joined = open.hasText && (i == open.valueAt || i + 1 == open.valueAt);
+        if (!joined) m_pairs.push_back(CNamedValues::SText{text, open.lengths[i]});
     }
     if (open.hasText) {
-        m_pairs.push_back("Value");
-        m_pairs.push_back(open.text.c_str());
+        m_pairs.push_back(CNamedValues::SText{"Value", 5});
+        m_pairs.push_back(CNamedValues::SText{open.text.c_str(), open.text.size()});
     }
     if (!m_pairs.empty()) open.element->ReplaceAttributes(m_pairs.data(), m_pairs.size() / 2);
     open.element->Release();

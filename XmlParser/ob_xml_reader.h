@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OBTreeItem.h"
+#include "ob_tree_item.h"
 
 class CXmlElement;
 
@@ -61,10 +62,11 @@ private:
     // however the reader splits the data.
     struct OpenElement {
         CXmlElement* element = nullptr;
-        // Each attribute as its name and its value, both ending in a zero.
+        // Each attribute as its name and its value, both ending in a zero,
+        // and the length of each.
         std::string attributes;
-        size_t attributeCount = 0;
-        // Where the value of an attribute named "Value" starts, or npos.
+        std::vector<size_t> lengths;
+        // Which of them is the value of an attribute named "Value", or npos.
         size_t valueAt = std::string::npos;
         std::string text;
         bool hasText = false;
@@ -82,6 +84,7 @@ private:
     BOOL Hand(ITreeItem** root);
 
     void OnStart(const char* name, const char** attrs);
+    static const char* AttributeValue(const OpenElement& open, size_t index);
     void OnText(const char* data, int len);
     void OnEnd();
 
@@ -92,8 +95,8 @@ private:
     static void DoctypeHandler(void* self, const char* name, const char* sysid, const char* pubid, int internal);
 
     ITreeItem* m_pRoot = nullptr;
-    // The name and value pointers handed to an element that ends.
-    std::vector<const char*> m_pairs;
+    // The names and values handed to an element that ends.
+    std::vector<CNamedValues::SText> m_pairs;
     // Entries beyond m_nDepth are kept for reuse of their text buffers.
     std::vector<OpenElement> m_stack;
     size_t m_nDepth = 0;

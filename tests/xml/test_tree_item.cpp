@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ std::vector<std::string> StringWalk(INamedValues* values) {
     for (; hr == S_OK; hr = values->GetNextString(&name, &value)) walk.push_back(std::string(name) + "=" + value);
     EXPECT_EQ(E_FAIL, hr);
     return walk;
+}
+
+// Names and values as the texts CNamedValues::Create takes.
+std::vector<CNamedValues::SText> Texts(const std::vector<const char*>& strings) {
+    std::vector<CNamedValues::SText> texts;
+    for (const char* text : strings) texts.push_back(CNamedValues::SText{text, std::strlen(text)});
+    return texts;
 }
 
 // Runs `work` on a thread with a stack of `bytes`, far below the usual 8 MiB,
@@ -290,7 +298,7 @@ TEST(NamedValues, CursorFollowsItsEntryWhileOthersAreAdded) {
 
 TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
     const char* const pairs[] = {"pos", "10,0,200,40", "a", "short", "Value", "a text longer than its neighbours"};
-    CComPtr<CNamedValues> block = CNamedValues::Create(pairs, 3);
+    CComPtr<CNamedValues> block = CNamedValues::Create(Texts({pairs, pairs + 6}).data(), 3);
     CComPtr<INamedValues> single = new CNamedValues;
     for (int i = 0; i < 3; ++i) single->SetString(pairs[2 * i], pairs[2 * i + 1]);
     EXPECT_EQ(StringWalk(single), StringWalk(block));
@@ -334,8 +342,7 @@ TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
               StringWalk(block));
 
     // A name given twice is added one by one: the later value wins.
-    const char* const twice[] = {"b", "1", "c", "2", "b", "3"};
-    CComPtr<CNamedValues> repeated = CNamedValues::Create(twice, 3);
+    CComPtr<CNamedValues> repeated = CNamedValues::Create(Texts({"b", "1", "c", "2", "b", "3"}).data(), 3);
     EXPECT_EQ((std::vector<std::string>{"b=3", "c=2"}), StringWalk(repeated));
     repeated->SetString("b", "a longer text");
     EXPECT_EQ((std::vector<std::string>{"b=a longer text", "c=2"}), StringWalk(repeated));

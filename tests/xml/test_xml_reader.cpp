@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "OBXmlElement.h"
 #include "ob_xml_element.h"
@@ -54,6 +55,17 @@ std::string Nested(size_t depth) {
     return text;
 }
 
+// Every attribute as "name=value", in the order of a walk.
+std::vector<std::string> Attributes(IXmlElement* element) {
+    std::vector<std::string> walk;
+    const char* name = nullptr;
+    const char* value = nullptr;
+    for (HRESULT hr = element->GetFirstAttribute(&name, &value); hr == S_OK;
+         hr = element->GetNextAttribute(&name, &value))
+        walk.push_back(std::string(name) + "=" + value);
+    return walk;
+}
+
 }  // namespace
 
 TEST(XmlReader, TextAndAttributesFromAString) {
@@ -81,6 +93,14 @@ TEST(XmlReader, TextJoinsARealValueAttribute) {
     CComPtr<IXmlElement> root = ReadText("<r Value=\"pre-\">text&amp;more<![CDATA[<raw>]]></r>");
     ASSERT_TRUE(root);
     EXPECT_EQ("pre-text&more<raw>", Attr(root, "Value"));
+
+    // Beside other attributes; without text the attribute stays as it is.
+    root = ReadText("<r b=\"1\" Value=\"pre-\" z=\"2\">text<c z=\"3\" Value=\"kept\" a=\"\"/></r>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ((std::vector<std::string>{"Value=pre-text", "b=1", "z=2"}), Attributes(root));
+    CComPtr<IXmlElement> child;
+    ASSERT_EQ(S_OK, root->GetChildElement(0u, &child));
+    EXPECT_EQ((std::vector<std::string>{"Value=kept", "a=", "z=3"}), Attributes(child));
 }
 
 TEST(XmlReader, DeclaredEncodingIsConvertedToUtf8) {
