@@ -9,7 +9,9 @@
 // each against the file size. Goals: at most 1.5 times expat as whole
 // processes, peak at most 3 times the file. Then the best of N runs of the
 // same document split into a main file and the files it includes, read by
-// ReadXmlFile (goal: at most 1.5).
+// ReadXmlFile (goal: at most 1.5). Beside the processes, one that only
+// writes to as much fresh memory as the tree's peak exceeds expat's: what
+// the machine's page faults alone cost the reader.
 #include <expat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,17 @@ bool ReadTree(const char* path) {
     return true;
 }
 
+// Writes to every page of `kib` KiB of fresh memory.
+bool TouchMemory(long kib) {
+    size_t bytes = (size_t)std::max(kib, 1L) << 10;
+    // volatile: the writes to memory that is freed unread must stay.
+    volatile char* memory = static_cast<char*>(std::malloc(bytes));
+    if (!memory) return false;
+    for (size_t at = 0; at < bytes; at += 4096) memory[at] = 1;
+    std::free(const_cast<char*>(memory));
+    return true;
+}
+
 // The peak resident memory of this process (VmHWM), in KiB.
 long PeakKiB() {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -143,9 +156,10 @@ struct SProcess {
     long peakKiB = 0;
 };
 
-// Runs this program with --read `what` on the file: wall time and the peak
-// resident memory that the child reports on its standard output (a forked
-// child's own maximum would count the pages it shared with this process).
+// Runs this program with --read `what` on the file (or, for "touch", the
+// KiB to write to): wall time and the peak resident memory that the child
+// reports on its standard output (a forked child's own maximum would count
+// the pages it shared with this process).
 SProcess RunReader(const char* self, const char* what, const std::string& path) {
     SProcess result;
     int report[2];
@@ -176,7 +190,9 @@ SProcess RunReader(const char* self, const char* what, const std::string& path) 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--read") == 0) {
         Counts counts;
-        bool ok = std::strcmp(argv[2], "tree") == 0 ? ReadTree(argv[3]) : PlainExpat(argv[3], counts);
+        bool ok = std::strcmp(argv[2], "tree") == 0    ? ReadTree(argv[3])
+                  : std::strcmp(argv[2], "touch") == 0 ? TouchMemory(std::atol(argv[3]))
+                                                       : PlainExpat(argv[3], counts);
         std::printf("%ld\n", PeakKiB());
         return ok ? 0 : 1;
     }
@@ -222,7 +238,7 @@ int main(int argc, char** argv) {
         release.push_back(Seconds(start));
     }
 
-    std::vector<double> treeProcess, expatProcess;
+    std::vector<double> treeProcess, expatProcess, touchProcess;
     long treePeak = 0, expatPeak = 0;
     for (int run = 0; run < runs; ++run) {
         SProcess t = RunReader(argv[0], "tree", path), e = RunReader(argv[0], "expat", path);
@@ -231,6 +247,9 @@ int main(int argc, char** argv) {
         expatProcess.push_back(e.seconds);
         treePeak = std::max(treePeak, t.peakKiB);
         expatPeak = std::max(expatPeak, e.peakKiB);
+        SProcess touch = RunReader(argv[0], "touch", std::to_string(treePeak - expatPeak));
+        if (touch.seconds < 0) return 1;
+        touchProcess.push_back(touch.seconds);
     }
 
     // The document split into included files: the Include splice and the
@@ -283,7 +302,7 @@ int main(int argc, char** argv) {
     rmdir(folder.c_str());
 
     const SStats e = Stats(expat), r = Stats(reader), rel = Stats(release);
-    const SStats ep = Stats(expatProcess), tp = Stats(treeProcess);
+    const SStats ep = Stats(expatProcess), tp = Stats(treeProcess), touch = Stats(touchProcess);
     const double fileMiB = text.size() / 1048576.0;
     const double processRatio = tp.median / ep.median, peakRatio = treePeak / 1024.0 / fileMiB;
     std::printf("file: %.1f MiB, %zu elements, %zu text bytes; %d alternated runs of each (ms)\n", fileMiB,
@@ -299,8 +318,11 @@ int main(int argc, char** argv) {
                 expatPeak / 1024.0);
     std::printf("  CReadXmlFormat            %8.1f  %8.1f   %8.1f\n", tp.min * 1e3, tp.median * 1e3,
                 treePeak / 1024.0);
+    std::printf("  only touching the memory  %8.1f  %8.1f   (%.1f MiB fresh: the page faults alone)\n",
+                touch.min * 1e3, touch.median * 1e3, (treePeak - expatPeak) / 1024.0);
     std::printf("  ratio of the medians      %8.2f  (goal: at most 1.50) %s\n", processRatio,
                 processRatio <= 1.5 ? "met" : "missed");
+    std::printf("  the same less the faults  %8.2f\n", (tp.median - touch.median) / ep.median);
     std::printf("  peak / file size          %8.2f  (goal: at most 3.00) %s\n", peakRatio,
                 peakRatio <= 3.0 ? "met" : "missed");
     double includeRatio = includeBest / expatFilesBest;
