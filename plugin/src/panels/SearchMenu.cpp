@@ -101,7 +101,11 @@ void GltSearchMenu::ugtUpdate(const CameraParameters& camera) {
     m_protocol.clearRepaint();
 
     std::lock_guard<PanelProtocol> lock(m_protocol);
-    if (!arrow || !titleBar || !back || !m_current) {
+    // Without a tree there is nothing to paint until the model's update
+    // brings one; asking every frame would redraw the whole wall for nothing.
+    if (!m_current) return;
+    // Pictures still being loaded.
+    if (!arrow || !titleBar || !back) {
         repaint();
         return;
     }

@@ -191,14 +191,18 @@ TEST_F(SearchMenuTest, LosingTheFocusClosesItAtTheNextFrame) {
     EXPECT_TRUE(menu.isIdle()) << "or when the model asks";
 }
 
-TEST_F(SearchMenuTest, WithoutARootNothingIsPaintedAndItKeepsAsking) {
+TEST_F(SearchMenuTest, WithoutARootItPaintsNothingAndAsksAgainOnlyWhenATreeComes) {
     model.setRoot(nullptr);
     menu.setSearchMenuModel(&model);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(menu.isNeedUpdate(0.016));
-        menu.ugtUpdate(camera);
-    }
+    menu.isNeedUpdate(0.016);
+    menu.ugtUpdate(camera);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(menu.isNeedUpdate(0.016)) << "an idle wall is not redrawn";
     EXPECT_FALSE(menu.isHasNewSurface());
+
+    model.setRoot(leaves(3));
+    EXPECT_TRUE(menu.isNeedUpdate(0.016));
+    menu.ugtUpdate(camera);
+    EXPECT_TRUE(menu.isHasNewSurface());
 }
 
 }  // namespace
