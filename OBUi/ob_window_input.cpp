@@ -129,23 +129,25 @@ COBClickTracker::Result COBClickTracker::Release(uint32_t now) {
     return result;
 }
 
-void COBInputQueue::Post(const char* record) {
+void COBInputQueue::Post(const char* record, uint32_t postedAt) {
     if (!record) return;
-    Record copy = {};
+    Entry entry = {};
     const uint8_t code = (uint8_t)record[0];
     const bool mouse = code >= EInputCode_MouseMove && code <= EInputCode_DoubleClick;
-    std::memcpy(copy.data(), record, mouse ? sizeof(SOBIPMouseEvent) : copy.size());
+    std::memcpy(entry.record.data(), record, mouse ? sizeof(SOBIPMouseEvent) : entry.record.size());
+    entry.postedAt = postedAt;
     std::lock_guard<std::mutex> hold(m_lock);
-    m_queue.push_back(copy);
+    m_queue.push_back(entry);
 }
 
-bool COBInputQueue::Take(Record& out) {
+bool COBInputQueue::Take(Record& out, uint32_t* postedAt) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_queue.empty()) return false;
-    out = m_queue.front();
+    out = m_queue.front().record;
+    if (postedAt) *postedAt = m_queue.front().postedAt;
     m_queue.pop_front();
     if ((uint8_t)out[0] == EInputCode_MouseMove)
-        while (!m_queue.empty() && (uint8_t)m_queue.front()[0] == EInputCode_MouseMove) m_queue.pop_front();
+        while (!m_queue.empty() && (uint8_t)m_queue.front().record[0] == EInputCode_MouseMove) m_queue.pop_front();
     return true;
 }
 

@@ -69,13 +69,18 @@ public:
 
     // Copies a mouse record's 28 bytes (first byte a mouse code), else the
     // whole largest record size: the caller's buffer holds that much.
-    void Post(const char* record);
+    // `postedAt` is the time (ms) the input came, handed back by Take.
+    void Post(const char* record, uint32_t postedAt = 0);
     // Takes the first record in one locked step; false when there is none.
     // A move takes the moves waiting directly behind it along (dropped).
-    bool Take(Record& out);
+    bool Take(Record& out, uint32_t* postedAt = nullptr);
     size_t Size();
 
 private:
+    struct Entry {
+        Record record;
+        uint32_t postedAt;
+    };
     std::mutex m_lock;
-    std::deque<Record> m_queue;
+    std::deque<Entry> m_queue;
 };

@@ -177,6 +177,21 @@ TEST(WindowQueue, RecordsInOrderAndMovesCoalesced) {
     EXPECT_FALSE(queue.Take(record));
 }
 
+TEST(WindowQueue, EachRecordComesWithTheTimeItWasPosted) {
+    COBInputQueue queue;
+    SOBIPMouseEvent press = OBMouseRecord(EInputCode_MouseDown, 1);
+    SOBIPMouseEvent move = OBMouseRecord(EInputCode_MouseMove, 2);
+    queue.Post(reinterpret_cast<const char*>(&press), 1000);
+    queue.Post(reinterpret_cast<const char*>(&move), 1010);
+    queue.Post(reinterpret_cast<const char*>(&move), 1020);
+    COBInputQueue::Record record;
+    uint32_t postedAt = 0;
+    ASSERT_TRUE(queue.Take(record, &postedAt));
+    EXPECT_EQ(1000u, postedAt);
+    ASSERT_TRUE(queue.Take(record, &postedAt));
+    EXPECT_EQ(1010u, postedAt) << "a coalesced move keeps the first one's time";
+}
+
 TEST(WindowQueue, PostedFromSeveralThreads) {
     COBInputQueue queue;
     std::vector<std::thread> posters;

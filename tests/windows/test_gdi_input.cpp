@@ -118,6 +118,39 @@ TEST_F(GdiInput, ASlowReleaseOrADeclinedOneMakesNoClick) {
     manager->RemoveConsumer(&consumer);
 }
 
+TEST_F(GdiInput, AClickWithNoMoveBeforeItIsAClick) {
+    // A window opened under a pointer that stays put gets no move first.
+    RecordingConsumer consumer;
+    manager->AddConsumer(&consumer, nullptr);
+    Mouse(EInputCode_MouseDown, 100, 100);
+    Mouse(EInputCode_MouseUp, 100, 100);
+    Deliver(2);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseDown, EInputCode_MouseUp, EInputCode_Click}), consumer.codes);
+
+    // A release far from its press is no click.
+    consumer.codes.clear();
+    Mouse(EInputCode_MouseDown, 100, 100);
+    Mouse(EInputCode_MouseUp, 300, 100);
+    Deliver(2);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseDown, EInputCode_MouseUp}), consumer.codes);
+    manager->RemoveConsumer(&consumer);
+}
+
+TEST_F(GdiInput, AQuickClickTakenLateByABusyReaderIsStillAClick) {
+    RecordingConsumer consumer;
+    manager->AddConsumer(&consumer, nullptr);
+    Mouse(EInputCode_MouseMove, 30, 30);
+    Mouse(EInputCode_MouseDown, 30, 30);
+    Mouse(EInputCode_MouseUp, 30, 30);
+    Deliver(2);
+    // The reader is held up before it takes the release that came at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Deliver(1);
+    EXPECT_EQ((std::vector<int>{EInputCode_MouseMove, EInputCode_MouseDown, EInputCode_MouseUp, EInputCode_Click}),
+              consumer.codes);
+    manager->RemoveConsumer(&consumer);
+}
+
 TEST_F(GdiInput, MouseRecordsPassEveryConsumerKeysOnlyTheFocusedOne) {
     RecordingConsumer bottom, top;
     manager->AddConsumer(&bottom, nullptr);

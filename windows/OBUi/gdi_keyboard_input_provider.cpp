@@ -65,7 +65,8 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
     if (m_keyFlag.exchange(true)) return E_FAIL;
 #endif
     COBInputQueue::Record record;
-    while (!m_queue.Take(record)) {
+    uint32_t postedAt = 0;
+    while (!m_queue.Take(record, &postedAt)) {
         if (m_bQuit) {
             m_keyFlag = false;
             return S_FALSE;
@@ -79,13 +80,17 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
     const bool isMouse = OBIsWindowMouseRecord(record.data());
     COBClickTracker::Result clicks;
     if (isMouse) {
-        const DWORD now = GetTickCount();
+        // Clicks are timed by when the input came, not by when this reader
+        // got to it: a busy reader must not turn a click into a slow press.
+        const DWORD now = postedAt;
+        // Every mouse record tells where the pointer is: a window opened
+        // under a pointer that does not move sees no move before its first
+        // click.
+        m_clicks.Move(mouse->x, mouse->y);
         if (mouse->type == EInputCode_MouseDown)
             m_clicks.Press(mouse->x, mouse->y, now);
         else if (mouse->type == EInputCode_MouseUp && mouse->button == 0)
             clicks = m_clicks.Release(now);
-        else if (mouse->type == EInputCode_MouseMove)
-            m_clicks.Move(mouse->x, mouse->y);
     }
     HRESULT hr = Dispatch(record.data(), isMouse);
     if (clicks.click && hr != kNotConsumed) {
@@ -104,7 +109,7 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
 }
 
 HRESULT CGDIKeyboardInputProvider::XOBInputPipe::PostInput(const char* record) {
-    m_owner->m_queue.Post(record);
+    m_owner->m_queue.Post(record, GetTickCount());
     return S_OK;
 }
 
