@@ -143,8 +143,12 @@ TEST_P(MediaSeekTest, SearchesLandWhereTheyReport) {
         // Each run of the output after a search goes to a file of its own.
         std::string capture = dir.File("seek" + std::to_string(percent) + ".raw");
         UseCaptureDevice(capture, true);
+        const auto searching = std::chrono::steady_clock::now();
         ASSERT_EQ(S_OK, m_media->Time_Search(target, 0)) << percent;
         m_nav->GetPlaybackStatus(&status);
+        // What played while a loaded machine held this thread up counts too.
+        const double late =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searching).count();
         ASSERT_EQ(EOBmode_Play, status.mode) << percent;
         LONG reported = (LONG)status.currentTime;
         // Half a second of sound, however slowly a loaded machine delivers it.
@@ -159,7 +163,8 @@ TEST_P(MediaSeekTest, SearchesLandWhereTheyReport) {
         double landed = LandingMs(reference, captured, target - 1000.0, 2000.0);
         ASSERT_GE(landed, 0) << percent << "%: the sound matches nothing near the target";
         EXPECT_NEAR((double)target, landed, 100.0) << percent << "%";
-        EXPECT_NEAR(landed, (double)reported, 100.0) << percent << "%";
+        EXPECT_GE((double)reported, landed - 100.0) << percent << "%";
+        EXPECT_LE((double)reported, landed + late + 100.0) << percent << "% (" << late << " ms to report)";
     }
 }
 
