@@ -29,7 +29,7 @@ constexpr double kWheelColumn = 135.0;
 }  // namespace
 
 GltBottomBar::GltBottomBar(GlWallComposer* wall, GltIconManager* icons, IconSet* iconSet)
-    : PangoCairoPanel(icons, 22), m_images(icons), m_iconSet(iconSet), m_wall(wall) {
+    : ProtocolPanel(icons, 22), m_images(icons), m_iconSet(iconSet), m_wall(wall) {
     setBackgroundColor(Color(0, 0, 0, 0));
 }
 

@@ -7,8 +7,7 @@
 #include <atomic>
 
 #include "panels/AtomicPoint.h"
-#include "panels/PanelProtocol.h"
-#include "panels/PangoCairoPanel.h"
+#include "panels/ProtocolPanel.h"
 
 namespace orbilan {
 namespace gallery {
@@ -16,7 +15,7 @@ namespace gallery {
 class GlWallComposer;
 class IconSet;
 
-class GltBottomBar : public PangoCairoPanel {
+class GltBottomBar : public ProtocolPanel {
 public:
     // What the scroll buttons hold.
     enum SCROLL_STATE : int { SCROLL_LEFT = 0, SCROLL_RIGHT = 1, SCROLL_NONE = 2 };
@@ -28,27 +27,18 @@ public:
     GltBottomBar(GlWallComposer* wall, GltIconManager* icons, IconSet* iconSet);
     ~GltBottomBar() override;
 
-    void repaint() override { m_protocol.repaint(); }
     void focusIn() override;
     void focusOut() override;
-    double getX() const override { return m_x; }
-    double getY() const override { return m_y; }
-    void dispatchXEvent(const _XEvent& event) override { m_protocol.queueEvent(event); }
     bool isContained(double x, double y) override;
     bool isVisible(const CameraParameters& camera) const override;
     // The speed step: runs every frame, shown or not.
     bool isNeedUpdate(double seconds) override;
     void gltDraw(const CameraParameters& camera) override;
     void ugtUpdate(const CameraParameters& camera) override;
-    void setX(double x) override { m_x = x; }
-    bool isHasNewSurface() const override { return m_protocol.hasNewSurface(); }
-    double getMenuWidth() const override { return m_width; }
-    double getMenuHeight() const override { return m_height; }
 
     void setVisible(unsigned char visible);
     // The strip's height while shown, else 0: what the wall leaves free.
     double getBarHeight() const;
-    void setY(double y) { m_y = y; }
     double getSpeed() const { return m_speed; }
     int getScrollState() const { return m_scrollState; }
 
@@ -56,15 +46,10 @@ private:
     void paint(const CameraParameters& camera);
     cairo_surface_t* picture(int name, bool repaintWhenLoaded = false);
 
-    PanelProtocol m_protocol;
     GltIconManager* m_images;
     IconSet* m_iconSet;
     GlWallComposer* m_wall;
     // Written by the paint, read on the render thread.
-    std::atomic<double> m_width{0.0};
-    std::atomic<double> m_height{0.0};
-    std::atomic<double> m_x{0.0};
-    std::atomic<double> m_y{0.0};
     std::atomic<double> m_stripHeight{0.0};
     std::atomic<double> m_centreWidth{0.0};
     // Both threads write these without a lock; a lost update lasts a frame.

@@ -7,7 +7,7 @@ namespace orbilan {
 namespace gallery {
 
 MenuPanel::MenuPanel(GltIconManager* icons, IconSet* iconSet, KeySymbolHelper* keys, double fontSize)
-    : PangoCairoPanel(icons, fontSize), m_icons(icons), m_iconSet(iconSet), m_keys(keys) {
+    : ProtocolPanel(icons, fontSize), m_icons(icons), m_iconSet(iconSet), m_keys(keys) {
     setBackgroundColor(Color(0, 0, 0, 0));
     m_scrollbar.setScrollLocation(0, 0);
 }
@@ -38,7 +38,7 @@ void MenuPanel::takeEvents() {
 
 bool MenuPanel::isInside(double x, double y) const {
     const double left = m_x, top = m_y;
-    return x >= left && y >= top && x < left + m_menuWidth && y < top + m_menuHeight;
+    return x >= left && y >= top && x < left + m_width && y < top + m_height;
 }
 
 void MenuPanel::uploadAndDraw(const CameraParameters& camera, double drawnWidth, double drawnHeight,

@@ -112,8 +112,8 @@ void GltSearchMenu::ugtUpdate(const CameraParameters& camera) {
     if (m_idle) {
         {
             PangoCairoLockGuard text;
-            m_menuHeight = IDLE_HEIGHT;
-            m_menuWidth = IDLE_WIDTH;
+            m_height = IDLE_HEIGHT;
+            m_width = IDLE_WIDTH;
             m_y = 0;
             m_x = camera.width / 2 - IDLE_WIDTH / 2;
             ugtSwitchToOutputBufferMode((int)IDLE_WIDTH, (int)IDLE_HEIGHT);
@@ -152,8 +152,8 @@ MenuTreeNode* GltSearchMenu::paintOpenMenu(const CameraParameters& camera) {
         if (m_current->getChildAt(i)) total += ROW;
     const double margin = total > MAX_HEIGHT ? 32 : 0;
     const double height = std::min(margin + total, MAX_HEIGHT);
-    m_menuWidth = OPEN_WIDTH;
-    m_menuHeight = height;
+    m_width = OPEN_WIDTH;
+    m_height = height;
     m_y = 0;
     // The right edge stays 32 pixels from the window's.
     m_x = camera.width - OPEN_WIDTH - 32;
@@ -274,7 +274,7 @@ void GltSearchMenu::navigateTo(MenuTreeNode* target) {
 }
 
 void GltSearchMenu::gltDraw(const CameraParameters& camera) {
-    uploadAndDraw(camera, m_menuWidth, m_menuHeight, m_menuHeight);
+    uploadAndDraw(camera, m_width, m_height, m_height);
 }
 
 }  // namespace gallery

@@ -173,8 +173,8 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
     l.visibleList = L + A > height ? height - A : L;
     const double width = collapsed ? COLLAPSED_WIDTH : EXPANDED_WIDTH;
     const double y = A >= 70 ? 55 : A - 15 - Ht;
-    m_menuWidth = width;
-    m_menuHeight = height;
+    m_width = width;
+    m_height = height;
     m_y = y;
     l.listTop = A - y;
     l.titleTop = 70 - y;

@@ -51,7 +51,11 @@ private:
 
 GltSlideShowBottomBar::GltSlideShowBottomBar(GlWallComposer* wall, GltIconManager* icons, IconSet* iconSet,
                                              KeySymbolHelper* keys)
-    : PangoCairoPanel(icons, 14), m_images(icons), m_keys(keys), m_iconSet(iconSet), m_wall(wall) {}
+    : ProtocolPanel(icons, 14), m_images(icons), m_keys(keys), m_iconSet(iconSet), m_wall(wall) {
+    // Not placed until the overlay manager sets its place; open at first.
+    m_y = -1.0;
+    m_height = kOpenHeight;
+}
 
 GltSlideShowBottomBar::~GltSlideShowBottomBar() = default;
 

@@ -11,8 +11,7 @@
 
 #include "interfaces/Vectormath.h"
 #include "panels/AtomicPoint.h"
-#include "panels/PanelProtocol.h"
-#include "panels/PangoCairoPanel.h"
+#include "panels/ProtocolPanel.h"
 
 namespace orbilan {
 namespace gallery {
@@ -23,7 +22,7 @@ class KeySymbolHelper;
 class MediaInformation;
 class GltMediaItem;
 
-class GltSlideShowBottomBar : public PangoCairoPanel {
+class GltSlideShowBottomBar : public ProtocolPanel {
 public:
     // Row top and surface height, open and closed; the band below the row
     // is scaled from kBandHeight pixels to the window height.
@@ -39,23 +38,14 @@ public:
                           KeySymbolHelper* keys);
     ~GltSlideShowBottomBar() override;
 
-    void repaint() override { m_protocol.repaint(); }
     void focusIn() override;
     void focusOut() override;
-    double getX() const override { return m_x; }
-    double getY() const override { return m_y; }
-    void dispatchXEvent(const _XEvent& event) override { m_protocol.queueEvent(event); }
     bool isContained(double x, double y) override;
     bool isVisible(const CameraParameters& camera) const override;
     bool isNeedUpdate(double seconds) override;
     void gltDraw(const CameraParameters& camera) override;
     void ugtUpdate(const CameraParameters& camera) override;
-    void setX(double x) override { m_x = x; }
-    bool isHasNewSurface() const override { return m_protocol.hasNewSurface(); }
-    double getMenuWidth() const override { return m_width; }
-    double getMenuHeight() const override { return m_height; }
 
-    void setY(double y) { m_y = y; }
     // Shown again after being hidden, the bar is open and active.
     void setVisible(unsigned char visible);
     void setIdled(unsigned char idle) { m_idle = idle; }
@@ -63,8 +53,6 @@ public:
     // The bar opens or closes at its next paint.
     void setClosed(unsigned char closed);
     bool isClosed() const { return m_closed; }
-    void lock() { m_protocol.lock(); }
-    void unlock() { m_protocol.unlock(); }
     // More of the bar than its row is on screen: the wall strip shows.
     bool isShow3DWall(const CameraParameters& camera) const;
     // How far below the bar's top the wall strip starts.
@@ -84,7 +72,6 @@ private:
     cairo_surface_t* picture(int name, bool repaintWhenLoaded);
     bool inEdgeZone(double width) const;
 
-    PanelProtocol m_protocol;
     GltIconManager* m_images;
     KeySymbolHelper* m_keys;
     IconSet* m_iconSet;
@@ -97,14 +84,10 @@ private:
     std::atomic<bool> m_button1{false};
     AtomicPoint m_pointer{-1.0f, -1.0f};
     AtomicPoint m_lastStripPoint{0.0f, 0.0f};
-    std::atomic<double> m_x{0.0};
-    std::atomic<double> m_y{-1.0};
     std::atomic<double> m_edgeTimer{0.0};
     std::atomic<double> m_stripTop{0.0};
     std::atomic<double> m_frameTime{0.0};
     std::atomic<double> m_buttonX{0.0};
-    std::atomic<double> m_width{0.0};
-    std::atomic<double> m_height{kOpenHeight};
     // Text-rendering thread only.
     double m_rowTop = kOpenRowTop;
 };

@@ -38,12 +38,13 @@ constexpr double kDurationRowTop = 62, kMinusLeft = 12, kPlusLeft = 88;
 
 GltSlideShowPlayer::GltSlideShowPlayer(GlWallComposer* wall, GltSlideShowBottomBar* informationBar,
                                        GltIconManager* icons, IconSet* iconSet, KeySymbolHelper* keys)
-    : PangoCairoPanel(icons, 14),
+    : ProtocolPanel(icons, 14),
       m_images(icons),
       m_keys(keys),
       m_wall(wall),
       m_iconSet(iconSet),
       m_informationBar(informationBar) {
+    m_y = -1.0;  // not placed until the overlay manager sets its place
     for (const char* name : {"Cube", "Flip", "Turn", "Random"})
         m_transitionNames.push_back(wall ? wall->getLocalizedMessage(name) : name);
 }

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "panels/AtomicPoint.h"
-#include "panels/PanelProtocol.h"
-#include "panels/PangoCairoPanel.h"
+#include "panels/ProtocolPanel.h"
 
 namespace orbilan {
 namespace gallery {
@@ -20,7 +19,7 @@ class GltSlideShowBottomBar;
 class IconSet;
 class KeySymbolHelper;
 
-class GltSlideShowPlayer : public PangoCairoPanel {
+class GltSlideShowPlayer : public ProtocolPanel {
 public:
     static constexpr double kWidth = 800, kRowHeight = 48;
     static constexpr double kMinDuration = 1.0, kMaxDuration = 20.0;
@@ -33,29 +32,18 @@ public:
                        IconSet* iconSet, KeySymbolHelper* keys);
     ~GltSlideShowPlayer() override;
 
-    void repaint() override { m_protocol.repaint(); }
     void focusIn() override;
     void focusOut() override;
-    double getX() const override { return m_x; }
-    double getY() const override { return m_y; }
-    void dispatchXEvent(const _XEvent& event) override { m_protocol.queueEvent(event); }
     bool isContained(double x, double y) override;
     bool isVisible(const CameraParameters&) const override { return m_visible && !m_idle; }
     // The slideshow clock.
     bool isNeedUpdate(double seconds) override;
     void gltDraw(const CameraParameters& camera) override;
     void ugtUpdate(const CameraParameters& camera) override;
-    void setX(double x) override { m_x = x; }
-    bool isHasNewSurface() const override { return m_protocol.hasNewSurface(); }
-    double getMenuWidth() const override { return m_width; }
-    double getMenuHeight() const override { return m_height; }
 
-    void setY(double y) { m_y = y; }
     void setVisible(unsigned char visible);
     void setIdled(unsigned char idle) { m_idle = idle; }
     bool isIdle() const { return m_idle; }
-    void lock() { m_protocol.lock(); }
-    void unlock() { m_protocol.unlock(); }
     void previousMedia();
     void nextMedia();
 
@@ -68,7 +56,6 @@ private:
     void paint(const CameraParameters& camera);
     cairo_surface_t* picture(int name);
 
-    PanelProtocol m_protocol;
     GltIconManager* m_images;
     KeySymbolHelper* m_keys;
     GlWallComposer* m_wall;
@@ -80,10 +67,6 @@ private:
     std::atomic<bool> m_button1{false};
     std::atomic<bool> m_playing{false};
     AtomicPoint m_pointer{-1.0f, -1.0f};
-    std::atomic<double> m_x{0.0};
-    std::atomic<double> m_y{-1.0};
-    std::atomic<double> m_width{0.0};
-    std::atomic<double> m_height{0.0};
     std::atomic<double> m_rowHeight{0.0};
     std::atomic<double> m_menuX{0.0};
     std::atomic<bool> m_menuOpen{false};

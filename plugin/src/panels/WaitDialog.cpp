@@ -18,7 +18,7 @@ const double PI = 3.141592653589793;
 }
 
 GltWaitDialog::GltWaitDialog(GltIconManager* icons, IconSet* iconSet, MessageBundle* messages)
-    : PangoCairoPanel(icons, 32), m_icons(icons), m_iconSet(iconSet), m_messages(messages) {
+    : ProtocolPanel(icons, 32, false), m_icons(icons), m_iconSet(iconSet), m_messages(messages) {
     setBackgroundColor(Color(0, 0, 0, 0));
 }
 

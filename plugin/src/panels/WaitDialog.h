@@ -6,8 +6,7 @@
 
 #include <atomic>
 
-#include "panels/PangoCairoPanel.h"
-#include "panels/PanelProtocol.h"
+#include "panels/ProtocolPanel.h"
 
 namespace orbilan {
 namespace gallery {
@@ -16,7 +15,7 @@ class IconSet;
 class MessageBundle;
 class WaitDialogModel;
 
-class GltWaitDialog : public PangoCairoPanel {
+class GltWaitDialog : public ProtocolPanel {
 public:
     // The close button's left edge in the dialog.
     static constexpr double CLOSE_X = 410;
@@ -31,24 +30,15 @@ public:
     void setScaleY(double scale) { m_scaleY = scale; }
     double getScaleX() const override { return m_scaleX; }
     double getScaleY() const override { return m_scaleY; }
-    // The panel lock, held by whoever keeps the dialog's picture still.
-    void lock() { m_protocol.lock(); }
-    void unlock() { m_protocol.unlock(); }
 
-    void repaint() override { m_protocol.repaint(); }
     void focusIn() override {}
     void focusOut() override {}
-    double getX() const override { return m_x; }
-    double getY() const override { return m_y; }
-    void setX(double x) override { m_x = x; }
-    void dispatchXEvent(const _XEvent& event) override { m_protocol.queueEvent(event); }
     bool isContained(double x, double y) override;
     // While the model shows the dialog.
     bool isVisible(const CameraParameters&) const override;
     bool isNeedUpdate(double elapsedSeconds) override;
     void gltDraw(const CameraParameters& camera) override;
     void ugtUpdate(const CameraParameters& camera) override;
-    bool isHasNewSurface() const override { return m_protocol.hasNewSurface(); }
     // The size on screen.
     double getMenuWidth() const override { return m_width * m_scaleX; }
     double getMenuHeight() const override { return m_height * m_scaleY; }
@@ -59,11 +49,6 @@ private:
     // Paints one picture of the dialog; true when the close button took a press.
     bool paintDialog(const CameraParameters& camera, double clickX, double clickY);
 
-    std::atomic<double> m_x{0};
-    std::atomic<double> m_y{0};
-    std::atomic<double> m_width{0};
-    std::atomic<double> m_height{0};
-    PanelProtocol m_protocol{false};
     std::atomic<WaitDialogModel*> m_model{nullptr};
     GltIconManager* m_icons;
     IconSet* m_iconSet;
