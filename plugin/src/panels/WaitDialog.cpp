@@ -17,8 +17,9 @@ namespace {
 const double PI = 3.141592653589793;
 }
 
-GltWaitDialog::GltWaitDialog(GltIconManager* icons, IconSet* iconSet, MessageBundle* messages)
-    : ProtocolPanel(icons, 32, false), m_icons(icons), m_iconSet(iconSet), m_messages(messages) {
+// The dialog shows the texts its model gives; it keeps no message bundle.
+GltWaitDialog::GltWaitDialog(GltIconManager* icons, IconSet* iconSet, MessageBundle*)
+    : ProtocolPanel(icons, 32, false), m_icons(icons), m_iconSet(iconSet) {
     setBackgroundColor(Color(0, 0, 0, 0));
 }
 

@@ -54,7 +54,6 @@ private:
     IconSet* m_iconSet;
     double m_pointerX = -1, m_pointerY = -1;
     std::atomic<double> m_lightPhase{0};
-    MessageBundle* m_messages;
     // Turns a second.
     const double m_lightSpeed = 1.0;
     std::atomic<double> m_scaleX{1.0};
