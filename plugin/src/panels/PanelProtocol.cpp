@@ -4,6 +4,8 @@
 #include <GL/glext.h>
 #include <cairo.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <exception>
 
@@ -53,6 +55,10 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
     std::lock_guard<std::mutex> panel(m_lock);
     if (m_newSurface) {
         m_newSurface = false;
+        // The size asked for was read before the lock: the text thread may
+        // have changed the buffer since. Never read past the buffer held now.
+        textureWidth = std::min(textureWidth, surface.m_surfaceWidth);
+        textureHeight = std::min(textureHeight, surface.m_surfaceHeight);
         if (textureWidth > 0 && textureHeight > 0) {
             if (!surface.m_buffer)
                 throw GalleryException(
