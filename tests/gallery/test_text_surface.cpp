@@ -84,6 +84,20 @@ TEST(SurfaceSizing, ContextLeftInAnErrorStateIsMadeAfresh) {
     EXPECT_EQ(alphaAt(surface, 5, 5), 255) << "the new context paints";
 }
 
+TEST(SurfaceSizing, ALineBufferGrowsWithItsFontSize) {
+    ILTexImageGenerator generator = generatorWith(true);
+    GltPangoCairoRender surface(&generator, 16);
+    surface.gltSetMaxLineWidthInPixels(200);
+    for (double size : {40.0, 10.0}) {
+        surface.gltSetFontSize(size);
+        cairo_surface_t* s = surface.getCairoSurface();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(surface.m_surfaceHeight, (int)(2 * size));
+        EXPECT_EQ(cairo_image_surface_get_height(s), surface.m_surfaceHeight) << size;
+        EXPECT_EQ(cairo_image_surface_get_width(s), 200) << size;
+    }
+}
+
 TEST(SurfaceSizing, DetachedSurfaceBelongsToTheCaller) {
     ILTexImageGenerator generator = generatorWith(true);
     GltPangoCairoRender surface(&generator, 16);

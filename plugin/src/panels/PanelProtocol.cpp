@@ -55,15 +55,17 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
     std::lock_guard<std::mutex> panel(m_lock);
     if (m_newSurface) {
         m_newSurface = false;
-        // The size asked for was read before the lock: the text thread may
-        // have changed the buffer since. Never read past the buffer held now.
-        textureWidth = std::min(textureWidth, surface.m_surfaceWidth);
-        textureHeight = std::min(textureHeight, surface.m_surfaceHeight);
         if (textureWidth > 0 && textureHeight > 0) {
             if (!surface.m_buffer)
                 throw GalleryException(
                     "copyToTexture() - No valid pointer to surface-data passed\n");
-            if (surface.m_surface) cairo_surface_flush(surface.m_surface);
+            // The size asked for was read before the lock: the text thread may
+            // have changed the buffer since. Never read past the buffer held now.
+            if (surface.m_surface) {
+                cairo_surface_flush(surface.m_surface);
+                textureWidth = std::min(textureWidth, cairo_image_surface_get_width(surface.m_surface));
+                textureHeight = std::min(textureHeight, cairo_image_surface_get_height(surface.m_surface));
+            }
             glBindTexture(GL_TEXTURE_2D, surface.m_textureId);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_BGRA,
                          GL_UNSIGNED_BYTE, surface.m_buffer);

@@ -173,7 +173,13 @@ void GltPangoCairoRender::gltSetFontSize(double size) {
     pango_font_description_set_absolute_size(m_fontDescription, size * 1024);
     if (m_layout) pango_layout_set_font_description(m_layout, m_fontDescription);
     if (m_outputBufferMode == 0) {
-        m_surfaceHeight = (int)(2 * size);
+        const int height = (int)(2 * size);
+        // The line buffer is made again at its new height: drawing and
+        // uploads take the height from here.
+        if (height != m_surfaceHeight) {
+            m_surfaceHeight = height;
+            ugtCreateCairoContext(m_surfaceWidth, m_surfaceHeight, 4);
+        }
         gltSetMaxLineWidthInPixels(m_surfaceWidth);
     }
 }
