@@ -4,6 +4,7 @@
 
 #include "front_fixture.h"
 #include "lumera_ogl.h"
+#include "wait_until.h"
 
 using namespace Orbilan::Npapi;
 
@@ -72,8 +73,9 @@ TEST_F(FrontDoor, SetMouseDownGivesTheFocusBack) {
   XSync(display, False);
   EXPECT_EQ(focus(), other);
   run("plugin.setMouseDown(0);");
-  XSync(display, False);
-  EXPECT_EQ(focus(), root);
+  // The server orders requests of one connection only: the browser's may
+  // be taken after this connection's next question.
+  EXPECT_TRUE(test_support::WaitUntil([&] { return focus() == root; }, 30));
   XDestroyWindow(display, other);
   XCloseDisplay(display);
 }
