@@ -7,9 +7,12 @@ add_library(nplumera_objs OBJECT
   host/global_nso.cpp
   host/global_resource_provider.cpp
   host/lumera_icon_table.cpp
+  host/lumera_js_gallery_methods.cpp
   host/lumera_js_object.cpp
   host/lumera_msg_hub.cpp
   host/lumera_ogl.cpp
+  host/lumera_ogl_commands.cpp
+  host/lumera_ogl_start.cpp
   host/lumera_page_events.cpp
   host/lumera_pi.cpp
   host/lumera_pi_streams.cpp

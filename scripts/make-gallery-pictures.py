@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Draws the plug-in's picture folder: the 94 named pictures of the icon
 table, the 81 navigation-bar frames (navigation_bar/N.png), the folder
-pictures of the local folder menu (back_folder.png, folder.png) and the two
-store logos (shopping_amazon.png, shopping_taobao.png).
+pictures of the local folder menu (back_folder.png, folder.png), the two
+store logos (shopping_amazon.png, shopping_taobao.png) and the wall's
+default background (bg.jpg).
 
 The pictures are plain shapes in the gallery's colours, at sizes the panels
-lay out; the same input gives the same bytes. Only the standard library is
-used (the PNG writer of make-theme-images.py).
+lay out; the same input gives the same bytes. The PNG files come from the
+standard library (the PNG writer of make-theme-images.py); the JPEG
+background from ImageMagick's convert.
 
     python3 scripts/make-gallery-pictures.py [output folder, default picture]
 """
 import math
 import os
 import runpy
+import subprocess
 import sys
 
 _theme = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -107,6 +110,12 @@ LIGHT = rgb("e8eef4")
 
 # The two store logos that web items carry.
 STORES = ("shopping_amazon", "shopping_taobao")
+
+# The default background: a vertical blend from the top colour to the
+# bottom one.
+BACKGROUND_SIZE = (800, 600)
+BACKGROUND_TOP = "#1c5a78"
+BACKGROUND_BOTTOM = "#0a1e2c"
 
 
 def tone(name):
@@ -239,6 +248,9 @@ def main():
     for store in STORES:
         write_png(os.path.join(out, store + ".png"), 120, 40,
                   shape_pixel("button", 120, 40, tone(store)))
+    subprocess.run(["convert", "-size", "%dx%d" % BACKGROUND_SIZE,
+                    "gradient:%s-%s" % (BACKGROUND_TOP, BACKGROUND_BOTTOM),
+                    "-strip", "-quality", "90", os.path.join(out, "bg.jpg")], check=True)
 
 
 if __name__ == "__main__":

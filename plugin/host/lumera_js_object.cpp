@@ -38,6 +38,10 @@ const PageEntry kPageMethods[] = {
     {"setMouseDown", &LumeraJSObject::js_setMouseDown},
     {"attachEvent", &LumeraJSObject::js_attachEvent},
     {"getVersion", &LumeraJSObject::js_getVersion},
+    {"init", &LumeraJSObject::js_init},
+    {"setSceneStyle", &LumeraJSObject::js_setSceneStyle},
+    {"setWallHeight", &LumeraJSObject::js_setWallHeight},
+    {"setBGImage", &LumeraJSObject::js_setBGImage},
 };
 
 }  // namespace

@@ -69,6 +69,12 @@ class LumeraJSObject : public NpJSObject {
   bool js_unRegFunc(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_setMouseDown(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_setLumeraMode(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_init(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setSceneStyle(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setWallHeight(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setBGImage(const NPVariant* args, uint32_t count, NPVariant* result);
+  // The page's folder address, with its "/", from the window's location.
+  bool js_retrieveURLPath();
 
   // Posting, from any thread: the record belongs to the dispatcher from here on.
   void Async_LumeraCB_onReady(CAsync_LumeraCB_onReady* record);
@@ -97,6 +103,7 @@ class LumeraJSObject : public NpJSObject {
   void cb_onNotifyEvent(LumeraWebData* webData, uint32_t number);
 
   uint32_t serveNumber() const { return m_serveNumber; }
+  const std::string& pageDirectory() const { return m_pageDirectory; }
   uint32_t mode() const { return m_mode; }
   LumeraWebData* currentWebData() const { return m_webData; }
   OglTransitionState& transitionState() { return m_transition; }
@@ -107,6 +114,8 @@ class LumeraJSObject : public NpJSObject {
  private:
   void CreateScriptableAndNPObjType();
   void postEvent(CAsync_LumeraCB* record);
+  // A page method of one number, a direction handed to a controller command.
+  bool stepCommand(const NPVariant* args, uint32_t count, void (LumeraOGL::*command)(int));
   // Calls every callback registered under `event` with the arguments.
   void deliver(const char* event, const NPVariant* args, uint32_t count);
 

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "folder/FileDirectoryMediaSource.h"
 #include "global_nso.h"
+#include "global_resource_provider.h"
 #include "lumera_js_object.h"
 #include "lumera_msg_hub.h"
 #include "lumera_page_events.h"
 #include "npn_browser.h"
+#include "searching_text_layout.h"
 
 namespace Orbilan {
 namespace Npapi {
@@ -54,21 +57,30 @@ LumeraOGL::LumeraOGL(NpnBrowser* browser) : m_browser(browser), m_browserThread(
   m_hub = new LumeraMsgHub();
   m_queueId = m_hub->requireMsgQueue(kQueueName);
   m_registry = new GlobalNSO(m_hub, m_queueId);
+  m_waitModel = new SearchingTextLayout();
   m_pluginDirectory = getPluginLocation(getpid(), "nplumera.so");
 }
 
 LumeraOGL::~LumeraOGL() {
-  // Make sure no control thread outlives the hub it polls.
+  // Make sure neither the control thread nor the gallery outlives what
+  // they use.
   shutdown();
-  delete m_registry;
-  m_registry = nullptr;
+  delete m_folderSource;
+  m_folderSource = nullptr;
+  // The provider releases its key through the hub, so it goes first.
+  delete m_resources;
+  m_resources = nullptr;
   delete m_hub;
   m_hub = nullptr;
+  delete m_registry;
+  m_registry = nullptr;
+  delete m_waitModel;
+  m_waitModel = nullptr;
   --LumeraOGLCount;
 }
 
-int LumeraOGL::init(Display* display, unsigned long window, LumeraGalleryListener* listener,
-                    _stWindowInfo* info) {
+int LumeraOGL::init(Display* display, unsigned long window,
+                    orbilan::gallery::GalleryEventListener* listener, _stWindowInfo* info) {
   m_display = display;
   m_browserDisplay = display;
   m_parentWindow = window;
@@ -102,6 +114,7 @@ void LumeraOGL::shutdown() {
     pthread_join(m_controlThread, nullptr);
     m_controlThreadStarted = false;
   }
+  releaseGallery();
 }
 
 std::string LumeraOGL::getPluginLocation(int pid, const char* name) {
@@ -208,7 +221,10 @@ void LumeraOGL::setInputFocus() {
   XFlush(m_browserDisplay);
 }
 
-void LumeraOGL::setPrivateData(LumeraJSObject* page) { m_page = page; }
+void LumeraOGL::setPrivateData(LumeraJSObject* page) {
+  m_page = page;
+  if (m_waitModel) m_waitModel->setScriptableObject(page);
+}
 
 }  // namespace Npapi
 }  // namespace Orbilan

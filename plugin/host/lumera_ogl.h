@@ -1,9 +1,11 @@
-// Gallery controller of one plug-in instance, its control side: the message
-// hub with the "OpenGL" queue, the control thread that works the queue off,
+// Gallery controller of one plug-in instance: the gallery console in its own
+// child window of the plug-in window, the message hub with the "OpenGL"
+// queue and the control thread that works it off, the page's wall commands,
 // the plug-in folder and the X focus hand-back.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -15,16 +17,27 @@
 #include "lumera_utils.h"
 #include "np_export.h"
 
+namespace orbilan {
+namespace gallery {
+class FileDirectoryMediaSource;
+class GalleryConsole;
+class GalleryEventListener;
+class GlxContext;
+}  // namespace gallery
+}  // namespace orbilan
+class Runnable;
+
 namespace Orbilan {
 namespace Npapi {
 
 class GlobalNSO;
-class LumeraGalleryListener;
+class GlobalResourceProvider;
 class LumeraJSObject;
 struct LumeraMsg;
 class LumeraMsgHub;
 class LumeraWebData;
 class NpnBrowser;
+class SearchingTextLayout;
 
 struct _stWindowInfo {
   int32_t x;
@@ -56,10 +69,16 @@ class LumeraOGL {
   LumeraOGL(const LumeraOGL&) = delete;
   LumeraOGL& operator=(const LumeraOGL&) = delete;
 
-  int init(Display* display, unsigned long window, LumeraGalleryListener* listener,
+  int init(Display* display, unsigned long window, orbilan::gallery::GalleryEventListener* listener,
            _stWindowInfo* info);
+  // Builds the gallery in the plug-in window; a failure is reported on the
+  // standard error stream and leaves the controller fit for shutdown.
+  void start();
   void stop();
   void shutdown();
+  // Opens the controller's own X connection and the gallery window in the
+  // plug-in window, not mapped yet.
+  static int createX11Window(LumeraOGL* target, orbilan::gallery::GlxContext* context);
 
   // The folder, with its "/", of the first mapping whose file is `name`.
   static std::string getPluginLocation(int pid, const char* name);
@@ -72,6 +91,13 @@ class LumeraOGL {
   static void setWallPath(std::vector<Vectormath::Aos::Point3>& path, int style);
   static CameraControlProfile getCameraControlProfile(int profile);
 
+  // Page commands; each does nothing before the gallery has started.
+  // A direction above 0 steps forward, else backward.
+  void js_init(uint32_t unused);
+  void js_setStyle(int direction);
+  void js_setWallHeight(int direction);
+  void js_setBGImage(int direction);
+
   uint32_t getOglMsgID() const { return m_queueId; }
   void setOglMsgID(uint32_t id) { m_queueId = id; }
   bool pushOglMsg(uint32_t source, uint32_t kind, void* param, uint32_t first, uint32_t second,
@@ -82,6 +108,19 @@ class LumeraOGL {
 
   LumeraMsgHub* hub() const { return m_hub; }
   GlobalNSO* registry() const { return m_registry; }
+  LumeraUtils* utils() { return &m_utils; }
+  orbilan::gallery::GalleryConsole* console() const { return m_console; }
+  GlobalResourceProvider* resourceProvider() const { return m_resources; }
+  orbilan::gallery::FileDirectoryMediaSource* folderSource() const { return m_folderSource; }
+  SearchingTextLayout* waitDialogModel() const { return m_waitModel; }
+  LumeraJSObject* page() const { return m_page; }
+  NpnBrowser* browser() const { return m_browser; }
+  uint32_t firstStoreIconId() const { return m_firstStoreIconId; }
+  uint32_t secondStoreIconId() const { return m_secondStoreIconId; }
+  uint32_t sceneStyle() const { return m_sceneStyle; }
+  uint32_t wallHeightIndex() const { return m_wallHeightIndex; }
+  const std::vector<std::string>& backgroundList() const { return m_backgroundList; }
+  uint32_t backgroundIndex() const { return m_backgroundIndex; }
   const std::string& pluginDirectory() const { return m_pluginDirectory; }
   Display* display() const { return m_display; }
   unsigned long galleryWindow() const { return m_galleryWindow; }
@@ -92,6 +131,10 @@ class LumeraOGL {
 
  private:
   void handle(LumeraMsg* msg);
+  // Steps 5 to 21 of the start-up, after the window and its GL context.
+  void buildGallery(Runnable* startTask);
+  // The console, the gallery window, its colour map and the own connection.
+  void releaseGallery();
 
   LumeraMsgHub* m_hub = nullptr;
   GlobalNSO* m_registry = nullptr;
@@ -103,16 +146,29 @@ class LumeraOGL {
   unsigned long m_galleryWindow = 0;
   unsigned long m_focusWindow = 0;
   uint32_t m_queueId = 0;
-  LumeraGalleryListener* m_listener = nullptr;
+  XVisualInfo* m_visualInfo = nullptr;
+  Colormap m_colormap = 0;
+  orbilan::gallery::GalleryEventListener* m_listener = nullptr;
   _stWindowInfo m_windowInfo{0, 0, 0, 0};
+  orbilan::gallery::GalleryConsole* m_console = nullptr;
+  uint32_t m_sceneStyle = 0;
+  uint32_t m_wallHeightIndex = 0;
+  uint32_t m_backgroundIndex = 0;
+  std::vector<std::string> m_backgroundList;
+  bool m_backgroundListPending = true;
   NpnBrowser* m_browser = nullptr;
+  orbilan::gallery::FileDirectoryMediaSource* m_folderSource = nullptr;
   std::atomic<LumeraJSObject*> m_page{nullptr};
   std::string m_pluginDirectory;
   pthread_t m_browserThread;
   pthread_t m_controlThread{};
   bool m_controlThreadStarted = false;
   std::atomic<bool> m_running{false};
+  uint32_t m_firstStoreIconId = 0;
+  uint32_t m_secondStoreIconId = 0;
+  SearchingTextLayout* m_waitModel = nullptr;
   LumeraUtils m_utils;
+  GlobalResourceProvider* m_resources = nullptr;
 };
 
 }  // namespace Npapi

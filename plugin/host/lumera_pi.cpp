@@ -69,10 +69,11 @@ void LumeraGalleryListener::propertyChanged(const std::string& key, const std::s
   page->Async_LumeraCB_onChangeCookieValue(new CAsync_LumeraCB_onChangeCookieValue(page, name, value));
 }
 
-void LumeraGalleryListener::slideShowModeChanged(bool mode) {
+void LumeraGalleryListener::slideShowModeChanged(unsigned char mode) {
   LumeraJSObject* page = m_page;
   if (!page) return;
-  page->Async_LumeraCB_onSlideShowModeChanged(new CAsync_LumeraCB_onSlideShowModeChanged(page, mode));
+  page->Async_LumeraCB_onSlideShowModeChanged(
+      new CAsync_LumeraCB_onSlideShowModeChanged(page, mode != 0));
 }
 
 LumeraPI::LumeraPI() { ++LumeraPICount; }
@@ -106,8 +107,13 @@ NPError LumeraPI::SetWindow(NPWindow* window) {
     XFlush(m_display);
   }
   m_listener = new LumeraGalleryListener(m_controller);
+  // A page that took its object before the first window gets the events too.
+  if (m_scriptable) m_listener->setScriptableObject(static_cast<LumeraJSObject*>(m_scriptable));
   _stWindowInfo info{m_window.x, m_window.y, m_window.width, m_window.height};
-  if (m_controller) m_controller->init(m_display, m_windowId, m_listener, &info);
+  if (m_controller) {
+    m_controller->init(m_display, m_windowId, m_listener, &info);
+    m_controller->start();
+  }
   m_windowSet = true;
   return NPERR_NO_ERROR;
 }

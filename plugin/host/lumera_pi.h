@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "interfaces/GalleryEventListener.h"
 #include "npp_plugin.h"
 
 namespace Orbilan {
@@ -17,13 +18,16 @@ namespace Npapi {
 class LumeraJSObject;
 class LumeraOGL;
 
-class LumeraGalleryListener {
+class LumeraGalleryListener final : public orbilan::gallery::GalleryEventListener {
  public:
   explicit LumeraGalleryListener(LumeraOGL* controller) : m_controller(controller) {}
 
-  void windowXEventDispatched(const XEvent& event);
-  void propertyChanged(const std::string& key, const std::string& value);
-  void slideShowModeChanged(bool mode);
+  void windowXEventDispatched(const XEvent& event) override;
+  void mediaSourceActivated(const orbilan::gallery::MediaSource*,
+                            const orbilan::gallery::MediaSource*) override {}
+  void backgroundImageLoadFailed(orbilan::gallery::MediaInformation*) override {}
+  void propertyChanged(const std::string& key, const std::string& value) override;
+  void slideShowModeChanged(unsigned char mode) override;
 
   void setXFontCursor(unsigned int shape);
   bool setInputFocus2OGL();

@@ -1,6 +1,7 @@
-// The wall paths of the scene styles and the camera profiles.
+// The scene styles, their wall paths and the camera profiles.
 #include <cmath>
 
+#include "console/GalleryConsole.h"
 #include "lumera_ogl.h"
 
 namespace Orbilan {
@@ -54,6 +55,14 @@ void LumeraOGL::setWallPath(std::vector<Point3>& path, int style) {
       path.emplace_back(1.0f, 0.0f, 0.0f);
       break;
   }
+}
+
+void LumeraOGL::js_setStyle(int direction) {
+  if (!m_console) return;
+  m_sceneStyle = (m_sceneStyle + (direction > 0 ? 1 : kSceneStyles - 1)) % kSceneStyles;
+  std::vector<Point3> path;
+  setWallPath(path, static_cast<int>(m_sceneStyle));
+  m_console->setWallPath(path);
 }
 
 CameraControlProfile LumeraOGL::getCameraControlProfile(int profile) {

@@ -170,6 +170,13 @@ GlxContext::~GlxContext() {
     }
     m_wall->setDrawableHandler(nullptr);
     m_gui.reset();
+    // A context no render thread ever ran was never disposed of there.
+    if (m_display && m_context) {
+        if (m_config && m_glDrawable) glXDestroyWindow(m_display, m_glDrawable);
+        glXDestroyContext(m_display, m_context);
+        m_context = nullptr;
+        m_glDrawable = 0;
+    }
     if (m_display) {
         std::lock_guard<std::mutex> lock(g_handlerLock);
         auto found = g_displays.find(m_display);
