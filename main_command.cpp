@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,24 +18,31 @@ constexpr int kGraceMs = 2000;
 
 }  // namespace
 
+// Spawned, not forked: a fork would mark every page of the shell
+// copy-on-write while the command runs, and each first write to the screen's
+// buffers (the render thread draws meanwhile) would then fault and copy.
 pid_t COBCommandRunner::Spawn(const char* command, int stdoutFd) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_bStop) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (stdoutFd >= 0) {
-            dup2(stdoutFd, STDOUT_FILENO);
-            close(stdoutFd);
-        }
-        signal(SIGPIPE, SIG_DFL);
-        execl("/bin/sh", "sh", "-c", command, (char*)nullptr);
-        _exit(127);
-    }
-    if (pid > 0) {
-        setpgid(pid, pid);  // also from here, so Stop never misses the group
-        m_child = pid;
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // The child's copy of the pipe end loses O_CLOEXEC through the dup2.
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    // Its own process group, so Stop reaches whatever the command starts.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) m_child = pid;
     return pid;
 }
 
