@@ -1,32 +1,45 @@
 // One render cycle of the universe at 1024 x 600 with 1, 20 and 100
 // full-screen alpha-blended objects: a full redraw, and the redraw of a
-// caret-sized invalidation. Goals on a developer machine: a full redraw of
-// 20 objects under 20 ms, a caret redraw under 1 ms.
+// caret-sized invalidation. Beside each, the same frame drawn by a plain
+// DirectFB program (clip, clear, the blends, the flip of the region), and
+// the ratio of the two. Goals on a developer machine: a full redraw of 20
+// objects under 10 ms, a caret redraw under 1 ms.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ob_graphic_universe.h"
+#include "plain_screen.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 600;
 
+IDirectFBSurface* CreateAlphaPicture(IDirectFB* dfb, unsigned char shade) {
+    DFBSurfaceDescription dsc;
+    dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+    dsc.caps = DSCAPS_PREMULTIPLIED;
+    dsc.width = kWidth;
+    dsc.height = kHeight;
+    dsc.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* picture = nullptr;
+    dfb->CreateSurface(dfb, &dsc, &picture);
+    picture->Clear(picture, shade / 2, shade / 4, shade / 8, 0x80);
+    return picture;
+}
+
 // A full-screen picture of half-transparent premultiplied pixels, blended
 // over what lies behind it.
 class CAlphaObject : public IOBGraphicObject {
 public:
-    CAlphaObject(IDirectFB* dfb, float depth, unsigned char shade) : m_depth(depth) {
-        DFBSurfaceDescription dsc;
-        dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT |
-                                                            DSDESC_PIXELFORMAT);
-        dsc.caps = DSCAPS_PREMULTIPLIED;
-        dsc.width = kWidth;
-        dsc.height = kHeight;
-        dsc.pixelformat = DSPF_ARGB;
-        dfb->CreateSurface(dfb, &dsc, &m_image);
-        m_image->Clear(m_image, shade / 2, shade / 4, shade / 8, 0x80);
-    }
+    CAlphaObject(IDirectFB* dfb, float depth, unsigned char shade)
+        : m_depth(depth), m_image(CreateAlphaPicture(dfb, shade)) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
         return E_NOINTERFACE;
@@ -53,6 +66,41 @@ private:
     LONG m_nRef = 0;
     float m_depth;
     IDirectFBSurface* m_image = nullptr;
+};
+
+// The plain DirectFB program: the universe's window (full screen, ARGB,
+// double-buffered, source-over, shown after its first frame) and the same
+// pictures, drawn with the blending state set once a frame.
+class CPlainScene {
+public:
+    explicit CPlainScene(int objects) {
+        m_screen.Open(kWidth, kHeight, "dummy");
+        m_surface = m_screen.surface;
+        m_surface->SetPorterDuff(m_surface, DSPD_SRC_OVER);
+        for (int i = 0; i < objects; i++)
+            m_pictures.push_back(CreateAlphaPicture(m_screen.dfb, (unsigned char)(i * 7)));
+    }
+    ~CPlainScene() {
+        for (IDirectFBSurface* picture : m_pictures) picture->Release(picture);
+        m_screen.Close();
+    }
+    void Cycle(const DFBRectangle& rc) {
+        const DFBRegion region = {rc.x, rc.y, rc.x + rc.w + 1, rc.y + rc.h + 1};
+        m_surface->SetClip(m_surface, &region);
+        m_surface->Clear(m_surface, 0, 0, 0, 0);
+        m_surface->SetColor(m_surface, 0, 0, 0, 0xFF);
+        m_surface->SetBlittingFlags(m_surface, DSBLIT_BLEND_ALPHACHANNEL);
+        for (IDirectFBSurface* picture : m_pictures) m_surface->Blit(m_surface, picture, nullptr, 0, 0);
+        m_surface->Flip(m_surface, &region, DSFLIP_BLIT);
+        if (!m_bShown) m_screen.window->SetOpacity(m_screen.window, 255);
+        m_bShown = true;
+    }
+
+private:
+    SPlainScreen m_screen;
+    IDirectFBSurface* m_surface = nullptr;  // the screen's window surface
+    std::vector<IDirectFBSurface*> m_pictures;
+    bool m_bShown = false;
 };
 
 // A universe on the dummy system holding n alpha objects.
@@ -83,30 +131,103 @@ private:
 };
 
 // The measured cycle; callgrind.sh counts the instructions inside it.
-__attribute__((noinline)) void MeasuredCycle(CScene& scene, const DFBRectangle& invalid) { scene.Cycle(invalid); }
+template <class Scene>
+__attribute__((noinline)) void MeasuredCycle(Scene& scene, const DFBRectangle& invalid) {
+    scene.Cycle(invalid);
+}
 
+template <class Scene>
 void Run(benchmark::State& state, const DFBRectangle& invalid) {
-    CScene scene((int)state.range(0));
-    // Steady state: the first frame drawn, and a pending flip of the
-    // measured size.
+    Scene scene((int)state.range(0));
+    // Steady state: the first frame drawn and shown, and a pending flip of
+    // the measured size.
     scene.Cycle(DFBRectangle{0, 0, kWidth, kHeight});
     scene.Cycle(invalid);
     for (auto _ : state) MeasuredCycle(scene, invalid);
 }
 
-void BM_FullRedraw(benchmark::State& state) { Run(state, DFBRectangle{0, 0, kWidth, kHeight}); }
-void BM_CaretRedraw(benchmark::State& state) { Run(state, DFBRectangle{400, 300, 2, 20}); }
+const DFBRectangle kFullScreen = {0, 0, kWidth, kHeight};
+const DFBRectangle kCaret = {400, 300, 2, 20};
 
-BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+void BM_FullRedraw(benchmark::State& state) { Run<CScene>(state, kFullScreen); }
+void BM_CaretRedraw(benchmark::State& state) { Run<CScene>(state, kCaret); }
+void BM_PlainFullRedraw(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen); }
+void BM_PlainCaretRedraw(benchmark::State& state) { Run<CPlainScene>(state, kCaret); }
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_PlainFullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_CaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_PlainCaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+
+// The usual console output, then each shell benchmark beside its plain
+// DirectFB one: median and minimum of the repetitions and the ratio of the
+// medians.
+class CSideBySideReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate) continue;
+            const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit, milliseconds
+            if (run.aggregate_name == "median") {
+                if (!m_median.count(run.run_name.str())) m_order.push_back(run.run_name.str());
+                m_median[run.run_name.str()] = ms;
+            }
+            if (run.aggregate_name == "min") m_min[run.run_name.str()] = ms;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nshell against plain DirectFB, real time in ms (median, min), ratio of the medians\n");
+        // Interleaved runs finish in any order: by benchmark, then by the
+        // number of objects.
+        std::sort(m_order.begin(), m_order.end(), [](const std::string& a, const std::string& b) {
+            const size_t sa = a.find('/'), sb = b.find('/');
+            if (a.compare(0, sa, b, 0, sb) != 0) return a.compare(0, sa, b, 0, sb) > 0;
+            return std::atoi(a.c_str() + sa + 1) < std::atoi(b.c_str() + sb + 1);
+        });
+        for (const std::string& name : m_order) {
+            if (name.rfind("BM_Plain", 0) == 0) continue;
+            const std::string plain = "BM_Plain" + name.substr(3);
+            if (!m_median.count(plain)) continue;
+            std::printf("  %-20s shell %8.3f %8.3f   plain %8.3f %8.3f   ratio %5.2f\n", name.c_str() + 3,
+                        m_median[name], m_min[name], m_median[plain], m_min[plain], m_median[name] / m_median[plain]);
+        }
+    }
+
+private:
+    std::vector<std::string> m_order;  // shell and plain names as first reported
+    std::map<std::string, double> m_median, m_min;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Headless unless the caller chose otherwise.
     setenv("DFBARGS", "system=dummy,disable-module=gl,quiet,no-banner", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Seven repetitions of each, shell and plain runs interleaved, unless
+    // the caller chose otherwise; the side-by-side table only beside the
+    // console output.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=7", interleaving = "--benchmark_enable_random_interleaving=true";
+    bool ownRepetitions = false, console = true;
+    for (int i = 1; i < argc; i++) {
+        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) ownRepetitions = true;
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) console = std::strcmp(argv[i] + 19, "console") == 0;
+    }
+    if (!ownRepetitions) {
+        args.push_back(&repetitions[0]);
+        args.push_back(&interleaving[0]);
+    }
+    int count = (int)args.size();
+    benchmark::Initialize(&count, args.data());
+    CSideBySideReporter reporter;
+    if (console)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -9,7 +9,7 @@ trap 'rm -rf "$out"' EXIT
 for name in $("$bench" --benchmark_list_tests --benchmark_filter="$filter"); do
   file="$out/callgrind.out"
   valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect='*MeasuredCycle*' \
-    "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=0 --benchmark_format=json \
+    "$bench" --benchmark_filter="^${name}\$" --benchmark_min_time=0 --benchmark_repetitions=1 --benchmark_format=json \
     >"$out/result.json" 2>/dev/null
   total=$(awk '/^summary:/ {print $2}' "$file")
   cycles=$(awk -F'[:,]' '/"iterations"/ {gsub(/ /, "", $2); print $2; exit}' "$out/result.json")
