@@ -13,19 +13,25 @@ add_library(nplumera_objs OBJECT
   host/lumera_ogl.cpp
   host/lumera_ogl_commands.cpp
   host/lumera_ogl_start.cpp
+  host/lumera_page_commands.cpp
+  host/lumera_page_data.cpp
   host/lumera_page_events.cpp
+  host/lumera_page_methods.cpp
+  host/lumera_page_window.cpp
   host/lumera_pi.cpp
   host/lumera_pi_streams.cpp
   host/lumera_scene_styles.cpp
   host/lumera_stream_operator.cpp
   host/lumera_utils.cpp
+  host/lumera_web_data.cpp
+  host/lumera_web_image_source.cpp
   host/np_js_object.cpp
   host/npn_browser.cpp
   host/npp_module.cpp
   host/npp_plugin.cpp
   host/searching_text_layout.cpp)
 target_include_directories(nplumera_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/host)
-target_link_libraries(nplumera_objs PUBLIC gallery npapi X11::X11 Threads::Threads)
+target_link_libraries(nplumera_objs PUBLIC gallery npapi lumera_menus X11::X11 Threads::Threads)
 # Only the entry points, the class record and the counters leave the library.
 set_target_properties(nplumera_objs PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

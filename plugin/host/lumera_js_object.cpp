@@ -42,6 +42,15 @@ const PageEntry kPageMethods[] = {
     {"setSceneStyle", &LumeraJSObject::js_setSceneStyle},
     {"setWallHeight", &LumeraJSObject::js_setWallHeight},
     {"setBGImage", &LumeraJSObject::js_setBGImage},
+    {"serve", &LumeraJSObject::js_serve},
+    {"setInformation", &LumeraJSObject::js_setInformation},
+    {"setDetailedInfo", &LumeraJSObject::js_setDetailedInfo},
+    {"setSearchMenu", &LumeraJSObject::js_setSearchMenu},
+    {"setSideMenu", &LumeraJSObject::js_setSideMenu},
+    {"setProperty", &LumeraJSObject::js_setProperty},
+    {"setTooltipMsg", &LumeraJSObject::js_setTooltipMsg},
+    {"setTransationState", &LumeraJSObject::js_setTransationState},
+    {"switchSearchMenu", &LumeraJSObject::js_switchSearchMenu},
 };
 
 }  // namespace
@@ -80,6 +89,8 @@ void LumeraJSObject::OglTransitionState::clear(uint32_t flag) {
 
 LumeraJSObject::LumeraJSObject() {
   CreateScriptableAndNPObjType();
+  initMediaInfoType();
+  initDetailInfoType();
   ++LumeraJSObjectCount;
 }
 
@@ -108,6 +119,7 @@ bool LumeraJSObject::IsMatchedMethod(const char* name) const {
 
 void LumeraJSObject::detach() {
   m_controller = nullptr;
+  m_webData = nullptr;
   m_browser = nullptr;
 }
 

@@ -8,16 +8,46 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "lumera_page_events.h"
+#include "lumera_web_data.h"
 #include "np_js_object.h"
+
+namespace LUMERA_MENULIST_GROUP {
+class LumeraMenuList_ItemNode;
+}
+
+namespace orbilan {
+namespace gallery {
+class MenuTreeNode;
+}
+}  // namespace orbilan
 
 namespace Orbilan {
 namespace Npapi {
 
+class GlobalWebSRCRetriever;
 class LumeraOGL;
-class LumeraWebData;
+class LumeraUtils;
+
+typedef std::map<std::string, NPVariantType> PageTypeTable;
+
+// The accepted values of one page object, as the browser handed them out;
+// released with the map.
+class PageObjectMembers {
+ public:
+  explicit PageObjectMembers(NpnBrowser* browser) : m_browser(browser) {}
+  ~PageObjectMembers();
+  PageObjectMembers(const PageObjectMembers&) = delete;
+  PageObjectMembers& operator=(const PageObjectMembers&) = delete;
+  NPVariantMap& values() { return m_values; }
+
+ private:
+  NpnBrowser* m_browser;
+  NPVariantMap m_values;
+};
 
 enum _eLUMERA_NPOBJ_TYPE { LUMERA_NPOBJ_PROPERTY = 0, LUMERA_NPOBJ_METHOD = 1 };
 
@@ -53,7 +83,11 @@ class LumeraJSObject : public NpJSObject {
   bool Enumeration(NPIdentifier** ids, uint32_t* count) override;
   bool Construct(const NPVariant* args, uint32_t count, NPVariant* result) override;
 
-  void setPrivateData(LumeraOGL* controller) { m_controller = controller; }
+  // A controller going away takes the web data it made with it.
+  void setPrivateData(LumeraOGL* controller) {
+    m_controller = controller;
+    if (!controller) m_webData = nullptr;
+  }
   LumeraOGL* controller() const { return m_controller; }
   // The instance is going away: forget the controller and the browser.
   void detach();
@@ -75,6 +109,34 @@ class LumeraJSObject : public NpJSObject {
   bool js_setBGImage(const NPVariant* args, uint32_t count, NPVariant* result);
   // The page's folder address, with its "/", from the window's location.
   bool js_retrieveURLPath();
+  bool js_serve(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setInformation(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setDetailedInfo(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setSearchMenu(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setSideMenu(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setProperty(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setTooltipMsg(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setTransationState(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_switchSearchMenu(const NPVariant* args, uint32_t count, NPVariant* result);
+
+
+  // Page data. Side menus are read this many objects deep at most.
+  static constexpr int kMaxMenuDepth = 8;
+  void initMediaInfoType();
+  void initDetailInfoType();
+  const PageTypeTable& mediaInfoTypes() const { return m_mediaInfoTypes; }
+  const PageTypeTable& detailInfoTypes() const { return m_detailInfoTypes; }
+  // False when the browser would not enumerate or a value had the wrong
+  // type; then nothing more is entered.
+  bool buildObjectMember(NPObject* object, const PageTypeTable& table, PageObjectMembers& members);
+  // One level of a side-menu object below `parent`.
+  bool parseLayoutObj(NPObject* object, LUMERA_MENULIST_GROUP::LumeraMenuList_ItemNode* parent);
+  // The search-menu tree, icons registered with `pictures` (none without);
+  // null when the browser would not enumerate the menu.
+  orbilan::gallery::MenuTreeNode* buildSearchTree(NPObject* menu, GlobalWebSRCRetriever* pictures,
+                                                  LumeraUtils* ids);
+  // Every string property, a name kept with its first value.
+  bool readStringProperties(NPObject* object, std::map<std::string, std::string>& out);
 
   // Posting, from any thread: the record belongs to the dispatcher from here on.
   void Async_LumeraCB_onReady(CAsync_LumeraCB_onReady* record);
@@ -118,6 +180,9 @@ class LumeraJSObject : public NpJSObject {
   bool stepCommand(const NPVariant* args, uint32_t count, void (LumeraOGL::*command)(int));
   // Calls every callback registered under `event` with the arguments.
   void deliver(const char* event, const NPVariant* args, uint32_t count);
+  bool parseLayoutLevel(NPObject* object, LUMERA_MENULIST_GROUP::LumeraMenuList_ItemNode* parent,
+                        int depth, std::set<NPObject*>& seen);
+  bool switchPending() { return m_transition.IsStillTransition(); }
 
   std::map<std::string, _eLUMERA_NPOBJ_TYPE> m_names;
   std::map<NPObject*, std::string> m_events;
@@ -127,6 +192,8 @@ class LumeraJSObject : public NpJSObject {
   uint32_t m_mode = 0;
   std::string m_pageDirectory;
   OglTransitionState m_transition;
+  PageTypeTable m_mediaInfoTypes;
+  PageTypeTable m_detailInfoTypes;
 };
 
 // A page number: Int32 as it is, Double truncated toward zero, out of range

@@ -65,6 +65,7 @@ LumeraOGL::~LumeraOGL() {
   // Make sure neither the control thread nor the gallery outlives what
   // they use.
   shutdown();
+  releasePageSetup();
   delete m_folderSource;
   m_folderSource = nullptr;
   // The provider releases its key through the hub, so it goes first.
@@ -221,10 +222,6 @@ void LumeraOGL::setInputFocus() {
   XFlush(m_browserDisplay);
 }
 
-void LumeraOGL::setPrivateData(LumeraJSObject* page) {
-  m_page = page;
-  if (m_waitModel) m_waitModel->setScriptableObject(page);
-}
 
 }  // namespace Npapi
 }  // namespace Orbilan

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,18 @@
 #include "lumera_utils.h"
 #include "np_export.h"
 
+namespace LUMERA_MENULIST_GROUP {
+class LumeraMenuList;
+}
+
 namespace orbilan {
 namespace gallery {
 class FileDirectoryMediaSource;
 class GalleryConsole;
 class GalleryEventListener;
 class GlxContext;
+class MenuTreeNode;
+class SearchMenuLayout;
 }  // namespace gallery
 }  // namespace orbilan
 class Runnable;
@@ -32,6 +39,8 @@ namespace Npapi {
 
 class GlobalNSO;
 class GlobalResourceProvider;
+class LumeraMenuListLayout;
+class LumeraWebImageSource;
 class LumeraJSObject;
 struct LumeraMsg;
 class LumeraMsgHub;
@@ -106,6 +115,28 @@ class LumeraOGL {
   void setInputFocus();
   void setPrivateData(LumeraJSObject* page);
 
+  typedef std::map<std::string, std::string> StringMap;
+
+  // Page commands, browser thread. Those that need the gallery do nothing
+  // before it has started.
+  // Switches the wall to what the address names; answers the new web
+  // source's data, or null.
+  LumeraWebData* js_serveNew(std::string address, uint32_t serveNumber);
+  void js_switchSearchMenu(uint32_t on);
+  // Take the tree or list when they build a model; otherwise they are freed.
+  void js_setSearchMenu(orbilan::gallery::MenuTreeNode* root);
+  void js_setSideMenu(LUMERA_MENULIST_GROUP::LumeraMenuList* list);
+  void js_setInformation();
+  void informSearchingNoResult();
+  void setGalleryProperty(const StringMap& properties);
+  void setMessageMap(StringMap& messages);
+  void js_addMenuListPBData(const char* fileName);
+  // No media-link reader is attached: nothing to parse with.
+  void js_parseMediaLink(const std::string&) {}
+
+  const StringMap& messageMap() const { return m_messages; }
+  LumeraWebImageSource* activeWebSource() const { return m_activeWebSource; }
+
   LumeraMsgHub* hub() const { return m_hub; }
   GlobalNSO* registry() const { return m_registry; }
   LumeraUtils* utils() { return &m_utils; }
@@ -135,6 +166,11 @@ class LumeraOGL {
   void buildGallery(Runnable* startTask);
   // The console, the gallery window, its colour map and the own connection.
   void releaseGallery();
+  // The translation of an interface text, shown with the progress light.
+  void showWaitingText(const std::string& english);
+  LumeraWebImageSource* newWebSource(const std::string& address, uint32_t serveNumber);
+  // The page's source and models, before the registry their requests use.
+  void releasePageSetup();
 
   LumeraMsgHub* m_hub = nullptr;
   GlobalNSO* m_registry = nullptr;
@@ -169,6 +205,14 @@ class LumeraOGL {
   SearchingTextLayout* m_waitModel = nullptr;
   LumeraUtils m_utils;
   GlobalResourceProvider* m_resources = nullptr;
+
+  // What the page has set up: the served source, the menus and the texts.
+  LumeraWebImageSource* m_activeWebSource = nullptr;
+  LumeraMenuListLayout* m_sideMenu = nullptr;
+  LUMERA_MENULIST_GROUP::LumeraMenuList* m_sideMenuList = nullptr;
+  orbilan::gallery::SearchMenuLayout* m_searchMenu = nullptr;
+  StringMap m_messages;
+  UriEnDecode m_uri;
 };
 
 }  // namespace Npapi

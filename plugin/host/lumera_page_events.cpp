@@ -186,8 +186,12 @@ void LumeraJSObject::cb_onSlideShowModeChanged(CAsync_LumeraCB_onSlideShowModeCh
   deliver("onSlideShowModeChanged", args, 1);
 }
 
-void LumeraJSObject::cb_onNotifyEvent(LumeraWebData* webData, uint32_t) {
-  m_webData = webData;
+void LumeraJSObject::cb_onNotifyEvent(LumeraWebData* webData, uint32_t number) {
+  // A switch that made no web data keeps the current one.
+  if (webData) {
+    m_webData = webData;
+    webData->jsnp_setMediaSource(m_mode, m_serveNumber, number);
+  }
   m_transition.clear(OglTransitionState::kSwitchPending);
   NPVariant args[] = {int32Arg(1), int32Arg(0)};
   deliver("onNotifyEvent", args, 2);

@@ -17,6 +17,7 @@ namespace Npapi {
 
 class LumeraJSObject;
 class LumeraOGL;
+class LumeraStreamOperator;
 
 class LumeraGalleryListener final : public orbilan::gallery::GalleryEventListener {
  public:
@@ -60,6 +61,16 @@ class LumeraPI : public NppPlugin {
   int32_t Write(NPStream* stream, int32_t offset, int32_t len, void* buffer) override;
   void StreamAsFile(NPStream* stream, const char* fname) override;
   void URLNotify(const char* url, NPReason reason, void* notifyData) override;
+
+  // Runs a feed file that arrived for the current serve in the page.
+  bool js_evaluateJavascript(LumeraStreamOperator* record);
+
+  // The page's window, read or driven; false without a window object.
+  static bool window_inner_wh(NpnBrowser* browser, int32_t* width, int32_t* height);
+  static bool window_screen_wh(NpnBrowser* browser, int32_t* width, int32_t* height);
+  static bool window_location(NpnBrowser* browser);
+  static bool window_open(NpnBrowser* browser, const char* const args[3]);
+  static bool window_alert(NpnBrowser* browser, const char* text);
 
   LumeraOGL* controller() const { return m_controller; }
   LumeraGalleryListener* listener() const { return m_listener; }

@@ -1,12 +1,21 @@
 // The stream callbacks of the plug-in's own requests: each stream carries
-// its request record as notify data.
+// its request record as notify data. A finished feed runs in the page.
+#include <cstdio>
+#include <vector>
+
+#include "lumera_js_object.h"
+#include "lumera_ogl.h"
 #include "lumera_pi.h"
 #include "lumera_stream_operator.h"
+#include "npn_browser.h"
 
 namespace Orbilan {
 namespace Npapi {
 
 namespace {
+
+// A feed is a page script of a few hundred items, not a download.
+const long kMaxFeedBytes = 4L * 1024 * 1024;
 
 LumeraStreamOperator* recordOf(NPStream* stream) {
   return stream ? static_cast<LumeraStreamOperator*>(stream->notifyData) : nullptr;
@@ -48,7 +57,12 @@ int32_t LumeraPI::Write(NPStream* stream, int32_t offset, int32_t len, void* buf
 }
 
 void LumeraPI::StreamAsFile(NPStream* stream, const char* fname) {
-  if (LumeraStreamOperator* record = recordOf(stream)) record->streamAsFile(stream, fname);
+  LumeraStreamOperator* record = recordOf(stream);
+  if (!record) return;
+  record->streamAsFile(stream, fname);
+  if (record->m_kind == LUMERA_DATA_MENU && m_controller && fname) {
+    m_controller->js_addMenuListPBData(fname);
+  }
 }
 
 // Completion comes with URLNotify alone.
@@ -56,7 +70,45 @@ NPError LumeraPI::DestroyStream(NPStream*, NPReason) { return NPERR_NO_ERROR; }
 
 void LumeraPI::URLNotify(const char*, NPReason reason, void* notifyData) {
   if (!notifyData) return;
-  static_cast<LumeraStreamOperator*>(notifyData)->signalCompleted(reason == NPRES_DONE);
+  LumeraStreamOperator* record = static_cast<LumeraStreamOperator*>(notifyData);
+  record->signalCompleted(reason == NPRES_DONE);
+  // A feed runs only once the whole file has arrived; a cut or failed one,
+  // or whatever a failed request's name could point at, never runs.
+  if (record->m_kind == LUMERA_DATA_FEED && !record->failed()) js_evaluateJavascript(record);
+}
+
+bool LumeraPI::js_evaluateJavascript(LumeraStreamOperator* record) {
+  LumeraJSObject* page = static_cast<LumeraJSObject*>(m_scriptable);
+  if (!record || record->m_kind != LUMERA_DATA_FEED || !page || !m_browser) return false;
+  if (record->m_secondId != page->serveNumber()) return false;  // an earlier serve's feed
+  if (!record->isCompleted() || record->failed()) return false;
+  FILE* file = std::fopen(record->getFileName().c_str(), "rb");
+  if (!file) return false;
+  bool answer = false;
+  try {
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size > 0 && size <= kMaxFeedBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+      std::vector<char> script(static_cast<size_t>(size));
+      NPObject* window = nullptr;
+      if (std::fread(script.data(), 1, script.size(), file) == script.size() &&
+          m_browser->GetValue(NPNVWindowNPObject, &window) == NPERR_NO_ERROR && window) {
+        NPString text;
+        text.UTF8Characters = script.data();
+        text.UTF8Length = static_cast<uint32_t>(script.size());
+        NPVariant result;
+        VOID_TO_NPVARIANT(result);
+        answer = m_browser->Evaluate(window, &text, &result);
+        m_browser->ReleaseVariantValue(&result);
+        m_browser->ReleaseObject(window);
+      }
+    }
+  } catch (...) {
+    std::printf("parse JS error\n");
+    answer = false;
+  }
+  std::fclose(file);
+  return answer;
 }
 
 }  // namespace Npapi

@@ -74,13 +74,20 @@ class FrontDoor : public ::testing::Test {
     return text;
   }
 
-  // The NPObject the browser made for a script value (no reference kept).
-  NPObject* objectOf(const std::string& expression) {
+  // The NPObject the browser made for a script value, with one reference
+  // for the caller.
+  NPObject* retainedObjectOf(const std::string& expression) {
     run("__object = " + expression + ";");
     duk_context* ctx = harness.ctx();
     duk_get_global_string(ctx, "__object");
     NPObject* obj = harness.objectFor(-1);
     duk_pop(ctx);
+    return obj;
+  }
+
+  // The same without a reference kept: good for its address only.
+  NPObject* objectOf(const std::string& expression) {
+    NPObject* obj = retainedObjectOf(expression);
     harness.release(obj);
     return obj;
   }

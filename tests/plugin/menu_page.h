@@ -24,6 +24,7 @@ class MenuPage {
   // Null when the instance could not be made.
   Orbilan::Npapi::LumeraJSObject* page() const { return m_page; }
   Orbilan::Npapi::NpnBrowser* browser() const;
+  npharness::Harness& harness() { return m_harness; }
   // Delivers the posted events and answers them in order as
   // "onServeMenuList <link>" or "onSearchMenu <link>"; each once.
   std::vector<std::string> takeEvents();
