@@ -174,6 +174,9 @@ void GltBottomBar::paint(const CameraParameters& camera) {
         const double x0 = W * 0.5 - Wc * 0.5;
         auto buttonTop = [&](double h) { return H - h - ((Hc - 15) - h) * 0.5; };
         const double pointerX = m_pointer.x, pointerY = m_pointer.y;
+        // A click on a button is the button's, even under the wheel: frames
+        // wider than 96 pixels cover the scroll-right button.
+        bool buttonClicked = false;
         // Draws a button in its state; true when this paint's click hit it.
         auto button = [&](int normal, int hover, int pressed, double left, double top, const char* key) {
             cairo_surface_t* face = picture(normal);
@@ -181,6 +184,7 @@ void GltBottomBar::paint(const CameraParameters& camera) {
             const double w = pictureWidth(face), h = pictureHeight(face);
             if (insideBox(clickX, clickY, left, top, w, h)) {
                 drawIcon(picture(pressed), left, top, 1.0);
+                buttonClicked = true;
                 return true;
             }
             if (insideBox(pointerX, pointerY, left, top, w, h)) {
@@ -239,7 +243,7 @@ void GltBottomBar::paint(const CameraParameters& camera) {
         if (cairo_surface_t* wheel = picture(clampedFrame(m_speed))) {
             const double w = pictureWidth(wheel), h = pictureHeight(wheel);
             const double left = (W - w) * 0.5, top = H - h, middle = left + w * 0.5;
-            if (insideBox(clickX, clickY, left, top, w, h)) {
+            if (!buttonClicked && insideBox(clickX, clickY, left, top, w, h)) {
                 m_wheelDragged = true;
                 m_grabOffset = (clickX - middle) / (w * 0.5);
             }

@@ -212,6 +212,10 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
     }
     m_rowTop = m_closed ? kClosedRowTop : kOpenRowTop;
     const double surfaceHeight = m_closed ? kClosedHeight : kOpenHeight;
+    // The band starts below this paint's row: the events and the band go by
+    // it (all of the surface is band until the hide picture is loaded).
+    cairo_surface_t* hide = picture(IconSet::SLIDESHOW_BOTTOM_HIDE_NORMAL, true);
+    if (hide) m_stripTop = m_rowTop + pictureHeight(hide);
 
     m_protocol.drainEvents([&](const XEvent& event) { handleEvent(event, camera); });
     if (m_wall) {
@@ -237,7 +241,6 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
     m_protocol.paintSurface(*this, W, static_cast<int>(surfaceHeight), [&] {
         cairo_t* cr = m_cairo;
         cairo_save(cr);
-        // The band starts at the previous paint's strip top (0 at first, all dark).
         const double bandTop = m_stripTop;
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -270,8 +273,7 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
             }
         }
 
-        if (cairo_surface_t* hide = picture(IconSet::SLIDESHOW_BOTTOM_HIDE_NORMAL, true)) {
-            m_stripTop = m_rowTop + pictureHeight(hide);
+        if (hide) {
             const double left = W - pictureWidth(hide) - pictureWidth(toWall);
             m_buttonX = left;
             const bool closed = m_closed;

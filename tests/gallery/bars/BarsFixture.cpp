@@ -56,9 +56,10 @@ const std::map<int, Size>& sizes() {
 
 unsigned int colourOf(int n) { return 0xff000000u | ((n * 37) % 256) << 16 | ((n * 91) % 256) << 8 | 0x40; }
 
-void paint(const std::string& path, int n) {
+void paint(const std::string& path, int n, int wheelWidth = 80) {
     auto found = sizes().find(n);
-    const Size size = found == sizes().end() ? Size{8, 8} : found->second;
+    Size size = found == sizes().end() ? Size{8, 8} : found->second;
+    if (n >= IconSet::NAVIGATION_BAR_FIRST && n <= IconSet::NAVIGATION_BAR_LAST) size.width = wheelWidth;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
     cairo_t* cr = cairo_create(surface);
     const unsigned int c = colourOf(n);
@@ -126,7 +127,7 @@ XEvent key(unsigned long keysym) {
     return event;
 }
 
-BarsFixture::BarsFixture(int width, int height)
+BarsFixture::BarsFixture(int width, int height, int wheelWidth)
     : gl(width, height), resources(pictures.Path()), listener(events, &resources), wall(&iconSet),
       source(items.Path()) {
     wall.setRenderEventListener(&listener);
@@ -134,7 +135,7 @@ BarsFixture::BarsFixture(int width, int height)
     wall.getImageGenerator()->m_maxTextureSize = 4096;
     for (int n = 0; n <= IconSet::NAVIGATION_BAR_LAST; ++n) {
         const std::string name = std::to_string(n) + ".png";
-        paint(pictures.Path() + "/" + name, n);
+        paint(pictures.Path() + "/" + name, n, wheelWidth);
         resources.setFile(n, name);
         iconSet.put(static_cast<IconSet::ICON_NAME>(n), new Icon(n));
     }

@@ -44,8 +44,8 @@ public:
 class BarsFixture {
 public:
     // Bottom-bar pictures as in the bar's own example: centre 600 x 60,
-    // wheel frames 80 x 60, clear of the scroll buttons.
-    BarsFixture(int width, int height);
+    // wheel frames 80 x 60 (clear of the scroll buttons) unless wider.
+    BarsFixture(int width, int height, int wheelWidth = 80);
     ~BarsFixture();
 
     bool ok() const { return gl.ok(); }

@@ -26,7 +26,8 @@ constexpr int kScrollLeft = 374, kScrollRight = 688, kSlideshow = 1186, kRows = 
 constexpr int kWheelLeft = 600, kWheelMiddle = 640;
 
 struct Bar : BarsFixture {
-    Bar() : BarsFixture(kWidth, kHeight), bar(&wall, wall.getImageManager(), &iconSet) {
+    explicit Bar(int wheelWidth = 80)
+        : BarsFixture(kWidth, kHeight, wheelWidth), bar(&wall, wall.getImageManager(), &iconSet) {
         if (!ok()) return;
         bar.setVisible(1);
         loadPictures();
@@ -119,6 +120,25 @@ TEST(BottomBar, AClickOnScrollRightKicksFromRestHoldsAndFallsBackAfterTheRelease
     EXPECT_EQ(f.bar.getSpeed(), 0.0);
     f.wall.clearRepaint();
     EXPECT_FALSE(f.wall.isUpdateView());
+}
+
+// A wheel as wide as the middle column (the plug-in's own frames) covers
+// the scroll-right button: a press there is the button's and drags no wheel.
+TEST(BottomBar, APressOnScrollRightUnderAWideWheelScrollsAndDragsNoWheel) {
+    Bar f(270);
+    REQUIRE_GL(f);
+    f.bar.dispatchXEvent(press(kScrollRight + 5, kButtonTop + 5));
+    for (int i = 0; i < 3; ++i) {
+        f.paint();
+        f.frames(30);
+        EXPECT_DOUBLE_EQ(f.bar.getSpeed(), 0.25) << "paint " << i;
+    }
+    f.bar.dispatchXEvent(motion(kScrollRight + 60, kButtonTop + 5));
+    f.paint();
+    EXPECT_DOUBLE_EQ(f.bar.getSpeed(), 0.25) << "moving on does not drag the wheel";
+    f.bar.dispatchXEvent(release(kScrollRight + 60, kButtonTop + 5));
+    f.paint();
+    EXPECT_EQ(f.bar.getScrollState(), GltBottomBar::SCROLL_NONE);
 }
 
 TEST(BottomBar, NoKickWhileTheWallMovesTheOtherWayTheSpeedRisesToItsLimit) {

@@ -6,15 +6,19 @@
 // After gtest: its names clash with Xlib's macros.
 #include "BarsFixture.h"
 
+#include <GL/gl.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gui/UserGui.h"
 #include "PageItems.h"
 #include "model/InformationObject.h"
 #include "panels/SlideShowBottomBar.h"
 #include "panels/SlideShowPlayer.h"
+#include "wait_until.h"
 
 using namespace orbilan::gallery;
 using namespace gallery_test;
@@ -84,6 +88,8 @@ TEST(SlideShowBottomBar, TogglingJumps74PixelsAndSlidesAt256PixelsASecond) {
     EXPECT_DOUBLE_EQ(f.bar.getMenuHeight(), 138);
     EXPECT_DOUBLE_EQ(f.bar.getStripTop(), 28);
     EXPECT_FLOAT_EQ(f.bar.get3DWallOffsetY(), 0.0f);
+    // The paint that closes it starts the band below its new row already.
+    EXPECT_EQ(alphaAt(f.surface(), 10, kRowTop + 8), 153u);
     f.bar.isNeedUpdate(0.25);
     f.bar.gltDraw(f.camera());
     EXPECT_DOUBLE_EQ(f.bar.getY(), kHeight - 200 + 74 + 64);
@@ -99,6 +105,8 @@ TEST(SlideShowBottomBar, TogglingJumps74PixelsAndSlidesAt256PixelsASecond) {
     f.paint();
     EXPECT_FALSE(f.bar.isClosed());
     EXPECT_DOUBLE_EQ(f.bar.getY(), kHeight - 28 - 74);
+    EXPECT_EQ(alphaAt(f.surface(), 10, kRowTop + 8), 0u) << "the open row is clear";
+    EXPECT_EQ(alphaAt(f.surface(), 10, kStripTop + 4), 153u);
     f.bar.isNeedUpdate(0.25);
     f.bar.gltDraw(f.camera());
     EXPECT_DOUBLE_EQ(f.bar.getY(), kHeight - 28 - 74 - 64);
@@ -274,5 +282,75 @@ TEST(SlideShowBottomBar, TheManagerIdlesBothSlideshowPanelsAfter8SecondsAndInput
     gui.gltDisplay(0.0, "");
     EXPECT_FALSE(bar->isVisible(f.camera()));
     EXPECT_FALSE(player->isVisible(f.camera()));
+    gui.gltDispose();
+}
+
+// The overlay manager draws the wall into the open bar's band: its tiles
+// light the band's middle where the window is cleared black, and no row
+// between the bar's top line and the band; closed, the wall is left out.
+TEST(SlideShowBottomBar, TheManagerDrawsTheWallStripInTheOpenBarsBand) {
+    BarsFixture f(kWidth, kHeight);
+    REQUIRE_GL(f);
+    std::vector<Point3> path;
+    for (int i = 0; i <= 16; ++i) path.push_back(Point3(4.0f * i, 0.0f, 0.0f));
+    f.wall.setWallPath(path);
+    f.wall.gltInitOpenGL();
+    f.source.setMediaCount(40);
+    f.showItems(MediaInformation::LOCAL_FILE);
+    GalleryPanelFactory factory;
+    UserGui gui(&f.keys, &f.wall, &f.iconSet, &factory);
+    gui.gltInit(nullptr);
+    auto* bar = dynamic_cast<GltSlideShowBottomBar*>(gui.getPanel(PanelFactory::SLIDESHOW_BOTTOM_BAR));
+    ASSERT_TRUE(bar);
+    auto frame = [&] {
+        f.loadPictures();
+        gui.isNeedRepaint(1.0 / 60);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gui.gltDisplay(1.0 / 60, "");
+    };
+    // A frame on the wall first, then the single view.
+    frame();
+    f.wall.setSelectedMediaId(0);
+    f.wall.setDisplayMode(GlWallComposer::SINGLE);
+    // The most pixels with some colour in one window row from `top` to
+    // `bottom`, left of the buttons.
+    auto lit = [&](int top, int bottom) {
+        std::vector<unsigned char> rgba(static_cast<size_t>(kHide) * (bottom - top) * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, kHeight - bottom, kHide, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int most = 0;
+        for (int row = 0; row < bottom - top; ++row) {
+            int count = 0;
+            for (int x = 0; x < kHide; ++x) {
+                const unsigned char* p = &rgba[(static_cast<size_t>(row) * kHide + x) * 4];
+                if (p[0] > 24 || p[1] > 24 || p[2] > 24) ++count;
+            }
+            most = std::max(most, count);
+        }
+        return most;
+    };
+    const int top = kHeight - 200, bandTop = top + kStripTop;
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            frame();
+            return bar->getY() == top && bar->isShow3DWall(f.camera()) && lit(bandTop, kHeight) > 0;
+        },
+        50))
+        << "no tile in the band";
+    EXPECT_GT(lit(bandTop, kHeight), kHide / 4) << "tiles across the band";
+    EXPECT_EQ(lit(top + kRowTop + 2, bandTop), 0) << "the wall in the row";
+
+    bar->setClosed(1);
+    bar->repaint();
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            frame();
+            return bar->getY() == kHeight - 28;
+        },
+        50));
+    EXPECT_FALSE(bar->isShow3DWall(f.camera()));
+    EXPECT_EQ(lit(bandTop, kHeight - 28), 0) << "the wall left where the band was";
     gui.gltDispose();
 }
