@@ -193,6 +193,8 @@ bool UserGui::isNeedRepaint(double elapsed) {
     if (m_idleTime > kIdleSeconds && m_informationBar && m_focus != m_informationBar) {
         m_informationBar->setIdled(true);
         m_idleTime = 0.0;
+        // Nothing else may ask for the frame without the slideshow panels.
+        m_needRepaint = true;
     }
     for (auto& entry : m_panels) {
         if (entry.second->isNeedUpdate(elapsed)) {

@@ -267,7 +267,8 @@ TEST(SlideShowBottomBar, TheManagerIdlesBothSlideshowPanelsAfter8SecondsAndInput
 
     for (int i = 0; i < 7; ++i) gui.isNeedRepaint(1.0);
     EXPECT_FALSE(bar->isIdled());
-    gui.isNeedRepaint(1.01);
+    gui.gltDisplay(0.0, "");
+    EXPECT_TRUE(gui.isNeedRepaint(1.01)) << "the frame without the panels is drawn";
     EXPECT_TRUE(bar->isIdled());
     gui.gltDisplay(0.0, "");
     EXPECT_FALSE(player->isVisible(f.camera()));
@@ -353,4 +354,5 @@ TEST(SlideShowBottomBar, TheManagerDrawsTheWallStripInTheOpenBarsBand) {
     EXPECT_FALSE(bar->isShow3DWall(f.camera()));
     EXPECT_EQ(lit(bandTop, kHeight - 28), 0) << "the wall left where the band was";
     gui.gltDispose();
+    f.wall.gltDisposeGL();
 }
