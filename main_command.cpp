@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +47,14 @@ pid_t COBCommandRunner::Spawn(const char* command, int stdoutFd) {
     return pid;
 }
 
+// The child's pidfd becomes readable when it ends, so the wait returns at
+// once then instead of at the next poll; the timeout still lets it notice
+// Stop. Without pidfds it sleeps between polls.
 int COBCommandRunner::Wait(pid_t pid) {
     int status = 0;
     auto stoppedAt = std::chrono::steady_clock::time_point();
     bool terminated = false, killed = false;
+    const int ended = (int)syscall(SYS_pidfd_open, pid, 0);
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
@@ -68,8 +73,15 @@ int COBCommandRunner::Wait(pid_t pid) {
                 killed = true;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(r == 0 && !m_bStop ? 20 : 10));
+        const int pauseMs = r == 0 && !m_bStop ? 20 : 10;
+        if (ended >= 0) {
+            struct pollfd p = {ended, POLLIN, 0};
+            poll(&p, 1, pauseMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
     }
+    if (ended >= 0) close(ended);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_child == pid) m_child = -1;
