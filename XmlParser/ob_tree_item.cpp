@@ -121,33 +121,37 @@ HRESULT CNamedValues::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
+CNamedValues::Rare& CNamedValues::MakeRare() {
+    if (!m_rare) m_rare.reset(new Rare);
+    return *m_rare;
+}
+
 HRESULT CNamedValues::SetDWORD(const char* name, DWORD value) {
     if (!name) return E_INVALIDARG;
-    if (!m_dwords) m_dwords.reset(new DWordState);
-    m_dwords->map[name] = value;
+    MakeRare().dwords[name] = value;
     return S_OK;
 }
 
 HRESULT CNamedValues::GetDWORD(const char* name, DWORD* value) {
     if (!name || !value) return E_INVALIDARG;
-    if (!m_dwords) return E_FAIL;
-    DWordMap::const_iterator it = m_dwords->map.find(name);
-    if (it == m_dwords->map.end()) return E_FAIL;
+    if (!m_rare) return E_FAIL;
+    DWordMap::const_iterator it = m_rare->dwords.find(name);
+    if (it == m_rare->dwords.end()) return E_FAIL;
     *value = it->second;
     return S_OK;
 }
 
 HRESULT CNamedValues::GetFirstDWORD(const char** name, DWORD* value) {
-    if (m_dwords) m_dwords->cursor = m_dwords->map.begin();
+    if (m_rare) m_rare->cursor = m_rare->dwords.begin();
     return GetNextDWORD(name, value);
 }
 
 HRESULT CNamedValues::GetNextDWORD(const char** name, DWORD* value) {
     if (!name || !value) return E_INVALIDARG;
-    if (!m_dwords || m_dwords->cursor == m_dwords->map.end()) return E_FAIL;
-    *name = m_dwords->cursor->first.c_str();
-    *value = m_dwords->cursor->second;
-    ++m_dwords->cursor;
+    if (!m_rare || m_rare->cursor == m_rare->dwords.end()) return E_FAIL;
+    *name = m_rare->cursor->first.c_str();
+    *value = m_rare->cursor->second;
+    ++m_rare->cursor;
     return S_OK;
 }
 
@@ -166,9 +170,9 @@ CNamedValues::StringEntry CNamedValues::NewEntry(const char* name, const char* v
 }
 
 const char* CNamedValues::Value(StringEntry entry) const {
-    if (m_moved) {
-        MovedValues::const_iterator it = m_moved->find(entry);
-        if (it != m_moved->end()) return it->second.get();
+    if (m_rare && !m_rare->moved.empty()) {
+        MovedValues::const_iterator it = m_rare->moved.find(entry);
+        if (it != m_rare->moved.end()) return it->second.get();
     }
     return Room(entry);
 }
@@ -179,13 +183,12 @@ void CNamedValues::ChangeValue(StringEntry entry, const char* value) {
     size_t length = std::strlen(value);
     if (length <= std::strlen(room)) {
         std::memmove(room, value, length + 1);  // the text may lie in the room itself
-        if (m_moved) m_moved->erase(entry);     // after the copy: it may be the moved text
+        if (m_rare) m_rare->moved.erase(entry);  // after the copy: it may be the moved text
         return;
     }
     std::unique_ptr<char[]> own(new char[length + 1]);
     std::memcpy(own.get(), value, length + 1);
-    if (!m_moved) m_moved.reset(new MovedValues);
-    (*m_moved)[entry] = std::move(own);
+    MakeRare().moved[entry] = std::move(own);
 }
 
 bool CNamedValues::InBlock(const void* p) const {
@@ -195,7 +198,7 @@ bool CNamedValues::InBlock(const void* p) const {
 }
 
 void CNamedValues::FreeEntry(StringEntry entry) {
-    if (m_moved) m_moved->erase(entry);
+    if (m_rare) m_rare->moved.erase(entry);
     // An entry of the block goes with the block.
     if (!InBlock(entry)) ::operator delete(entry);
 }
@@ -254,10 +257,10 @@ HRESULT CNamedValues::SetString(const char* name, const char* value) {
 }
 
 CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
-    bool oneBlock = count > 0 && count <= UINT32_MAX;
+    bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(StringEntry);
     size_t bytes = count * sizeof(StringEntry);
     for (size_t i = 0; oneBlock && i < 2 * count; ++i) {
-        if (pairs[i].text)
+        if (pairs[i].text && pairs[i].length < UINT32_MAX - bytes)
             bytes += pairs[i].length + 1;
         else
             oneBlock = false;
@@ -277,7 +280,7 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
         for (size_t i = 1; oneBlock && i < count; ++i)
             if (std::strcmp(list[i - 1], list[i]) == 0) oneBlock = false;
         if (oneBlock) {
-            values->m_blockBytes = bytes;
+            values->m_blockBytes = (uint32_t)bytes;
             values->m_strings = list;
             values->m_stringCount = values->m_stringCapacity = (uint32_t)count;
             return values;
@@ -320,11 +323,11 @@ HRESULT CNamedValues::GetNextString(const char** name, const char** value) {
 // Erasing the entry under a cursor would leave the cursor dangling; the walk
 // ends instead and starts again from the first entry.
 HRESULT CNamedValues::RemoveDWORD(const char* name) {
-    if (!name || !m_dwords) return E_FAIL;
-    DWordMap::iterator it = m_dwords->map.find(name);
-    if (it == m_dwords->map.end()) return E_FAIL;
-    if (it == m_dwords->cursor) m_dwords->cursor = m_dwords->map.end();
-    m_dwords->map.erase(it);
+    if (!name || !m_rare) return E_FAIL;
+    DWordMap::iterator it = m_rare->dwords.find(name);
+    if (it == m_rare->dwords.end()) return E_FAIL;
+    if (it == m_rare->cursor) m_rare->cursor = m_rare->dwords.end();
+    m_rare->dwords.erase(it);
     return S_OK;
 }
 
@@ -345,10 +348,9 @@ HRESULT CNamedValues::RemoveString(const char* name) {
 }
 
 HRESULT CNamedValues::Clear() {
-    m_dwords.reset();
     for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(m_strings[i]);
     if (!InBlock(m_strings)) ::operator delete(m_strings);
-    m_moved.reset();
+    m_rare.reset();
     m_strings = nullptr;
     m_blockBytes = 0;  // what was in the block is gone; the bytes go with the store
     m_stringCount = m_stringCapacity = m_stringCursor = 0;

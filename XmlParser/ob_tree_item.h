@@ -74,14 +74,6 @@ protected:
     // Names order byte by byte (strcmp compares unsigned bytes): "Value"
     // before "align", "Z" before "a".
     typedef std::map<std::string, DWORD> DWordMap;
-    // Most stores hold no numbers: the map and its cursor are made with the
-    // first one.
-    struct DWordState {
-        DWordMap map;
-        DWordMap::iterator cursor;
-        DWordState() : cursor(map.end()) {}
-    };
-
     // A string entry is one block of the name and the value, each ending in
     // a zero; the pointer to it is the name. A value that outgrows the room
     // it had when the entry was made moves to a block of its own, kept in
@@ -89,6 +81,15 @@ protected:
     // until the entry is removed, and the value until it changes.
     typedef char* StringEntry;
     typedef std::map<const char*, std::unique_ptr<char[]>> MovedValues;
+    // Most stores hold no numbers and no moved values: both are made with
+    // the first one.
+    struct Rare {
+        DWordMap dwords;
+        DWordMap::iterator cursor;
+        MovedValues moved;
+        Rare() : cursor(dwords.end()) {}
+    };
+    Rare& MakeRare();
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
     static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
                                   size_t valueLength);
@@ -105,7 +106,7 @@ protected:
     // The string cursor: a position that follows its entry when others are
     // inserted or removed before it.
     uint32_t m_stringCursor = 0;
-    std::unique_ptr<DWordState> m_dwords;
+    std::unique_ptr<Rare> m_rare;
     // Entries sorted by name: a flat list costs an element's attributes far
     // less memory than a tree of nodes.
     StringEntry* m_strings = nullptr;
@@ -113,6 +114,5 @@ protected:
     uint32_t m_stringCapacity = 0;
     // The bytes behind the store that Create filled with the list and the
     // entries.
-    size_t m_blockBytes = 0;
-    std::unique_ptr<MovedValues> m_moved;
+    uint32_t m_blockBytes = 0;
 };

@@ -32,12 +32,17 @@ CXmlElement::CXmlElement(const char* name) : CTreeItem(name), m_props(new CNamed
 }
 
 #ifndef WELKARA
-CXmlElement::CXmlElement(const char* name, std::shared_ptr<const std::string> basePath)
-    : CTreeItem(name), m_props(new CNamedValues), m_pszBasePath(std::move(basePath)) {
+CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
+                         std::shared_ptr<const std::string> basePath)
+    : CTreeItem(name), m_props(attributes), m_pszBasePath(basePath ? std::move(basePath) : EmptyPath()) {
+#else
+CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount)
+    : CTreeItem(name), m_props(attributes) {
+#endif
+    m_vxChildItems.assign(children, children + childCount);  // the last step that can throw
     m_props->AddRef();
     SetContent(m_props);
 }
-#endif
 
 CXmlElement::~CXmlElement() { m_props->Release(); }
 
@@ -54,14 +59,6 @@ HRESULT CXmlElement::GetName(const char** name) { return CTreeItem::GetName(name
 UINT CXmlElement::GetChildCount() { return CTreeItem::GetChildCount(); }
 
 HRESULT CXmlElement::GetAttribute(const char* name, const char** value) { return m_props->GetString(name, value); }
-
-void CXmlElement::ReplaceAttributes(const CNamedValues::SText* pairs, size_t count) {
-    CNamedValues* values = CNamedValues::Create(pairs, count);
-    values->AddRef();
-    SetContent(values);
-    m_props->Release();
-    m_props = values;
-}
 
 HRESULT CXmlElement::SetAttribute(const char* name, const char* value) { return m_props->SetString(name, value); }
 

@@ -11,9 +11,15 @@ class CXmlElement : public CTreeItem, public IXmlElement {
 public:
     CXmlElement();
     explicit CXmlElement(const char* name);
+    // An element as the reader makes it: its attributes (a store of
+    // CNamedValues::Create that it takes a reference to) and its children,
+    // whose references it takes over. Nothing is taken when it throws.
 #ifndef WELKARA
-    // An element that shares the base path of the document being read.
-    CXmlElement(const char* name, std::shared_ptr<const std::string> basePath);
+    // A null base path is the empty one; the document's is shared.
+    CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
+                std::shared_ptr<const std::string> basePath);
+#else
+    CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount);
 #endif
 
     HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -37,10 +43,6 @@ public:
     HRESULT GetBasePath(const char** path) override;
     HRESULT SetBasePath(const char* path, BOOL shared) override;
 #endif
-
-    // The attributes become the `count` given as name, value, name, value...,
-    // in a new store made by CNamedValues::Create that is also the content.
-    void ReplaceAttributes(const CNamedValues::SText* pairs, size_t count);
 
     // The child of one path step (no "/"): plain name, [n] or [@a="v"].
     // No reference added; null when none matches.

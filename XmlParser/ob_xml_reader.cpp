@@ -18,7 +18,8 @@
 #endif
 
 CReadXmlFormat::~CReadXmlFormat() {
-    for (size_t i = 0; i < m_nDepth; ++i) m_stack[i].element->Release();
+    for (size_t i = 0; i < m_nDepth; ++i)
+        for (ITreeItem* child : m_stack[i].children) child->Release();
     if (m_pRoot) m_pRoot->Release();
 }
 
@@ -34,28 +35,12 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
         XML_StopParser(static_cast<XML_Parser>(m_parser), XML_FALSE);
         return;
     }
-    // The element goes on the stack before anything else can fail, so the
-    // destructor releases it whatever happens next.
     if (m_nDepth == m_stack.size()) m_stack.emplace_back();
-#ifndef WELKARA
-    CXmlElement* element = m_file ? new CXmlElement(name, m_file->basePath) : new CXmlElement(name);
-#else
-    CXmlElement* element = new CXmlElement(name);
-#endif
-    element->AddRef();
-    OpenElement& open = m_stack[m_nDepth++];
-    open.element = element;
+    OpenElement* parent = m_nDepth > 0 ? &m_stack[m_nDepth - 1] : nullptr;
+    OpenElement& open = m_stack[m_nDepth];
+    open.name = name;
     open.text.clear();
     open.hasText = false;
-#ifndef WELKARA
-    CXmlElement* parent = m_nDepth > 1 ? m_stack[m_nDepth - 2].element : nullptr;
-    open.include = parent ? m_stack[m_nDepth - 2].include : -1;
-    if (m_file && std::strcmp(name, "Include") == 0) {
-        UINT index = parent ? parent->GetChildCount() : 0;
-        m_file->includes.push_back(SIncludeSite{element, parent, index, open.include});
-        open.include = (int)m_file->includes.size() - 1;
-    }
-#endif
     open.attributes.clear();
     open.lengths.clear();
     open.valueAt = std::string::npos;
@@ -65,11 +50,20 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
         open.attributes.append(*a, length + 1);  // with its zero
         open.lengths.push_back(length);
     }
-    if (!m_pRoot) {
-        m_pRoot = element;
-        m_pRoot->AddRef();
+#ifndef WELKARA
+    open.include = parent ? parent->include : -1;
+    open.site = -1;
+    if (m_file && std::strcmp(name, "Include") == 0) {
+        // The element and its parent are filled in when they are made.
+        UINT index = parent ? (UINT)parent->children.size() : 0;
+        m_file->includes.push_back(SIncludeSite{nullptr, nullptr, index, open.include});
+        open.site = open.include = (int)m_file->includes.size() - 1;
+        if (parent) parent->childSites.push_back((size_t)open.site);
     }
-    if (m_nDepth > 1) m_stack[m_nDepth - 2].element->AddChildItem(element);
+#else
+    (void)parent;
+#endif
+    ++m_nDepth;
 }
 
 // The text of attribute string `index` (names and values counted alike).
@@ -92,7 +86,7 @@ void CReadXmlFormat::OnText(const char* data, int len) {
 
 void CReadXmlFormat::OnEnd() {
     if (m_nDepth == 0) return;
-    OpenElement& open = m_stack[--m_nDepth];
+    OpenElement& open = m_stack[m_nDepth - 1];
     m_pairs.clear();
     const char* text = open.attributes.data();
     for (size_t i = 0; i < open.lengths.size(); text += open.lengths[i++] + 1) {
@@ -104,9 +98,42 @@ void CReadXmlFormat::OnEnd() {
         m_pairs.push_back(CNamedValues::SText{"Value", 5});
         m_pairs.push_back(CNamedValues::SText{open.text.c_str(), open.text.size()});
     }
-    if (!m_pairs.empty()) open.element->ReplaceAttributes(m_pairs.data(), m_pairs.size() / 2);
-    open.element->Release();
-    open.element = nullptr;
+    CNamedValues* values = CNamedValues::Create(m_pairs.data(), m_pairs.size() / 2);
+    values->AddRef();
+    CXmlElement* element = nullptr;
+    try {
+#ifndef WELKARA
+        element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size(),
+                                  m_file ? m_file->basePath : nullptr);
+#else
+        element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size());
+#endif
+    } catch (...) {
+        values->Release();
+        throw;
+    }
+    values->Release();
+    open.children.clear();  // the element holds them now
+    element->AddRef();
+#ifndef WELKARA
+    if (m_file) {
+        if (open.site >= 0) m_file->includes[(size_t)open.site].element = element;
+        for (size_t site : open.childSites) m_file->includes[site].parent = element;
+    }
+    open.childSites.clear();
+#endif
+    --m_nDepth;
+    if (m_nDepth == 0) {
+        m_pRoot = element;
+        return;
+    }
+    std::vector<ITreeItem*>& siblings = m_stack[m_nDepth - 1].children;
+    try {
+        siblings.push_back(element);
+    } catch (...) {
+        element->Release();
+        throw;
+    }
 }
 
 // expat calls these from C: nothing may be thrown through it, so a failed

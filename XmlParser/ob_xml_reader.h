@@ -56,12 +56,13 @@ public:
     ~CReadXmlFormat();
 
 private:
-    // An open element with its attributes and the character data gathered
-    // for it so far. They are stored when the element ends, all in one
-    // block, the text as its "Value"; appending the text stays linear
-    // however the reader splits the data.
+    // An open element: its name, its attributes, the character data and the
+    // children gathered for it so far. The element is made when it ends,
+    // with its attributes and its text (as "Value") in one block and its
+    // children in a list of their exact number; appending the text stays
+    // linear however the reader splits the data.
     struct OpenElement {
-        CXmlElement* element = nullptr;
+        std::string name;
         // Each attribute as its name and its value, both ending in a zero,
         // and the length of each.
         std::string attributes;
@@ -70,9 +71,14 @@ private:
         size_t valueAt = std::string::npos;
         std::string text;
         bool hasText = false;
+        // The elements made for its children, one reference each.
+        std::vector<ITreeItem*> children;
 #ifndef WELKARA
         // The nearest Include at or around this element in m_file, or -1.
         int include = -1;
+        // Its own entry there, or -1, and the entries of its children.
+        int site = -1;
+        std::vector<size_t> childSites;
 #endif
     };
 
@@ -97,7 +103,7 @@ private:
     ITreeItem* m_pRoot = nullptr;
     // The names and values handed to an element that ends.
     std::vector<CNamedValues::SText> m_pairs;
-    // Entries beyond m_nDepth are kept for reuse of their text buffers.
+    // Entries beyond m_nDepth are kept for reuse of their buffers.
     std::vector<OpenElement> m_stack;
     size_t m_nDepth = 0;
     void* m_parser = nullptr;
