@@ -4,6 +4,66 @@
 #include <cstring>
 #include <new>
 
+CChildList::Block* CChildList::NewBlock(size_t room) {
+    if (room > UINT32_MAX) throw std::bad_alloc();
+    Block* block = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(ITreeItem*)));
+    block->count = 0;
+    block->room = (uint32_t)room;
+    return block;
+}
+
+void CChildList::assign(ITreeItem* const* items, size_t count) {
+    Block* block = count ? NewBlock(count) : nullptr;
+    if (block) {
+        std::memcpy(reinterpret_cast<ITreeItem**>(block + 1), items, count * sizeof(ITreeItem*));
+        block->count = (uint32_t)count;
+    }
+    ::operator delete(m_block);
+    m_block = block;
+}
+
+void CChildList::insert(size_t at, ITreeItem* item) {
+    size_t count = size();
+    if (!m_block || count == m_block->room) {
+        Block* grown = NewBlock(count ? 2 * (size_t)count : 4);
+        if (count) std::memcpy(reinterpret_cast<ITreeItem**>(grown + 1), Items(), count * sizeof(ITreeItem*));
+        grown->count = (uint32_t)count;
+        ::operator delete(m_block);
+        m_block = grown;
+    }
+    ITreeItem** items = Items();
+    std::memmove(items + at + 1, items + at, (count - at) * sizeof(ITreeItem*));
+    items[at] = item;
+    ++m_block->count;
+}
+
+void CChildList::erase(size_t at) {
+    ITreeItem** items = Items();
+    std::memmove(items + at, items + at + 1, (m_block->count - at - 1) * sizeof(ITreeItem*));
+    --m_block->count;
+}
+
+void CChildList::clear() {
+    ::operator delete(m_block);
+    m_block = nullptr;
+}
+
+void CItemName::Set(const char* name) {
+    size_t length = std::strlen(name);
+    if (length <= kInPlace) {
+        char bytes[kInPlace + 1] = {};
+        std::memcpy(bytes, name, length);
+        if (OnHeap()) delete[] Heap();
+        std::memcpy(m_bytes, bytes, sizeof bytes);
+        return;
+    }
+    char* text = new char[length + 1];
+    std::memcpy(text, name, length + 1);
+    if (OnHeap()) delete[] Heap();
+    std::memcpy(m_bytes, &text, sizeof text);
+    m_bytes[kInPlace] = 1;
+}
+
 CTreeItem::CTreeItem() {}
 
 CTreeItem::CTreeItem(const char* name) : m_strName(name ? name : "") {}
@@ -13,7 +73,7 @@ CTreeItem::CTreeItem(const char* name) : m_strName(name ? name : "") {}
 // destructor of a thread collects the children of every item destroyed below
 // it and releases them in a loop, so the stack stays flat at any depth.
 namespace {
-thread_local std::vector<ITreeItem*>* t_pendingChildren = nullptr;
+thread_local CChildList* t_pendingChildren = nullptr;
 }
 
 CTreeItem::~CTreeItem() {
@@ -26,7 +86,7 @@ CTreeItem::~CTreeItem() {
             }
         }
     } else {
-        std::vector<ITreeItem*> pending;
+        CChildList pending;
         pending.swap(m_vxChildItems);
         t_pendingChildren = &pending;
         while (!pending.empty()) {
@@ -47,7 +107,7 @@ HRESULT CTreeItem::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT CTreeItem::SetName(const char* name) {
-    m_strName = name ? name : "";
+    m_strName.Set(name ? name : "");
     return S_OK;
 }
 
@@ -91,7 +151,7 @@ UINT CTreeItem::GetChildCount() { return (UINT)m_vxChildItems.size(); }
 HRESULT CTreeItem::RemoveChildItem(UINT index) {
     if (index >= m_vxChildItems.size()) return E_FAIL;
     ITreeItem* child = m_vxChildItems[index];
-    m_vxChildItems.erase(m_vxChildItems.begin() + index);
+    m_vxChildItems.erase(index);
     child->Release();
     return S_OK;
 }
@@ -106,7 +166,7 @@ HRESULT CTreeItem::RemoveChildItem(ITreeItem* child) {
 HRESULT CTreeItem::InsertChildItem(UINT index, ITreeItem* child) {
     if (index >= m_vxChildItems.size()) return AddChildItem(child);
     if (!child) return E_INVALIDARG;
-    m_vxChildItems.insert(m_vxChildItems.begin() + index, child);
+    m_vxChildItems.insert(index, child);
     child->AddRef();
     return S_OK;
 }

@@ -6,9 +6,77 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "OBTreeItem.h"
+
+// The children of a tree item: one pointer to a block that holds their
+// number, its room and the items, so a leaf (most items of a large
+// document) costs 8 bytes instead of a vector's 24. Growing throws
+// std::bad_alloc and leaves the list as it was.
+class CChildList {
+public:
+    CChildList() = default;
+    CChildList(const CChildList&) = delete;
+    CChildList& operator=(const CChildList&) = delete;
+    ~CChildList() { ::operator delete(m_block); }
+
+    size_t size() const { return m_block ? m_block->count : 0; }
+    bool empty() const { return size() == 0; }
+    ITreeItem* operator[](size_t at) const { return Items()[at]; }
+    ITreeItem* back() const { return Items()[size() - 1]; }
+    ITreeItem* const* begin() const { return m_block ? Items() : nullptr; }
+    ITreeItem* const* end() const { return m_block ? Items() + m_block->count : nullptr; }
+
+    // Exactly these items, with room for no more.
+    void assign(ITreeItem* const* items, size_t count);
+    void insert(size_t at, ITreeItem* item);
+    void push_back(ITreeItem* item) { insert(size(), item); }
+    void erase(size_t at);
+    void pop_back() { --m_block->count; }
+    void swap(CChildList& other) { std::swap(m_block, other.m_block); }
+    void clear();
+
+private:
+    struct Block {
+        uint32_t count;
+        uint32_t room;
+        // The items follow.
+    };
+    ITreeItem** Items() const { return reinterpret_cast<ITreeItem**>(m_block + 1); }
+    static Block* NewBlock(size_t room);
+
+    Block* m_block = nullptr;
+};
+
+// An item's name in 16 bytes: up to 15 bytes in place (element names
+// nearly always are), a longer one in a block of its own.
+class CItemName {
+public:
+    explicit CItemName(const char* name) { Set(name); }
+    CItemName(const CItemName&) = delete;
+    CItemName& operator=(const CItemName&) = delete;
+    ~CItemName() {
+        if (OnHeap()) delete[] Heap();
+    }
+
+    // Throws std::bad_alloc and keeps the old name; the name may be this one.
+    void Set(const char* name);
+    const char* c_str() const { return OnHeap() ? Heap() : m_bytes; }
+
+private:
+    // The last byte is a name's zero or nothing; on the heap it is not zero
+    // and the first bytes hold the pointer.
+    bool OnHeap() const { return m_bytes[kInPlace] != 0; }
+    char* Heap() const {
+        char* text;
+        std::memcpy(&text, m_bytes, sizeof text);
+        return text;
+    }
+
+    static const size_t kInPlace = 15;
+    char m_bytes[kInPlace + 1] = {};
+};
 
 class CTreeItem : public ITreeItem {
 public:
@@ -32,9 +100,9 @@ protected:
     virtual ~CTreeItem();
 
     LONG m_nRef = 0;
-    std::string m_strName;
+    CItemName m_strName{""};
     IUnknown* m_pContent = nullptr;
-    std::vector<ITreeItem*> m_vxChildItems;
+    CChildList m_vxChildItems;
 };
 
 class CNamedValues : public INamedValues {

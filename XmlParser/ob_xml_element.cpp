@@ -2,44 +2,27 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-
-namespace {
-
-#ifndef WELKARA
-const std::shared_ptr<const std::string>& EmptyPath() {
-    static const std::shared_ptr<const std::string> empty = std::make_shared<const std::string>();
-    return empty;
-}
-#endif
-
-}  // namespace
+#include <string>
 
 CXmlElement::CXmlElement() : m_props(new CNamedValues) {
-#ifndef WELKARA
-    m_pszBasePath = EmptyPath();
-#endif
     m_props->AddRef();
     SetContent(m_props);
 }
 
 CXmlElement::CXmlElement(const char* name) : CTreeItem(name), m_props(new CNamedValues) {
-#ifndef WELKARA
-    m_pszBasePath = EmptyPath();
-#endif
     m_props->AddRef();
     SetContent(m_props);
 }
 
 #ifndef WELKARA
 CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
-                         std::shared_ptr<const std::string> basePath)
-    : CTreeItem(name), m_props(attributes), m_pszBasePath(basePath ? std::move(basePath) : EmptyPath()) {
+                         const CSharedPath& basePath)
+    : CTreeItem(name), m_props(attributes), m_pszBasePath(basePath) {
 #else
 CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount)
     : CTreeItem(name), m_props(attributes) {
 #endif
-    m_vxChildItems.assign(children, children + childCount);  // the last step that can throw
+    m_vxChildItems.assign(children, childCount);  // the last step that can throw
     m_props->AddRef();
     SetContent(m_props);
 }
@@ -190,23 +173,23 @@ void CXmlElement::PassBasePath(IXmlElement* child, ITreeItem* item) {
     if (CXmlElement* own = OwnElement(item))
         own->ShareBasePath(m_pszBasePath);
     else
-        child->SetBasePath(m_pszBasePath->c_str(), TRUE);
+        child->SetBasePath(m_pszBasePath.c_str(), TRUE);
 }
 
 HRESULT CXmlElement::GetBasePath(const char** path) {
     if (!path) return E_INVALIDARG;
-    *path = m_pszBasePath->c_str();
+    *path = m_pszBasePath.c_str();
     return S_OK;
 }
 
 HRESULT CXmlElement::SetBasePath(const char* path, BOOL) {
     // Text from outside is always copied: its owner may free it, and the
     // copy is then shared by the whole subtree.
-    ShareBasePath(std::make_shared<const std::string>(path ? path : ""));
+    ShareBasePath(CSharedPath(path));
     return S_OK;
 }
 
-void CXmlElement::ShareBasePath(const std::shared_ptr<const std::string>& path) {
+void CXmlElement::ShareBasePath(const CSharedPath& path) {
     m_pszBasePath = path;
     for (ITreeItem* item : m_vxChildItems) {
         if (CXmlElement* own = OwnElement(item)) {
@@ -214,7 +197,7 @@ void CXmlElement::ShareBasePath(const std::shared_ptr<const std::string>& path) 
             continue;
         }
         CComPtr<IXmlElement> element;
-        if (SUCCEEDED(item->QueryInterface(IID_IXmlElement, (void**)&element))) element->SetBasePath(path->c_str(), TRUE);
+        if (SUCCEEDED(item->QueryInterface(IID_IXmlElement, (void**)&element))) element->SetBasePath(path.c_str(), TRUE);
     }
 }
 #endif

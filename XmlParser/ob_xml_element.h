@@ -1,10 +1,8 @@
 // XML element: a tree item whose content holds the attributes.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "OBXmlElement.h"
+#include "ob_shared_path.h"
 #include "ob_tree_item.h"
 
 class CXmlElement : public CTreeItem, public IXmlElement {
@@ -15,9 +13,8 @@ public:
     // CNamedValues::Create that it takes a reference to) and its children,
     // whose references it takes over. Nothing is taken when it throws.
 #ifndef WELKARA
-    // A null base path is the empty one; the document's is shared.
     CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
-                std::shared_ptr<const std::string> basePath);
+                const CSharedPath& basePath);
 #else
     CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount);
 #endif
@@ -53,15 +50,13 @@ protected:
 
 #ifndef WELKARA
     // Points this element and its subtree at the text, which they then share.
-    void ShareBasePath(const std::shared_ptr<const std::string>& path);
+    void ShareBasePath(const CSharedPath& path);
     // Gives a child being added this element's base path.
     void PassBasePath(IXmlElement* child, ITreeItem* item);
 #endif
 
     CNamedValues* m_props;
 #ifndef WELKARA
-    // The text is owned by every element that uses it, so a subtree taken
-    // out of its document keeps a valid path.
-    std::shared_ptr<const std::string> m_pszBasePath;
+    CSharedPath m_pszBasePath;
 #endif
 };

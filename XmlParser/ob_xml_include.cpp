@@ -82,7 +82,7 @@ bool ReadFile(const char* path, ITreeItem** root, IncludeChain& chain) {
     CComPtr<ITreeItem> tree;
     // Every element of the file shares its path as the base path.
     CReadXmlFormat::SFileRead read;
-    read.basePath = std::make_shared<const std::string>(path);
+    read.basePath = CSharedPath(path);
     BOOL built = CReadXmlFormat::Read(file, read, &tree);
     std::fclose(file);
     if (!built || !tree) return false;

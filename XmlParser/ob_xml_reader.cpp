@@ -104,7 +104,7 @@ void CReadXmlFormat::OnEnd() {
     try {
 #ifndef WELKARA
         element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size(),
-                                  m_file ? m_file->basePath : nullptr);
+                                  m_file ? m_file->basePath : CSharedPath());
 #else
         element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size());
 #endif

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "OBTreeItem.h"
+#include "ob_shared_path.h"
 #include "ob_tree_item.h"
 
 class CXmlElement;
@@ -36,7 +36,7 @@ public:
     // every element its base path and finding the Include elements need no
     // walks of their own.
     struct SFileRead {
-        std::shared_ptr<const std::string> basePath;
+        CSharedPath basePath;
         // In document order; the pointers hold no references and stay valid
         // while the element is in the tree.
         std::vector<SIncludeSite> includes;

@@ -107,6 +107,44 @@ TEST(TreeItem, ChildrenInsertAppendAndRemove) {
     EXPECT_EQ(E_INVALIDARG, root->AddChildItem(nullptr));
 }
 
+TEST(TreeItem, ChildListsGrowAndKeepTheirOrder) {
+    CComPtr<ITreeItem> root = new CTreeItem("root");
+    std::vector<CComPtr<ITreeItem>> held;
+    std::vector<std::string> expected;
+    // Inserts at the front, the middle and the end, well past the first room.
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "c" + std::to_string(i);
+        held.push_back(new CTreeItem(name.c_str()));
+        size_t at = i % 3 == 0 ? 0 : i % 3 == 1 ? expected.size() / 2 : expected.size();
+        ASSERT_EQ(S_OK, root->InsertChildItem((UINT)at, held.back()));
+        expected.insert(expected.begin() + (long)at, name);
+    }
+    EXPECT_EQ(expected, ChildNames(root));
+    for (UINT at : {39u, 0u, 17u}) {
+        ASSERT_EQ(S_OK, root->RemoveChildItem(at));
+        expected.erase(expected.begin() + at);
+    }
+    EXPECT_EQ(expected, ChildNames(root));
+}
+
+TEST(TreeItem, NamesOfEveryLengthAreKept) {
+    const std::string names[] = {"", "a", std::string(14, 'b'), std::string(15, 'c'), std::string(16, 'd'),
+                                 std::string(300, 'e')};
+    for (const std::string& first : names) {
+        CComPtr<ITreeItem> item = new CTreeItem(first.c_str());
+        EXPECT_EQ(first, NameOf(item));
+        for (const std::string& next : names) {
+            ASSERT_EQ(S_OK, item->SetName(next.c_str()));
+            EXPECT_EQ(next, NameOf(item));
+            // Its own name set again, from where it is kept.
+            const char* own = nullptr;
+            ASSERT_EQ(S_OK, item->GetName(&own));
+            ASSERT_EQ(S_OK, item->SetName(own));
+            EXPECT_EQ(next, NameOf(item));
+        }
+    }
+}
+
 TEST(TreeItem, ReferencesHeldOnChildrenAndContent) {
     bool childGone = false;
     bool contentGone = false;
