@@ -4,8 +4,12 @@ find_package(X11 REQUIRED)
 
 add_library(nplumera_objs OBJECT
   host/file_href.cpp
+  host/flash_npn.cpp
+  host/flash_npp.cpp
+  host/flash_player_singleton.cpp
   host/global_nso.cpp
   host/global_resource_provider.cpp
+  host/hosted_player_name.cpp
   host/lumera_icon_table.cpp
   host/lumera_js_gallery_methods.cpp
   host/lumera_js_object.cpp
@@ -31,7 +35,8 @@ add_library(nplumera_objs OBJECT
   host/npp_plugin.cpp
   host/searching_text_layout.cpp)
 target_include_directories(nplumera_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/host)
-target_link_libraries(nplumera_objs PUBLIC gallery npapi lumera_menus X11::X11 Threads::Threads)
+target_link_libraries(nplumera_objs PUBLIC gallery npapi lumera_menus X11::X11 Threads::Threads
+  ${CMAKE_DL_LIBS})
 # Only the entry points, the class record and the counters leave the library.
 set_target_properties(nplumera_objs PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -40,7 +45,8 @@ add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECT
 target_link_libraries(nplumera_host PUBLIC nplumera_objs lumera_menus)
 
 add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>)
-target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf X11::X11 Threads::Threads)
+target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf X11::X11 Threads::Threads
+  ${CMAKE_DL_LIBS})
 set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)
 if(NOT TAMBORO_SANITIZE)
   target_link_options(nplumera PRIVATE -Wl,--no-undefined)

@@ -51,6 +51,7 @@ const PageEntry kPageMethods[] = {
     {"setTooltipMsg", &LumeraJSObject::js_setTooltipMsg},
     {"setTransationState", &LumeraJSObject::js_setTransationState},
     {"switchSearchMenu", &LumeraJSObject::js_switchSearchMenu},
+    {"setFilename", &LumeraJSObject::js_setFilename},
 };
 
 }  // namespace
@@ -213,6 +214,14 @@ bool LumeraJSObject::js_setLumeraMode(const NPVariant* args, uint32_t count, NPV
   return m_controller->pushOglMsg(0, LumeraOGL::kMediaSource,
                                   reinterpret_cast<void*>(static_cast<uintptr_t>(m_mode)),
                                   m_serveNumber, static_cast<uint32_t>(third), this);
+}
+
+bool LumeraJSObject::js_setFilename(const NPVariant* args, uint32_t count, NPVariant*) {
+  if (count != 1 || !NPVARIANT_IS_STRING(args[0]) || !m_controller) return false;
+  const NPString& name = NPVARIANT_TO_STRING(args[0]);
+  m_controller->js_setFilename(
+      std::string(name.UTF8Characters ? name.UTF8Characters : "", name.UTF8Length));
+  return true;
 }
 
 }  // namespace Npapi

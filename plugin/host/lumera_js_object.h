@@ -103,6 +103,7 @@ class LumeraJSObject : public NpJSObject {
   bool js_unRegFunc(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_setMouseDown(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_setLumeraMode(const NPVariant* args, uint32_t count, NPVariant* result);
+  bool js_setFilename(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_init(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_setSceneStyle(const NPVariant* args, uint32_t count, NPVariant* result);
   bool js_setWallHeight(const NPVariant* args, uint32_t count, NPVariant* result);

@@ -17,7 +17,16 @@ struct LumeraMsg {
             uint32_t second, void* object)
       : m_source(source), m_queueId(queueId), m_kind(kind), m_param(param), m_first(first),
         m_second(second), m_object(object) {}
+  // A message that owns a copy of `text`, its parameter.
+  LumeraMsg(uint32_t source, uint32_t queueId, uint32_t kind, const std::string& text,
+            uint32_t first, uint32_t second)
+      : LumeraMsg(source, queueId, kind, nullptr, first, second, nullptr) {
+    m_text = text;
+    m_param = &m_text[0];
+  }
   ~LumeraMsg() {}
+  LumeraMsg(const LumeraMsg&) = delete;
+  LumeraMsg& operator=(const LumeraMsg&) = delete;
 
   uint32_t m_source;
   uint32_t m_queueId;
@@ -25,7 +34,9 @@ struct LumeraMsg {
   void* m_param;
   uint32_t m_first;
   uint32_t m_second;
-  void* m_object;  // never owned, like m_param
+  void* m_object;  // never owned, like m_param unless it points at m_text
+  std::string m_text;
+  uint32_t m_passes = 0;  // how often a retried message was handled
 };
 
 class LumeraMsgHub {

@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "flash_npp.h"
+#include "flash_player_singleton.h"
 #include "folder/FileDirectoryMediaSource.h"
 #include "global_nso.h"
 #include "global_resource_provider.h"
+#include "hosted_player_name.h"
 #include "lumera_js_object.h"
 #include "lumera_msg_hub.h"
 #include "lumera_page_events.h"
@@ -27,6 +31,12 @@ const useconds_t kPollMicros = 100000;
 const size_t kControlStack = 0x80000;
 
 pthread_mutex_t g_locationLock = PTHREAD_MUTEX_INITIALIZER;
+
+// The player library found for a controller, loaded on the browser thread.
+struct HostedPlayerLoad {
+  LumeraOGL* controller;
+  std::string path;
+};
 
 // The path of one maps line: what follows the five leading fields, blanks
 // inside the path kept.
@@ -115,12 +125,22 @@ void LumeraOGL::shutdown() {
     pthread_join(m_controlThread, nullptr);
     m_controlThreadStarted = false;
   }
+  // The hosted instances playing here go before the registry they file in.
+  FlashNPP::closeAllOf(m_browser);
   releaseGallery();
+  if (m_holdsPlayer) {
+    m_holdsPlayer = false;
+    FlashPlayer_Singleton::Destroy();
+  }
 }
 
 std::string LumeraOGL::getPluginLocation(int pid, const char* name) {
   if (!name || !*name) return std::string();
-  pthread_mutex_lock(&g_locationLock);
+  return pluginLocationInMaps(readMaps(pid), name);
+}
+
+std::string LumeraOGL::readMaps(int pid) {
+  MutexLock lock(&g_locationLock);
   char path[255];
   std::snprintf(path, sizeof path, "/proc/%d/maps", pid);
   std::string maps;
@@ -131,9 +151,7 @@ std::string LumeraOGL::getPluginLocation(int pid, const char* name) {
     while ((n = read(fd, chunk, sizeof chunk)) > 0) maps.append(chunk, static_cast<size_t>(n));
     close(fd);
   }
-  pthread_mutex_unlock(&g_locationLock);
-
-  return pluginLocationInMaps(maps, name);
+  return maps;
 }
 
 std::string LumeraOGL::pluginLocationInMaps(const std::string& maps, const std::string& name) {
@@ -184,6 +202,9 @@ void LumeraOGL::handle(LumeraMsg* msg) {
         return;
       }
       break;
+    case kHostedPlayer:
+      if (handleHostedPlayer(msg)) return;
+      break;
     case kReady: {
       LumeraJSObject* page = m_page;
       if (page) page->Async_LumeraCB_onReady(new CAsync_LumeraCB_onReady(page));
@@ -193,6 +214,56 @@ void LumeraOGL::handle(LumeraMsg* msg) {
       break;
   }
   delete msg;
+}
+
+bool LumeraOGL::handleHostedPlayer(LumeraMsg* msg) {
+  std::string path;
+  const HostedPlayerLookup found =
+      findHostedPlayer(msg->m_text, readMaps(static_cast<int>(msg->m_first)),
+                       readMaps(static_cast<int>(msg->m_second)),
+                       std::getenv("NPLUMERA_HOSTED_PLAYERS"), &path);
+  switch (found) {
+    case HostedPlayerLookup::kRefused:
+      std::fprintf(stderr, "nplumera: player library \"%s\" refused\n", msg->m_text.c_str());
+      return false;
+    case HostedPlayerLookup::kNotMapped:
+      if (++msg->m_passes < kHostedPlayerPasses) {
+        m_hub->PushMsg(m_queueId, msg);
+        return true;
+      }
+      std::fprintf(stderr, "nplumera: player library \"%s\" is not loaded\n", msg->m_text.c_str());
+      return false;
+    case HostedPlayerLookup::kFound:
+      m_hostedPlayerPath = path;
+      if (m_browser) {
+        m_browser->PostRecord(&LumeraOGL::loadHostedPlayer, &LumeraOGL::dropHostedPlayerLoad,
+                              new HostedPlayerLoad{this, path});
+      }
+      return false;
+  }
+  return false;
+}
+
+void LumeraOGL::loadHostedPlayer(void* data) {
+  HostedPlayerLoad* load = static_cast<HostedPlayerLoad*>(data);
+  LumeraOGL* self = load->controller;
+  // However often the page names a player, the controller holds it once.
+  if (!self->m_holdsPlayer && self->m_browser) {
+    self->m_holdsPlayer = FlashPlayer_Singleton::GetorCreate(&self->m_browser->browserFuncs(),
+                                                             self->m_browser->instance(),
+                                                             load->path.c_str()) != nullptr;
+  }
+  delete load;
+}
+
+void LumeraOGL::dropHostedPlayerLoad(void* data) { delete static_cast<HostedPlayerLoad*>(data); }
+
+void LumeraOGL::js_setFilename(const std::string& name) {
+  m_hostedPlayerFileName = name;
+  if (!m_hub || !m_browser || name.empty()) return;
+  m_hub->PushMsg(m_queueId, new LumeraMsg(0, m_queueId, kHostedPlayer, name,
+                                          static_cast<uint32_t>(getpid()),
+                                          static_cast<uint32_t>(getppid())));
 }
 
 void LumeraOGL::callbackToJS(void* data) {

@@ -91,6 +91,8 @@ class LumeraOGL {
 
   // The folder, with its "/", of the first mapping whose file is `name`.
   static std::string getPluginLocation(int pid, const char* name);
+  // The process's maps file; empty when it cannot be read.
+  static std::string readMaps(int pid);
   static std::string pluginLocationInMaps(const std::string& maps, const std::string& name);
   static void* JSFunc(void* self);
   static void callbackToJS(void* msg);
@@ -114,6 +116,8 @@ class LumeraOGL {
   LumeraWebData* js_setOGLMediaSource(uint32_t mode, LumeraJSObject* page);
   void setInputFocus();
   void setPrivateData(LumeraJSObject* page);
+  // Names the hosted player library; the control thread looks it up.
+  void js_setFilename(const std::string& name);
 
   typedef std::map<std::string, std::string> StringMap;
 
@@ -157,6 +161,9 @@ class LumeraOGL {
   unsigned long galleryWindow() const { return m_galleryWindow; }
   unsigned long focusWindow() const { return m_focusWindow; }
   bool running() const { return m_running; }
+  bool holdsPlayer() const { return m_holdsPlayer; }
+  // Passes a name not yet loaded is looked for: 5 s.
+  static const uint32_t kHostedPlayerPasses = 50;
 
   NP_EXPORT static std::atomic<int32_t> LumeraOGLCount;
 
@@ -171,6 +178,11 @@ class LumeraOGL {
   LumeraWebImageSource* newWebSource(const std::string& address, uint32_t serveNumber);
   // The page's source and models, before the registry their requests use.
   void releasePageSetup();
+  // Control thread: answers whether the message was queued again.
+  bool handleHostedPlayer(LumeraMsg* msg);
+  // Browser thread, posted by the control thread.
+  static void loadHostedPlayer(void* load);
+  static void dropHostedPlayerLoad(void* load);
 
   LumeraMsgHub* m_hub = nullptr;
   GlobalNSO* m_registry = nullptr;
@@ -213,6 +225,10 @@ class LumeraOGL {
   orbilan::gallery::SearchMenuLayout* m_searchMenu = nullptr;
   StringMap m_messages;
   UriEnDecode m_uri;
+  std::string m_hostedPlayerFileName;  // browser thread
+  std::string m_hostedPlayerPath;      // control thread
+  // The one player reference the controller holds; browser thread.
+  bool m_holdsPlayer = false;
 };
 
 }  // namespace Npapi

@@ -1,8 +1,10 @@
-// The stream callbacks of the plug-in's own requests: each stream carries
-// its request record as notify data. A finished feed runs in the page.
+// The stream callbacks of the plug-in's requests: each stream carries its
+// request record as notify data. A finished feed runs in the page; the
+// hosted player's requests go on to it.
 #include <cstdio>
 #include <vector>
 
+#include "flash_npp.h"
 #include "lumera_js_object.h"
 #include "lumera_ogl.h"
 #include "lumera_pi.h"
@@ -23,13 +25,16 @@ LumeraStreamOperator* recordOf(NPStream* stream) {
 
 }  // namespace
 
-NPError LumeraPI::NewStream(NPMIMEType, NPStream* stream, NPBool seekable, uint16_t* stype) {
+NPError LumeraPI::NewStream(NPMIMEType type, NPStream* stream, NPBool seekable, uint16_t* stype) {
   LumeraStreamOperator* record = recordOf(stream);
   if (!record || !stype) return NPERR_INVALID_INSTANCE_ERROR;
   record->setStream(stream);
   record->setOpen(true);
   record->setLength(stream->end);
   if (stream->url) record->setUrl(stream->url);
+  if (record->m_kind == LUMERA_DATA_HOSTED_PLAYER) {
+    return FlashNPP::NPP_NewStream(record, type, stream, seekable, stype);
+  }
   if (stream->headers) record->setHeaders(stream->headers);
   const bool seekWanted = record->isSeekable();
   record->setSeekable(seekable != 0);
@@ -48,12 +53,18 @@ NPError LumeraPI::NewStream(NPMIMEType, NPStream* stream, NPBool seekable, uint1
 
 int32_t LumeraPI::WriteReady(NPStream* stream) {
   LumeraStreamOperator* record = recordOf(stream);
-  return record ? record->getWriteReadyValue() : -1;
+  if (!record) return -1;
+  if (record->m_kind == LUMERA_DATA_HOSTED_PLAYER) return FlashNPP::NPP_WriteReady(record, stream);
+  return record->getWriteReadyValue();
 }
 
 int32_t LumeraPI::Write(NPStream* stream, int32_t offset, int32_t len, void* buffer) {
   LumeraStreamOperator* record = recordOf(stream);
-  return record ? record->writeStream(stream, offset, len, buffer) : -1;
+  if (!record) return -1;
+  if (record->m_kind == LUMERA_DATA_HOSTED_PLAYER) {
+    return FlashNPP::NPP_Write(record, stream, offset, len, buffer);
+  }
+  return record->writeStream(stream, offset, len, buffer);
 }
 
 void LumeraPI::StreamAsFile(NPStream* stream, const char* fname) {
@@ -66,11 +77,21 @@ void LumeraPI::StreamAsFile(NPStream* stream, const char* fname) {
 }
 
 // Completion comes with URLNotify alone.
-NPError LumeraPI::DestroyStream(NPStream*, NPReason) { return NPERR_NO_ERROR; }
+NPError LumeraPI::DestroyStream(NPStream* stream, NPReason reason) {
+  LumeraStreamOperator* record = recordOf(stream);
+  if (record && record->m_kind == LUMERA_DATA_HOSTED_PLAYER && record->getStream()) {
+    return FlashNPP::NPP_DestroyStream(record, stream, reason);
+  }
+  return NPERR_NO_ERROR;
+}
 
-void LumeraPI::URLNotify(const char*, NPReason reason, void* notifyData) {
+void LumeraPI::URLNotify(const char* url, NPReason reason, void* notifyData) {
   if (!notifyData) return;
   LumeraStreamOperator* record = static_cast<LumeraStreamOperator*>(notifyData);
+  if (record->m_kind == LUMERA_DATA_HOSTED_PLAYER) {
+    FlashNPP::NPP_URLNotify(record, url, reason);
+    return;
+  }
   record->signalCompleted(reason == NPRES_DONE);
   // A feed runs only once the whole file has arrived; a cut or failed one,
   // or whatever a failed request's name could point at, never runs.

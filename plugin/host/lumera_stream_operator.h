@@ -21,6 +21,8 @@ class MediaInformation;
 namespace Orbilan {
 namespace Npapi {
 
+class FlashNPP;
+
 enum _eLUMERA_DATA_MIMETYPE : uint32_t {
   LUMERA_DATA_HOSTED_PLAYER = 0,
   LUMERA_DATA_PICTURE = 1,
@@ -77,6 +79,12 @@ class LumeraStreamOperator {
   // Deletes the record held so far; takes `information`.
   void setMediaInformation(orbilan::gallery::MediaInformation* information);
   orbilan::gallery::MediaInformation* mediaInformation() const { return m_information; }
+  // The hosted player instance that plays or asked for this request, and
+  // the notify data that instance chose for it.
+  void setClientInstance(FlashNPP* instance) { m_clientInstance = instance; }
+  FlashNPP* getClientInstance() const { return m_clientInstance; }
+  void setClientNotifyData(void* notifyData) { m_clientNotifyData = notifyData; }
+  void* getClientNotifyData() const { return m_clientNotifyData; }
 
   NP_EXPORT static std::atomic<int32_t> LumeraStreamOperatorCount;
 
@@ -103,6 +111,9 @@ class LumeraStreamOperator {
   std::atomic<bool> m_requestIssued{false};
   std::string m_title;
   orbilan::gallery::MediaInformation* m_information = nullptr;
+  // Set on the browser thread, read by the gallery's event handling too.
+  std::atomic<FlashNPP*> m_clientInstance{nullptr};
+  void* m_clientNotifyData = nullptr;
 };
 
 }  // namespace Npapi

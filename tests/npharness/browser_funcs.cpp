@@ -19,8 +19,16 @@ std::string idText(NPIdentifier id) {
   return ident(id)->isString ? "\"" + ident(id)->name + "\"" : std::to_string(ident(id)->number);
 }
 
+// The instance's own record for an NPP the plug-in passes: a plug-in may
+// act for an instance with a record of its own carrying the instance's
+// ndata, and the browser answers on the instance's record, as browsers do.
+NPP ownRecord(NPP npp) {
+  Instance* instance = H().instanceOf(npp);
+  return instance ? &instance->npp : npp;
+}
+
 NPError b_geturl(NPP npp, const char* url, const char* target) {
-  NPError error = H().streams().request(npp, url, target, false, nullptr, nullptr);
+  NPError error = H().streams().request(ownRecord(npp), url, target, false, nullptr, nullptr);
   H().log("NPN_GetURL(%s, %s) -> %d", url ? url : "(null)", target ? target : "(null)", error);
   return error;
 }
@@ -47,7 +55,7 @@ NPError post(NPP npp, const char* url, const char* target, uint32_t len, const c
              NPBool file, bool notify, void* notifyData) {
   std::string body;
   if (!postBody(buf, len, file, &body)) return NPERR_FILE_NOT_FOUND;
-  return H().streams().request(npp, url, target, notify, notifyData, &body);
+  return H().streams().request(ownRecord(npp), url, target, notify, notifyData, &body);
 }
 
 NPError b_posturl(NPP npp, const char* url, const char* target, uint32_t len, const char* buf,
@@ -73,7 +81,7 @@ int32_t b_write(NPP, NPStream*, int32_t, void*) {
 }
 
 NPError b_destroystream(NPP npp, NPStream* stream, NPReason reason) {
-  NPError error = H().streams().cut(npp, stream, reason);
+  NPError error = H().streams().cut(ownRecord(npp), stream, reason);
   H().log("NPN_DestroyStream(%d) -> %d", reason, error);
   return error;
 }
@@ -114,7 +122,7 @@ void* b_getjavapeer(NPP) {
 }
 
 NPError b_geturlnotify(NPP npp, const char* url, const char* target, void* notifyData) {
-  NPError error = H().streams().request(npp, url, target, true, notifyData, nullptr);
+  NPError error = H().streams().request(ownRecord(npp), url, target, true, notifyData, nullptr);
   H().log("NPN_GetURLNotify(%s, %s) -> %d", url ? url : "(null)", target ? target : "(null)", error);
   return error;
 }

@@ -1,9 +1,13 @@
 // npharness: loads one plug-in, creates an instance in an X window, runs a
 // page script against its scriptable object and reports what happened.
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +24,15 @@ const char kUsage[] =
     "usage: npharness --plugin PATH [--mime TYPE] [--page FILE.js] [--url URL] [--arg N=V]...\n"
     "                 [--size WxH] [--offset X,Y] [--no-window] [--info] [--call METHOD [ARG]...]\n"
     "                 [--table-size N] [--table-version N] [--log FILE] [--shot FILE.png] [--timeout S]\n"
-    "                 [--serve PREFIX=DIR]... [--seekable]\n";
+    "                 [--serve PREFIX=DIR]... [--seekable] [--preload LIB]... [--fork]\n";
 
 struct Options {
   std::string plugin, mime, page, url, log, shot;
   std::vector<std::pair<std::string, std::string>> args;
   std::vector<std::pair<std::string, std::string>> served;
+  std::vector<std::string> preload;
   bool seekable = false;
+  bool fork = false;
   npharness::WindowGeometry geometry;
   bool window = true;
   bool info = false;
@@ -74,6 +80,11 @@ bool parse(int argc, char** argv, Options* o) {
       size_t eq = v.find('=');
       if (eq == std::string::npos || eq == 0) return false;
       o->served.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--preload") {
+      if (!value(&v)) return false;
+      o->preload.push_back(v);
+    } else if (a == "--fork") {
+      o->fork = true;
     } else if (a == "--seekable") {
       o->seekable = true;
     } else if (a == "--no-window") {
@@ -127,6 +138,50 @@ void pushCallArg(duk_context* ctx, const std::string& text) {
   }
 }
 
+// Opens the libraries a browser would already hold, as it holds other
+// plug-ins; they stay loaded until the process ends.
+bool preload(const std::vector<std::string>& libraries) {
+  for (const auto& library : libraries) {
+    if (!dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      std::fprintf(stderr, "npharness: cannot preload %s: %s\n", library.c_str(), dlerror());
+      return false;
+    }
+  }
+  return true;
+}
+
+// --fork: the instance runs in a child, as in browsers that keep plug-ins
+// out of their own process, while the parent alone holds the preloaded
+// libraries. The child starts once the parent has them. Answers -1 in the
+// child, else the parent's exit status.
+int forkInstanceProcess(const std::vector<std::string>& libraries) {
+  int ready[2];
+  if (pipe(ready) != 0) return 2;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    close(ready[1]);
+    char byte = 0;
+    ssize_t got = read(ready[0], &byte, 1);
+    close(ready[0]);
+    if (got != 1 || byte != 1) _exit(2);
+    return -1;
+  }
+  close(ready[0]);
+  const char byte = preload(libraries) ? 1 : 0;
+  // A byte that does not arrive ends the child at end of file.
+  const bool sent = write(ready[1], &byte, 1) == 1;
+  close(ready[1]);
+  if (!sent) std::fputs("npharness: cannot start the instance process\n", stderr);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 2;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +192,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (o.fork) {
+    int status = forkInstanceProcess(o.preload);
+    if (status >= 0) return status;
+  } else if (!preload(o.preload)) {
+    return 2;
+  }
   FILE* logFile = o.log.empty() ? stderr : std::fopen(o.log.c_str(), "w");
   if (!logFile) {
     std::fprintf(stderr, "npharness: cannot write %s\n", o.log.c_str());

@@ -1,0 +1,427 @@
+// The hosted player with the real stand-in player library: loading by the
+// page's "setFilename", the name check, the start, painting into a lent X
+// pixmap, the streams, the close and the cut, under an X server.
+// Before Xlib, whose None macro breaks gtest's headers.
+#include "front_fixture.h"
+
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fault_server.h"
+#include "flash_npp.h"
+#include "flash_player_request.h"
+#include "flash_player_singleton.h"
+#include "global_nso.h"
+#include "hosted_player_name.h"
+#include "interfaces/MediaDrawableObject.h"
+#include "lumera_ogl.h"
+#include "lumera_stream_operator.h"
+#include "temp_dir_support.h"
+
+using namespace Orbilan::Npapi;
+
+namespace {
+
+const char kStandin[] = "libnpstandin.so";
+const char kStandinNoInit[] = "libnpstandin_noinit.so";
+const double kWait = 60;
+
+// The wall's side: lends one pixmap of the item's tile and keeps what the
+// player did with it.
+class PixmapWall : public orbilan::gallery::MediaDrawableObject {
+ public:
+  PixmapWall(Display* display, unsigned itemId) : m_display(display), m_itemId(itemId) {}
+  ~PixmapWall() override {
+    if (m_pixmap) XFreePixmap(m_display, m_pixmap);
+  }
+  void* getDrawable(unsigned id, int width, int height) override {
+    if (id != m_itemId) return nullptr;
+    if (!m_pixmap) {
+      const int screen = DefaultScreen(m_display);
+      m_pixmap = XCreatePixmap(m_display, RootWindow(m_display, screen), width, height,
+                               DefaultDepth(m_display, screen));
+      GC gc = XCreateGC(m_display, m_pixmap, 0, nullptr);
+      XSetForeground(m_display, gc, 0);
+      XFillRectangle(m_display, m_pixmap, gc, 0, 0, width, height);
+      XFreeGC(m_display, gc);
+      XSync(m_display, False);
+    }
+    ++lent;
+    return reinterpret_cast<void*>(m_pixmap);
+  }
+  void returnDrawable(unsigned, void*) override { ++returned; }
+  void startPlay(unsigned id) override { started.push_back(id); }
+  void stopPlay(unsigned id) override { stopped.push_back(id); }
+  int getPreferWidth(int) override { return 160; }
+  int getPreferHeight(int) override { return 120; }
+
+  unsigned long pixel(int x, int y) {
+    XImage* image = XGetImage(m_display, m_pixmap, x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long value = image ? XGetPixel(image, 0, 0) & 0xffffff : ~0ul;
+    if (image) XDestroyImage(image);
+    return value;
+  }
+
+  int lent = 0;
+  int returned = 0;
+  std::vector<unsigned> started, stopped;
+
+ private:
+  Display* m_display;
+  unsigned m_itemId;
+  Pixmap m_pixmap = 0;
+};
+
+// Records the libraries the player opens, and opens them.
+std::vector<std::string> g_opened;
+void* recordingOpen(const char* path, int flags) {
+  g_opened.push_back(path ? path : "(null)");
+  return dlopen(path, flags);
+}
+
+}  // namespace
+
+class HostedPlayer : public FrontDoor {
+ protected:
+  void SetUp() override {
+    FrontDoor::SetUp();
+    setenv("NPSTANDIN_LOG", logPath.c_str(), 1);
+    unsetenv("NPSTANDIN_MODE");
+    unsetenv("NPLUMERA_HOSTED_PLAYERS");
+    g_opened.clear();
+    FlashPlayer_Singleton::setLibraryLoader({recordingOpen, dlsym, dlclose});
+    ASSERT_GT(server.port(), 0);
+    wallDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(wallDisplay, nullptr);
+    ASSERT_NE(openPage(), nullptr);
+    ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
+    // The gallery draws on a connection of its own; so does the stand-in.
+    browser()->m_galleryDisplay = wallDisplay;
+  }
+
+  void TearDown() override {
+    FrontDoor::TearDown();
+    EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 0u);
+    EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+    FlashPlayer_Singleton::useDefaultLibraryLoader();
+    for (void* library : preloaded) dlclose(library);
+    if (wallDisplay) XCloseDisplay(wallDisplay);
+  }
+
+  // What a browser holding the library would have mapped already.
+  void preload(const char* path) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    preloaded.push_back(library);
+  }
+
+  // Calls "setFilename" for each name; answers once the control thread
+  // has handled them all (the mode switch queued behind them comes back).
+  void nameAndSettle(const std::vector<std::string>& names) {
+    run("var settled = false;"
+        "plugin.attachEvent('onNotifyEvent', function () { settled = true; });");
+    for (const std::string& name : names) run("plugin.setFilename('" + name + "');");
+    run("settled = false; plugin.setLumeraMode(" + std::to_string(++switches) + ", 1, 0);");
+    ASSERT_TRUE(harness.runUntil([this] { return value("settled") == "true"; }, kWait));
+    harness.drainAsync();
+  }
+
+  std::vector<std::string> standinLog() {
+    std::ifstream in(logPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  int logCount(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : standinLog()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  std::string logLine(const std::string& text) {
+    for (const std::string& line : standinLog()) {
+      if (line.find(text) != std::string::npos) return line;
+    }
+    return std::string();
+  }
+  bool waitForLog(const std::string& text, int times = 1) {
+    return harness.runUntil([&] { return logCount(text) >= times; }, kWait);
+  }
+
+  // The item's own request, filed as the web data files it.
+  LumeraStreamOperator* itemRequest(const std::string& url) {
+    GlobalNSO* registry = pi()->controller()->registry();
+    return registry->requestNewNSO(registry->requestNewKey(), url.c_str(), kItem, false, false,
+                                   false, 0, LUMERA_DATA_HOSTED_PLAYER);
+  }
+
+  void start(NpnBrowser* in, LumeraStreamOperator* item, PixmapWall* wall) {
+    auto* request = new FlashPlayerRequest{in, item, nullptr, wall,
+                                           pi()->controller()->registry(), 160, 120};
+    ASSERT_TRUE(in->PostRecord(&FlashPlayer_Singleton::Async_StartThread,
+                               &FlashPlayer_Singleton::dropRequest, request));
+  }
+  void close(LumeraStreamOperator* item) {
+    auto* request = new FlashPlayerRequest{nullptr, item, nullptr, nullptr, nullptr, 0, 0};
+    ASSERT_TRUE(browser()->PostRecord(&FlashPlayer_Singleton::Async_CloseThread,
+                                      &FlashPlayer_Singleton::dropRequest, request));
+  }
+
+  static const unsigned kItem = 7;
+  test_support::TempDir dir;
+  const std::string logPath = dir / "standin.log";
+  FaultServer server;
+  Display* wallDisplay = nullptr;
+  std::vector<void*> preloaded;
+  int switches = 0;
+};
+
+// Only a plain ".so" name that a mapped library carries, and one the
+// allowed list names when there is one.
+TEST(HostedPlayerName, OnlyALoadedLibraryByItsPlainNameIsFound) {
+  const std::string maps =
+      "7f00-7f10 r-xp 00000000 08:01 42   /opt/players/libnpstandin.so\n"
+      "7f20-7f30 r-xp 00000000 08:01 43   /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+      "7f40-7f50 r-xp 00000000 08:01 44   /opt/other/xlibplay.so\n";
+  struct Case {
+    const char* name;
+    const char* own;
+    const char* parent;
+    const char* allowed;
+    HostedPlayerLookup expected;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"libnpstandin.so", maps.c_str(), "", nullptr, HostedPlayerLookup::kFound,
+       "/opt/players/libnpstandin.so"},
+      {"libnpstandin.so", "", maps.c_str(), nullptr, HostedPlayerLookup::kFound,
+       "/opt/players/libnpstandin.so"},
+      {"libnpstandin.so", maps.c_str(), "", "libfoo.so:libnpstandin.so", HostedPlayerLookup::kFound,
+       "/opt/players/libnpstandin.so"},
+      {"libnpstandin.so", maps.c_str(), "", "libfoo.so:libnpstandin.s", HostedPlayerLookup::kRefused, ""},
+      {"libnpstandin.so", maps.c_str(), "", "", HostedPlayerLookup::kRefused, ""},
+      {"libc.so.6", maps.c_str(), "", nullptr, HostedPlayerLookup::kRefused, ""},
+      {"../libnpstandin.so", maps.c_str(), "", nullptr, HostedPlayerLookup::kRefused, ""},
+      {"/opt/players/libnpstandin.so", maps.c_str(), "", nullptr, HostedPlayerLookup::kRefused, ""},
+      {".so", maps.c_str(), "", nullptr, HostedPlayerLookup::kRefused, ""},
+      {"libplay.so", maps.c_str(), maps.c_str(), nullptr, HostedPlayerLookup::kNotMapped, ""},
+      {"libnobody.so", "", "", nullptr, HostedPlayerLookup::kNotMapped, ""},
+  };
+  for (const Case& c : cases) {
+    std::string path;
+    EXPECT_EQ(findHostedPlayer(c.name, c.own, c.parent, c.allowed, &path), c.expected) << c.name;
+    EXPECT_EQ(path, c.path) << c.name;
+  }
+  std::string path;
+  EXPECT_EQ(findHostedPlayer(std::string("libnpstandin.so\0x.so", 20), maps, "", nullptr, &path),
+            HostedPlayerLookup::kRefused);
+}
+
+// Loading runs on the browser thread; the controller holds the player once
+// however often it is named, and the last reference shuts it down.
+TEST_F(HostedPlayer, SetFilenameLoadsThePlayerOnceOnTheBrowserThread) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin, kStandin});
+  EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 1u);
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(g_opened[0], STANDIN_LIBRARY);
+  const std::string main = "[tid " + std::to_string(getpid()) + " ";
+  EXPECT_EQ(logLine("NP_Initialize").rfind(main, 0), 0u) << logLine("NP_Initialize");
+  harness.destroy(instance);
+  EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 0u);
+  EXPECT_EQ(logCount("NP_Shutdown"), 1);
+  EXPECT_EQ(logLine("NP_Shutdown").rfind(main, 0), 0u);
+}
+
+// Names that are not a loaded library's plain file name open nothing.
+TEST_F(HostedPlayer, RefusedAndUnloadedNamesOpenNothing) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({"libc.so.6", "../libnpstandin.so", STANDIN_LIBRARY, "libnobody.so"});
+  setenv("NPLUMERA_HOSTED_PLAYERS", "libother.so", 1);
+  nameAndSettle({kStandin});
+  EXPECT_TRUE(g_opened.empty()) << g_opened[0];
+  EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 0u);
+  EXPECT_EQ(logCount("NP_Initialize"), 0);
+}
+
+// A start makes the hosted instance with the embed arguments, gives it the
+// tile as a drawable, paints into the lent pixmap, and streams the item's
+// address to it; the close stops the tile and destroys the instance.
+TEST_F(HostedPlayer, StartPaintsTheTileAndStreamsTheItem) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  PixmapWall wall(wallDisplay, kItem);
+  const std::string url = server.url("/ok/clip.swf?size=50000");
+  LumeraStreamOperator* item = itemRequest(url);
+  start(browser(), item, &wall);
+  ASSERT_TRUE(waitForLog("NPP_URLNotify"));
+  EXPECT_NE(logLine("NPP_New mime=application/x-shockwave-flash mode=1 argc=3 width=100% "
+                    "height=100% wmode=opaque"),
+            "");
+  EXPECT_NE(logLine("NPP_SetWindow type=2 x=0 y=0 window=(nil) size=160x120 clip=0,0,120,160"), "");
+  EXPECT_NE(logLine("NPP_NewStream url=" + url), "");
+  EXPECT_NE(logLine("NPP_URLNotify url=" + url + " reason=0 notify=" ), "");
+  EXPECT_NE(logLine("total=50000"), "");
+  EXPECT_GE(logCount("GraphicsExpose paint"), 2);
+  EXPECT_EQ(wall.started, std::vector<unsigned>{kItem});
+  EXPECT_EQ(wall.lent, wall.returned);
+  // Stripes: red, then green an eighth further; the bar of bytes is white.
+  EXPECT_EQ(wall.pixel(2, 60), 0xff0000ul);
+  EXPECT_EQ(wall.pixel(160 / 8 + 2, 60), 0x00ff00ul);
+  EXPECT_EQ(wall.pixel(150, 118), 0xfffffful);
+  const std::string main = "[tid " + std::to_string(getpid()) + " ";
+  for (const std::string& line : standinLog()) EXPECT_EQ(line.rfind(main, 0), 0u) << line;
+
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 1);
+  close(item);
+  ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
+  EXPECT_EQ(wall.stopped, std::vector<unsigned>{kItem});
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+  EXPECT_EQ(item->getClientInstance(), nullptr);
+}
+
+// Closed during a slow stream: the next write is cut with reason 2 and the
+// instance goes with its last request.
+TEST_F(HostedPlayer, CloseDuringASlowStreamCutsItAndTheInstanceGoesWithIt) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  PixmapWall wall(wallDisplay, kItem);
+  const std::string url = server.url("/slow/clip.swf?size=400000");
+  LumeraStreamOperator* item = itemRequest(url);
+  start(browser(), item, &wall);
+  ASSERT_TRUE(waitForLog("NPP_Write url="));
+  close(item);
+  harness.drainAsync();
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 1) << "a request still runs";
+  ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
+  EXPECT_NE(logLine("NPP_URLNotify url=" + url + " reason=2"), "");
+  EXPECT_EQ(logCount("total=400000"), 0);
+  EXPECT_NE(logged().find("NPN_DestroyStream(2)"), std::string::npos);
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+}
+
+// A "_blank" request is forwarded but not tracked; asynchronous calls of
+// the hosted plug-in are refused and never run.
+TEST_F(HostedPlayer, BlankRequestsAreForwardedAndAsyncCallsNeverRun) {
+  setenv("NPSTANDIN_MODE", "blank,async,evaluate", 1);
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  PixmapWall wall(wallDisplay, kItem);
+  const std::string url = server.url("/ok/clip.swf?size=20000");
+  LumeraStreamOperator* item = itemRequest(url);
+  testing::internal::CaptureStdout();
+  start(browser(), item, &wall);
+  ASSERT_TRUE(waitForLog("NPP_URLNotify", 2));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("********** NOT IMPL -> NPN_PluginThreadAsyncCall **********"),
+            std::string::npos);
+  EXPECT_NE(logged().find("window opened: " + url), std::string::npos);
+  EXPECT_NE(logLine("requested _blank " + url + " -> 0"), "");
+  EXPECT_NE(logLine("NPN_Evaluate(1+1) ok=1 value=2"), "");
+  close(item);
+  ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
+  harness.drainAsync();
+  EXPECT_EQ(logCount("async callback ran"), 0);
+}
+
+// An instance destroyed before its requests are notified: the notifications
+// reach nobody.
+TEST_F(HostedPlayer, NotificationsAfterTheInstanceWentReachNobody) {
+  setenv("NPSTANDIN_MODE", "blank", 1);
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  PixmapWall wall(wallDisplay, kItem);
+  LumeraStreamOperator* item = itemRequest(server.url("/slow/clip.swf?size=40000"));
+  start(browser(), item, &wall);
+  ASSERT_TRUE(waitForLog("requested _blank"));
+  FlashNPP::closeAllOf(browser());
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+  const int notified = logCount("NPP_URLNotify");
+  const int written = logCount("NPP_Write");
+  // The slow stream and the window's notification still arrive; then the
+  // control thread clears the gone instance's requests, leaving the item's.
+  GlobalNSO* registry = pi()->controller()->registry();
+  ASSERT_TRUE(harness.runUntil([&] { return registry->getTotalNSOCount() == 1; }, kWait));
+  EXPECT_EQ(logCount("NPP_URLNotify"), notified);
+  EXPECT_EQ(logCount("NPP_Write"), written);
+}
+
+// The library without NP_Initialize stays loaded; a start answers the
+// defaults and draws nothing.
+TEST_F(HostedPlayer, ALibraryWithoutInitializeIsLoadedButDrawsNothing) {
+  preload(STANDIN_NOINIT_LIBRARY);
+  nameAndSettle({kStandinNoInit});
+  EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 1u);
+  PixmapWall wall(wallDisplay, kItem);
+  LumeraStreamOperator* item = itemRequest(server.url("/ok/clip.swf?size=1000"));
+  start(browser(), item, &wall);
+  ASSERT_TRUE(harness.runUntil([&] { return item->getClientInstance() != nullptr; }, kWait));
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 1);
+  EXPECT_EQ(wall.pixel(2, 60), 0ul);
+  EXPECT_TRUE(standinLog().empty());
+  // Closed, the stream it never took is cut and the instance goes with it.
+  close(item);
+  ASSERT_TRUE(harness.runUntil([] { return FlashNPP::FlashNPPCount == 0; }, kWait));
+  EXPECT_TRUE(standinLog().empty());
+}
+
+// Null arguments to every browser call, repaints from inside its own
+// painting and its window, requests after the close: nothing breaks.
+TEST_F(HostedPlayer, AHostileLibraryBreaksNothing) {
+  setenv("NPSTANDIN_MODE", "hostile,second", 1);
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  PixmapWall wall(wallDisplay, kItem);
+  LumeraStreamOperator* item = itemRequest(server.url("/ok/clip.swf?size=30000"));
+  start(browser(), item, &wall);
+  ASSERT_TRUE(waitForLog("NPP_URLNotify", 2));
+  EXPECT_NE(logLine("hostile: null calls done"), "");
+  close(item);
+  ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
+  EXPECT_NE(logLine("request after close -> 1"), "");
+  EXPECT_EQ(wall.lent, wall.returned);
+}
+
+// Two gallery instances: the one that loaded the player goes while the
+// other plays; the other's requests go on in its own name.
+TEST_F(HostedPlayer, TheOtherInstancePlaysOnWhenTheLoaderGoes) {
+  setenv("NPSTANDIN_MODE", "second", 1);
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  NPError error = 0;
+  npharness::Instance* other = harness.newInstance("application/x-lumera-plugin", {}, &error);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(harness.openWindow(other, npharness::WindowGeometry()), NPERR_NO_ERROR);
+  auto* otherData = static_cast<NpPData*>(other->npp.pdata);
+  NpnBrowser* otherBrowser = otherData->m_browser;
+  otherBrowser->m_galleryDisplay = wallDisplay;
+  LumeraPI* otherPi = static_cast<LumeraPI*>(otherData->m_plugin);
+  GlobalNSO* registry = otherPi->controller()->registry();
+  const std::string url = server.url("/slow/clip.swf?size=40000");
+  LumeraStreamOperator* item = registry->requestNewNSO(registry->requestNewKey(), url.c_str(),
+                                                       kItem, false, false, false, 0,
+                                                       LUMERA_DATA_HOSTED_PLAYER);
+  PixmapWall wall(wallDisplay, kItem);
+  auto* request = new FlashPlayerRequest{otherBrowser, item, nullptr, &wall, registry, 160, 120};
+  ASSERT_TRUE(otherBrowser->PostRecord(&FlashPlayer_Singleton::Async_StartThread,
+                                       &FlashPlayer_Singleton::dropRequest, request));
+  harness.drainAsync();
+  ASSERT_EQ(FlashNPP::FlashNPPCount, 1);
+  harness.destroy(instance);
+  EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 1u);
+  ASSERT_TRUE(waitForLog("NPP_URLNotify", 2));
+  EXPECT_NE(logLine("NPP_URLNotify url=" + url + "&second reason=0"), "");
+  EXPECT_NE(logLine("NPP_URLNotify url=" + url + " reason=0"), "");
+  EXPECT_NE(logLine("total=80000"), "");
+  auto* close = new FlashPlayerRequest{nullptr, item, nullptr, nullptr, nullptr, 0, 0};
+  FlashPlayer_Singleton::Async_CloseThread(close);
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+  EXPECT_EQ(logCount("NP_Shutdown"), 1);
+  harness.destroy(other);
+}
