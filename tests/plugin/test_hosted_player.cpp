@@ -340,14 +340,21 @@ TEST_F(HostedPlayer, NotificationsAfterTheInstanceWentReachNobody) {
   LumeraStreamOperator* item = itemRequest(server.url("/slow/clip.swf?size=40000"));
   start(browser(), item, &wall);
   ASSERT_TRUE(waitForLog("requested _blank"));
+  EXPECT_NE(item->getClientInstance(), nullptr);
   FlashNPP::closeAllOf(browser());
   EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
   const int notified = logCount("NPP_URLNotify");
   const int written = logCount("NPP_Write");
-  // The slow stream and the window's notification still arrive; then the
-  // control thread clears the gone instance's requests, leaving the item's.
-  GlobalNSO* registry = pi()->controller()->registry();
-  ASSERT_TRUE(harness.runUntil([&] { return registry->getTotalNSOCount() == 1; }, kWait));
+  // The slow stream and the window's notification still reach the gallery
+  // instance, which the browser tells of both.
+  const std::string url = server.url("/slow/clip.swf?size=40000");
+  auto told = [&] {
+    const std::string browserLog = logged();
+    size_t n = 0;
+    for (size_t at = 0; (at = browserLog.find("NPP_URLNotify(" + url, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  ASSERT_TRUE(harness.runUntil([&] { return told() >= 2; }, kWait));
   EXPECT_EQ(logCount("NPP_URLNotify"), notified);
   EXPECT_EQ(logCount("NPP_Write"), written);
 }
