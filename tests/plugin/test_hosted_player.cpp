@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fault_server.h"
 #include "flash_npp.h"
 #include "flash_player_request.h"
 #include "flash_player_singleton.h"
 #include "global_nso.h"
+#include "http_fault_server.h"
 #include "hosted_player_name.h"
 #include "interfaces/MediaDrawableObject.h"
 #include "lumera_ogl.h"
@@ -176,7 +176,7 @@ class HostedPlayer : public FrontDoor {
   static const unsigned kItem = 7;
   test_support::TempDir dir;
   const std::string logPath = dir / "standin.log";
-  FaultServer server;
+  HttpFaultServer server{HTTP_FAULTS};
   Display* wallDisplay = nullptr;
   std::vector<void*> preloaded;
   int switches = 0;

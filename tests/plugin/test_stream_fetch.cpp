@@ -6,7 +6,6 @@
 #include <iterator>
 #include <list>
 
-#include "fault_server.h"
 #include "front_fixture.h"
 #include "global_nso.h"
 #include "global_resource_provider.h"
