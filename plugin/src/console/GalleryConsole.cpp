@@ -47,6 +47,7 @@ GalleryConsole::~GalleryConsole() {
 void GalleryConsole::stopThread() {
     m_running = false;
     if (!m_renderThread.joinable()) return;
+    m_context->requestFrame();
     try {
         m_renderThread.join();
     } catch (const std::system_error&) {
@@ -84,8 +85,14 @@ void GalleryConsole::render() {
         m_context->gltInitOpenGL();
         while (m_running) {
             const double elapsed = pacer.beginFrame();
-            m_context->gltDisplay(elapsed, message);
+            const bool drawn = m_context->gltDisplay(elapsed, message);
             ++m_frames;
+            if (!drawn) {
+                // Nothing wanted a frame: sleep until something may, or for
+                // the longest interval, so that the panels' timers still run.
+                m_context->waitForFrameRequest(static_cast<int>(1000 / FramePacer::kMinRate));
+                continue;
+            }
             sleep = pacer.endFrame();
             m_rate = pacer.getRate();
             if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));

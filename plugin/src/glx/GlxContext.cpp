@@ -6,8 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -156,6 +159,8 @@ GlxContext::GlxContext(GlWallComposer* wall, IconSet* icons, RendererEventListen
     : m_wall(wall), m_listener(listener), m_icons(icons) {
     m_gui.reset(new UserGui(this, wall, icons, panels));
     m_wall->setDrawableHandler(this);
+    m_frameRequestFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wall->setFrameWaker([this] { requestFrame(); });
     installHandler();
 }
 
@@ -169,6 +174,7 @@ GlxContext::~GlxContext() {
         m_drawables.clear();
     }
     m_wall->setDrawableHandler(nullptr);
+    m_wall->setFrameWaker(nullptr);
     m_gui.reset();
     // A context no render thread ever ran was never disposed of there.
     if (m_display && m_context) {
@@ -177,6 +183,7 @@ GlxContext::~GlxContext() {
         m_context = nullptr;
         m_glDrawable = 0;
     }
+    if (m_frameRequestFd >= 0) close(m_frameRequestFd);
     if (m_display) {
         std::lock_guard<std::mutex> lock(g_handlerLock);
         auto found = g_displays.find(m_display);
@@ -327,7 +334,30 @@ void GlxContext::gltInitOpenGL() {
     m_preferHeight = npot ? 385.0 : 512.0;
 }
 
-void GlxContext::post(Runnable* item) { m_inbox.push(item); }
+void GlxContext::post(Runnable* item) {
+    m_inbox.push(item);
+    requestFrame();
+}
+
+void GlxContext::requestFrame() {
+    if (m_frameRequestFd < 0) return;
+    const uint64_t one = 1;
+    // Fails only while the counter is full, which wakes the wait as well.
+    const ssize_t written = write(m_frameRequestFd, &one, sizeof(one));
+    (void)written;
+}
+
+void GlxContext::waitForFrameRequest(int timeoutMilliseconds) {
+    if (m_inbox.size() > 0 || m_disposeRequest) return;
+    // The display's connection wakes it for X events; events another thread
+    // has already read off it wait for the timeout.
+    pollfd watched[2] = {{m_frameRequestFd, POLLIN, 0}, {m_display ? ConnectionNumber(m_display) : -1, POLLIN, 0}};
+    if (poll(watched, 2, timeoutMilliseconds) > 0 && (watched[0].revents & POLLIN)) {
+        uint64_t requests = 0;
+        const ssize_t taken = read(m_frameRequestFd, &requests, sizeof(requests));
+        (void)taken;
+    }
+}
 
 void GlxContext::activeMediaSource(MediaSource* source, bool) { m_wall->setMediaSource(source); }
 
@@ -360,7 +390,7 @@ void GlxContext::reshapeTo(double x, double y, double width, double height) {
     m_gui->reshape(x, y, width, height);
 }
 
-void GlxContext::gltDisplay(double elapsed, std::string& message) {
+bool GlxContext::gltDisplay(double elapsed, std::string& message) {
     if (m_disposeRequest) {
         // The panels and the text-rendering thread use the wall's icon
         // manager, which the wall's disposal deletes.
@@ -372,7 +402,7 @@ void GlxContext::gltDisplay(double elapsed, std::string& message) {
         m_context = nullptr;
         m_glDrawable = 0;
         m_disposeRequest = false;
-        return;
+        return true;
     }
     if (!message.empty()) {
         XWindowAttributes attributes;
@@ -381,7 +411,7 @@ void GlxContext::gltDisplay(double elapsed, std::string& message) {
         reshapeTo(attributes.x, attributes.y, attributes.width, attributes.height);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         m_gui->gltDisplay(elapsed, message);
-        return;
+        return true;
     }
 
     const CameraParameters camera = m_wall->getCamera();
@@ -470,7 +500,7 @@ void GlxContext::gltDisplay(double elapsed, std::string& message) {
 
     const bool wallWants = m_wall->isUpdateView();
     const bool guiWants = m_gui->isNeedRepaint(elapsed);
-    if (!wallWants && !guiWants) return;
+    if (!wallWants && !guiWants) return false;
     m_wall->clearRepaint();
     if (clicked) m_wall->setLeftButtonPressed(true, clickTime);
     const double bottom = m_gui->getBottomBarHeight();
@@ -485,6 +515,7 @@ void GlxContext::gltDisplay(double elapsed, std::string& message) {
                    static_cast<int>(camera.height));
     m_gui->gltDisplay(elapsed, message);
     if (m_swapBuffers) glXSwapBuffers(m_display, m_glDrawable);
+    return true;
 }
 
 unsigned long GlxContext::getKeySymbol(XEvent& event) { return XLookupKeysym(&event.xkey, 0); }

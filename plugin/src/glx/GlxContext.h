@@ -4,6 +4,7 @@
 // pixmaps lent to the host's player, captured into textures.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -65,8 +66,17 @@ public:
 
     // Render thread.
     void gltInitOpenGL();
-    void gltDisplay(double elapsed, std::string& message);
-    void requestDispose() { m_disposeRequest = true; }
+    // True when the frame was drawn; false when nothing asked for one.
+    bool gltDisplay(double elapsed, std::string& message);
+    // Waits until something may want a frame (an X event, posted work, a
+    // repaint, a dispose) or the timeout passes.
+    void waitForFrameRequest(int timeoutMilliseconds);
+    // Any thread: ends a waitForFrameRequest.
+    void requestFrame();
+    void requestDispose() {
+        m_disposeRequest = true;
+        requestFrame();
+    }
     bool isDisposed() const { return m_context == nullptr; }
 
     // Any thread: run on the render thread at the next frame. Takes the item.
@@ -113,7 +123,9 @@ private:
     unsigned long m_window = 0;
     unsigned long m_keyForwardWindow = 0;
     GLXContext m_context = nullptr;
-    bool m_disposeRequest = false;
+    std::atomic<bool> m_disposeRequest{false};
+    // An eventfd counting requests for a frame; the idle wait reads it.
+    int m_frameRequestFd = -1;
     bool m_swapBuffers = true;
     bool m_swapIntervalWanted = true;
     std::unique_ptr<UserGui> m_gui;

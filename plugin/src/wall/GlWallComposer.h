@@ -8,8 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -215,7 +217,15 @@ public:
     void setDisplayMode(DISPLAY_MODE mode);
     DISPLAY_MODE getDisplayMode() const { return m_displayMode; }
     void clear();
-    void repaint() { m_repaint = true; }
+    // The first request after a frame also tells the frame waker.
+    void repaint() {
+        if (!m_repaint.exchange(true) && m_frameWaker) m_frameWaker();
+    }
+    // Called when the wall wants a frame; set before the wall's threads run
+    // and cleared after they end.
+    void setFrameWaker(std::function<void()> waker) { m_frameWaker = std::move(waker); }
+    // Ends the image-request thread's idle wait: a frame may have asked for more.
+    void wakeRequestThread();
     bool isRepaintPending() const { return m_repaint.load(); }
     void clearRepaint() { m_repaint = false; }
     bool isUpdateView() const;
@@ -413,6 +423,7 @@ private:
     int m_transitionIndex = 0;
     Vectormath::Aos::Vector3 m_fullScreenPan;
     std::atomic<bool> m_repaint{true};
+    std::function<void()> m_frameWaker;
     std::atomic<bool> m_cleanAll{false};
     std::atomic<bool> m_sourceBusy{false};
     Vertex m_unitQuad[4];
@@ -440,6 +451,9 @@ private:
     std::atomic<bool> m_eventRunning{false};
     std::thread m_requestThread;
     std::atomic<bool> m_requestRunning{false};
+    std::mutex m_requestWakeLock;
+    std::condition_variable m_requestWake;
+    bool m_requestWoken = false;
     std::map<unsigned int, unsigned char> m_pending;
     std::map<unsigned int, bool> m_requested;
     std::list<RequestItem> m_requestList;

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -35,6 +36,8 @@ using Vectormath::Aos::Vector3;
 namespace {
 constexpr const char* kSource = "src/GlWallComposer";
 constexpr auto kIdlePass = std::chrono::milliseconds(6);
+// Idle passes wait twice as long each time up to this, until a frame wakes them.
+constexpr auto kRestingPass = std::chrono::milliseconds(100);
 constexpr auto kLoadingPoll = std::chrono::milliseconds(1);
 
 // The dispatcher's and the text update's lines.
@@ -304,6 +307,7 @@ void GlWallComposer::startRequestThread() {
 void GlWallComposer::stopRequestThread() {
     if (!m_requestThread.joinable()) return;
     m_requestRunning = false;
+    wakeRequestThread();
     try {
         m_requestThread.join();
     } catch (const std::system_error&) {
@@ -313,6 +317,7 @@ void GlWallComposer::stopRequestThread() {
 
 void GlWallComposer::executeRequestImageProcess() {
     m_iconManager->preload();
+    std::chrono::milliseconds idle = kIdlePass;
     while (m_requestRunning) {
         bool loaded = false;
         try {
@@ -320,8 +325,23 @@ void GlWallComposer::executeRequestImageProcess() {
         } catch (const std::exception& error) {
             reportInThread("executeRequestImageProcess", 1342, error.what());
         }
-        if (!loaded) std::this_thread::sleep_for(kIdlePass);
+        if (loaded) {
+            idle = kIdlePass;
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_requestWakeLock);
+        const bool woken = m_requestWake.wait_for(lock, idle, [this] { return m_requestWoken; });
+        m_requestWoken = false;
+        idle = woken ? kIdlePass : std::min(kRestingPass, idle * 2);
     }
+}
+
+void GlWallComposer::wakeRequestThread() {
+    {
+        std::lock_guard<std::mutex> lock(m_requestWakeLock);
+        m_requestWoken = true;
+    }
+    m_requestWake.notify_one();
 }
 
 void GlWallComposer::loadBackground() {

@@ -11,6 +11,7 @@
 // of the menus on their models and, at the end, the frame rate.
 #include <GL/gl.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <atomic>
@@ -280,7 +281,9 @@ int main(int argc, char** argv) {
                     if (event.type == KeyPress)
                         say("key on top-level " + std::to_string(XLookupKeysym(&event.xkey, 0)));
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // Until the connection has more, or a tenth of a second for the end.
+                pollfd connection{ConnectionNumber(own), POLLIN, 0};
+                poll(&connection, 1, 100);
             }
             XCloseDisplay(own);
         });

@@ -25,8 +25,8 @@ double differingShare(cairo_surface_t* a, cairo_surface_t* b) {
 }
 
 std::string compareWithGolden(cairo_surface_t* surface, const std::string& name,
-                              const std::string& keepIn) {
-    const std::string golden = "golden/" + name + ".png";
+                              const std::string& keepIn, const std::string& folder) {
+    const std::string golden = folder + "/" + name + ".png";
     if (std::getenv("GALLERY_UPDATE_GOLDEN")) {
         if (cairo_surface_write_to_png(surface, golden.c_str()) != CAIRO_STATUS_SUCCESS)
             return "cannot write " + golden;

@@ -12,10 +12,10 @@ namespace gallery_test {
 // range; text edges move a little between cairo and freetype versions.
 double differingShare(cairo_surface_t* a, cairo_surface_t* b);
 
-// Empty when the surface looks like golden/NAME.png (at most 1% of the
+// Empty when the surface looks like FOLDER/NAME.png (at most 1% of the
 // pixels differ), else why not; a copy of the surface is left in keepIn for
-// a look.
+// a look. The folder is taken from the test's working directory.
 std::string compareWithGolden(cairo_surface_t* surface, const std::string& name,
-                              const std::string& keepIn);
+                              const std::string& keepIn, const std::string& folder = "golden");
 
 }  // namespace gallery_test

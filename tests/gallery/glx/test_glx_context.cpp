@@ -7,10 +7,13 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GlTestContext.h"
@@ -19,6 +22,7 @@
 #include "glx/GlxContext.h"
 #include "gui/PanelFactory.h"
 #include "model/IconSet.h"
+#include "wait_until.h"
 #include "wall/GlWallComposer.h"
 
 using namespace orbilan::gallery;
@@ -30,14 +34,15 @@ constexpr int kHeight = 120;
 
 // A top-level window holding the gallery window as a same-size child.
 struct GlxWindow {
-    explicit GlxWindow(const char* captureMode = nullptr) {
+    // Without panels no icon is ever waited for, so frames can be empty.
+    explicit GlxWindow(const char* captureMode = nullptr, bool withPanels = true) {
         if (captureMode)
             setenv("GALLERY_CAPTURE_MODE", captureMode, 1);
         else
             unsetenv("GALLERY_CAPTURE_MODE");
         display = XOpenDisplay(nullptr);
         if (!display) return;
-        context.reset(new GlxContext(&wall, &icons, &listener, &panels));
+        context.reset(new GlxContext(&wall, &icons, &listener, withPanels ? &panels : nullptr));
         XVisualInfo* visual = context->initVisualInfo(display);
         const Window root = RootWindow(display, visual->screen);
         colormap = XCreateColormap(display, root, visual->visual, AllocNone);
@@ -323,6 +328,56 @@ TEST(GlxInbox, AnExposeRepaintsThreeFrames) {
         // Each run sets the repaint flag, which this frame's drawing clears.
         EXPECT_EQ(w.context->getInboxSize(), i < 2 ? 1u : 0u) << "frame " << i;
     }
+}
+
+// Once a frame has nothing to draw, the render thread's wait for the next
+// ends when work is posted, the wall asks for a frame or an X event for the
+// window arrives, well before its long timeout.
+TEST(GlxIdle, TheWaitAfterAnEmptyFrameEndsWhenSomethingAsksForAFrame) {
+    GlxWindow w(nullptr, false);
+    REQUIRE_WINDOW(w);
+    w.settle();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    int runs = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"posted work", [&] { w.context->post(new Counting(runs)); }, false},
+        {"a repaint", [&] { w.wall.repaint(); }, true},
+        {"an X event from another client",
+         [&] {
+             XEvent expose{};
+             expose.type = Expose;
+             expose.xexpose.window = w.child;
+             expose.xexpose.width = kWidth;
+             expose.xexpose.height = kHeight;
+             XSendEvent(other, w.child, False, ExposureMask, &expose);
+             XFlush(other);
+         },
+         true},
+    };
+    std::string none;
+    for (const Case& c : cases) {
+        // Frames until one is empty: nothing asked for it.
+        ASSERT_TRUE(test_support::WaitUntil([&] {
+            w.wall.clearRepaint();
+            return !w.context->gltDisplay(1.0 / 60, none);
+        })) << c.what;
+        w.context->waitForFrameRequest(0);
+        const auto start = std::chrono::steady_clock::now();
+        std::thread asker(c.ask);
+        w.context->waitForFrameRequest(120000);
+        asker.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
+        EXPECT_EQ(w.context->gltDisplay(1.0 / 60, none), c.drawn) << c.what;
+    }
+    // The posted work ran in its frame.
+    EXPECT_EQ(runs, 1);
+    XCloseDisplay(other);
 }
 
 namespace {

@@ -1,9 +1,11 @@
 // The wall's frame on Mesa: tiles in file order read back from the frame,
 // placeholders, the request and upload limits, render passes, rectangle
 // reports, dimming, the progress bar and the single view with its
-// transitions.
+// transitions; whole frames against the golden pictures of
+// tests/gallery/golden (GALLERY_UPDATE_GOLDEN=1 rewrites them).
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,11 +14,16 @@
 #include <vector>
 
 #include "FakeMediaSource.h"
+#include "FakeResourceSource.h"
 #include "GlTestContext.h"
+#include "GoldenPicture.h"
+#include "PictureFolder.h"
+#include "PictureFolderIcons.h"
 #include "RecordingDrawableHandler.h"
 #include "RecordingGalleryEventListener.h"
 #include "RecordingRendererListener.h"
 #include "TestPictures.h"
+#include "icons/GltIconManager.h"
 #include "model/IconSet.h"
 #include "temp_dir_support.h"
 #include "wait_until.h"
@@ -68,9 +75,33 @@ private:
     GlWallComposer& m_wall;
 };
 
+// The back buffer as an opaque picture, top row first.
+cairo_surface_t* readFrame() {
+    std::vector<unsigned char> rgba(kWidth * kHeight * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_flush(frame);
+    unsigned char* data = cairo_image_surface_get_data(frame);
+    const int stride = cairo_image_surface_get_stride(frame);
+    for (int y = 0; y < kHeight; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        const unsigned char* from = &rgba[static_cast<size_t>(kHeight - 1 - y) * kWidth * 4];
+        for (int x = 0; x < kWidth; ++x, from += 4)
+            row[x] = 0xff000000u | static_cast<uint32_t>(from[0]) << 16 | from[1] << 8 | from[2];
+    }
+    cairo_surface_mark_dirty(frame);
+    return frame;
+}
+
 struct RenderWall {
-    RenderWall() : gl(kWidth, kHeight) {
+    // With the icons of the built picture folder the tiles get their
+    // shadows and the views their loading pictures; without, every icon is
+    // missing.
+    explicit RenderWall(bool builtIcons = false) : gl(kWidth, kHeight) {
         if (!gl.ok()) return;
+        if (builtIcons) gallery_test::servePictureFolder(resources, icons, gallery_test::PictureFolderIcons::FIRST_ID);
         wall.setRenderEventListener(&listener);
         wall.setDrawableHandler(&drawables);
         std::vector<Point3> path;
@@ -81,6 +112,7 @@ struct RenderWall {
         wall.reshape(0, 0, kWidth, kHeight, 0);
         // The tests run the image passes themselves.
         wall.stopRequestThread();
+        if (builtIcons) wall.getImageManager()->preload();
         for (size_t i = 0; i < kColours.size(); ++i)
             gallery_test::makePicture(dir.Path() + "/0" + std::to_string(i) + ".png", 80, 48, kColours[i]);
         source.setFolder(dir.Path());
@@ -143,6 +175,19 @@ struct RenderWall {
         gluProject(x, y, z, modelView, projection, viewport, &wx, &wy, &wz);
         return pixel(static_cast<int>(wx), static_cast<int>(wy));
     }
+    // Frames that load the icons but no picture.
+    void iconFrames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            wall.gltDisplay(kFrame);
+            GltIconManager* icons = wall.getImageManager();
+            if (icons->hasUnloadedIlImages()) icons->litLoadIlImages();
+        }
+    }
+    void expectGolden(const std::string& name) {
+        cairo_surface_t* frame = readFrame();
+        EXPECT_EQ(gallery_test::compareWithGolden(frame, name, shots.Path(), "../golden"), "");
+        cairo_surface_destroy(frame);
+    }
     size_t texturedTiles() {
         size_t textured = 0;
         wall.lockMediaItems();
@@ -155,8 +200,10 @@ struct RenderWall {
     gallery_test::GlTestContext gl;
     test_support::TempDir dir;
     IconSet icons;
+    test_support::TempDir shots;
+    gallery_test::FakeResourceSource resources{gallery_test::pictureFolder()};
     gallery_test::RecordingGalleryEventListener events;
-    gallery_test::RecordingRendererListener listener{events};
+    gallery_test::RecordingRendererListener listener{events, &resources};
     gallery_test::RecordingDrawableHandler drawables;
     FakeMediaSource source;
     GlWallComposer wall{&icons};
@@ -187,6 +234,21 @@ TEST(WallFrame, ThreeRowsShowThePicturesInFileOrderDownTheColumns) {
     EXPECT_NEAR(first[0].x, second[0].x, 1e-4);
     EXPECT_GT(fourth[0].x, first[0].x);
     EXPECT_NEAR(fourth[0].y, first[0].y, 1e-4);
+}
+
+// Three rows with their shadows and reflections, and the same tiles before
+// any picture came: placeholders.
+TEST(WallFrame, TheWholeFrameLooksLikeItsPicture) {
+    for (bool previews : {true, false}) {
+        RenderWall w(true);
+        REQUIRE_GL(w);
+        w.activate(3);
+        if (previews)
+            w.settle();
+        else
+            w.iconFrames(240);
+        w.expectGolden(previews ? "wall_three_rows" : "wall_placeholders");
+    }
 }
 
 TEST(WallFrame, AtMostRowsPlusOneRequestsAndOneUploadAFrame) {
@@ -299,7 +361,7 @@ TEST(WallRectangle, TheSelectedQuadIsReportedWhenItMovesEvenWhenNotDrawn) {
 }
 
 TEST(WallZoom, AClickZoomsOntoTheTileAndSelectsIt) {
-    RenderWall w;
+    RenderWall w(true);
     REQUIRE_GL(w);
     w.activate(3);
     w.settle(60);
@@ -321,6 +383,9 @@ TEST(WallZoom, AClickZoomsOntoTheTileAndSelectsIt) {
     for (int i = 0; i < 5; ++i) w.wall.gltDisplay(kFrame);
     EXPECT_GT(w.wall.getDimLevel(), 0.1);
     EXPECT_LT(w.wall.getDimLevel(), 0.75);
+    for (int i = 0; i < 240; ++i) w.wall.gltDisplay(kFrame);
+    EXPECT_DOUBLE_EQ(w.wall.getDimLevel(), 0.75);
+    w.expectGolden("wall_zoomed_dimmed");
 }
 
 TEST(WallProgress, APartialDownloadDrawsABarAlongTheBottomEdge) {
@@ -360,7 +425,34 @@ TEST(WallProgress, APartialDownloadDrawsABarAlongTheBottomEdge) {
     EXPECT_TRUE(near(pixel(80, 13), Rgb{0, 0, 0}, 0));
 }
 
+TEST(WallProgress, HalfADownloadShowsInTheWallFrame) {
+    RenderWall w(true);
+    REQUIRE_GL(w);
+    w.activate(3);
+    w.settle();
+    w.wall.setSelectedMediaId(0);
+    w.source.setDownloadProgress(0.5);
+    w.wall.iltRequestMedias();
+    w.wall.gltDisplay(kFrame);
+    ASSERT_EQ(w.wall.getSelectedMediaId(), 0);
+    ASSERT_DOUBLE_EQ(w.wall.getDownloadProgress(), 0.5);
+    w.expectGolden("wall_progress_half");
+}
+
 // --- the single view ---
+
+TEST(SingleView, AnItemWithoutItsTileYetShowsTheTurningIndicator) {
+    RenderWall w(true);
+    REQUIRE_GL(w);
+    // No source has brought the item.
+    w.wall.setSelectedMediaId(4);
+    w.wall.setDisplayMode(GlWallComposer::SINGLE);
+    w.iconFrames(40);
+    EXPECT_FALSE(near(pixel(kWidth / 2, kHeight / 2), Rgb{0, 0, 0}, 16));
+    EXPECT_TRUE(near(pixel(kWidth / 2, 10), Rgb{0, 0, 0}, 0));
+    EXPECT_TRUE(w.wall.isRepaintPending());
+    w.expectGolden("single_loading");
+}
 
 TEST(SingleView, TheSelectedPictureFillsTheViewportHeight) {
     RenderWall w;
@@ -383,6 +475,7 @@ TEST(SingleView, TheSelectedPictureFillsTheViewportHeight) {
     EXPECT_TRUE(near(pixel(kWidth / 2, 100 + 94), parse(kColours[4])));
     EXPECT_TRUE(near(pixel(kWidth / 2, 100 + 97), Rgb{0, 0, 0}, 0));
     EXPECT_TRUE(near(pixel(kWidth / 2, 2), Rgb{0, 0, 0}, 0));
+    w.expectGolden("single_view");
 }
 
 TEST(SingleView, ZoomEasesToItsTargetWithoutPassingIt) {
@@ -417,6 +510,7 @@ TEST(SingleView, AOneSecondTransitionShowsBothItemsMidway) {
         for (int i = 0; i < 5; ++i) w.wall.gltDisplay(0.1);
         EXPECT_NEAR(w.wall.getTransitionProgress(), 0.5, 1e-9) << "transition " << index;
         EXPECT_EQ(w.wall.getShownMediaId(), 1);
+        w.expectGolden("transition_" + std::to_string(index));
         // Half-way the frame is neither the old picture alone nor black.
         int coloured = 0;
         for (int x = 0; x < kWidth; x += 8) {
