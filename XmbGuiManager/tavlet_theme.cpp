@@ -6,27 +6,28 @@
 #include <cstring>
 #include <utility>
 
+#include "OBGlobalService.h"
 #include "OBGraphic.h"
 #include "OBGuids.h"
-#include "dfb_util.h"
-#include "ob_xml_reader.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_theme_values.h"
+#ifdef _WIN32
+#include "util.h"
+#else
+#include "dfb_util.h"
+#include "ob_image_load.h"
+#include "ob_xml_reader.h"
+#endif
+
+using theme_surface::Clear;
 
 namespace {
 
 const char kDefaultThemePath[] = "Config/Moravel.uix";
 const char kDefaultTextFont[] = "MiddleType";
 
-template <class T>
-void ReleaseDfb(T*& object) {
-    if (object) {
-        object->Release(object);
-        object = nullptr;
-    }
-}
-
-void ReleasePieces(IDirectFBSurface** pieces, int count) {
-    for (int i = 0; i < count; i++) ReleaseDfb(pieces[i]);
+void ReleasePieces(OBSurface** pieces, int count) {
+    for (int i = 0; i < count; i++) Clear(pieces[i]);
 }
 
 // The attribute's text, or null when the element lacks it.
@@ -66,54 +67,101 @@ void ReadBorders(INamedValues* values, int* vborders, int (*hborders)[3]) {
     ReadSizes(values, "hborders3", hborders[2], 3, kAcross);
 }
 
-void ReadRegion(INamedValues* values, const char* name, DFBRegion* region) {
-    int quad[4] = {region->x1, region->y1, region->x2, region->y2};
-    ReadInts(values, name, quad, 4);
-    *region = {quad[0], quad[1], quad[2], quad[3]};
+// The base path of the element's document, "" when it has none.
+std::string BasePathOf(IUnknown* item) {
+    std::string base;
+#ifdef _WIN32
+    CComPtr<IXmlElement> element;
+    const char* path = nullptr;
+    if (item && SUCCEEDED(item->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&element))) &&
+        SUCCEEDED(element->GetBasePath(&path)) && path)
+        base = path;
+#else
+    (void)item;
+#endif
+    return base;
 }
 
 }  // namespace
 
-// What construction borrows from the GUI manager: the DirectFB object of the
-// universe for the images and the resource manager for the fonts.
+// What construction borrows from the GUI manager: the universe (on
+// DirectFB its DirectFB object) for the images and the resource manager
+// for the fonts.
 class CTavletTheme::CLoader {
 public:
-    explicit CLoader(IOBXmbGuiManager* mgr) : m_dfb(DirectFBOf(mgr)) {
-        if (mgr) mgr->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&m_resources));
+    explicit CLoader(IOBXmbGuiManager* mgr) {
+        if (!mgr) return;
+        mgr->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&m_resources));
+        IOBGraphicUniverse* universe = nullptr;
+        if (FAILED(mgr->GetUniverse(&universe)) || !universe) return;
+#ifdef _WIN32
+        m_universe = universe;
+#else
+        if (FAILED(universe->GetDirectFB(&m_dfb))) m_dfb = nullptr;
+        universe->Release();
+#endif
     }
     ~CLoader() {
-        ReleaseDfb(m_dfb);
+#ifdef _WIN32
+        if (m_universe) m_universe->Release();
+#else
+        if (m_dfb) m_dfb->Release(m_dfb);
+#endif
         if (m_resources) m_resources->Release();
     }
     CLoader(const CLoader&) = delete;
     CLoader& operator=(const CLoader&) = delete;
 
-    IDirectFB* DirectFB() const { return m_dfb; }
+    // Relative image paths of the later edition are taken from this file.
+    void SetBasePath(std::string base) { m_base = std::move(base); }
 
     // The image at width x height pixels (0 keeps the image's own size), or
     // null when it does not load.
-    IDirectFBSurface* Image(const std::string& name, int width, int height) {
-        IDirectFBSurface* surface = nullptr;
-        if (!m_dfb || name.empty()) return nullptr;
-        if (!CreateImageSurface(m_dfb, name.c_str(), width, height, &surface, FALSE, 1.0f)) return nullptr;
+    OBSurface* Image(const std::string& name, int width, int height) {
+        OBSurface* surface = nullptr;
+        if (name.empty()) return nullptr;
+#ifdef _WIN32
+        std::string resolved;
+        const char* path = MakeFullPath(m_base.c_str(), name.c_str(), resolved);
+        if (!m_universe || FAILED(m_universe->CreateSurfaceFromFile(path, width, height, &surface, FALSE, 1.0f)))
+            return nullptr;
+#else
+        if (!m_dfb || !CreateImageSurface(m_dfb, name.c_str(), width, height, &surface, FALSE, 1.0f)) return nullptr;
+#endif
+        return surface;
+    }
+
+    // A new transparent surface; the pieces blitted into it are
+    // premultiplied and copied as they are.
+    OBSurface* NewSurface(int width, int height) {
+        OBSurface* surface = nullptr;
+#ifdef _WIN32
+        SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height |
+                                          EOBSurfaceDescription_PixelFormat,
+                                      width, height, EOBSurfacePixelFormat_ARGB};
+        if (!m_universe || FAILED(m_universe->CreateSurface(&desc, &surface))) return nullptr;
+        theme_surface::ClearTo(surface, 0, 0, 0, 0);
+#else
+        if (m_dfb) surface = OBCreateArgbSurface(m_dfb, width, height);
+#endif
         return surface;
     }
 
     // Loads the names of the list into the pieces in order; piece i takes
     // the pixel size that size(i, &w, &h) gives.
     template <class Size>
-    void ImageList(const char* list, IDirectFBSurface** pieces, int count, Size size) {
+    void ImageList(const char* list, OBSurface** pieces, int count, Size size) {
         std::vector<std::string> names = ThemeSplitImageList(list, (size_t)count);
         for (size_t i = 0; i < names.size(); i++) {
             int w = 0, h = 0;
             size((int)i, &w, &h);
-            ReleaseDfb(pieces[i]);
+            Clear(pieces[i]);
             pieces[i] = Image(names[i], w, h);
         }
     }
 
     // Nine pieces sized by the borders of their row and column.
-    void NineSet(const char* list, IDirectFBSurface** pieces, const int* vborders, const int (*hborders)[3]) {
+    void NineSet(const char* list, OBSurface** pieces, const int* vborders, const int (*hborders)[3]) {
         ImageList(list, pieces, 9, [&](int i, int* w, int* h) {
             *w = ThemeScaleX(hborders[i / 3][i % 3]);
             *h = ThemeScaleY(vborders[i / 3]);
@@ -121,40 +169,62 @@ public:
     }
 
     // A font of the language table, or null.
-    IDirectFBFont* Font(const char* id) {
-        IDirectFBFont* font = nullptr;
+    OBFont* Font(const char* id) {
+        OBFont* font = nullptr;
         if (!m_resources || !id || FAILED(m_resources->LoadFont(id, &font))) return nullptr;
         return font;
     }
 
 private:
+#ifdef _WIN32
+    IOBGraphicUniverse* m_universe = nullptr;
+#else
     IDirectFB* m_dfb = nullptr;
+#endif
     IOBXmbResourceManager* m_resources = nullptr;
+    std::string m_base;
 };
 
-IDirectFB* CTavletTheme::DirectFBOf(IOBXmbGuiManager* mgr) {
-    IDirectFB* dfb = nullptr;
-    IOBGraphicUniverse* universe = nullptr;
-    if (mgr && SUCCEEDED(mgr->GetUniverse(&universe)) && universe) {
-        if (FAILED(universe->GetDirectFB(&dfb))) dfb = nullptr;
-        universe->Release();
-    }
-    return dfb;
+namespace {
+
+// The root of the theme file, one reference, or null when it cannot be read.
+ITreeItem* ReadThemeFile(IOBXmbGuiManager* mgr, const char* path) {
+    ITreeItem* root = nullptr;
+#ifdef _WIN32
+    // Through the parser service: Include elements expanded, every element
+    // knowing the file it came from.
+    CComPtr<IXmlParser> parser;
+    CComPtr<IXmlElement> element;
+    if (!mgr || FAILED(mgr->Lookup(Domain_GlobalService, IID_IXmlParser, reinterpret_cast<void**>(&parser))) ||
+        !parser || FAILED(parser->Read(path, &element)) || !element ||
+        FAILED(element->QueryInterface(IID_ITreeItem, reinterpret_cast<void**>(&root))))
+        return nullptr;
+#else
+    (void)mgr;
+    if (!CReadXmlFormat::Read(path, &root)) return nullptr;
+#endif
+    return root;
 }
+
+}  // namespace
 
 CTavletTheme::CTavletTheme(IOBXmbGuiManager* mgr, const char* path) : m_mgr(mgr) {
     if (m_mgr) m_mgr->AddRef();
     CLoader loader(m_mgr);
 
-    ITreeItem* root = nullptr;
-    if (CReadXmlFormat::Read(path ? path : kDefaultThemePath, &root)) m_xmlRoot = root;
-
     // Without a document the theme has no fonts and no images either.
+    m_xmlRoot = ReadThemeFile(m_mgr, path ? path : kDefaultThemePath);
     if (!m_xmlRoot) return;
     CComPtr<INamedValues> rootValues;
     m_xmlRoot->QueryContentInterface(IID_INamedValues, reinterpret_cast<void**>(&rootValues));
     m_fontText = loader.Font(Attribute(rootValues, "textFont"));
     if (!m_fontText) m_fontText = loader.Font(kDefaultTextFont);
+    if (kThemeLaterEdition) {
+        if (const char* name = Attribute(rootValues, "name")) m_strTextFontName = name;
+        // Also the sections an Include brought in from elsewhere take their
+        // images from the folder of the main file.
+        loader.SetBasePath(BasePathOf(m_xmlRoot));
+    }
 
     UINT count = m_xmlRoot->GetChildCount();
     for (UINT i = 0; i < count; i++) {
@@ -186,13 +256,17 @@ void CTavletTheme::ReadWindows(CLoader& loader, INamedValues* values) {
     ReleasePieces(m_surfaceFrame, 9);
     ReleasePieces(m_surfaceFrameActive, 9);
     ReleasePieces(m_surfaceFrameSelect, 9);
-    ReleaseDfb(m_fontTitle);
+    Clear(m_fontTitle);
 
     ReadBorders(values, m_frameVBorders, m_frameHBorders);
-    ReadRegion(values, "clientBorders", &m_rgnClientBorder);
+    ReadInts(values, "clientBorders", m_rgnClientBorder, 4);
     loader.NineSet(Attribute(values, "imgs"), m_surfaceFrame, m_frameVBorders, m_frameHBorders);
     loader.NineSet(Attribute(values, "activeImgs"), m_surfaceFrameActive, m_frameVBorders, m_frameHBorders);
     loader.NineSet(Attribute(values, "selectImgs"), m_surfaceFrameSelect, m_frameVBorders, m_frameHBorders);
+    if (kThemeLaterEdition) {
+        if (const char* over = Attribute(values, "activeFrameOverChildren"))
+            m_bActiveFrameOverChildren = ThemeLeadingInt(over);
+    }
     m_fontTitle = loader.Font(Attribute(values, "titleFont"));
     if (const char* align = Attribute(values, "titleAlign")) {
         if (std::strcmp(align, "left") == 0) m_alignTitle |= ETavletTitleAlign_Left;
@@ -202,21 +276,37 @@ void CTavletTheme::ReadWindows(CLoader& loader, INamedValues* values) {
     ReadInts(values, "titleOffset", offset, 2);
     m_nTitleOffsetX = offset[0];
     m_nTitleOffsetY = offset[1];
+    if (!kThemeLaterEdition) return;
+    if (const char* shadow = Attribute(values, "titleDropShadow")) m_bTitleDropShadow = ThemeLeadingInt(shadow);
+    // A theme without a shadow keeps the shadow's defaults.
+    if (!m_bTitleDropShadow) return;
+    int shadowOffset[2] = {m_nTitleDropShadowOffsetX, m_nTitleDropShadowOffsetY};
+    ReadInts(values, "titleDropShadowOffset", shadowOffset, 2);
+    m_nTitleDropShadowOffsetX = shadowOffset[0];
+    m_nTitleDropShadowOffsetY = shadowOffset[1];
+    ThemeScanColour(Attribute(values, "titleShowDropShadowColor"), m_clrTitleDropShadow);
 }
 
 void CTavletTheme::ReadMenus(CLoader& loader, INamedValues* values) {
     ReleasePieces(m_surfaceFrameMenu, 9);
-    ReleaseDfb(m_surfaceMenuCheck);
+    Clear(m_surfaceMenuCheck);
 
     ReadBorders(values, m_frameMenuVBorders, m_frameMenuHBorders);
-    ReadRegion(values, "clientBorders", &m_rgnMenuClientBorder);
+    ReadInts(values, "clientBorders", m_rgnMenuClientBorder, 4);
     loader.NineSet(Attribute(values, "imgs"), m_surfaceFrameMenu, m_frameMenuVBorders, m_frameMenuHBorders);
     ReadSizes(values, "itemHeight", &m_nMenuItemHeight, 1, kDown);
     ReadSizes(values, "iconWidth", &m_nMenuIconWidth, 1, kAcross);
     if (const char* check = Attribute(values, "checkImg"))
         m_surfaceMenuCheck = loader.Image(check, ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight));
+    if (!kThemeLaterEdition) return;
+    if (const char* colour = Attribute(values, "separatorColor")) {
+        // Three fields give an opaque separator.
+        m_clrSeparator[3] = 255;
+        ThemeScanColour(colour, m_clrSeparator);
+    }
+    ReadSizes(values, "separatorHeight", &m_nSeparatorHeight, 1, kDown);
+    ReadInts(values, "separatorMargins", m_rgnSeparatorMargins, 4);
 }
-
 void CTavletTheme::ReadScrolls(CLoader& loader, INamedValues* values) {
     ReleasePieces(m_surfaceFrameVScrollButton, 3);
     ReleasePieces(m_surfaceFrameHScrollButton, 3);
@@ -236,7 +326,7 @@ void CTavletTheme::ReadScrolls(CLoader& loader, INamedValues* values) {
     });
 }
 
-void CTavletTheme::ReadHighlight(CLoader& loader, INamedValues* values, IDirectFBSurface** pieces, int* vborders,
+void CTavletTheme::ReadHighlight(CLoader& loader, INamedValues* values, OBSurface** pieces, int* vborders,
                                  int (*hborders)[3], int* colour) {
     ReleasePieces(pieces, 9);
     ReadBorders(values, vborders, hborders);
@@ -245,21 +335,26 @@ void CTavletTheme::ReadHighlight(CLoader& loader, INamedValues* values, IDirectF
 }
 
 void CTavletTheme::ReadButtons(CLoader& loader, INamedValues* values) {
-    IDirectFBSurface** looks[3] = {m_surfaceFrameButton, m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
+    OBSurface** looks[3] = {m_surfaceFrameButton, m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
     static const char* const kSetNames[3] = {"imgs", "hoverImgs", "downImgs"};
     static const char* const kImageNames[3] = {"img", "hoverImg", "downImg"};
-    for (IDirectFBSurface** look : looks) ReleasePieces(look, 9);
+    for (OBSurface** look : looks) ReleasePieces(look, 9);
 
     ReadBorders(values, m_frameButtonVBorders, m_frameButtonHBorders);
     for (int i = 0; i < 3; i++) {
-        loader.NineSet(Attribute(values, kSetNames[i]), looks[i], m_frameButtonVBorders, m_frameButtonHBorders);
+        const char* set = Attribute(values, kSetNames[i]);
+        loader.NineSet(set, looks[i], m_frameButtonVBorders, m_frameButtonHBorders);
+        // The later edition reads the single image only without the set.
+        if (kThemeLaterEdition && set) continue;
         // Single-image form: the one picture at its own size, stretched when drawn.
         if (const char* image = Attribute(values, kImageNames[i])) {
-            ReleaseDfb(looks[i][0]);
+            Clear(looks[i][0]);
             looks[i][0] = loader.Image(image, 0, 0);
         }
     }
 }
+
+OBSurface* CTavletTheme::NewSurface(int width, int height) { return CLoader(m_mgr).NewSurface(width, height); }
 
 HRESULT CTavletTheme::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
@@ -267,9 +362,24 @@ HRESULT CTavletTheme::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
+#ifdef _WIN32
+HRESULT CTavletTheme::GetTextFontName(const char** name) {
+    if (!name) return E_INVALIDARG;
+    *name = m_strTextFontName.c_str();
+    return S_OK;
+}
+#endif
+
 HRESULT CTavletTheme::GetCustomTheme(const char* name, ITreeItem** out) {
     if (!out) return E_INVALIDARG;
     if (!m_xmlRoot || !name) return E_FAIL;
+    if (kThemeLaterEdition) {
+        // The element's own lookup, paths and predicates included.
+        CComPtr<IXmlElement> element;
+        HRESULT hr = GetCustomTheme(name, &element);
+        if (FAILED(hr)) return hr;
+        return element->QueryInterface(IID_ITreeItem, reinterpret_cast<void**>(out));
+    }
     UINT count = m_xmlRoot->GetChildCount();
     for (UINT i = 0; i < count; i++) {
         ITreeItem* section = nullptr;
@@ -315,11 +425,17 @@ CTavletTheme::_tagSAnimeData* CTavletTheme::FindBusyAnime(const char* name) {
         anime.w = size[0];
         anime.h = size[1];
         CLoader loader(m_mgr);
+        // The frames of an entry are taken from the folder of its own file.
+        if (kThemeLaterEdition) loader.SetBasePath(BasePathOf(child));
         for (const std::string& frame : ThemeSplitImageList(Attribute(values, "frames"), (size_t)-1)) {
-            if (IDirectFBSurface* surface = loader.Image(frame, ThemeScaleX(anime.w), ThemeScaleY(anime.h)))
+            if (OBSurface* surface = loader.Image(frame, ThemeScaleX(anime.w), ThemeScaleY(anime.h)))
                 anime.frames.push_back(surface);
         }
-        ReadInts(values, "interval", &anime.interval, 1);
+        if (kThemeLaterEdition) {
+            if (const char* interval = Attribute(values, "interval")) anime.interval = ThemeLeadingInt(interval);
+        } else {
+            ReadInts(values, "interval", &anime.interval, 1);
+        }
         m_vxBusyAnimes.push_back(std::move(anime));
         return &m_vxBusyAnimes.back();
     }
@@ -327,20 +443,19 @@ CTavletTheme::_tagSAnimeData* CTavletTheme::FindBusyAnime(const char* name) {
 }
 
 HRESULT CTavletTheme::Close() {
-    IDirectFBSurface** nineSets[] = {m_surfaceFrame,           m_surfaceFrameActive,      m_surfaceFrameSelect,
-                                     m_surfaceFrameMenu,       m_surfaceSelFrame,         m_surfaceHotFrame,
-                                     m_surfaceFrameButton,     m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
-    for (IDirectFBSurface** set : nineSets) ReleasePieces(set, 9);
-    IDirectFBSurface** thumbSets[] = {m_surfaceFrameVScroll, m_surfaceFrameVScrollButton, m_surfaceFrameHScroll,
-                                      m_surfaceFrameHScrollButton};
-    for (IDirectFBSurface** set : thumbSets) ReleasePieces(set, 3);
-    ReleaseDfb(m_fontTitle);
-    ReleaseDfb(m_fontText);
-    ReleaseDfb(m_surfaceMenuCheck);
+    OBSurface** nineSets[] = {m_surfaceFrame,       m_surfaceFrameActive, m_surfaceFrameSelect,
+                              m_surfaceFrameMenu,   m_surfaceSelFrame,    m_surfaceHotFrame,
+                              m_surfaceFrameButton, m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
+    for (OBSurface** set : nineSets) ReleasePieces(set, 9);
+    ReleasePieces(m_surfaceFrameVScrollButton, 3);
+    ReleasePieces(m_surfaceFrameHScrollButton, 3);
+    Clear(m_fontTitle);
+    Clear(m_fontText);
+    Clear(m_surfaceMenuCheck);
     {
         std::lock_guard<std::mutex> lock(m_busyAnimesMutex);
         for (_tagSAnimeData& anime : m_vxBusyAnimes)
-            for (IDirectFBSurface*& frame : anime.frames) ReleaseDfb(frame);
+            for (OBSurface*& frame : anime.frames) Clear(frame);
         m_vxBusyAnimes.clear();
     }
     if (m_xmlRoot) {

@@ -1,16 +1,26 @@
 // The theme object: built once from the theme file, then only read by the
-// widgets that draw (except for the busy-animation cache).
+// widgets that draw (except for the busy-animation cache). One source for
+// both systems: tamboro draws on DirectFB surfaces, the Windows programs on
+// the graphic universe's, and carry the later edition of the file.
 #pragma once
-
-#include <directfb.h>
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "OBGraphicTypes.h"
 #include "OBResourceManager.h"
 #include "OBXmbGuiManager.h"
 #include "TavletTheme.h"
+
+// The later edition: the root's "name", the active-frame, drop-shadow and
+// separator keys, image paths resolved against the theme file's location,
+// sections found by path, and no title or text font stands in for another.
+#ifdef _WIN32
+constexpr bool kThemeLaterEdition = true;
+#else
+constexpr bool kThemeLaterEdition = false;
+#endif
 
 class CTavletTheme : public ITavletTheme {
 public:
@@ -21,17 +31,29 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
-    HRESULT DrawFrame(IDirectFBSurface* surface, ETavletClass kind, DWORD style, DWORD state) override;
-    HRESULT DrawActiveFrame(IDirectFBSurface* surface, ETavletClass kind, DWORD style) override;
-    HRESULT DrawSelectionFrame(IDirectFBSurface* surface, int x, int y, int w, int h) override;
-    HRESULT DrawHotFrame(IDirectFBSurface* surface, int x, int y, int w, int h) override;
+#ifdef _WIN32
+    HRESULT GetTextFontName(const char** name) override;
+#endif
+    HRESULT DrawFrame(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state) override;
+    HRESULT DrawActiveFrame(OBSurface* surface, ETavletClass kind, DWORD style) override;
+    HRESULT DrawSelectionFrame(OBSurface* surface, int x, int y, int w, int h) override;
+    HRESULT DrawHotFrame(OBSurface* surface, int x, int y, int w, int h) override;
     HRESULT GetClientBorders(ETavletClass kind, DWORD style, int* left, int* top, int* right, int* bottom) override;
-    HRESULT DrawText(IDirectFBSurface* surface, ETavletClass kind, DWORD style, DWORD state, IDirectFBFont* font,
+#ifdef _WIN32
+    HRESULT DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state, const BYTE* colour,
+                     OBFont* font, const char* text) override;
+#else
+    HRESULT DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state, OBFont* font,
                      const char* text) override;
-    HRESULT GetDefaultFont(ETavletFontType type, IDirectFBFont** out) override;
-    HRESULT CreateScrollButtonSurfaces(DWORD style, float fullness, int length, IDirectFBSurface** out) override;
+#endif
+    HRESULT GetDefaultFont(ETavletFontType type, OBFont** out) override;
+    HRESULT CreateScrollButtonSurfaces(DWORD style, float fullness, int length, OBSurface** out) override;
     HRESULT CreateBusyAnimeTavlet(const char* name, int x, int y, ITavlet* parent, ITavletAnime** out) override;
-    HRESULT GetMenuItemConfig(int* itemHeight, int* iconWidth, IDirectFBSurface** check) override;
+#ifdef _WIN32
+    HRESULT GetMenuItemConfig(SMenuItemConfig* config) override;
+#else
+    HRESULT GetMenuItemConfig(int* itemHeight, int* iconWidth, OBSurface** check) override;
+#endif
     HRESULT GetCustomTheme(const char* name, ITreeItem** out) override;
     HRESULT GetCustomTheme(const char* name, IXmlElement** out) override;
     HRESULT Close() override;
@@ -41,71 +63,77 @@ public:
     // One cached busy animation.
     struct _tagSAnimeData {
         std::string name;
-        std::vector<IDirectFBSurface*> frames;  // one reference each, file order
-        int w = 0;                               // design size
+        std::vector<OBSurface*> frames;  // one reference each, file order
+        int w = 0;                       // design size
         int h = 0;
-        int interval = 1;                        // milliseconds between frames
+        int interval = 1;                // milliseconds between frames
     };
 
 private:
     class CLoader;
     friend class CLoader;
 
-    // The DirectFB object of the manager's universe, one reference, or null.
-    static IDirectFB* DirectFBOf(IOBXmbGuiManager* mgr);
-
     // Section readers; each first releases what the section loaded before.
     void ReadWindows(CLoader& loader, INamedValues* values);
     void ReadMenus(CLoader& loader, INamedValues* values);
     void ReadScrolls(CLoader& loader, INamedValues* values);
-    void ReadHighlight(CLoader& loader, INamedValues* values, IDirectFBSurface** pieces, int* vborders,
-                       int (*hborders)[3], int* colour);
+    void ReadHighlight(CLoader& loader, INamedValues* values, OBSurface** pieces, int* vborders, int (*hborders)[3],
+                       int* colour);
     void ReadButtons(CLoader& loader, INamedValues* values);
 
     // Draws nine pieces over (x, y, w, h) of the surface.
-    static void DrawNineGridFrame(IDirectFBSurface* surface, int x, int y, int w, int h,
-                                  IDirectFBSurface* const* pieces, const int* vborders, const int (*hborders)[3]);
-    static void PrepareFrameDrawing(IDirectFBSurface* surface);
-    void DrawHighlight(IDirectFBSurface* surface, int x, int y, int w, int h, IDirectFBSurface* const* pieces,
-                       const int* vborders, const int (*hborders)[3], const int* colour);
+    static void DrawNineGridFrame(OBSurface* surface, int x, int y, int w, int h, OBSurface* const* pieces,
+                                  const int* vborders, const int (*hborders)[3]);
+    static void PrepareFrameDrawing(OBSurface* surface);
+    void DrawWindowFrame(OBSurface* surface, OBSurface* const* pieces, int width, int height);
+    void DrawHighlight(OBSurface* surface, int x, int y, int w, int h, OBSurface* const* pieces, const int* vborders,
+                       const int (*hborders)[3], const int* colour);
+    // The title at its anchor; both editions' DrawText end here.
+    HRESULT DrawTitle(OBSurface* surface, ETavletClass kind, DWORD style, const BYTE* colour, OBFont* font,
+                      const char* text);
+    // A new transparent surface of the universe, or null.
+    OBSurface* NewSurface(int width, int height);
     // The cached animation of that name, read from "BusyAnimes" on first use.
     _tagSAnimeData* FindBusyAnime(const char* name);
 
     LONG m_nRef = 0;
     IOBXmbGuiManager* m_mgr = nullptr;
-    IDirectFBSurface* m_surfaceFrame[9] = {};
-    IDirectFBSurface* m_surfaceFrameActive[9] = {};
-    IDirectFBSurface* m_surfaceFrameSelect[9] = {};
-    DFBRegion m_rgnClientBorder = {0, 0, 0, 0};
+    std::string m_strTextFontName;
+    OBSurface* m_surfaceFrame[9] = {};
+    OBSurface* m_surfaceFrameActive[9] = {};
+    OBSurface* m_surfaceFrameSelect[9] = {};
+    int m_rgnClientBorder[4] = {};  // left, top, right, bottom
     int m_frameVBorders[3] = {};
     int m_frameHBorders[3][3] = {};
-    IDirectFBSurface* m_surfaceFrameMenu[9] = {};
-    IDirectFBSurface* m_surfaceMenuCheck = nullptr;
-    DFBRegion m_rgnMenuClientBorder = {0, 0, 0, 0};
+    int m_bActiveFrameOverChildren = 1;
+    OBSurface* m_surfaceFrameMenu[9] = {};
+    int m_rgnMenuClientBorder[4] = {};
     int m_frameMenuVBorders[3] = {};
     int m_frameMenuHBorders[3][3] = {};
-    int m_nMenuItemHeight = 20;
-    int m_nMenuIconWidth = 20;
-    IDirectFBSurface* m_surfaceFrameButton[9] = {};
-    IDirectFBSurface* m_surfaceFrameButtonHover[9] = {};
-    IDirectFBSurface* m_surfaceFrameButtonDown[9] = {};
-    IDirectFBFont* m_fontTitle = nullptr;
-    IDirectFBFont* m_fontText = nullptr;
+    int m_nMenuItemHeight = kThemeLaterEdition ? 0 : 20;
+    int m_nMenuIconWidth = kThemeLaterEdition ? 0 : 20;
+    OBSurface* m_surfaceMenuCheck = nullptr;
+    int m_nSeparatorHeight = 0;
+    int m_clrSeparator[4] = {};
+    int m_rgnSeparatorMargins[4] = {};
+    OBSurface* m_surfaceFrameButton[9] = {};
+    OBSurface* m_surfaceFrameButtonHover[9] = {};
+    OBSurface* m_surfaceFrameButtonDown[9] = {};
+    OBFont* m_fontTitle = nullptr;
+    OBFont* m_fontText = nullptr;
     int m_frameButtonVBorders[3] = {};
     int m_frameButtonHBorders[3][3] = {};
-    IDirectFBSurface* m_surfaceFrameVScroll[3] = {};
-    IDirectFBSurface* m_surfaceFrameVScrollButton[3] = {};
+    OBSurface* m_surfaceFrameVScrollButton[3] = {};
     int m_nVScrollButtonWidth = 0;
     int m_nVScrollButtonBorders[3] = {};
-    IDirectFBSurface* m_surfaceFrameHScroll[3] = {};
-    IDirectFBSurface* m_surfaceFrameHScrollButton[3] = {};
+    OBSurface* m_surfaceFrameHScrollButton[3] = {};
     int m_nHScrollButtonHeight = 0;
     int m_nHScrollButtonBorders[3] = {};
-    IDirectFBSurface* m_surfaceSelFrame[9] = {};
+    OBSurface* m_surfaceSelFrame[9] = {};
     int m_frameSelVBorders[3] = {};
     int m_frameSelHBorders[3][3] = {};
     int m_clrSelFrame[4] = {64, 64, 0, 255};
-    IDirectFBSurface* m_surfaceHotFrame[9] = {};
+    OBSurface* m_surfaceHotFrame[9] = {};
     int m_frameHotVBorders[3] = {};
     int m_frameHotHBorders[3][3] = {};
     int m_clrHotFrame[4] = {48, 16, 0, 255};
@@ -113,6 +141,10 @@ private:
     DWORD m_alignTitle = 0;
     int m_nTitleOffsetX = 0;
     int m_nTitleOffsetY = 0;
+    int m_bTitleDropShadow = 0;
+    int m_nTitleDropShadowOffsetX = 2;
+    int m_nTitleDropShadowOffsetY = 2;
+    int m_clrTitleDropShadow[4] = {0, 0, 0, 255};
     ITreeItem* m_xmlRoot = nullptr;
     // Widgets are created on more than one thread (the screen's task, the
     // command server's message boxes), so the cache is guarded.

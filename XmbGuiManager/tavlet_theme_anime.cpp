@@ -3,6 +3,7 @@
 #include "OBGuids.h"
 #include "TavletCore.h"
 #include "tavlet_theme.h"
+#include "tavlet_theme_surface.h"
 
 HRESULT CTavletTheme::CreateBusyAnimeTavlet(const char* name, int x, int y, ITavlet* parent, ITavletAnime** out) {
     if (!name) return E_INVALIDARG;
@@ -15,8 +16,8 @@ HRESULT CTavletTheme::CreateBusyAnimeTavlet(const char* name, int x, int y, ITav
         anime.w = cached->w;
         anime.h = cached->h;
         anime.interval = cached->interval;
-        for (IDirectFBSurface* frame : cached->frames) {
-            frame->AddRef(frame);
+        for (OBSurface* frame : cached->frames) {
+            theme_surface::AddRef(frame);
             anime.frames.push_back(frame);
         }
     }
@@ -31,13 +32,13 @@ HRESULT CTavletTheme::CreateBusyAnimeTavlet(const char* name, int x, int y, ITav
     if (SUCCEEDED(hr) && widget)
         hr = widget->QueryInterface(IID_ITavletAnime, reinterpret_cast<void**>(&animeWidget));
     if (SUCCEEDED(hr) && animeWidget) {
-        for (IDirectFBSurface* frame : anime.frames) animeWidget->AddFrame(frame);
+        for (OBSurface* frame : anime.frames) animeWidget->AddFrame(frame);
         animeWidget->SetInterval(anime.interval);
         if (out) *out = animeWidget.Detach();
         hr = S_OK;
     } else if (SUCCEEDED(hr)) {
         hr = E_FAIL;
     }
-    for (IDirectFBSurface* frame : anime.frames) frame->Release(frame);
+    for (OBSurface* frame : anime.frames) theme_surface::Release(frame);
     return hr;
 }

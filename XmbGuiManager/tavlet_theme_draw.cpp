@@ -3,35 +3,40 @@
 // at creation.
 #include "tavlet_theme.h"
 
+#include "tavlet_theme_surface.h"
 #include "tavlet_theme_values.h"
-#include "ob_image_load.h"
+
+namespace ts = theme_surface;
 
 namespace {
 
-void BlitAt(IDirectFBSurface* surface, IDirectFBSurface* piece, int x, int y) {
-    if (piece) surface->Blit(surface, piece, nullptr, x, y);
+void BlitAt(OBSurface* surface, OBSurface* piece, int x, int y) {
+    if (piece) ts::Blit(surface, piece, x, y);
 }
 
 // Stretches the piece into the rectangle; nothing for an empty target.
-void StretchInto(IDirectFBSurface* surface, IDirectFBSurface* piece, int x, int y, int w, int h) {
+void StretchInto(OBSurface* surface, OBSurface* piece, int x, int y, int w, int h) {
     if (!piece || w <= 0 || h <= 0) return;
-    DFBRectangle target = {x, y, w, h};
-    surface->StretchBlit(surface, piece, nullptr, &target);
+    OBRect target = {x, y, w, h};
+    ts::StretchBlit(surface, piece, &target);
 }
 
-int ColourByte(int value) { return ((value % 256) + 256) % 256; }
+BYTE ColourByte(int value) { return (BYTE)(((value % 256) + 256) % 256); }
+
+void SetColour(OBSurface* surface, const int* rgba) {
+    ts::SetColour(surface, ColourByte(rgba[0]), ColourByte(rgba[1]), ColourByte(rgba[2]), ColourByte(rgba[3]));
+}
 
 }  // namespace
 
-void CTavletTheme::PrepareFrameDrawing(IDirectFBSurface* surface) {
-    surface->SetBlittingFlags(surface, DSBLIT_BLEND_ALPHACHANNEL);
-    surface->SetColor(surface, 170, 170, 170, 255);
-    surface->SetPorterDuff(surface, DSPD_SRC_OVER);
+void CTavletTheme::PrepareFrameDrawing(OBSurface* surface) {
+    ts::SetBlittingFlags(surface, ts::kBlitBlendAlpha);
+    ts::SetColour(surface, 170, 170, 170, 255);
+    ts::BlendSourceOver(surface);
 }
 
-void CTavletTheme::DrawNineGridFrame(IDirectFBSurface* surface, int x, int y, int w, int h,
-                                     IDirectFBSurface* const* pieces, const int* vborders,
-                                     const int (*hborders)[3]) {
+void CTavletTheme::DrawNineGridFrame(OBSurface* surface, int x, int y, int w, int h, OBSurface* const* pieces,
+                                     const int* vborders, const int (*hborders)[3]) {
     PrepareFrameDrawing(surface);
     int top = ThemeScaleY(vborders[0]);
     int bottom = ThemeScaleY(vborders[2]);
@@ -54,15 +59,26 @@ void CTavletTheme::DrawNineGridFrame(IDirectFBSurface* surface, int x, int y, in
     BlitAt(surface, pieces[8], x + w - right[2], y + h - bottom);
 }
 
-HRESULT CTavletTheme::DrawFrame(IDirectFBSurface* surface, ETavletClass kind, DWORD /*style*/, DWORD state) {
+void CTavletTheme::DrawWindowFrame(OBSurface* surface, OBSurface* const* pieces, int width, int height) {
+    DrawNineGridFrame(surface, 0, 0, width, height, pieces, m_frameVBorders, m_frameHBorders);
+}
+
+HRESULT CTavletTheme::DrawFrame(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state) {
     if (!surface) return E_INVALIDARG;
     PrepareFrameDrawing(surface);
     int width = 0, height = 0;
-    surface->GetSize(surface, &width, &height);
+    ts::GetSize(surface, &width, &height);
 
     switch (kind) {
     case ETavletClass_PopUp:
-        DrawNineGridFrame(surface, 0, 0, width, height, m_surfaceFrame, m_frameVBorders, m_frameHBorders);
+        // Drawn here, under the children, unless DrawActiveFrame draws it
+        // over them.
+        if (!m_bActiveFrameOverChildren && (style & ETavletStyle_Focused) && m_surfaceFrameActive[0])
+            DrawWindowFrame(surface, m_surfaceFrameActive, width, height);
+        else if (!m_bActiveFrameOverChildren && (style & ETavletStyle_Selected) && m_surfaceFrameSelect[0])
+            DrawWindowFrame(surface, m_surfaceFrameSelect, width, height);
+        else
+            DrawWindowFrame(surface, m_surfaceFrame, width, height);
         break;
     case ETavletClass_Menu:
         DrawNineGridFrame(surface, 0, 0, width, height, m_surfaceFrameMenu, m_frameMenuVBorders,
@@ -74,7 +90,7 @@ HRESULT CTavletTheme::DrawFrame(IDirectFBSurface* surface, ETavletClass kind, DW
         bool pressed = (state & ETavletState_Pressed) != 0;
         bool haveHover = m_surfaceFrameButtonHover[0] != nullptr;
         bool haveDown = m_surfaceFrameButtonDown[0] != nullptr;
-        IDirectFBSurface** look = m_surfaceFrameButton;
+        OBSurface** look = m_surfaceFrameButton;
         if (state & ETavletState_CheckMask) {
             if (haveHover && hovered)
                 look = m_surfaceFrameButtonHover;
@@ -97,41 +113,41 @@ HRESULT CTavletTheme::DrawFrame(IDirectFBSurface* surface, ETavletClass kind, DW
     return S_OK;
 }
 
-HRESULT CTavletTheme::DrawActiveFrame(IDirectFBSurface* surface, ETavletClass kind, DWORD style) {
+HRESULT CTavletTheme::DrawActiveFrame(OBSurface* surface, ETavletClass kind, DWORD style) {
     if (!surface) return E_INVALIDARG;
     PrepareFrameDrawing(surface);
     int width = 0, height = 0;
-    surface->GetSize(surface, &width, &height);
-    if (kind != ETavletClass_PopUp || !(style & ETavletStyle_Frame)) return S_OK;
+    ts::GetSize(surface, &width, &height);
+    if (kind != ETavletClass_PopUp || !(style & ETavletStyle_Frame) || !m_bActiveFrameOverChildren) return S_OK;
 
-    if ((style & ETavletStyle_Focused) && m_surfaceFrameActive[0])
-        DrawNineGridFrame(surface, 0, 0, width, height, m_surfaceFrameActive, m_frameVBorders, m_frameHBorders);
-    else if ((style & ETavletStyle_Selected) && m_surfaceFrameSelect[0])
-        DrawNineGridFrame(surface, 0, 0, width, height, m_surfaceFrameSelect, m_frameVBorders, m_frameHBorders);
+    bool focused = (style & ETavletStyle_Focused) != 0;
+    if (focused && m_surfaceFrameActive[0])
+        DrawWindowFrame(surface, m_surfaceFrameActive, width, height);
+    // The later edition tries no selected frame for a focused window.
+    else if ((style & ETavletStyle_Selected) && !(focused && kThemeLaterEdition) && m_surfaceFrameSelect[0])
+        DrawWindowFrame(surface, m_surfaceFrameSelect, width, height);
     return S_OK;
 }
 
-void CTavletTheme::DrawHighlight(IDirectFBSurface* surface, int x, int y, int w, int h,
-                                 IDirectFBSurface* const* pieces, const int* vborders, const int (*hborders)[3],
-                                 const int* colour) {
+void CTavletTheme::DrawHighlight(OBSurface* surface, int x, int y, int w, int h, OBSurface* const* pieces,
+                                 const int* vborders, const int (*hborders)[3], const int* colour) {
     if (pieces[0]) {
         DrawNineGridFrame(surface, x, y, w, h, pieces, vborders, hborders);
         return;
     }
-    surface->SetDrawingFlags(surface, DSDRAW_BLEND);
-    surface->SetPorterDuff(surface, DSPD_SRC_OVER);
-    surface->SetColor(surface, (u8)ColourByte(colour[0]), (u8)ColourByte(colour[1]), (u8)ColourByte(colour[2]),
-                      (u8)ColourByte(colour[3]));
-    surface->FillRectangle(surface, x, y, w, h);
+    ts::SetDrawingFlags(surface, ts::kDrawBlend);
+    ts::BlendSourceOver(surface);
+    SetColour(surface, colour);
+    ts::FillRectangle(surface, x, y, w, h);
 }
 
-HRESULT CTavletTheme::DrawSelectionFrame(IDirectFBSurface* surface, int x, int y, int w, int h) {
+HRESULT CTavletTheme::DrawSelectionFrame(OBSurface* surface, int x, int y, int w, int h) {
     if (!surface) return E_INVALIDARG;
     DrawHighlight(surface, x, y, w, h, m_surfaceSelFrame, m_frameSelVBorders, m_frameSelHBorders, m_clrSelFrame);
     return S_OK;
 }
 
-HRESULT CTavletTheme::DrawHotFrame(IDirectFBSurface* surface, int x, int y, int w, int h) {
+HRESULT CTavletTheme::DrawHotFrame(OBSurface* surface, int x, int y, int w, int h) {
     if (!surface) return E_INVALIDARG;
     DrawHighlight(surface, x, y, w, h, m_surfaceHotFrame, m_frameHotVBorders, m_frameHotHBorders, m_clrHotFrame);
     return S_OK;
@@ -140,58 +156,77 @@ HRESULT CTavletTheme::DrawHotFrame(IDirectFBSurface* surface, int x, int y, int 
 HRESULT CTavletTheme::GetClientBorders(ETavletClass kind, DWORD style, int* left, int* top, int* right,
                                        int* bottom) {
     if (!left || !top || !right || !bottom) return E_INVALIDARG;
-    DFBRegion borders = {0, 0, 0, 0};
+    static const int kNone[4] = {0, 0, 0, 0};
+    const int* borders = kNone;
     if (style & ETavletStyle_Frame) {
         if (kind == ETavletClass_PopUp) borders = m_rgnClientBorder;
         if (kind == ETavletClass_Menu) borders = m_rgnMenuClientBorder;
     }
-    *left = borders.x1;
-    *top = borders.y1;
-    *right = borders.x2;
-    *bottom = borders.y2;
+    *left = borders[0];
+    *top = borders[1];
+    *right = borders[2];
+    *bottom = borders[3];
     return S_OK;
 }
 
-HRESULT CTavletTheme::DrawText(IDirectFBSurface* surface, ETavletClass kind, DWORD style, DWORD /*state*/,
-                               IDirectFBFont* font, const char* text) {
+#ifdef _WIN32
+HRESULT CTavletTheme::DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD /*state*/,
+                               const BYTE* colour, OBFont* font, const char* text) {
+    return DrawTitle(surface, kind, style, colour, font, text);
+}
+#else
+HRESULT CTavletTheme::DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD /*state*/, OBFont* font,
+                               const char* text) {
+    return DrawTitle(surface, kind, style, nullptr, font, text);
+}
+#endif
+
+HRESULT CTavletTheme::DrawTitle(OBSurface* surface, ETavletClass kind, DWORD style, const BYTE* colour,
+                                OBFont* font, const char* text) {
     if (!surface) return E_INVALIDARG;
     if (kind != ETavletClass_PopUp || !text || !*text) return S_OK;
 
     int width = 0, height = 0;
-    surface->GetSize(surface, &width, &height);
-    surface->SetDrawingFlags(surface, DSDRAW_BLEND);
-    surface->SetPorterDuff(surface, DSPD_SRC_OVER);
-    if (!font) font = m_fontTitle ? m_fontTitle : m_fontText;
+    ts::GetSize(surface, &width, &height);
+    ts::SetDrawingFlags(surface, ts::kDrawBlend);
+    ts::BlendSourceOver(surface);
+    if (!font) font = m_fontTitle;
+    // tamboro titles its windows in the text font when the theme has no title font.
+    if (!font && !kThemeLaterEdition) font = m_fontText;
     if (!font) return S_OK;
-    surface->SetFont(surface, font);
-    int fontHeight = 0;
-    font->GetHeight(font, &fontHeight);
+    ts::SetFont(surface, font);
+    int fontHeight = ts::FontHeight(font);
     if (!(style & ETavletStyle_Frame)) return S_OK;
 
-    int flags = DSTF_TOP;
+    DWORD flags = ts::kTextTop;
     int x;
     if (m_alignTitle & ETavletTitleAlign_Left) {
         x = ThemeScaleX(5);
     } else if (m_alignTitle & ETavletTitleAlign_Right) {
-        flags |= DSTF_RIGHT;
+        flags |= ts::kTextRight;
         x = width - ThemeScaleX(5);
     } else {
-        flags |= DSTF_CENTER;
+        flags |= ts::kTextCenter;
         x = width / 2;
     }
-    int y = ThemeScaleY(m_rgnClientBorder.y1 / 2) - fontHeight / 2 + ThemeScaleY(m_nTitleOffsetY);
-    x += ThemeScaleX(m_nTitleOffsetX);
-    surface->DrawString(surface, text, -1, x, y, (DFBSurfaceTextFlags)flags);
+    int y = ThemeScaleY(m_rgnClientBorder[1] / 2) - fontHeight / 2;
+    if (m_bTitleDropShadow) {
+        SetColour(surface, m_clrTitleDropShadow);
+        ts::DrawString(surface, text, x + ThemeScaleX(m_nTitleOffsetX + m_nTitleDropShadowOffsetX),
+                       y + ThemeScaleY(m_nTitleOffsetY + m_nTitleDropShadowOffsetY), flags);
+        if (colour) ts::SetColour(surface, colour[0], colour[1], colour[2], colour[3]);
+    }
+    ts::DrawString(surface, text, x + ThemeScaleX(m_nTitleOffsetX), y + ThemeScaleY(m_nTitleOffsetY), flags);
     return S_OK;
 }
 
-HRESULT CTavletTheme::GetDefaultFont(ETavletFontType type, IDirectFBFont** out) {
+HRESULT CTavletTheme::GetDefaultFont(ETavletFontType type, OBFont** out) {
     if (!out) return E_INVALIDARG;
-    IDirectFBFont* font = nullptr;
+    OBFont* font = nullptr;
     switch (type) {
     case ETavletFontType_PopUpTitle:
-        // A theme without a title font titles its windows in the text font.
-        font = m_fontTitle ? m_fontTitle : m_fontText;
+        // tamboro's theme without a title font titles its windows in the text font.
+        font = m_fontTitle || kThemeLaterEdition ? m_fontTitle : m_fontText;
         break;
     case ETavletFontType_Text:
         font = m_fontText;
@@ -199,25 +234,41 @@ HRESULT CTavletTheme::GetDefaultFont(ETavletFontType type, IDirectFBFont** out) 
     default:
         return E_INVALIDARG;
     }
-    if (font) font->AddRef(font);
+    if (font) ts::AddRef(font);
     *out = font;
     return S_OK;
 }
 
-HRESULT CTavletTheme::GetMenuItemConfig(int* itemHeight, int* iconWidth, IDirectFBSurface** check) {
+#ifdef _WIN32
+HRESULT CTavletTheme::GetMenuItemConfig(SMenuItemConfig* config) {
+    if (!config) return E_INVALIDARG;
+    config->nItemHeight = m_nMenuItemHeight;
+    config->nIconWidth = m_nMenuIconWidth;
+    if (m_surfaceMenuCheck) ts::AddRef(m_surfaceMenuCheck);
+    config->pCheckImage = m_surfaceMenuCheck;
+    config->nSeparatorHeight = m_nSeparatorHeight;
+    for (int i = 0; i < 4; i++) {
+        config->clrSeparator[i] = m_clrSeparator[i];
+        config->rgnSeparatorMargins[i] = m_rgnSeparatorMargins[i];
+    }
+    return S_OK;
+}
+#else
+HRESULT CTavletTheme::GetMenuItemConfig(int* itemHeight, int* iconWidth, OBSurface** check) {
     if (!itemHeight || !iconWidth || !check) return E_INVALIDARG;
     *itemHeight = m_nMenuItemHeight;
     *iconWidth = m_nMenuIconWidth;
-    if (m_surfaceMenuCheck) m_surfaceMenuCheck->AddRef(m_surfaceMenuCheck);
+    if (m_surfaceMenuCheck) ts::AddRef(m_surfaceMenuCheck);
     *check = m_surfaceMenuCheck;
     return S_OK;
 }
+#endif
 
-HRESULT CTavletTheme::CreateScrollButtonSurfaces(DWORD style, float fullness, int length, IDirectFBSurface** out) {
+HRESULT CTavletTheme::CreateScrollButtonSurfaces(DWORD style, float fullness, int length, OBSurface** out) {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     bool horizontal = (style & ETavletScrollStyle_Horizontal) != 0;
-    IDirectFBSurface* const* pieces = horizontal ? m_surfaceFrameHScrollButton : m_surfaceFrameVScrollButton;
+    OBSurface* const* pieces = horizontal ? m_surfaceFrameHScrollButton : m_surfaceFrameVScrollButton;
     const int* borders = horizontal ? m_nHScrollButtonBorders : m_nVScrollButtonBorders;
     int b0 = horizontal ? ThemeScaleX(borders[0]) : ThemeScaleY(borders[0]);
     int b2 = horizontal ? ThemeScaleX(borders[2]) : ThemeScaleY(borders[2]);
@@ -226,14 +277,10 @@ HRESULT CTavletTheme::CreateScrollButtonSurfaces(DWORD style, float fullness, in
     int across = horizontal ? ThemeScaleY(m_nHScrollButtonHeight) : ThemeScaleX(m_nVScrollButtonWidth);
     if (thumb <= 0 || across <= 0) return E_FAIL;
 
-    IDirectFB* dfb = DirectFBOf(m_mgr);
-    if (!dfb) return E_FAIL;
-    // The pieces are premultiplied and copied as they are.
-    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, horizontal ? thumb : across, horizontal ? across : thumb);
-    dfb->Release(dfb);
+    OBSurface* surface = NewSurface(horizontal ? thumb : across, horizontal ? across : thumb);
     if (!surface) return E_FAIL;
 
-    surface->SetBlittingFlags(surface, DSBLIT_NOFX);
+    ts::SetBlittingFlags(surface, ts::kBlitNoEffect);
     BlitAt(surface, pieces[0], 0, 0);
     if (thumb != minimum && pieces[1]) {
         if (horizontal)

@@ -61,6 +61,12 @@ int ThemeScanInts(const char* text, int* out, int count) {
     return stored;
 }
 
+int ThemeLeadingInt(const char* text) {
+    int value = 0;
+    if (!text || !ScanInt(text, &value)) return 0;
+    return value;
+}
+
 int ThemeScanColour(const char* text, int* rgba) {
     if (!text || *text != '#') return 0;
     const char* p = text + 1;

@@ -24,6 +24,10 @@ inline int ThemeHold(int value, int limit) { return value > limit ? limit : valu
 // fields stored.
 int ThemeScanInts(const char* text, int* out, int count);
 
+// A leading decimal integer as atoi reads it: blanks, a sign, digits, the
+// rest ignored; 0 when the text (or null) begins with no number.
+int ThemeLeadingInt(const char* text);
+
 // Reads "#RRGGBBAA" (each field one or two hex digits) into red, green, blue
 // and alpha; fields that do not match keep their value. Returns the number
 // of fields stored.

@@ -1,6 +1,6 @@
 # The widget theme: theme file, frames, highlights, titles and busy animations.
-pkg_check_modules(THEME_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
-
+# One source for both systems: on DirectFB surfaces in tamboro, on the
+# graphic universe's surfaces (and the later file edition) on Windows.
 add_library(obtavlettheme STATIC
     ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme_anime.cpp
@@ -8,4 +8,9 @@ add_library(obtavlettheme STATIC
     ${CMAKE_CURRENT_LIST_DIR}/tavlet_theme_values.cpp
 )
 target_include_directories(obtavlettheme PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(obtavlettheme PUBLIC obinclude obgraphic obxml obsystem PkgConfig::THEME_DIRECTFB)
+if(WIN32)
+  target_link_libraries(obtavlettheme PUBLIC obinclude obgraphicapi obxml obutil obsystem)
+else()
+  pkg_check_modules(THEME_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
+  target_link_libraries(obtavlettheme PUBLIC obinclude obgraphic obxml obsystem PkgConfig::THEME_DIRECTFB)
+endif()

@@ -2,7 +2,7 @@
 // show pictures pushed over its own.
 #pragma once
 
-#include <directfb.h>
+#include "OBGraphicTypes.h"
 
 #include "OBUnknown.h"
 
@@ -23,6 +23,6 @@ struct IOBWallpaperControl : IUnknown {
     virtual HRESULT GetColorize(bool* on, unsigned char* r, unsigned char* g, unsigned char* b) = 0;
     virtual HRESULT SetAlpha(int alpha, bool immediate) = 0;
     virtual HRESULT SetDestAlpha(int alpha) = 0;
-    virtual HRESULT PushWallpaper(IDirectFBSurface* surface) = 0;
+    virtual HRESULT PushWallpaper(OBSurface* surface) = 0;
     virtual HRESULT PopWallpaper() = 0;
 };

@@ -2,7 +2,7 @@
 // outside callbacks and input filters, and carries the component environment.
 #pragma once
 
-#include <directfb.h>
+#include "OBGraphicTypes.h"
 
 #include "OBAppEnvironment.h"
 #include "OBGuids.h"
@@ -45,8 +45,8 @@ struct IOBXmbGuiManager : IUnknown {
     virtual HRESULT Fade(BOOL fadeOut, BOOL wallpaper) = 0;
     virtual HRESULT Activate(BOOL active) = 0;
     virtual HRESULT Close() = 0;
-    virtual HRESULT SetWallpaper(IDirectFBSurface* surface, EWPStyle style) = 0;
-    virtual HRESULT PushWallpaper(IDirectFBSurface* surface) = 0;
+    virtual HRESULT SetWallpaper(OBSurface* surface, EWPStyle style) = 0;
+    virtual HRESULT PushWallpaper(OBSurface* surface) = 0;
     virtual HRESULT PopWallpaper() = 0;
     virtual HRESULT Advise(IOBXmbGuiManagerCallback* callback) = 0;
     virtual HRESULT Unadvise(IOBXmbGuiManagerCallback* callback) = 0;

@@ -5,7 +5,7 @@
 // and surfaces are screen pixels.
 #pragma once
 
-#include <directfb.h>
+#include "OBGraphicTypes.h"
 
 #include "OBGuids.h"
 #include "OBUnknown.h"
@@ -107,7 +107,7 @@ typedef _tagETButtonState ETButtonState;
 enum _tagETavletMessage {
     ETavletMessage_Create = 0,            // param1: the widget (ITavlet*)
     ETavletMessage_Destroy = 1,
-    ETavletMessage_Draw = 2,              // param1: client sub-surface (IDirectFBSurface*)
+    ETavletMessage_Draw = 2,              // param1: client sub-surface (OBSurface*)
     ETavletMessage_Size = 3,              // param1, param2: new width, height (design units)
     ETavletMessage_Activate = 4,          // param1: 1 gained, 0 lost the focus
     ETavletMessage_Command = 5,           // param1: control id, param2: value
@@ -165,7 +165,7 @@ typedef _tagEOwnerDrawState EOwnerDrawState;
 // param2 of ETavletMessage_DrawItem from an owner-drawn list box.
 typedef struct _tagSTavletListBoxDrawItem {
     int nIdx;
-    DFBRectangle rcItem;
+    OBRect rcItem;
     DWORD state;  // EOwnerDrawState bits
     DWORD dwData;
 } STavletListBoxDrawItem;
@@ -174,7 +174,7 @@ typedef struct _tagSTavletListBoxDrawItem {
 // value given in place of the text, so it is pointer-sized.
 typedef struct tagSTavletMenuDrawItem {
     int nIdx;
-    DFBRectangle rcItem;
+    OBRect rcItem;
     DWORD state;  // EOwnerDrawState bits
     DWORD_PTR dwData;
     DWORD dwId;
@@ -214,7 +214,7 @@ struct ITavlet : IUnknown {
     virtual HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) = 0;
     virtual HRESULT SetSize(int w, int h) = 0;
     virtual HRESULT GetSize(int* pw, int* ph) = 0;
-    virtual HRESULT GetClientRect(DFBRectangle* pRect) = 0;
+    virtual HRESULT GetClientRect(OBRect* pRect) = 0;
     virtual HRESULT ScreenToClient(int x, int y, int* xClient, int* yClient) = 0;
     virtual HRESULT ClientToScreen(int x, int y, int* xScreen, int* yScreen) = 0;
     // Not implemented: E_NOTIMPL.
@@ -227,10 +227,10 @@ struct ITavlet : IUnknown {
     virtual HRESULT Close() = 0;
     virtual HRESULT GetTopLevelTavlet(ITavlet** top) = 0;
     virtual HRESULT Show(EShowTavlet sv) = 0;
-    virtual HRESULT Redraw(const DFBRectangle* pRect, BOOL bClientOnly) = 0;
-    virtual HRESULT SetStateImages(IDirectFBSurface* base, IDirectFBSurface* down, IDirectFBSurface* hover) = 0;
-    virtual HRESULT SetFont(IDirectFBFont* font) = 0;
-    virtual HRESULT GetFont(IDirectFBFont** font) = 0;
+    virtual HRESULT Redraw(const OBRect* pRect, BOOL bClientOnly) = 0;
+    virtual HRESULT SetStateImages(OBSurface* base, OBSurface* down, OBSurface* hover) = 0;
+    virtual HRESULT SetFont(OBFont* font) = 0;
+    virtual HRESULT GetFont(OBFont** font) = 0;
     virtual HRESULT SetTextColor(BYTE r, BYTE g, BYTE b, BYTE a) = 0;
     virtual HRESULT GetTextColor(BYTE* r, BYTE* g, BYTE* b, BYTE* a) = 0;
     virtual HRESULT SetBgColor(BYTE r, BYTE g, BYTE b, BYTE a) = 0;
@@ -259,7 +259,7 @@ struct ITavletScroll : ITavlet {
     virtual HRESULT SetScrollPos(int value, BOOL bSilent) = 0;
     virtual HRESULT GetScrollPos(int* pvalue) = 0;
     virtual HRESULT SetFullness(float fullness) = 0;
-    virtual HRESULT SetProgressImage(IDirectFBSurface* faceFull, BOOL bInvert, BOOL bStretch) = 0;
+    virtual HRESULT SetProgressImage(OBSurface* faceFull, BOOL bInvert, BOOL bStretch) = 0;
 };
 
 struct ITavletButton : ITavlet {
@@ -300,8 +300,8 @@ struct ITavletDropList : ITavlet {
     virtual HRESULT SetCurSel(int i) = 0;
     virtual HRESULT GetCurSel(int* pi) = 0;
     virtual HRESULT GetCount(int* pn) = 0;
-    virtual HRESULT SetDropListStateImages(IDirectFBSurface* base, IDirectFBSurface* down,
-                                           IDirectFBSurface* hover) = 0;
+    virtual HRESULT SetDropListStateImages(OBSurface* base, OBSurface* down,
+                                           OBSurface* hover) = 0;
 };
 
 // Edit boxes; positions are byte offsets into the text.
@@ -323,7 +323,7 @@ struct ITavletAnime : ITavlet {
     virtual HRESULT Play() = 0;
     virtual HRESULT Stop() = 0;
     virtual HRESULT Reset() = 0;
-    virtual HRESULT AddFrame(IDirectFBSurface* frame) = 0;
+    virtual HRESULT AddFrame(OBSurface* frame) = 0;
     virtual HRESULT SetInterval(int miniSec) = 0;
 };
 
@@ -331,7 +331,7 @@ struct ITavletMenu : ITavlet {
     virtual HRESULT AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) = 0;
     virtual HRESULT CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) = 0;
     virtual HRESULT PopupMenu(DWORD dwFlags, int x, int y) = 0;
-    virtual HRESULT PopupMenu(DWORD dwFlags, const DFBRectangle* dest) = 0;
+    virtual HRESULT PopupMenu(DWORD dwFlags, const OBRect* dest) = 0;
     virtual HRESULT CloseMenu() = 0;
 };
 

@@ -8,7 +8,7 @@
 // handed out are design units of the 1024 x 600 screen.
 #pragma once
 
-#include <directfb.h>
+#include "OBGraphicTypes.h"
 
 #include "OBTreeItem.h"
 #include "OBUnknown.h"
@@ -31,35 +31,64 @@ enum _tagETavletTitleAlign : DWORD {
     ETavletTitleAlign_Right = 0x2,
 };
 
+#ifdef _WIN32
+// The menu item settings of the Windows theme, handed out as one record.
+struct SMenuItemConfig {
+    int nItemHeight;
+    int nIconWidth;
+    OBSurface* pCheckImage;  // one reference for the caller, or null
+    int nSeparatorHeight;
+    int clrSeparator[4];         // red, green, blue, alpha
+    int rgnSeparatorMargins[4];  // left, top, right, bottom
+};
+#endif
+
 struct ITavletTheme : IUnknown {
+#ifdef _WIN32
+    // The root attribute "name" of the theme file, "" without it; valid
+    // while the theme lives.
+    virtual HRESULT GetTextFontName(const char** name) = 0;
+#endif
     // The kind's frame over the whole surface: windows and menus as nine
     // pieces, buttons in the look that the state bits choose.
-    virtual HRESULT DrawFrame(IDirectFBSurface* surface, ETavletClass kind, DWORD style, DWORD state) = 0;
+    virtual HRESULT DrawFrame(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state) = 0;
     // The focused (or else selected) frame of a framed window.
-    virtual HRESULT DrawActiveFrame(IDirectFBSurface* surface, ETavletClass kind, DWORD style) = 0;
+    virtual HRESULT DrawActiveFrame(OBSurface* surface, ETavletClass kind, DWORD style) = 0;
     // Highlight behind the selected row, in surface pixels.
-    virtual HRESULT DrawSelectionFrame(IDirectFBSurface* surface, int x, int y, int w, int h) = 0;
+    virtual HRESULT DrawSelectionFrame(OBSurface* surface, int x, int y, int w, int h) = 0;
     // Highlight under the pointer, in surface pixels.
-    virtual HRESULT DrawHotFrame(IDirectFBSurface* surface, int x, int y, int w, int h) = 0;
+    virtual HRESULT DrawHotFrame(OBSurface* surface, int x, int y, int w, int h) = 0;
     // Client borders in design units; zeros unless a framed window or menu.
     virtual HRESULT GetClientBorders(ETavletClass kind, DWORD style, int* left, int* top, int* right,
                                      int* bottom) = 0;
-    // The title of a framed window in the surface's current colour; a null
-    // font takes the theme's title font.
-    virtual HRESULT DrawText(IDirectFBSurface* surface, ETavletClass kind, DWORD style, DWORD state,
-                             IDirectFBFont* font, const char* text) = 0;
+    // The title of a framed window; a null font takes the theme's title font.
+#ifdef _WIN32
+    // colour: red, green, blue, alpha of the title, drawn over the theme's
+    // drop shadow when it has one.
+    virtual HRESULT DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state, const BYTE* colour,
+                             OBFont* font, const char* text) = 0;
+#else
+    // In the surface's current colour.
+    virtual HRESULT DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state,
+                             OBFont* font, const char* text) = 0;
+#endif
     // One reference for the caller; E_INVALIDARG for an unknown type.
-    virtual HRESULT GetDefaultFont(ETavletFontType type, IDirectFBFont** out) = 0;
+    virtual HRESULT GetDefaultFont(ETavletFontType type, OBFont** out) = 0;
     // A new thumb image for a track `length` pixels long of which the thumb
     // covers `fullness` (0 to 1); horizontal with style bit 0x10000.
-    virtual HRESULT CreateScrollButtonSurfaces(DWORD style, float fullness, int length, IDirectFBSurface** out) = 0;
+    virtual HRESULT CreateScrollButtonSurfaces(DWORD style, float fullness, int length, OBSurface** out) = 0;
     // An animation widget (not yet visible) at design position x, y under
     // parent, showing the named animation of the "BusyAnimes" section; out
     // may be null.
     virtual HRESULT CreateBusyAnimeTavlet(const char* name, int x, int y, ITavlet* parent, ITavletAnime** out) = 0;
+#ifdef _WIN32
+    // Every menu item setting; the check mark with one reference.
+    virtual HRESULT GetMenuItemConfig(SMenuItemConfig* config) = 0;
+#else
     // Menu item height and icon column width in design units and the check
     // mark (one reference, null when the theme has none).
-    virtual HRESULT GetMenuItemConfig(int* itemHeight, int* iconWidth, IDirectFBSurface** check) = 0;
+    virtual HRESULT GetMenuItemConfig(int* itemHeight, int* iconWidth, OBSurface** check) = 0;
+#endif
     // The first section of that name, one reference; E_FAIL when none.
     virtual HRESULT GetCustomTheme(const char* name, ITreeItem** out) = 0;
     virtual HRESULT GetCustomTheme(const char* name, IXmlElement** out) = 0;

@@ -1,6 +1,8 @@
 // Theme file values of any bytes: every scan stays inside its fields.
 #include <cstddef>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "tavlet_theme_values.h"
@@ -18,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stored < 0 || stored > 4) __builtin_trap();
     for (int c : rgba)
         if (c < 0 || c > 255) __builtin_trap();
+    // The flag and interval reader agrees with strtol held to the int range.
+    long long expected = std::strtoll(text.c_str(), nullptr, 10);
+    expected = expected > INT_MAX ? INT_MAX : expected < INT_MIN ? INT_MIN : expected;
+    if (ThemeLeadingInt(text.c_str()) != (int)expected) __builtin_trap();
     size_t total = 0;
     for (const std::string& name : ThemeSplitImageList(text.c_str(), 9)) total += name.size() + 1;
     if (total > text.size() + 1) __builtin_trap();

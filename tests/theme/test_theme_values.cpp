@@ -47,6 +47,15 @@ TEST(ScanIntsTest, NullTextStoresNothing) {
     EXPECT_EQ(value, 5);
 }
 
+TEST(LeadingIntTest, ANumberAtTheStartOrZero) {
+    struct {
+        const char* text;
+        int value;
+    } cases[] = {{"1", 1}, {"  -12px", -12}, {"+7,8", 7}, {"yes", 0}, {"", 0}, {nullptr, 0},
+                 {"99999999999", INT_MAX}};
+    for (const auto& c : cases) EXPECT_EQ(ThemeLeadingInt(c.text), c.value) << (c.text ? c.text : "(null)");
+}
+
 TEST(ScanColourTest, ReadsRedGreenBlueAlphaAndKeepsMissingFields) {
     int rgba[4] = {1, 2, 3, 4};
     EXPECT_EQ(ThemeScanColour("#10a0FFc8", rgba), 4);

@@ -1,0 +1,578 @@
+// The Windows theme over recording surfaces: what it loads and at which
+// sizes, which frame set it draws, where titles and shadows go, the
+// scroll thumbs and the shared busy animations. The theme file is read by
+// the real XML parser service from a private folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stub_interfaces_win.h"
+#include "tavlet_theme.h"
+#include "temp_dir_support.h"
+#include "theme_host_win.h"
+
+int SCREEN_WIDTH = 1024;
+int SCREEN_HEIGHT = 600;
+
+namespace {
+
+using test_support::CThemeFonts;
+using test_support::CThemeHost;
+
+class CRecordingFont final : public IOBGraphicFont {
+public:
+    explicit CRecordingFont(int height) : height(height) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IOBGraphicFont || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicFont>(this, out);
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT GetHeight(int* out) override {
+        *out = height;
+        return S_OK;
+    }
+    HRESULT GetStringWidth(const char*, int, int*) override { return E_NOTIMPL; }
+    HRESULT GetStringBreak(const char*, int, int, int*, int*, const char**) override { return E_NOTIMPL; }
+    HRESULT GetImpl(void**) override { return E_NOTIMPL; }
+
+    const int height;
+
+private:
+    ~CRecordingFont() = default;
+    LONG m_nRef = 0;
+};
+
+// A surface that writes every drawing call into its log, naming the
+// pieces it is given by theirs.
+class CRecordingSurface final : public test_support::CStubGraphicSurface {
+public:
+    CRecordingSurface(std::string name, int w, int h) : name(std::move(name)), width(w), height(h) {}
+
+    static std::string NameOf(IOBGraphicSurface* surface) {
+        return surface ? static_cast<CRecordingSurface*>(surface)->name : "(null)";
+    }
+
+    HRESULT GetSize(int* w, int* h) override {
+        *w = width;
+        *h = height;
+        return S_OK;
+    }
+    HRESULT SetBlittingFlags(DWORD flags) override { return Log("blit-flags " + std::to_string(flags)); }
+    HRESULT SetDrawingFlags(DWORD flags) override { return Log("draw-flags " + std::to_string(flags)); }
+    HRESULT SetColor(BYTE r, BYTE g, BYTE b, BYTE a) override { return Log("colour " + Numbers({r, g, b, a})); }
+    HRESULT Clear(BYTE r, BYTE g, BYTE b, BYTE a) override { return Log("clear " + Numbers({r, g, b, a})); }
+    HRESULT Blit(IOBGraphicSurface* source, const SOBRect* srcRect, int x, int y) override {
+        if (!source) return E_INVALIDARG;
+        return Log("blit " + NameOf(source) + (srcRect ? " part" : "") + " at " + Numbers({x, y}));
+    }
+    HRESULT StretchBlit(IOBGraphicSurface* source, const SOBRect* srcRect, const SOBRect* dst) override {
+        if (!source || !dst) return E_INVALIDARG;
+        return Log("stretch " + NameOf(source) + (srcRect ? " part" : "") + " into " +
+                   Numbers({dst->x, dst->y, dst->w, dst->h}));
+    }
+    HRESULT FillRectangle(int x, int y, int w, int h) override { return Log("fill " + Numbers({x, y, w, h})); }
+    HRESULT SetFont(IOBGraphicFont* font) override {
+        return Log("font " + std::to_string(static_cast<CRecordingFont*>(font)->height));
+    }
+    HRESULT DrawString(const char* text, int bytes, int x, int y, DWORD flags) override {
+        return Log("text " + std::string(text) + " " + Numbers({bytes, x, y, (int)flags}));
+    }
+
+    const std::string name;
+    const int width;
+    const int height;
+    std::vector<std::string> log;
+
+private:
+    static std::string Numbers(std::initializer_list<int> values) {
+        std::string text;
+        for (int v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+        return text;
+    }
+    HRESULT Log(const std::string& entry) {
+        log.push_back(entry);
+        return S_OK;
+    }
+};
+
+// Pictures named by the path asked (less the test folder), at the size
+// asked; a path containing "missing" gives none.
+class CRecordingUniverse final : public test_support::CStubGraphicUniverse {
+public:
+    explicit CRecordingUniverse(std::string folder) : m_folder(std::move(folder) + "\\") {}
+
+    HRESULT CreateSurface(const SOBSurfaceDescription* desc, IOBGraphicSurface** out) override {
+        std::string name = "new " + std::to_string(desc->width) + "x" + std::to_string(desc->height);
+        loads.push_back(name);
+        made.push_back(new CRecordingSurface(name, desc->width, desc->height));
+        return OBAnswerInterface<IOBGraphicSurface>(made.back(), reinterpret_cast<void**>(out));
+    }
+    HRESULT CreateSurfaceFromFile(const char* path, int width, int height, IOBGraphicSurface** out,
+                                  BOOL keepProportions, float ratio) override {
+        std::string name = path;
+        if (name.compare(0, m_folder.size(), m_folder) == 0) name = name.substr(m_folder.size());
+        loads.push_back(name + " " + std::to_string(width) + "x" + std::to_string(height) +
+                        (keepProportions || ratio != 1.0f ? " kept" : ""));
+        if (name.find("missing") != std::string::npos) return E_FAIL;
+        return OBAnswerInterface<IOBGraphicSurface>(new CRecordingSurface(name, width, height),
+                                                    reinterpret_cast<void**>(out));
+    }
+    HRESULT CreateFont(const char*, const SOBFontDescription* desc, IOBGraphicFont** out) override {
+        return OBAnswerInterface<IOBGraphicFont>(new CRecordingFont(desc->height), reinterpret_cast<void**>(out));
+    }
+
+    std::vector<std::string> loads;        // "path WxH" and "new WxH", in order
+    std::vector<CRecordingSurface*> made;  // the surfaces of CreateSurface, no reference
+
+private:
+    std::string m_folder;
+};
+
+class CRecordingAnime final : public test_support::CStubTavletAnime {
+public:
+    HRESULT AddFrame(IOBGraphicSurface* frame) override {
+        frames.push_back(frame);
+        return S_OK;
+    }
+    HRESULT SetInterval(int milliseconds) override {
+        interval = milliseconds;
+        return S_OK;
+    }
+    std::vector<IOBGraphicSurface*> frames;
+    int interval = -1;
+};
+
+class CRecordingFactory final : public test_support::CStubTavletCore {
+public:
+    HRESULT OBCreateTavlet(IOBXmbGuiManager*, ETavletClass kind, DWORD style, const char* name, int x, int y, int w,
+                           int h, float depth, ITavlet* parent, DWORD id, ITavletCallback* cb,
+                           ITavlet** out) override {
+        char call[160];
+        std::snprintf(call, sizeof call, "class %d style 0x%lX \"%s\" %d,%d %dx%d depth %.1f parent %s id %lu cb %s",
+                      (int)kind, (unsigned long)style, name, x, y, w, h, depth, parent ? "set" : "none",
+                      (unsigned long)id, cb ? "set" : "none");
+        calls.push_back(call);
+        CRecordingAnime* anime = new CRecordingAnime();
+        made.push_back(anime);
+        anime->AddRef();  // kept by the factory for the checks
+        return OBAnswerInterface<ITavletAnime>(anime, reinterpret_cast<void**>(out));
+    }
+    ~CRecordingFactory() override {
+        for (CRecordingAnime* anime : made) anime->Release();
+    }
+    std::vector<std::string> calls;
+    std::vector<CRecordingAnime*> made;
+};
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SCREEN_WIDTH = 1024;
+        SCREEN_HEIGHT = 600;
+        universe = new CRecordingUniverse(folder.Path());
+        universe->AddRef();
+        fonts = new CThemeFonts(universe, {{"MiddleType", 20}, {"TitleType", 16}});
+        factory = new CRecordingFactory();
+        host = new CThemeHost(universe, fonts, factory);
+        host->AddRef();
+    }
+    void TearDown() override {
+        for (IOBGraphicSurface* surface : surfaces) surface->Release();
+        if (theme) theme->Release();
+        host->Release();
+        universe->Release();
+    }
+
+    void Write(const std::string& name, const std::string& text) {
+        FILE* file = std::fopen(folder.File(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr) << name;
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+
+    // The theme of that file text; loads logged from here on.
+    void Load(const std::string& xml) {
+        Write("theme.uix", xml);
+        if (theme) theme->Release();
+        universe->loads.clear();
+        theme = new CTavletTheme(host, folder.File("theme.uix").c_str());
+        theme->AddRef();
+    }
+
+    // Empty files, so that relative names resolve into the folder.
+    void Touch(std::initializer_list<const char*> names) {
+        for (const char* name : names) Write(name, "");
+    }
+
+    CRecordingSurface* Surface(int w, int h) {
+        CRecordingSurface* surface = new CRecordingSurface("target", w, h);
+        surface->AddRef();
+        surfaces.push_back(surface);
+        return surface;
+    }
+
+    // The pieces drawn, in order ("blit NAME" / "stretch NAME" entries).
+    static std::vector<std::string> Drawn(CRecordingSurface* surface) {
+        std::vector<std::string> pieces;
+        for (const std::string& entry : surface->log)
+            if (entry.compare(0, 5, "blit ") == 0 || entry.compare(0, 8, "stretch ") == 0) pieces.push_back(entry);
+        return pieces;
+    }
+
+    test_support::TempDir folder;
+    CRecordingUniverse* universe = nullptr;
+    CThemeFonts* fonts = nullptr;
+    CRecordingFactory* factory = nullptr;
+    CThemeHost* host = nullptr;
+    CTavletTheme* theme = nullptr;
+    std::vector<IOBGraphicSurface*> surfaces;
+};
+
+std::string NineList(const std::string& prefix, int count = 9) {
+    std::string list;
+    for (int i = 0; i < count; i++) list += (i ? "," : "") + prefix + std::to_string(i) + ".png";
+    return list;
+}
+
+TEST_F(ThemeTest, KeysOfASectionAreReadInTableOrderSoSizesComeFirst) {
+    SCREEN_WIDTH = 2048;
+    SCREEN_HEIGHT = 1200;
+    Touch({"w0.png", "w1.png", "a0.png"});
+    // Images before their sizes in the file.
+    Load("<Theme><Windows activeImgs=\"a0.png\" imgs=\"w0.png,w1.png\" hborders1=\"3,4,5\" vborders=\"6,7,8\" "
+         "clientBorders=\"1,2,3,4\"/></Theme>");
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"w0.png 6x12", "w1.png 8x12", "a0.png 6x12"}));
+    int l = 0, t = 0, r = 0, b = 0;
+    theme->GetClientBorders(ETavletClass_PopUp, ETavletStyle_Frame, &l, &t, &r, &b);
+    EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({1, 2, 3, 4}));
+    theme->GetClientBorders(ETavletClass_PopUp, 0, &l, &t, &r, &b);
+    EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({0, 0, 0, 0}));
+}
+
+TEST_F(ThemeTest, ImagesAreAskedAtTheirScaledSizes) {
+    SCREEN_WIDTH = 2048;
+    SCREEN_HEIGHT = 1200;
+    Load("<Theme>"
+         "<Menus hborders2=\"1,2,3\" vborders=\"4,5,6\" imgs=\",,,m3,m4,m5\" checkImg=\"c\" itemHeight=\"10\" "
+         "iconWidth=\"11\"/>"
+         "<Scrolls vbuttonWidth=\"7\" vbuttonBorders=\"1,2,3\" vbuttonImgs=\"v0,v1,v2\" hbuttonHeight=\"5\" "
+         "hbuttonBorders=\"4,5,6\" hbuttonImgs=\"h0,h1,h2\"/>"
+         "<Buttons hborders1=\"9,9,9\" vborders=\"9,9,9\" img=\"b\" hoverImg=\"bh\" downImgs=\"d0\" downImg=\"x\"/>"
+         "<SelectionFrames vborders=\"2,2,2\" hborders1=\"3,3,3\" imgs=\"s0,s1\"/>"
+         "</Theme>");
+    EXPECT_EQ(universe->loads,
+              (std::vector<std::string>{"m3 2x10", "m4 4x10", "m5 6x10", "c 22x20", "v0 14x2", "v1 14x4", "v2 14x6",
+                                        "h0 8x10", "h1 10x10", "h2 12x10", "b 0x0", "bh 0x0", "d0 18x18", "s0 6x4",
+                                        "s1 6x4"}));
+}
+
+TEST_F(ThemeTest, MenusWithoutItemSizesAskTheCheckMarkAtItsOwnSize) {
+    Load("<Theme><Menus checkImg=\"c\" separatorColor=\"#10 20 30\" separatorHeight=\"3\" "
+         "separatorMargins=\"1,2,3,4\"/></Theme>");
+    EXPECT_EQ(universe->loads, std::vector<std::string>{"c 0x0"});
+    SMenuItemConfig config = {};
+    ASSERT_EQ(theme->GetMenuItemConfig(&config), S_OK);
+    EXPECT_EQ(config.nItemHeight, 0);
+    EXPECT_EQ(config.nIconWidth, 0);
+    ASSERT_NE(config.pCheckImage, nullptr);
+    EXPECT_EQ(CRecordingSurface::NameOf(config.pCheckImage), "c");
+    config.pCheckImage->Release();
+    EXPECT_EQ(config.nSeparatorHeight, 3);
+    // Three colour fields give an opaque separator.
+    EXPECT_EQ(std::vector<int>(config.clrSeparator, config.clrSeparator + 4), std::vector<int>({16, 32, 48, 255}));
+    EXPECT_EQ(std::vector<int>(config.rgnSeparatorMargins, config.rgnSeparatorMargins + 4),
+              std::vector<int>({1, 2, 3, 4}));
+}
+
+TEST_F(ThemeTest, AnotherScrollsSectionStartsFromZeroBorders) {
+    Load("<Theme><Scrolls vbuttonWidth=\"8\" vbuttonBorders=\"4,4,4\" vbuttonImgs=\"v0,v1,v2\"/>"
+         "<Scrolls vbuttonImgs=\"w0,w1,w2\"/></Theme>");
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"v0 8x4", "v1 8x4", "v2 8x4", "w0 8x0", "w1 8x0",
+                                                         "w2 8x0"}));
+    IOBGraphicSurface* thumb = nullptr;
+    // Ends 0 long: the thumb is the stretched middle alone.
+    ASSERT_EQ(theme->CreateScrollButtonSurfaces(0, 0.5f, 100, &thumb), S_OK);
+    surfaces.push_back(thumb);
+    EXPECT_EQ(CRecordingSurface::NameOf(thumb), "new 8x50");
+}
+
+TEST_F(ThemeTest, FontsNameAndSectionsOfTheRoot) {
+    Load("<Theme name=\"Liberation Serif\" textFont=\"Unknown\"><Windows titleFont=\"TitleType\"/>"
+         "<MainMenu><Item id=\"a\"/><Item id=\"b\"/></MainMenu></Theme>");
+    const char* name = nullptr;
+    ASSERT_EQ(theme->GetTextFontName(&name), S_OK);
+    EXPECT_STREQ(name, "Liberation Serif");
+    EXPECT_EQ(fonts->asked, (std::vector<std::string>{"Unknown", "MiddleType", "TitleType"}));
+    IOBGraphicFont* font = nullptr;
+    ASSERT_EQ(theme->GetDefaultFont(ETavletFontType_Text, &font), S_OK);
+    EXPECT_EQ(static_cast<CRecordingFont*>(font)->height, 20);
+    font->Release();
+    EXPECT_EQ(theme->GetDefaultFont((ETavletFontType)2, &font), E_INVALIDARG);
+
+    // Sections are found by path.
+    IXmlElement* item = nullptr;
+    ASSERT_EQ(theme->GetCustomTheme("MainMenu/Item[2]", &item), S_OK);
+    const char* id = nullptr;
+    item->GetAttribute("id", &id);
+    EXPECT_STREQ(id, "b");
+    item->Release();
+    ITreeItem* tree = nullptr;
+    EXPECT_EQ(theme->GetCustomTheme("MainMenu", &tree), S_OK);
+    if (tree) tree->Release();
+    EXPECT_EQ(theme->GetCustomTheme("ToolTips", &tree), E_FAIL);
+}
+
+TEST_F(ThemeTest, WithoutAFileTheThemeHasNothing) {
+    theme = new CTavletTheme(host, folder.File("absent.uix").c_str());
+    theme->AddRef();
+    IOBGraphicFont* font = reinterpret_cast<IOBGraphicFont*>(1);
+    theme->GetDefaultFont(ETavletFontType_Text, &font);
+    EXPECT_EQ(font, nullptr);
+    const char* name = nullptr;
+    theme->GetTextFontName(&name);
+    EXPECT_STREQ(name, "");
+    IXmlElement* element = nullptr;
+    EXPECT_EQ(theme->GetCustomTheme("Windows", &element), E_FAIL);
+    EXPECT_EQ(theme->CreateBusyAnimeTavlet("Wait", 0, 0, nullptr, nullptr), E_FAIL);
+    EXPECT_TRUE(universe->loads.empty());
+}
+
+// Which window or button set DrawFrame and DrawActiveFrame draw.
+struct FrameCase {
+    const char* sets;  // the sets the theme has: n normal, a focused, s selected (windows); n h d (buttons)
+    int overChildren;
+    ETavletClass kind;
+    DWORD style;
+    DWORD state;
+    const char* frame;   // first piece DrawFrame draws, "" for nothing
+    const char* active;  // first piece DrawActiveFrame draws, "" for nothing
+};
+
+class FrameChoiceTest : public ThemeTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameChoiceTest, StyleStateAndSettingChooseTheSet) {
+    const FrameCase& c = GetParam();
+    std::string sets = c.sets;
+    auto has = [&](char set) { return sets.find(set) != std::string::npos; };
+    std::string xml = "<Theme><Windows activeFrameOverChildren=\"" + std::to_string(c.overChildren) + "\"";
+    if (c.kind == ETavletClass_PopUp) {
+        if (has('n')) xml += " imgs=\"" + NineList("n") + "\"";
+        if (has('a')) xml += " activeImgs=\"" + NineList("a") + "\"";
+        if (has('s')) xml += " selectImgs=\"" + NineList("s") + "\"";
+        xml += "/>";
+    } else {
+        xml += "/><Buttons";
+        if (has('n')) xml += " imgs=\"" + NineList("n") + "\"";
+        if (has('h')) xml += " hoverImgs=\"" + NineList("h") + "\"";
+        if (has('d')) xml += " downImgs=\"" + NineList("d") + "\"";
+        xml += "/>";
+    }
+    Load(xml + "</Theme>");
+
+    auto first = [](CRecordingSurface* surface) {
+        std::vector<std::string> drawn = Drawn(surface);
+        if (drawn.empty()) return std::string();
+        std::string entry = drawn[0];
+        return entry.substr(entry.find(' ') + 1, 1);
+    };
+    CRecordingSurface* frame = Surface(100, 80);
+    ASSERT_EQ(theme->DrawFrame(frame, c.kind, c.style, c.state), S_OK);
+    EXPECT_EQ(first(frame), c.frame);
+    CRecordingSurface* active = Surface(100, 80);
+    ASSERT_EQ(theme->DrawActiveFrame(active, c.kind, c.style), S_OK);
+    EXPECT_EQ(first(active), c.active);
+}
+
+constexpr DWORD kFocused = ETavletStyle_Frame | ETavletStyle_Focused;
+constexpr DWORD kSelected = ETavletStyle_Frame | ETavletStyle_Selected;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, FrameChoiceTest,
+    ::testing::Values(
+        FrameCase{"nas", 1, ETavletClass_PopUp, kFocused, 0, "n", "a"},
+        FrameCase{"nas", 0, ETavletClass_PopUp, kFocused, 0, "a", ""},
+        FrameCase{"nas", 0, ETavletClass_PopUp, kSelected, 0, "s", ""},
+        FrameCase{"ns", 0, ETavletClass_PopUp, kFocused | ETavletStyle_Selected, 0, "s", ""},
+        // Focused without a focused set: the selected one is not tried over the children.
+        FrameCase{"ns", 1, ETavletClass_PopUp, kFocused | ETavletStyle_Selected, 0, "n", ""},
+        FrameCase{"nas", 1, ETavletClass_PopUp, ETavletStyle_Focused, 0, "n", ""},
+        FrameCase{"nas", 1, ETavletClass_PopUp, kSelected, 0, "n", "s"},
+        FrameCase{"nhd", 1, ETavletClass_Button, 0, ETavletState_Hovered | 0x1, "h", ""},
+        FrameCase{"nhd", 1, ETavletClass_Button, 0, 0x2, "d", ""},
+        FrameCase{"nh", 1, ETavletClass_Button, 0, 0x1, "n", ""},
+        FrameCase{"nhd", 1, ETavletClass_Button, 0, ETavletState_Pressed | ETavletState_Hovered, "d", ""},
+        FrameCase{"nh", 1, ETavletClass_Button, 0, ETavletState_Pressed | ETavletState_Hovered, "h", ""},
+        FrameCase{"nhd", 1, ETavletClass_Button, 0, 0, "n", ""},
+        FrameCase{"hd", 1, ETavletClass_Button, 0, ETavletState_Hovered, "", ""}));
+
+TEST_F(ThemeTest, NineGridPiecesAndASingleButtonImage) {
+    Load("<Theme><Windows vborders=\"10,10,20\" hborders1=\"5,5,6\" hborders2=\"7,7,8\" hborders3=\"9,9,10\" "
+         "imgs=\"" + NineList("n") + "\"/><Buttons img=\"b\"/></Theme>");
+    CRecordingSurface* window = Surface(100, 80);
+    theme->DrawFrame(window, ETavletClass_PopUp, 0, 0);
+    EXPECT_EQ(window->log[0], "blit-flags 1");
+    EXPECT_EQ(window->log[1], "colour 170,170,170,255");
+    EXPECT_EQ(Drawn(window),
+              (std::vector<std::string>{"blit n0.png at 0,0", "stretch n1.png into 5,0,89,10", "blit n2.png at 94,0",
+                                        "stretch n3.png into 0,10,7,50", "stretch n4.png into 7,10,85,50",
+                                        "stretch n5.png into 92,10,8,50", "blit n6.png at 0,60",
+                                        "stretch n7.png into 9,60,81,20", "blit n8.png at 90,60"}));
+    CRecordingSurface* button = Surface(60, 20);
+    theme->DrawFrame(button, ETavletClass_Button, 0, 0);
+    EXPECT_EQ(Drawn(button), std::vector<std::string>{"stretch b into 0,0,60,20"});
+}
+
+TEST_F(ThemeTest, HighlightWithoutImagesFillsInItsColour) {
+    Load("<Theme><SelectionFrames color=\"#FF8000\"/><HotFrames color=\"#01020304\"/></Theme>");
+    CRecordingSurface* surface = Surface(50, 50);
+    theme->DrawSelectionFrame(surface, 1, 2, 30, 10);
+    theme->DrawHotFrame(surface, 3, 4, 5, 6);
+    EXPECT_EQ(surface->log, (std::vector<std::string>{"draw-flags 1", "colour 255,128,0,255", "fill 1,2,30,10",
+                                                      "draw-flags 1", "colour 1,2,3,4", "fill 3,4,5,6"}));
+}
+
+struct TitleCase {
+    int screenWidth;
+    const char* windows;  // attributes of the Windows section
+    std::vector<std::string> drawn;
+};
+
+class TitleTest : public ThemeTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleTest, AnchorAlignmentAndShadow) {
+    SCREEN_WIDTH = GetParam().screenWidth;
+    Load(std::string("<Theme><Windows titleFont=\"TitleType\" clientBorders=\"0,40,0,0\" ") + GetParam().windows +
+         "/></Theme>");
+    CRecordingSurface* surface = Surface(400, 100);
+    const BYTE white[4] = {255, 255, 255, 200};
+    ASSERT_EQ(theme->DrawText(surface, ETavletClass_PopUp, ETavletStyle_Frame, 0, white, nullptr, "Title"), S_OK);
+    std::vector<std::string> drawn;
+    for (const std::string& entry : surface->log)
+        if (entry.compare(0, 5, "text ") == 0 || entry.compare(0, 7, "colour ") == 0) drawn.push_back(entry);
+    EXPECT_EQ(drawn, GetParam().drawn);
+}
+
+// Base line: 40 / 2 design units less half of the font's 16 pixels.
+INSTANTIATE_TEST_SUITE_P(
+    Titles, TitleTest,
+    ::testing::Values(
+        TitleCase{1024, "", {"text Title -1,200,12,5"}},
+        TitleCase{1024, "titleAlign=\"right\" titleOffset=\"3,4\"", {"text Title -1,398,16,6"}},
+        TitleCase{2048, "titleAlign=\"right\"", {"text Title -1,390,12,6"}},
+        TitleCase{1024, "titleAlign=\"Left\"", {"text Title -1,200,12,5"}},
+        TitleCase{1024, "titleAlign=\"left\"", {"text Title -1,5,12,4"}},
+        // The shadow first, in its colour, then the title in the caller's.
+        TitleCase{1024, "titleDropShadow=\"1\" titleOffset=\"1,1\"",
+                  {"colour 0,0,0,255", "text Title -1,203,15,5", "colour 255,255,255,200", "text Title -1,201,13,5"}},
+        TitleCase{1024, "titleDropShadow=\"1\" titleDropShadowOffset=\"-1,3\" titleShowDropShadowColor=\"#102030\"",
+                  {"colour 16,32,48,255", "text Title -1,199,15,5", "colour 255,255,255,200",
+                   "text Title -1,200,12,5"}},
+        // Without the shadow its offset is not read and nothing is drawn under the title.
+        TitleCase{1024, "titleDropShadow=\"0\" titleDropShadowOffset=\"9,9\"", {"text Title -1,200,12,5"}}));
+
+TEST_F(ThemeTest, TitleNeedsAFramedWindowAndAFont) {
+    Load("<Theme><Windows/></Theme>");
+    CRecordingSurface* surface = Surface(100, 40);
+    const BYTE colour[4] = {1, 2, 3, 4};
+    // No title font: the text font does not stand in.
+    theme->DrawText(surface, ETavletClass_PopUp, ETavletStyle_Frame, 0, colour, nullptr, "Title");
+    IOBGraphicFont* font = nullptr;
+    theme->GetDefaultFont(ETavletFontType_Text, &font);
+    theme->DrawText(surface, ETavletClass_PopUp, 0, 0, colour, font, "Title");
+    theme->DrawText(surface, ETavletClass_Button, ETavletStyle_Frame, 0, colour, font, "Title");
+    font->Release();
+    for (const std::string& entry : surface->log) EXPECT_NE(entry.compare(0, 5, "text "), 0) << entry;
+}
+
+struct ThumbCase {
+    DWORD style;
+    float fullness;
+    const char* middle;  // the middle piece's name, "missing" for none
+    std::vector<std::string> loads;
+    std::vector<std::string> drawn;
+};
+
+class ThumbTest : public ThemeTest, public ::testing::WithParamInterface<ThumbCase> {};
+
+TEST_P(ThumbTest, EndsAtTheirSizeAndTheMiddleStretched) {
+    const ThumbCase& c = GetParam();
+    Load(std::string("<Theme><Scrolls hbuttonHeight=\"12\" hbuttonBorders=\"5,1,7\" hbuttonImgs=\"l,") + c.middle +
+         ",r\" vbuttonWidth=\"9\" vbuttonBorders=\"3,1,4\" vbuttonImgs=\"t," + c.middle + ",b\"/></Theme>");
+    universe->loads.clear();
+    IOBGraphicSurface* thumb = nullptr;
+    ASSERT_EQ(theme->CreateScrollButtonSurfaces(c.style, c.fullness, 112, &thumb), S_OK);
+    surfaces.push_back(thumb);
+    EXPECT_EQ(universe->loads, c.loads);
+    ASSERT_EQ(universe->made.size(), 1u);
+    std::vector<std::string> expected = {"clear 0,0,0,0", "blit-flags 0"};
+    expected.insert(expected.end(), c.drawn.begin(), c.drawn.end());
+    EXPECT_EQ(universe->made[0]->log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thumbs, ThumbTest,
+    ::testing::Values(
+        ThumbCase{0x10000, 0.0f, "m", {"new 12x12"}, {"blit l at 0,0", "blit r at 5,0"}},
+        ThumbCase{0x10000, 1.0f, "m", {"new 112x12"}, {"blit l at 0,0", "stretch m into 5,0,100,12", "blit r at 105,0"}},
+        ThumbCase{0x10000, 0.5f, "m", {"new 62x12"}, {"blit l at 0,0", "stretch m into 5,0,50,12", "blit r at 55,0"}},
+        ThumbCase{0x10000, 1.0f, "missing", {"new 12x12"}, {"blit l at 0,0", "blit r at 5,0"}},
+        ThumbCase{0, 0.0f, "m", {"new 9x7"}, {"blit t at 0,0", "blit b at 0,3"}},
+        ThumbCase{0, 1.0f, "m", {"new 9x112"}, {"blit t at 0,0", "stretch m into 0,3,9,105", "blit b at 0,108"}},
+        ThumbCase{0, 0.5f, "missing", {"new 9x7"}, {"blit t at 0,0", "blit b at 0,3"}}));
+
+TEST_F(ThemeTest, BusyFramesAreLoadedOnceAndShared) {
+    SCREEN_WIDTH = 2048;
+    SCREEN_HEIGHT = 1200;
+    Load("<Theme><BusyAnimes><Wait size=\"30,20\" frames=\"f0,missing,f2\" interval=\"100\"/>"
+         "<Other frames=\"g\" interval=\"soon\"/></BusyAnimes></Theme>");
+    ITavletAnime* first = nullptr;
+    ASSERT_EQ(theme->CreateBusyAnimeTavlet("Wait", 10, 20, nullptr, &first), S_OK);
+    ASSERT_EQ(theme->CreateBusyAnimeTavlet("Wait", 30, 40, nullptr, nullptr), S_OK);
+    ASSERT_EQ(theme->CreateBusyAnimeTavlet("Other", 0, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(theme->CreateBusyAnimeTavlet("wait", 0, 0, nullptr, nullptr), E_FAIL);
+    first->Release();
+
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"f0 60x40", "missing 60x40", "f2 60x40", "g 0x0"}));
+    EXPECT_EQ(factory->calls,
+              (std::vector<std::string>{"class 4 style 0x40 \"\" 10,20 30x20 depth 0.0 parent none id 0 cb none",
+                                        "class 4 style 0x40 \"\" 30,40 30x20 depth 0.0 parent none id 0 cb none",
+                                        "class 4 style 0x40 \"\" 0,0 0x0 depth 0.0 parent none id 0 cb none"}));
+    ASSERT_EQ(factory->made.size(), 3u);
+    CRecordingAnime* a = factory->made[0];
+    CRecordingAnime* b = factory->made[1];
+    ASSERT_EQ(a->frames.size(), 2u);
+    EXPECT_EQ(a->frames, b->frames);
+    EXPECT_EQ(CRecordingSurface::NameOf(a->frames[1]), "f2");
+    EXPECT_EQ(a->interval, 100);
+    // An interval that is no number is 0.
+    EXPECT_EQ(factory->made[2]->interval, 0);
+}
+
+TEST_F(ThemeTest, IncludedSectionsTakeImagesFromTheMainFileAndAnimationsFromTheirOwn) {
+    CreateDirectoryA(folder.File("parts").c_str(), nullptr);
+    Touch({"w0.png", "parts\\w0.png", "f.png", "parts\\f.png"});
+    Write("parts\\windows.xml", "<Windows imgs=\"w0.png\"/>");
+    Write("parts\\busy.xml", "<BusyAnimes><Wait frames=\"f.png\"/></BusyAnimes>");
+    Load("<Theme><Include href=\"parts/windows.xml\"/><Include href=\"parts/busy.xml\"/></Theme>");
+    ASSERT_EQ(universe->loads, std::vector<std::string>{"w0.png 0x0"});
+    ASSERT_EQ(theme->CreateBusyAnimeTavlet("Wait", 0, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(universe->loads.back(), "parts/f.png 0x0");
+}
+
+TEST_F(ThemeTest, CloseReleasesEverythingAndASecondCloseDoesNothing) {
+    Load("<Theme><Windows imgs=\"w\"/><BusyAnimes><Wait frames=\"f\"/></BusyAnimes></Theme>");
+    ASSERT_EQ(theme->CreateBusyAnimeTavlet("Wait", 0, 0, nullptr, nullptr), S_OK);
+    IOBGraphicSurface* frame = factory->made[0]->frames.at(0);
+    frame->AddRef();  // beside the cache's
+    EXPECT_EQ(theme->Close(), S_OK);
+    EXPECT_EQ(frame->Release(), 0u);
+    EXPECT_EQ(theme->Close(), S_OK);
+    IXmlElement* element = nullptr;
+    EXPECT_EQ(theme->GetCustomTheme("Windows", &element), E_FAIL);
+}
+
+}  // namespace
