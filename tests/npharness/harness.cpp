@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "gl_driver_pin.h"
 #include "npharness_core.h"
 
 namespace npharness {
@@ -124,6 +125,23 @@ duk_ret_t h_plugWindow(duk_context* ctx) {
   return 1;
 }
 
+duk_ret_t h_focus(duk_context* ctx) {
+  Display* display = H().display();
+  if (!display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  duk_push_number(ctx, static_cast<double>(focus));
+  return 1;
+}
+
+duk_ret_t h_pixel(duk_context* ctx) {
+  uint32_t rgb = 0;
+  if (!H().plugPixel(duk_require_int(ctx, 0), duk_require_int(ctx, 1), &rgb)) return 0;
+  duk_push_number(ctx, rgb);
+  return 1;
+}
+
 duk_ret_t h_pending(duk_context* ctx) {
   duk_push_number(ctx, static_cast<double>(H().pendingAsync()));
   return 1;
@@ -143,6 +161,8 @@ const duk_function_list_entry kHarnessFunctions[] = {
     {"scriptable", h_scriptable, 0},
     {"plugWindow", h_plugWindow, 0},
     {"pendingAsync", h_pending, 0},
+    {"focus", h_focus, 0},
+    {"pixel", h_pixel, 2},
     {nullptr, nullptr, 0},
 };
 
@@ -364,6 +384,8 @@ NPError Harness::openWindow(Instance* instance, const WindowGeometry& g) {
 NPError Harness::destroy(Instance* instance) {
   if (!instance || !m_pluginFuncs.destroy) return NPERR_INVALID_INSTANCE_ERROR;
   if (m_instances.count(instance)) m_streams->endInstance(&instance->npp);
+  // The plug-in's GL driver goes with its last display.
+  test_support::PinGlDriver();
   NPError error = m_pluginFuncs.destroy(&instance->npp, nullptr);
   if (m_instances.count(instance)) {
     m_instances.erase(instance);
@@ -551,6 +573,27 @@ bool Harness::fakeKey(const std::string& name) {
   XTestFakeKeyEvent(m_display, code, True, CurrentTime);
   XTestFakeKeyEvent(m_display, code, False, CurrentTime);
   XSync(m_display, False);
+  return true;
+}
+
+bool Harness::plugPixel(int x, int y, uint32_t* rgb) {
+  Instance* instance = m_main;
+  if (!m_display || !instance || !instance->plug || x < 0 || y < 0) return false;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(m_display, instance->plug, &attrs) || x >= attrs.width ||
+      y >= attrs.height) {
+    return false;
+  }
+  // The plug window's own contents are its children's: read the screen.
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(m_display, instance->plug, DefaultRootWindow(m_display), x, y, &rx, &ry,
+                        &child);
+  XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), rx, ry, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return false;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  *rgb = static_cast<uint32_t>(pixel & 0xFFFFFF);
   return true;
 }
 

@@ -133,6 +133,8 @@ class Harness {
   // Exported 32-bit counters of the loaded library, by short name.
   std::vector<std::pair<std::string, int32_t>> counters() const;
   bool screenshot(const std::string& file, std::string* error);
+  // The screen's colour, 0xRRGGBB, at a point of the main instance's plug window.
+  bool plugPixel(int x, int y, uint32_t* rgb);
   bool fakeClick(int x, int y, unsigned button);
   bool fakeMove(int x, int y);
   bool fakeKey(const std::string& keysym);

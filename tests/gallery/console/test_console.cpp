@@ -14,6 +14,7 @@
 #include "interfaces/GalleryEventListener.h"
 #include "wait_until.h"
 #include "wall/GlWallComposer.h"
+#include "gl_driver_pin.h"
 
 using namespace orbilan::gallery;
 using test_support::WaitUntil;
@@ -137,7 +138,7 @@ TEST(ConsoleThread, StartsTwiceDisposesOnceAndDisposeWithoutStartDoesNothing) {
         console.start();
         const uint64_t before = console.getFrameCount();
         ASSERT_TRUE(WaitUntil([&] { return console.getFrameCount() > before + 5; }));
-        gallery_test::pinGlDriver();
+        test_support::PinGlDriver();
         console.dispose();
         EXPECT_FALSE(console.isRunning());
         EXPECT_TRUE(context->isDisposed());

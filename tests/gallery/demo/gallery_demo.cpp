@@ -37,6 +37,7 @@
 #include "gui/UserGui.h"
 #include "interfaces/GalleryEventListener.h"
 #include "wall/GlWallComposer.h"
+#include "gl_driver_pin.h"
 
 using namespace orbilan::gallery;
 
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
                       static_cast<unsigned long long>(console.getFrameCount()));
         say(rate);
         // The leak check of the sanitizer build tells Mesa's own memory by its module name.
-        gallery_test::pinGlDriver();
+        test_support::PinGlDriver();
         console.dispose();
         watching = false;
         keys.join();

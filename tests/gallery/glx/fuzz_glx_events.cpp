@@ -22,6 +22,7 @@
 #include "gui/PanelFactory.h"
 #include "model/IconSet.h"
 #include "wall/GlWallComposer.h"
+#include "gl_driver_pin.h"
 
 using namespace orbilan::gallery;
 using gallery_test::FuzzBytes;
@@ -70,7 +71,7 @@ struct Window_ {
             std::abort();
         }
         context->gltInitOpenGL();
-        gallery_test::pinGlDriver();
+        test_support::PinGlDriver();
     }
     void frame() {
         std::string none;

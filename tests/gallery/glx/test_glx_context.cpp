@@ -24,6 +24,7 @@
 #include "model/IconSet.h"
 #include "wait_until.h"
 #include "wall/GlWallComposer.h"
+#include "gl_driver_pin.h"
 
 using namespace orbilan::gallery;
 
@@ -66,7 +67,7 @@ struct GlxWindow {
             std::string none;
             context->requestDispose();
             context->gltDisplay(0.01, none);
-            gallery_test::pinGlDriver();
+            test_support::PinGlDriver();
         }
         context.reset();
         XDestroyWindow(display, parent);

@@ -1,27 +1,14 @@
 #include "GlTestContext.h"
 
+#include "gl_driver_pin.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstring>
 
 namespace gallery_test {
-
-// Keeps Mesa's driver loaded once the display closes, so that what it keeps
-// for the process is reported with its module name (and can be told apart
-// from leaks of the code under test).
-void pinGlDriver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 GlTestContext::GlTestContext(int width, int height) : m_width(width), m_height(height) {
     m_display = XOpenDisplay(nullptr);
@@ -52,7 +39,7 @@ GlTestContext::GlTestContext(int width, int height) : m_width(width), m_height(h
     XMapWindow(m_display, m_window);
     XSync(m_display, False);
     m_ok = makeCurrent();
-    pinGlDriver();
+    test_support::PinGlDriver();
     if (!m_ok) {
         m_error = "glXMakeCurrent failed";
         return;

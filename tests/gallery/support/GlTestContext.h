@@ -8,11 +8,6 @@ typedef struct _XDisplay Display;
 
 namespace gallery_test {
 
-// Keeps Mesa's driver loaded after the last display closes, so that what it
-// keeps for the process matches the leak suppressions by its module name.
-// Call it while a GLX context exists.
-void pinGlDriver();
-
 class GlTestContext {
 public:
     // Opens $DISPLAY, makes a double-buffered RGBA window of the given size
