@@ -350,8 +350,10 @@ private:
     DrawableHandler* m_drawableHandler = nullptr;
     RendererEventListener* m_listener = nullptr;
     std::atomic<MediaSource*> m_mediaSource{nullptr};
-    // The source of the last switch queued (the host's thread).
+    // The source of the last switch queued; callers on several threads
+    // read and replace it under m_switchLock, in the order they queue.
     MediaSource* m_switchedSource = nullptr;
+    std::mutex m_switchLock;
     // The host replaces the maps while the render thread reads them.
     mutable std::mutex m_mapLock;
     StringMap* m_properties = nullptr;

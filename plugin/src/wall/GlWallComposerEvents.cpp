@@ -226,16 +226,21 @@ void GlWallComposer::postDeselectedEvent(int id) {
 
 void GlWallComposer::setMediaSource(MediaSource* source) {
     try {
-        // The last source asked for, not the active one: a switch queued
-        // just before may not have run yet.
-        MediaSource* previous = m_switchedSource;
-        if (source == previous) return;
-        postDeselectedEvent(m_selectedId);
-        // A stopped event thread cannot switch; nothing waits for it.
-        if (!pushMediaSourceEvent(
-                new MediaSourceEvent(MediaSourceEvent::SWITCH_SOURCE, nullptr, 0, source)))
-            return;
-        m_switchedSource = source;
+        MediaSource* previous;
+        {
+            // The last source asked for, not the active one: a switch queued
+            // just before may not have run yet. Two callers queueing at once
+            // must each stop the source queued before their own.
+            std::lock_guard<std::mutex> lock(m_switchLock);
+            previous = m_switchedSource;
+            if (source == previous) return;
+            postDeselectedEvent(m_selectedId);
+            // A stopped event thread cannot switch; nothing waits for it.
+            if (!pushMediaSourceEvent(
+                    new MediaSourceEvent(MediaSourceEvent::SWITCH_SOURCE, nullptr, 0, source)))
+                return;
+            m_switchedSource = source;
+        }
         if (previous) {
             MediaSourceWaitEvent wait;
             if (pushMediaSourceEvent(&wait)) wait.waitDone();
