@@ -8,7 +8,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -224,8 +223,6 @@ public:
     // Called when the wall wants a frame; set before the wall's threads run
     // and cleared after they end.
     void setFrameWaker(std::function<void()> waker) { m_frameWaker = std::move(waker); }
-    // Ends the image-request thread's idle wait: a frame may have asked for more.
-    void wakeRequestThread();
     bool isRepaintPending() const { return m_repaint.load(); }
     void clearRepaint() { m_repaint = false; }
     bool isUpdateView() const;
@@ -453,9 +450,6 @@ private:
     std::atomic<bool> m_eventRunning{false};
     std::thread m_requestThread;
     std::atomic<bool> m_requestRunning{false};
-    std::mutex m_requestWakeLock;
-    std::condition_variable m_requestWake;
-    bool m_requestWoken = false;
     std::map<unsigned int, unsigned char> m_pending;
     std::map<unsigned int, bool> m_requested;
     std::list<RequestItem> m_requestList;

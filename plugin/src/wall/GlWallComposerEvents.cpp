@@ -36,8 +36,6 @@ using Vectormath::Aos::Vector3;
 namespace {
 constexpr const char* kSource = "src/GlWallComposer";
 constexpr auto kIdlePass = std::chrono::milliseconds(6);
-// Idle passes wait twice as long each time up to this, until a frame wakes them.
-constexpr auto kRestingPass = std::chrono::milliseconds(100);
 constexpr auto kLoadingPoll = std::chrono::milliseconds(1);
 
 // The dispatcher's and the text update's lines.
@@ -312,7 +310,6 @@ void GlWallComposer::startRequestThread() {
 void GlWallComposer::stopRequestThread() {
     if (!m_requestThread.joinable()) return;
     m_requestRunning = false;
-    wakeRequestThread();
     try {
         m_requestThread.join();
     } catch (const std::system_error&) {
@@ -322,7 +319,6 @@ void GlWallComposer::stopRequestThread() {
 
 void GlWallComposer::executeRequestImageProcess() {
     m_iconManager->preload();
-    std::chrono::milliseconds idle = kIdlePass;
     while (m_requestRunning) {
         bool loaded = false;
         try {
@@ -330,23 +326,8 @@ void GlWallComposer::executeRequestImageProcess() {
         } catch (const std::exception& error) {
             reportInThread("executeRequestImageProcess", 1342, error.what());
         }
-        if (loaded) {
-            idle = kIdlePass;
-            continue;
-        }
-        std::unique_lock<std::mutex> lock(m_requestWakeLock);
-        const bool woken = m_requestWake.wait_for(lock, idle, [this] { return m_requestWoken; });
-        m_requestWoken = false;
-        idle = woken ? kIdlePass : std::min(kRestingPass, idle * 2);
+        if (!loaded) std::this_thread::sleep_for(kIdlePass);
     }
-}
-
-void GlWallComposer::wakeRequestThread() {
-    {
-        std::lock_guard<std::mutex> lock(m_requestWakeLock);
-        m_requestWoken = true;
-    }
-    m_requestWake.notify_one();
 }
 
 void GlWallComposer::loadBackground() {

@@ -228,8 +228,6 @@ void GlWallComposer::gltDisplay(double elapsed) {
                                                   new XEvent(event)));
     }
     m_pendingXEvents->clear();
-    // What the frame asked for is fetched without waiting out an idle pass.
-    wakeRequestThread();
 }
 
 void GlWallComposer::gltRenderScene(double elapsed, double a, double b) {
