@@ -75,7 +75,9 @@ private:
     }
 
     static const size_t kInPlace = 15;
-    char m_bytes[kInPlace + 1] = {};
+    // Aligned for the pointer it may hold: leak checkers look for pointers
+    // in aligned words only.
+    alignas(char*) char m_bytes[kInPlace + 1] = {};
 };
 
 class CTreeItem : public ITreeItem {
