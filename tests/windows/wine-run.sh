@@ -63,9 +63,6 @@ start)
   mkdir -p "$WINEPREFIX/drive_c/tmp"
   # Daemons keep no descriptor of the caller, which waits for its output to end.
   wineserver -p >"$state/wineserver.log" 2>&1 </dev/null
-  # The system processes start with the first program: start them here, so
-  # they do not hold a test's output open after the test ended.
-  wine cmd /c exit 0 >>"$state/wineserver.log" 2>&1 </dev/null
   if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
     rm -f "$state/display"
     exec 3>"$state/display.tmp"
@@ -78,6 +75,13 @@ start)
     done
     mv "$state/display.tmp" "$state/display"
   fi
+  if [[ -z ${DISPLAY:-} && -s $state/display ]]; then
+    export DISPLAY=":$(head -n1 "$state/display")"
+  fi
+  # The system processes start with the first program: start them here, so
+  # they do not hold a test's output open after the test ended, and after
+  # the display, so that the desktop they make has one.
+  wine cmd /c exit 0 >>"$state/wineserver.log" 2>&1 </dev/null
   ;;
 stop)
   wineserver -k 2>/dev/null || true
