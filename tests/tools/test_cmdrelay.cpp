@@ -314,7 +314,8 @@ TEST_F(CommandRelay, OutputNobodyReadsDoesNotEndTheRelay)
     // Commands still get the usual signals: one writing to a closed pipe ends.
     EXPECT_EQ(Send({"bash", "-c", "yes | head -c 1 > /dev/null; echo ${PIPESTATUS[0]} > " + (m_dir / "status")}).status,
               0);
-    ASSERT_TRUE(WaitUntil([&] { return Exists("status"); }));
+    // The redirection makes the file before echo writes into it.
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFile(m_dir / "status").empty(); }));
     EXPECT_EQ(ReadFile(m_dir / "status"), "141\n") << "yes did not die of SIGPIPE";
 }
 
