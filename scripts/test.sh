@@ -11,6 +11,7 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 status=0
+failed_suites=()
 
 run_suite() {
   local dir=$1; shift
@@ -18,7 +19,25 @@ run_suite() {
   cmake --build "$dir" -j "$jobs"
   if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600; then
     status=1
+    failed_suites+=("$dir")
   fi
+}
+
+# The last lines of each failed test's output, said again at the very end
+# where a short tail of the log still shows them.
+report_failures() {
+  local dir
+  for dir in "${failed_suites[@]}"; do
+    awk -v suite="$dir" '
+      /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+      /^Output:/ { out = 1; n = 0; next }
+      /^<end of output>/ { out = 0; next }
+      out { lines[n++] = $0; next }
+      /^Test [A-Z][a-z]+/ && !/^Test (Passed|time)/ {
+        printf "== %s: %s (%s) ==\n", suite, name, $0
+        for (i = (n > 40 ? n - 40 : 0); i < n; i++) print lines[i]
+      }' "$dir/Testing/Temporary/LastTest.log"
+  done
 }
 
 echo "== normal build =="
@@ -38,4 +57,5 @@ echo "== Windows cross-build (mingw-w64), tests under wine =="
 run_suite build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMBORO_BENCH=OFF
 
+report_failures
 exit $status

@@ -68,9 +68,12 @@ fail() {
 shot() {
   rm -f "$out/$1.png"
   echo "shot $out/$1.png" >&3
-  for _ in $(seq 1 40); do [[ -s $out/$1.png ]] && return 0; sleep 0.25; done
+  for _ in $(seq 1 120); do [[ -s $out/$1.png ]] && return 0; sleep 0.25; done
   fail "no screenshot $1"
 }
+# drawn: two frames drawn since now. Each screenshot is taken between two
+# frames, so the frame after the first one has seen what happened before it.
+drawn() { sleep 0.2; shot drawn; shot drawn; rm -f "$out/drawn.png"; }
 # box NAME n: where picture n shows in NAME.png, as WxH+X+Y ("0x0+0+0" when nowhere).
 box() {
   convert "$out/$1.png" -alpha off -fuzz 5% -fill black +opaque "#$(colour "$2")" -format %@ info: 2>/dev/null
@@ -83,7 +86,7 @@ field() { # field BOX x|y|w|h
 shows() { [[ $(field "$(box "$1" "$2")" w) -gt 1 ]]; }
 # waitlog TEXT: until the demo printed a line starting with TEXT.
 waitlog() {
-  for _ in $(seq 1 80); do grep -q "^$1" "$out/log.txt" && return 0; sleep 0.25; done
+  for _ in $(seq 1 240); do grep -q "^$1" "$out/log.txt" && return 0; sleep 0.25; done
   fail "the demo never printed \"$1\""
 }
 # settle NAME: screenshots until two in a row are the same, as NAME.png.
@@ -136,7 +139,7 @@ echo "right x5: the camera moved"
 
 # 3. A click on the picture at the window's middle zooms onto it.
 # The wall knows what is under the pointer a frame after it moved.
-xdotool mousemove --window "$gallery" $((width / 2)) $((height / 2)); sleep 0.5; xdotool click 1
+xdotool mousemove --window "$gallery" $((width / 2)) $((height / 2)); drawn; xdotool click 1
 settle 3-click
 zoomed=0
 for n in $(seq 1 40); do
@@ -148,7 +151,7 @@ before=$(field "$(box 2-right "$picked")" w)
 echo "click: picture $picked zoomed from $before to $zoomed pixels wide"
 
 # 4. A double click enters the single view, Escape leaves it.
-xdotool mousemove --window "$gallery" $((width / 2)) $((height / 2)); sleep 0.5; xdotool click --repeat 2 --delay 80 1
+xdotool mousemove --window "$gallery" $((width / 2)) $((height / 2)); drawn; xdotool click --repeat 2 --delay 80 1
 waitlog "slideShowModeChanged 1"
 settle 4-single
 xdotool key Escape
