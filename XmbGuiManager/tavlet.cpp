@@ -57,7 +57,7 @@ ITavletTheme* CTavlet::ThemeRef() {
     return static_cast<ITavletTheme*>(LookupRef(Domain_Theme, IID_ITavletTheme));
 }
 
-void CTavlet::InvalidatePlacement(const DFBRectangle& rc) {
+void CTavlet::InvalidatePlacement(const OBRect& rc) {
     if (IOBGraphicUniverse* universe = UniverseRef()) {
         universe->InvalidateRect(&rc);
         universe->Release();
@@ -222,7 +222,7 @@ CTavlet::~CTavlet() {
     case ETavletClass_Anime:
         if (m_data.anime) {
             if (m_data.anime->frames) {
-                for (IDirectFBSurface*& frame : *m_data.anime->frames) TavletDfbRelease(frame);
+                for (OBSurface*& frame : *m_data.anime->frames) TavletDfbRelease(frame);
             }
             delete m_data.anime->frames;
         }
@@ -337,7 +337,7 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
     case ETavletClass_Anime:
         m_self = static_cast<ITavletAnime*>(this);
         m_data.anime = new _tagSAnimeData();
-        m_data.anime->frames = new std::vector<IDirectFBSurface*>();
+        m_data.anime->frames = new std::vector<OBSurface*>();
         m_data.anime->interval = 1;
         break;
     case ETavletClass_ListBox:
@@ -383,7 +383,7 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
     if (theme) {
         int left = 0, top = 0, right = 0, bottom = 0;
         theme->GetClientBorders(m_class, m_style, &left, &top, &right, &bottom);
-        m_rgnBorder = DFBRegion{left, top, right, bottom};
+        m_rgnBorder = STavletBorders{left, top, right, bottom};
     }
 
     {
@@ -396,7 +396,7 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
     // theme has any font at all.
     auto takeFont = [&](ETavletFontType type) {
         if (!theme) return;
-        IDirectFBFont* font = nullptr;
+        OBFont* font = nullptr;
         if (SUCCEEDED(theme->GetDefaultFont(type, &font)) && font) {
             m_font = font;
             return;
@@ -531,7 +531,7 @@ HRESULT CTavlet::Destroy() {
     if (parent) {
         DWORD style = m_style;
         if ((style & ETavletStyle_Child) && (style & ETavletStyle_Visible)) {
-            DFBRectangle rc;
+            OBRect rc;
             GetRect(&rc);
             parent->RemoveChild(m_self);
             parent->Redraw(&rc, TRUE);
@@ -672,7 +672,7 @@ HRESULT CTavlet::GetSize(int* pw, int* ph) {
     return S_OK;
 }
 
-HRESULT CTavlet::GetFont(IDirectFBFont** font) {
+HRESULT CTavlet::GetFont(OBFont** font) {
     if (!font) return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
     *font = TavletDfbAddRef(m_font);
@@ -694,7 +694,7 @@ HRESULT CTavlet::SetCtrlId(DWORD dwId) {
 
 // ---- geometry ----------------------------------------------------------------
 
-HRESULT CTavlet::GetRect(DFBRectangle* rect) {
+HRESULT CTavlet::GetRect(OBRect* rect) {
     if (!rect) return E_INVALIDARG;
     const float scale = m_scale;
     rect->x = ScaleX(m_x);
@@ -704,12 +704,12 @@ HRESULT CTavlet::GetRect(DFBRectangle* rect) {
     return S_OK;
 }
 
-HRESULT CTavlet::GetClientRect(DFBRectangle* pRect) {
+HRESULT CTavlet::GetClientRect(OBRect* pRect) {
     if (!pRect) return E_INVALIDARG;
     pRect->x = 0;
     pRect->y = 0;
-    pRect->w = ScaleX(m_w - m_rgnBorder.x1 - m_rgnBorder.x2);
-    pRect->h = ScaleY(m_h - m_rgnBorder.y1 - m_rgnBorder.y2);
+    pRect->w = ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right);
+    pRect->h = ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom);
     return S_OK;
 }
 
@@ -718,8 +718,8 @@ HRESULT CTavlet::ClientToScreen(int x, int y, int* xScreen, int* yScreen) {
     int X = (int)(x * scale) + ScaleX(m_x);
     int Y = (int)(y * scale) + ScaleY(m_y);
     if (HasStyle(ETavletStyle_Frame)) {
-        X = (int)(X + ScaleX(m_rgnBorder.x1) * scale);
-        Y = (int)(Y + ScaleY(m_rgnBorder.y1) * scale);
+        X = (int)(X + ScaleX(m_rgnBorder.left) * scale);
+        Y = (int)(Y + ScaleY(m_rgnBorder.top) * scale);
     }
     if (IsChild()) {
         if (ITavlet* parent = ParentRef()) {
@@ -742,10 +742,10 @@ HRESULT CTavlet::ScreenToClient(int x, int y, int* xClient, int* yClient) {
     }
     const float scale = m_scale;
     int X = x - ScaleX(m_x);
-    X = (int)(X - ScaleX(m_rgnBorder.x1) * scale);
+    X = (int)(X - ScaleX(m_rgnBorder.left) * scale);
     X = (int)(X / scale);
     int Y = y - ScaleY(m_y);
-    Y = (int)(Y - ScaleY(m_rgnBorder.y1) * scale);
+    Y = (int)(Y - ScaleY(m_rgnBorder.top) * scale);
     Y = (int)(Y / scale);
     if (xClient) *xClient = X;
     if (yClient) *yClient = Y;
@@ -774,7 +774,7 @@ HRESULT CTavlet::SetSize(int w, int h) {
 HRESULT CTavlet::SetClientBorders(int left, int top, int right, int bottom) {
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        m_rgnBorder = DFBRegion{left, top, right, bottom};
+        m_rgnBorder = STavletBorders{left, top, right, bottom};
     }
     if (m_class == ETavletClass_ListBox) ListBoxBordersChanged();
     Redraw(nullptr, TRUE);
@@ -788,7 +788,7 @@ HRESULT CTavlet::SetDepth(float depth, BOOL bImmediately) {
     if (universe) {
         universe->DepthChanged(static_cast<IOBGraphicObject*>(this), depth);
         if (IsVisible() && m_alpha != 0) {
-            DFBRectangle rc;
+            OBRect rc;
             GetRect(&rc);
             universe->InvalidateRect(&rc);
         }
@@ -800,7 +800,7 @@ HRESULT CTavlet::SetDepth(float depth, BOOL bImmediately) {
 HRESULT CTavlet::JoinUniverse(IOBGraphicUniverse* universe) {
     RefReplace(m_universe, universe);
     if (universe && IsVisible() && m_alpha != 0) {
-        DFBRectangle rc;
+        OBRect rc;
         GetRect(&rc);
         universe->InvalidateRect(&rc);
     }
@@ -810,7 +810,7 @@ HRESULT CTavlet::JoinUniverse(IOBGraphicUniverse* universe) {
 HRESULT CTavlet::LeaveUniverse() {
     IOBGraphicUniverse* old = RefTake(m_universe);
     if (old && IsVisible() && m_alpha != 0) {
-        DFBRectangle rc;
+        OBRect rc;
         GetRect(&rc);
         old->InvalidateRect(&rc);
     }
@@ -847,7 +847,7 @@ HRESULT CTavlet::SetName(const char* psz) {
     return S_OK;
 }
 
-HRESULT CTavlet::SetFont(IDirectFBFont* font) {
+HRESULT CTavlet::SetFont(OBFont* font) {
     BusyEnter();
     if (IsDestroyed()) {
         BusyLeave();

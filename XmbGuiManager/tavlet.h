@@ -30,6 +30,11 @@
 
 struct ITavletTheme;
 
+// Widths of a widget's frame around its client area.
+struct STavletBorders {
+    int left, top, right, bottom;
+};
+
 // (first byte, length in bytes) of each displayed line of a text.
 typedef std::vector<std::pair<int, int>> TavletLineInfo;
 
@@ -39,7 +44,7 @@ struct _tagSScrollData {
     int nMin;
     int nPos;
     int nOffsetPixel;  // added to the thumb position while dragging
-    IDirectFBSurface* faceProgFull;
+    OBSurface* faceProgFull;
     BOOL bProgInvert;
     BOOL bProgStretch;
 };
@@ -80,7 +85,7 @@ struct _tagSStaticData {
 };
 
 struct _tagSAnimeData {
-    std::vector<IDirectFBSurface*>* frames;
+    std::vector<OBSurface*>* frames;
     DWORD state;   // 1 playing, 0 stopped
     int progress;  // clocks since the first frame
     int interval;  // clocks per frame
@@ -94,7 +99,7 @@ struct _tagSMenuData {
     std::vector<ITavlet*>* vxItems;
     int nItemHeight;
     int nIconWidth;
-    IDirectFBSurface* surfaceCheck;
+    OBSurface* surfaceCheck;
     BOOL bValid;
 };
 
@@ -137,7 +142,7 @@ public:
     HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) override;
     HRESULT SetSize(int w, int h) override;
     HRESULT GetSize(int* pw, int* ph) override;
-    HRESULT GetClientRect(DFBRectangle* pRect) override;
+    HRESULT GetClientRect(OBRect* pRect) override;
     HRESULT ScreenToClient(int x, int y, int* xClient, int* yClient) override;
     HRESULT ClientToScreen(int x, int y, int* xScreen, int* yScreen) override;
     HRESULT SetParent(ITavlet* parent) override;
@@ -149,10 +154,10 @@ public:
     HRESULT Close() override;
     HRESULT GetTopLevelTavlet(ITavlet** top) override;
     HRESULT Show(EShowTavlet sv) override;
-    HRESULT Redraw(const DFBRectangle* pRect, BOOL bClientOnly) override;
-    HRESULT SetStateImages(IDirectFBSurface* base, IDirectFBSurface* down, IDirectFBSurface* hover) override;
-    HRESULT SetFont(IDirectFBFont* font) override;
-    HRESULT GetFont(IDirectFBFont** font) override;
+    HRESULT Redraw(const OBRect* pRect, BOOL bClientOnly) override;
+    HRESULT SetStateImages(OBSurface* base, OBSurface* down, OBSurface* hover) override;
+    HRESULT SetFont(OBFont* font) override;
+    HRESULT GetFont(OBFont** font) override;
     HRESULT SetTextColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
     HRESULT GetTextColor(BYTE* r, BYTE* g, BYTE* b, BYTE* a) override;
     HRESULT SetBgColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
@@ -178,7 +183,7 @@ public:
     HRESULT SetScrollPos(int value, BOOL bSilent) override;
     HRESULT GetScrollPos(int* pvalue) override;
     HRESULT SetFullness(float fullness) override;
-    HRESULT SetProgressImage(IDirectFBSurface* faceFull, BOOL bInvert, BOOL bStretch) override;
+    HRESULT SetProgressImage(OBSurface* faceFull, BOOL bInvert, BOOL bStretch) override;
 
     virtual HRESULT Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
                            int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
@@ -206,8 +211,8 @@ public:
     HRESULT GetCount(int* pn) override;
     HRESULT GetVisibleCount(int* pn) override;
     HRESULT SetItemHeight(int h) override;
-    HRESULT SetDropListStateImages(IDirectFBSurface* base, IDirectFBSurface* down,
-                                   IDirectFBSurface* hover) override;
+    HRESULT SetDropListStateImages(OBSurface* base, OBSurface* down,
+                                   OBSurface* hover) override;
 
     // ITavletEdit
     HRESULT SetLimitText(int nMax) override;
@@ -223,14 +228,14 @@ public:
     HRESULT Play() override;
     HRESULT Stop() override;
     HRESULT Reset() override;
-    HRESULT AddFrame(IDirectFBSurface* frame) override;
+    HRESULT AddFrame(OBSurface* frame) override;
     HRESULT SetInterval(int miniSec) override;
 
     // ITavletMenu (tavlet_menu.cpp)
     HRESULT AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) override;
     HRESULT CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) override;
     HRESULT PopupMenu(DWORD dwFlags, int x, int y) override;
-    HRESULT PopupMenu(DWORD dwFlags, const DFBRectangle* dest) override;
+    HRESULT PopupMenu(DWORD dwFlags, const OBRect* dest) override;
     HRESULT CloseMenu() override;
 
     // IOBGraphicObject
@@ -238,8 +243,8 @@ public:
     HRESULT LeaveUniverse() override;
     float GetDepth() override;
     HRESULT Clock() override;
-    HRESULT Draw(IDirectFBSurface* surface, const DFBRectangle* rect) override;
-    HRESULT GetRect(DFBRectangle* rect) override;
+    HRESULT Draw(OBSurface* surface, const OBRect* rect) override;
+    HRESULT GetRect(OBRect* rect) override;
 
     // IOBInputConsumer
     HRESULT AttachInputManager(IOBInputManager* pMgr) override;
@@ -324,7 +329,7 @@ public:
     BOOL HasStyle(DWORD bits) const { return (m_style.load() & bits) != 0; }
     BOOL HasState(DWORD bits) const { return (m_state.load() & bits) != 0; }
     // Invalidates a rectangle of this widget's placement (universe or parent).
-    void InvalidatePlacement(const DFBRectangle& rc);
+    void InvalidatePlacement(const OBRect& rc);
     // Busy counter around Create, SetSize, SetName and SetFont.
     void BusyEnter();
     void BusyLeave();
@@ -348,12 +353,12 @@ public:
     IOBXmbGuiManager* m_mgr;
     IOBGraphicUniverse* m_universe;
     IOBInputManager* m_inputMgr;
-    IDirectFBSurface* m_surface;
-    IDirectFBSurface* m_surfaceBgNormal;
-    IDirectFBSurface* m_surfaceBgDown;
-    IDirectFBSurface* m_surfaceBgHover;
-    IDirectFBFont* m_font;
-    DFBRegion m_rgnBorder;  // left x1, top y1, right x2, bottom y2; design units
+    OBSurface* m_surface;
+    OBSurface* m_surfaceBgNormal;
+    OBSurface* m_surfaceBgDown;
+    OBSurface* m_surfaceBgHover;
+    OBFont* m_font;
+    STavletBorders m_rgnBorder;  // design units
     std::recursive_mutex m_drawMutex;
     std::recursive_mutex m_childrenMutex;
     std::condition_variable m_dataCondition;

@@ -11,18 +11,18 @@
 namespace {
 
 // Clip to the pixels x .. x + w - 1, y .. y + h - 1.
-void ClipTo(IDirectFBSurface* s, int x, int y, int w, int h) {
+void ClipTo(OBSurface* s, int x, int y, int w, int h) {
     DFBRegion r{x, y, x + w - 1, y + h - 1};
     s->SetClip(s, &r);
 }
 
-int FontHeight(IDirectFBFont* font) {
+int FontHeight(OBFont* font) {
     int h = 0;
     if (font) font->GetHeight(font, &h);
     return h;
 }
 
-int StringWidth(IDirectFBFont* font, const char* text, int bytes) {
+int StringWidth(OBFont* font, const char* text, int bytes) {
     int w = 0;
     if (font && bytes > 0) font->GetStringWidth(font, text, bytes, &w);
     return w;
@@ -42,7 +42,7 @@ HRESULT CTavlet::Move(int x, int y, float scale, int alpha, BOOL bImmediately) {
         return S_OK;
     }
     const int oldAlpha = m_alpha;
-    DFBRectangle before{0, 0, 0, 0};
+    OBRect before{0, 0, 0, 0};
     const bool hadRect = IsVisible() && oldAlpha != 0;
     if (hadRect) GetRect(&before);
     {
@@ -58,7 +58,7 @@ HRESULT CTavlet::Move(int x, int y, float scale, int alpha, BOOL bImmediately) {
         m_destAlpha = alpha;
     }
     if (IsVisible() && (oldAlpha != 0 || alpha != 0)) {
-        DFBRectangle after;
+        OBRect after;
         GetRect(&after);
         InvalidatePlacement(hadRect ? TavletUnionRect(before, after) : after);
     }
@@ -102,7 +102,7 @@ HRESULT CTavlet::Clock() {
             m_bMoving = FALSE;
         } else {
             const int alphaBefore = m_alpha;
-            DFBRectangle before{0, 0, 0, 0};
+            OBRect before{0, 0, 0, 0};
             const bool hadRect = IsVisible() && (alphaBefore != 0 || da != 0);
             if (hadRect) GetRect(&before);
             {
@@ -114,7 +114,7 @@ HRESULT CTavlet::Clock() {
                 else m_scale = m_destScale.load();
             }
             if (IsVisible() && (alphaBefore != 0 || m_alpha != 0)) {
-                DFBRectangle after;
+                OBRect after;
                 GetRect(&after);
                 InvalidatePlacement(hadRect ? TavletUnionRect(before, after) : after);
             }
@@ -158,12 +158,12 @@ HRESULT CTavlet::Clock() {
 
 // ---- Draw --------------------------------------------------------------------
 
-HRESULT CTavlet::Draw(IDirectFBSurface* surface, const DFBRectangle*) {
+HRESULT CTavlet::Draw(OBSurface* surface, const OBRect*) {
     if (!surface || !IsVisible() || m_alpha == 0) return S_FALSE;
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
     if (!m_surface) return S_FALSE;
     const float scale = m_scale;
-    DFBRectangle dest{ScaleX(m_x), ScaleY(m_y), ScaleX(m_w * scale), ScaleY(m_h * scale)};
+    OBRect dest{ScaleX(m_x), ScaleY(m_y), ScaleX(m_w * scale), ScaleY(m_h * scale)};
     surface->SetBlittingFlags(surface, (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA |
                                                                  DSBLIT_SRC_PREMULTCOLOR));
     surface->SetColor(surface, 0, 0, 0, (u8)m_alpha.load());
@@ -181,7 +181,7 @@ struct ImagePos {
     int y = 0;
 };
 
-void SurfaceSize(IDirectFBSurface* s, int* w, int* h) {
+void SurfaceSize(OBSurface* s, int* w, int* h) {
     *w = 0;
     *h = 0;
     if (s) s->GetSize(s, w, h);
@@ -189,12 +189,12 @@ void SurfaceSize(IDirectFBSurface* s, int* w, int* h) {
 
 }  // namespace
 
-HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
-    const int bl = ScaleX(m_rgnBorder.x1), bt = ScaleY(m_rgnBorder.y1);
+HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
+    const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         if (IsDestroyed() || m_nBlockDraw > 0 || !m_surface) return S_FALSE;
-        IDirectFBSurface* s = m_surface;
+        OBSurface* s = m_surface;
 
         if (pRect) {
             int x = pRect->x, y = pRect->y;
@@ -217,7 +217,7 @@ HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
         s->SetPorterDuff(s, DSPD_SRC_OVER);
 
         ImagePos ip;
-        DFBRectangle client;
+        OBRect client;
         GetClientRect(&client);
         switch (m_class) {
         case ETavletClass_Scroll:
@@ -232,7 +232,7 @@ HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
             break;
         }
         case ETavletClass_Button: {
-            IDirectFBSurface* first =
+            OBSurface* first =
                 m_surfaceBgNormal ? m_surfaceBgNormal : (m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgHover);
             int iw, ih;
             SurfaceSize(first, &iw, &ih);
@@ -244,7 +244,7 @@ HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
             break;
         }
 
-        IDirectFBSurface* image = nullptr;
+        OBSurface* image = nullptr;
         const bool hovered = (state & ETavletState_Hovered) != 0, pressed = (state & ETavletState_Pressed) != 0;
         if (m_class == ETavletClass_DropList) {
             DWORD listStyle = 0;
@@ -292,9 +292,9 @@ HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
             hasChildren = !m_vxChildren.empty();
         }
         if (HasCallback() || hasChildren) {
-            DFBRectangle subRect{bl, bt, ScaleX(m_w - m_rgnBorder.x1 - m_rgnBorder.x2),
-                                 ScaleY(m_h - m_rgnBorder.y1 - m_rgnBorder.y2)};
-            IDirectFBSurface* sub = nullptr;
+            OBRect subRect{bl, bt, ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right),
+                                 ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom)};
+            OBSurface* sub = nullptr;
             if (subRect.w > 0 && subRect.h > 0 && s->GetSubSurface(s, &subRect, &sub) == DFB_OK && sub) {
                 if (pRect) {
                     DFBRegion clip;
@@ -330,7 +330,7 @@ HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
     }
 
     if (IsVisible()) {
-        DFBRectangle rc;
+        OBRect rc;
         if (pRect) {
             const float scale = m_scale;
             int x = pRect->x, y = pRect->y;
@@ -352,7 +352,7 @@ HRESULT CTavlet::Redraw(const DFBRectangle* pRect, BOOL bClientOnly) {
 
 // Progress fill and thumb position of a scroll bar (under m_drawMutex).
 void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
-    IDirectFBSurface* s = m_surface;
+    OBSurface* s = m_surface;
     _tagSScrollData* sc = m_data.scroll;
     int tw, th;
     SurfaceSize(m_surfaceBgNormal, &tw, &th);
@@ -361,10 +361,10 @@ void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
     if (sc->faceProgFull) {
         int iw, ih;
         SurfaceSize(sc->faceProgFull, &iw, &ih);
-        DFBRectangle client;
+        OBRect client;
         GetClientRect(&client);
-        DFBRectangle src{0, 0, iw, ih};
-        DFBRectangle dst{0, 0, client.w, client.h};
+        OBRect src{0, 0, iw, ih};
+        OBRect dst{0, 0, client.w, client.h};
         const bool horizontal = !sc->bVirtical;
         const int len = horizontal ? W : H;
         const int t = horizontal ? tw : th;
@@ -402,13 +402,13 @@ void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
 
 // Text lines of a static text or button (under m_drawMutex).
 void CTavlet::StaticDrawLines() {
-    IDirectFBSurface* s = m_surface;
-    IDirectFBFont* font = m_font;
+    OBSurface* s = m_surface;
+    OBFont* font = m_font;
     if (!font || !m_data.stat || !m_data.stat->lineInfo) return;
     s->SetFont(s, font);
-    DFBRectangle client;
+    OBRect client;
     GetClientRect(&client);
-    const int bx = ScaleX(m_rgnBorder.x1), by = ScaleY(m_rgnBorder.y1);
+    const int bx = ScaleX(m_rgnBorder.left), by = ScaleY(m_rgnBorder.top);
     const int fh = FontHeight(font);
     const TavletLineInfo& lines = *m_data.stat->lineInfo;
     const int n = (int)lines.size();
@@ -466,12 +466,12 @@ void CTavlet::StaticDrawLines() {
 
 // Rows of a list box (under m_drawMutex).
 void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
-    IDirectFBSurface* s = m_surface;
+    OBSurface* s = m_surface;
     _tagSListBoxData* lb = m_data.listbox;
     if (!lb) return;
-    DFBRectangle client;
+    OBRect client;
     GetClientRect(&client);
-    const int bx = ScaleX(m_rgnBorder.x1), by = ScaleY(m_rgnBorder.y1);
+    const int bx = ScaleX(m_rgnBorder.left), by = ScaleY(m_rgnBorder.top);
     const DWORD style = m_style;
     const int sb = (style & ETavletListBoxStyle_NoScroll) ? 0 : ScaleX(24);
     if (m_font) s->SetFont(s, m_font);
@@ -490,7 +490,7 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
             const int idx = lb->nFirst + i;
             STavletListBoxDrawItem item;
             item.nIdx = idx;
-            item.rcItem = DFBRectangle{bx, by + ih * i, client.w - sb, ih};
+            item.rcItem = OBRect{bx, by + ih * i, client.w - sb, ih};
             item.state = idx == lb->nHot ? EODState_Hot : 0;
             if (idx == lb->nSel) {
                 item.state |= EODState_Selected;
@@ -525,7 +525,7 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
 
 // Selected row of a drop list (under m_drawMutex).
 void CTavlet::DropListDrawText() {
-    IDirectFBSurface* s = m_surface;
+    OBSurface* s = m_surface;
     _tagSDropListData* dl = m_data.droplist;
     if (!dl || !dl->lb || !m_font || dl->nSel < 0) return;
     int count = 0;
@@ -539,7 +539,7 @@ void CTavlet::DropListDrawText() {
 
 // ---- images and colours ------------------------------------------------------
 
-HRESULT CTavlet::SetStateImages(IDirectFBSurface* base, IDirectFBSurface* down, IDirectFBSurface* hover) {
+HRESULT CTavlet::SetStateImages(OBSurface* base, OBSurface* down, OBSurface* hover) {
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         TavletDfbAddRef(base);
@@ -633,7 +633,7 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
     lines->clear();
     const char* text = m_strName.c_str();
     const int total = (int)m_strName.size();
-    IDirectFBFont* font = m_font;
+    OBFont* font = m_font;
     if (!font) {
         // Without a font nothing can be measured: the whole text is one line.
         lines->emplace_back(0, total);
@@ -672,7 +672,7 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
 
 HRESULT CTavlet::StaticGetLineInfo() {
     if (!m_data.stat || !m_data.stat->lineInfo) return E_FAIL;
-    DFBRectangle client;
+    OBRect client;
     GetClientRect(&client);
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
     return GetLineInfo(client.w, m_data.stat->lineInfo);
@@ -681,7 +681,7 @@ HRESULT CTavlet::StaticGetLineInfo() {
 HRESULT CTavlet::EditGetLineInfo() {
     _tagSEditData* e = m_data.edit;
     if (!e || !e->lineInfo) return E_FAIL;
-    DFBRectangle client;
+    OBRect client;
     GetClientRect(&client);
     int lines, visible;
     {
@@ -703,13 +703,13 @@ HRESULT CTavlet::EditGetLineInfo() {
 
 // Text and caret of an edit box (under m_drawMutex).
 HRESULT CTavlet::EditDrawText() {
-    IDirectFBSurface* s = m_surface;
+    OBSurface* s = m_surface;
     _tagSEditData* e = m_data.edit;
-    IDirectFBFont* font = m_font;
+    OBFont* font = m_font;
     if (!s || !e || !font) return S_FALSE;
-    DFBRectangle client;
+    OBRect client;
     GetClientRect(&client);
-    const int cx = ScaleX(m_rgnBorder.x1), cy = ScaleY(m_rgnBorder.y1);
+    const int cx = ScaleX(m_rgnBorder.left), cy = ScaleY(m_rgnBorder.top);
     const int ml = ScaleX(e->nMargins[0]), mr = ScaleX(e->nMargins[1]);
     DFBRegion saved;
     s->GetClip(s, &saved);

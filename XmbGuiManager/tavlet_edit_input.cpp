@@ -11,13 +11,13 @@
 
 namespace {
 
-int Width(IDirectFBFont* font, const char* text, int bytes) {
+int Width(OBFont* font, const char* text, int bytes) {
     int w = 0;
     if (font && bytes > 0) font->GetStringWidth(font, text, bytes, &w);
     return w;
 }
 
-int FontHeight(IDirectFBFont* font) {
+int FontHeight(OBFont* font) {
     int h = 0;
     if (font) font->GetHeight(font, &h);
     return h > 0 ? h : 1;

@@ -353,9 +353,9 @@ HRESULT CTavlet::SendMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR par
         const int x = (int16_t)((param1 >> 16) & 0xFFFF);
         const int y = (int16_t)(param1 & 0xFFFF);
         const float scale = m_scale;
-        const int bx = ScaleX(m_rgnBorder.x1), by = ScaleY(m_rgnBorder.y1);
-        const int cw = ScaleX(m_w - m_rgnBorder.x1 - m_rgnBorder.x2);
-        const int ch = ScaleY(m_h - m_rgnBorder.y1 - m_rgnBorder.y2);
+        const int bx = ScaleX(m_rgnBorder.left), by = ScaleY(m_rgnBorder.top);
+        const int cw = ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right);
+        const int ch = ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom);
         int lx = x - ScaleX(m_x), ly = y - ScaleY(m_y);
         const bool inside = bx * scale <= lx && lx < (bx + cw) * scale && by * scale <= ly && ly < (by + ch) * scale;
         lx = (int)((lx - bx * scale) / scale);
@@ -374,7 +374,7 @@ HRESULT CTavlet::SendMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR par
                 void* out = nullptr;
                 if (SUCCEEDED(child->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
                     IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
-                    DFBRectangle rc{0, 0, 0, 0};
+                    OBRect rc{0, 0, 0, 0};
                     obj->GetRect(&rc);
                     obj->Release();
                     if (lx >= rc.x && lx < rc.x + rc.w && ly >= rc.y && ly < rc.y + rc.h &&
@@ -421,7 +421,7 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
                 universe->Release();
             }
         } else if (ITavlet* parent = ParentRef()) {
-            DFBRectangle rc;
+            OBRect rc;
             GetRect(&rc);
             parent->Redraw(&rc, TRUE);
             parent->Release();
@@ -433,7 +433,7 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
         if (!(before & ETavletStyle_Visible)) return S_OK;
         if (HasState(ETavletState_Hovered)) SetHover(FALSE, 0, 0);
         LeaveInputManager();
-        DFBRectangle rc;
+        OBRect rc;
         GetRect(&rc);
         if (IOBGraphicUniverse* universe = UniverseRef()) {
             universe->RemoveObject(static_cast<IOBGraphicObject*>(this));

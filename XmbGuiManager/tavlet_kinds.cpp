@@ -73,7 +73,7 @@ HRESULT CTavlet::SetFullness(float fullness) {
     return S_OK;
 }
 
-HRESULT CTavlet::SetProgressImage(IDirectFBSurface* faceFull, BOOL bInvert, BOOL bStretch) {
+HRESULT CTavlet::SetProgressImage(OBSurface* faceFull, BOOL bInvert, BOOL bStretch) {
     if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
@@ -212,7 +212,7 @@ HRESULT CTavlet::EditEnsureSelVisible() {
         if (e->scroll) e->scroll->SetScrollPos(target, FALSE);
         return S_OK;
     }
-    DFBRectangle client;
+    OBRect client;
     GetClientRect(&client);
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
     const int aw = client.w - ScaleX(e->nMargins[0]) - ScaleX(e->nMargins[1]);
@@ -261,7 +261,7 @@ HRESULT CTavlet::Reset() {
     return S_OK;
 }
 
-HRESULT CTavlet::AddFrame(IDirectFBSurface* frame) {
+HRESULT CTavlet::AddFrame(OBSurface* frame) {
     if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
     if (!frame) return E_INVALIDARG;
     bool first;

@@ -19,16 +19,16 @@ void NotifyParent(CTavlet* t, ETavletNotify notify, DWORD_PTR value) {
 
 // The Text font of the theme, or its title font when the theme has no text
 // font; one reference or NULL.
-IDirectFBFont* ThemeTextFont(ITavletTheme* theme) {
+OBFont* ThemeTextFont(ITavletTheme* theme) {
     if (!theme) return nullptr;
-    IDirectFBFont* font = nullptr;
+    OBFont* font = nullptr;
     if (SUCCEEDED(theme->GetDefaultFont(ETavletFontType_Text, &font)) && font) return font;
     font = nullptr;
     if (SUCCEEDED(theme->GetDefaultFont(ETavletFontType_PopUpTitle, &font)) && font) return font;
     return nullptr;
 }
 
-int FontHeightOf(IDirectFBFont* font) {
+int FontHeightOf(OBFont* font) {
     int h = 0;
     if (font) font->GetHeight(font, &h);
     return h;
@@ -61,7 +61,7 @@ void CTavlet::ListBoxCreate(ITavletTheme* theme) {
         lb->scroll = static_cast<ITavletScroll*>(scroll);
         lb->scroll->SetScrollRange(0, 1);
     }
-    IDirectFBFont* font = ThemeTextFont(theme);
+    OBFont* font = ThemeTextFont(theme);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         TavletDfbRelease(m_font);
@@ -90,7 +90,7 @@ void CTavlet::DropListCreate() {
         list->Release();
     }
     ITavletTheme* theme = ThemeRef();
-    IDirectFBFont* font = ThemeTextFont(theme);
+    OBFont* font = ThemeTextFont(theme);
     TavletRelease(theme);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
@@ -123,7 +123,7 @@ void ApplyRowMetrics(CTavlet* t) {
 }
 
 int ClientHeight(CTavlet* t) {
-    DFBRectangle client;
+    OBRect client;
     t->GetClientRect(&client);
     return client.h;
 }
@@ -146,7 +146,7 @@ void CTavlet::ListBoxFontChanged() {
 
 void CTavlet::ListBoxBordersChanged() {
     _tagSListBoxData* lb = m_data.listbox;
-    const DFBRegion b = m_rgnBorder;
+    const STavletBorders b = m_rgnBorder;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         lb->nVisibleCount = ClientHeight(this) / lb->nItemHeight;
@@ -157,8 +157,8 @@ void CTavlet::ListBoxBordersChanged() {
         old->Release();
     }
     ITavlet* created = nullptr;
-    CreateInstance(m_mgr, ETavletClass_Scroll, ETavletStyle_Child, nullptr, m_w - b.x1 - b.x2 - 24, 0, 24,
-                   m_h - b.y1 - b.y2, 0.0f, m_self, 0x10000, nullptr, &created);
+    CreateInstance(m_mgr, ETavletClass_Scroll, ETavletStyle_Child, nullptr, m_w - b.left - b.right - 24, 0, 24,
+                   m_h - b.top - b.bottom, 0.0f, m_self, 0x10000, nullptr, &created);
     if (!created) return;
     ITavletScroll* scroll = static_cast<ITavletScroll*>(created);
     const int count = (int)lb->vxItems->size();
@@ -488,7 +488,7 @@ HRESULT CTavlet::SetItemHeight(int h) {
     return S_OK;
 }
 
-HRESULT CTavlet::SetDropListStateImages(IDirectFBSurface* base, IDirectFBSurface* down, IDirectFBSurface* hover) {
+HRESULT CTavlet::SetDropListStateImages(OBSurface* base, OBSurface* down, OBSurface* hover) {
     if (m_class != ETavletClass_DropList) return E_NOINTERFACE;
     return m_data.droplist->lb ? m_data.droplist->lb->SetStateImages(base, down, hover) : E_FAIL;
 }

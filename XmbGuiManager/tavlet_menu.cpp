@@ -38,7 +38,7 @@ public:
             TavletRelease(m_menuTavlet);
             return S_OK;
         case ETavletMessage_Draw:
-            Draw(reinterpret_cast<IDirectFBSurface*>(p1));
+            Draw(reinterpret_cast<OBSurface*>(p1));
             return S_OK;
         default:
             return S_FALSE;
@@ -51,18 +51,18 @@ private:
         TavletRelease(m_menuTavlet);
     }
 
-    void Draw(IDirectFBSurface* surface) {
+    void Draw(OBSurface* surface) {
         CTavlet* menu = CTavlet::FromTavlet(m_menuTavlet);
         if (!menu || !m_tavlet || !menu->HasCallback()) return;
         STavletMenuDrawItem item = STavletMenuDrawItem();
         item.nIdx = m_nIdx;
-        DFBRectangle rc{0, 0, 0, 0};
+        OBRect rc{0, 0, 0, 0};
         void* out = nullptr;
         if (SUCCEEDED(m_tavlet->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
             static_cast<IOBGraphicObject*>(out)->GetRect(&rc);
             static_cast<IOBGraphicObject*>(out)->Release();
         }
-        item.rcItem = DFBRectangle{0, 0, rc.w, rc.h};
+        item.rcItem = OBRect{0, 0, rc.w, rc.h};
         DWORD style = 0;
         m_tavlet->GetStyle(&style);
         if (style & ETavletStyle_Focused) item.state |= EODState_Hovered | EODState_Focused;
@@ -143,7 +143,7 @@ void CTavlet::MenuDestroyItems() {
 namespace {
 
 // A new transparent surface of the universe's DirectFB, or NULL.
-IDirectFBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
+OBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
     if (!mgr || w <= 0 || h <= 0) return nullptr;
     IOBGraphicUniverse* universe = nullptr;
     if (FAILED(mgr->GetUniverse(&universe)) || !universe) return nullptr;
@@ -151,7 +151,7 @@ IDirectFBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
     universe->GetDirectFB(&dfb);
     universe->Release();
     if (!dfb) return nullptr;
-    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, w, h);
+    OBSurface* surface = OBCreateArgbSurface(dfb, w, h);
     dfb->Release(dfb);
     return surface;
 }
@@ -198,16 +198,16 @@ HRESULT CTavlet::MenuRecreateTavlet() {
     const int iw = UnscaleX(widest + 2);
     const int icon = md->nIconWidth, ih = md->nItemHeight;
     const int w = 2 * icon + iw;
-    SetSize(w + m_rgnBorder.x1 + m_rgnBorder.x2, ih * count + m_rgnBorder.y1 + m_rgnBorder.y2);
+    SetSize(w + m_rgnBorder.left + m_rgnBorder.right, ih * count + m_rgnBorder.top + m_rgnBorder.bottom);
 
-    IDirectFBSurface* hover = NewSurface(m_mgr, ScaleX(w), ScaleY(ih));
+    OBSurface* hover = NewSurface(m_mgr, ScaleX(w), ScaleY(ih));
     if (hover) {
         if (ITavletTheme* theme = ThemeRef()) {
             theme->DrawSelectionFrame(hover, 0, 0, ScaleX(w), ScaleY(ih));
             theme->Release();
         }
     }
-    IDirectFBSurface* check = nullptr;
+    OBSurface* check = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         check = TavletDfbAddRef(md->surfaceCheck);
@@ -295,7 +295,7 @@ HRESULT CTavlet::PopupMenu(DWORD dwFlags, int x, int y) {
     return ShowMenuAt(this, Place(dwFlags, 0x1, 0x2, x, x, W, 1024), Place(dwFlags, 0x4, 0x8, y, y, H, 600));
 }
 
-HRESULT CTavlet::PopupMenu(DWORD dwFlags, const DFBRectangle* dest) {
+HRESULT CTavlet::PopupMenu(DWORD dwFlags, const OBRect* dest) {
     if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
     if (!dest) return E_INVALIDARG;
     PrepareItems(this);

@@ -327,9 +327,9 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
     SOBIPMouseEvent copy = ev;
     copy.x = ev.x - left;
     copy.y = ev.y - top;
-    const DFBRegion b = t->m_rgnBorder;
-    const int bl = CTavlet::ScaleX(b.x1), bt = CTavlet::ScaleY(b.y1);
-    const int cw = CTavlet::ScaleX(ww - b.x1 - b.x2), ch = CTavlet::ScaleY(wh - b.y1 - b.y2);
+    const STavletBorders b = t->m_rgnBorder;
+    const int bl = CTavlet::ScaleX(b.left), bt = CTavlet::ScaleY(b.top);
+    const int cw = CTavlet::ScaleX(ww - b.left - b.right), ch = CTavlet::ScaleY(wh - b.top - b.bottom);
     const bool inClient = inWindow && scale * bl <= copy.x && copy.x < scale * (bl + cw) && scale * bt <= copy.y &&
                           copy.y < scale * (bt + ch);
     copy.x = (int)((int)(copy.x - scale * bl) / scale);
@@ -353,7 +353,7 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
                 continue;
             child->AddRef();
             lock.unlock();
-            DFBRectangle rc{0, 0, 0, 0};
+            OBRect rc{0, 0, 0, 0};
             void* out = nullptr;
             if (SUCCEEDED(child->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
                 static_cast<IOBGraphicObject*>(out)->GetRect(&rc);

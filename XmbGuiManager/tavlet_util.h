@@ -1,7 +1,7 @@
 // Small reference helpers shared by the widget sources.
 #pragma once
 
-#include <directfb.h>
+#include "OBGraphicTypes.h"
 
 // DirectFB interfaces (C style: the object is the first argument).
 template <class T>
@@ -30,12 +30,12 @@ inline void TavletRelease(T*& p) {
 }
 
 // Union of two rectangles; an empty one (w or h <= 0) is ignored.
-inline DFBRectangle TavletUnionRect(const DFBRectangle& a, const DFBRectangle& b) {
+inline OBRect TavletUnionRect(const OBRect& a, const OBRect& b) {
     if (a.w <= 0 || a.h <= 0) return b;
     if (b.w <= 0 || b.h <= 0) return a;
     int x1 = a.x < b.x ? a.x : b.x;
     int y1 = a.y < b.y ? a.y : b.y;
     int x2 = (a.x + a.w) > (b.x + b.w) ? (a.x + a.w) : (b.x + b.w);
     int y2 = (a.y + a.h) > (b.y + b.h) ? (a.y + a.h) : (b.y + b.h);
-    return DFBRectangle{x1, y1, x2 - x1, y2 - y1};
+    return OBRect{x1, y1, x2 - x1, y2 - y1};
 }

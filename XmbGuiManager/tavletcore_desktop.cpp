@@ -37,7 +37,7 @@ DWORD StyleOf(ITavlet* tavlet) {
     return style;
 }
 
-void ReleaseDfb(IDirectFBSurface*& surface) {
+void ReleaseDfb(OBSurface*& surface) {
     if (surface) surface->Release(surface);
     surface = nullptr;
 }
@@ -269,7 +269,7 @@ void CTavletDesktop::DestroyTip() {
     tip->Release();
 }
 
-IDirectFBSurface* CTavletDesktop::ComposeTipBackground(int pw, int ph) {
+OBSurface* CTavletDesktop::ComposeTipBackground(int pw, int ph) {
     if (!m_surfaceToolTip) return nullptr;
     CComPtr<IOBGraphicUniverse> universe;
     IDirectFB* dfb = nullptr;
@@ -278,13 +278,13 @@ IDirectFBSurface* CTavletDesktop::ComposeTipBackground(int pw, int ph) {
 
     const int bw = pw + CTavlet::ScaleX(m_rgnToolTipMargins.x1) + CTavlet::ScaleX(m_rgnToolTipMargins.x2);
     const int bh = ph + CTavlet::ScaleY(m_rgnToolTipMargins.y1) + CTavlet::ScaleY(m_rgnToolTipMargins.y2);
-    IDirectFBSurface* surface = OBCreateArgbSurface(dfb, bw, bh);
+    OBSurface* surface = OBCreateArgbSurface(dfb, bw, bh);
     dfb->Release(dfb);
     if (!surface) return nullptr;
 
     surface->SetBlittingFlags(surface, DSBLIT_BLEND_ALPHACHANNEL);
     surface->SetPorterDuff(surface, DSPD_SRC_OVER);
-    IDirectFBSurface* image = m_surfaceToolTip;
+    OBSurface* image = m_surfaceToolTip;
     if (m_nToolTipHBorders[0] != 0) {
         int iw = 0, ih = 0;
         image->GetSize(image, &iw, &ih);
@@ -292,8 +292,8 @@ IDirectFBSurface* CTavletDesktop::ComposeTipBackground(int pw, int ph) {
         const int c1 = CTavlet::ScaleX(m_nToolTipHBorders[1]);
         const int c2 = CTavlet::ScaleX(m_nToolTipHBorders[2]);
         const int right = CTavlet::ScaleX(m_nToolTipHBorders[0] + m_nToolTipHBorders[1] + m_nToolTipHBorders[2]) - c2;
-        const DFBRectangle src[3] = {{0, 0, c0, ih}, {c0, 0, c1, ih}, {right, 0, c2, ih}};
-        const DFBRectangle dst[3] = {{0, 0, c0, bh}, {c0, 0, bw - c0 - c2, bh}, {bw - c2, 0, c2, bh}};
+        const OBRect src[3] = {{0, 0, c0, ih}, {c0, 0, c1, ih}, {right, 0, c2, ih}};
+        const OBRect dst[3] = {{0, 0, c0, bh}, {c0, 0, bw - c0 - c2, bh}, {bw - c2, 0, c2, bh}};
         for (int i = 0; i < 3; ++i) surface->StretchBlit(surface, image, &src[i], &dst[i]);
     } else {
         surface->StretchBlit(surface, image, nullptr, nullptr);
@@ -315,7 +315,7 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
     // Without a tool-tip font there is nothing to measure: no tip is shown.
     if (!m_pFontToolTip || !m_guiMgr) return S_OK;
 
-    DFBRectangle logical = {0, 0, 0, 0};
+    OBRect logical = {0, 0, 0, 0};
     m_pFontToolTip->GetStringExtents(m_pFontToolTip, pszTips, -1, &logical, nullptr);
     const int pw = logical.w, ph = logical.h;
     const int tw = CTavlet::UnscaleX(pw), th = CTavlet::UnscaleY(ph);
@@ -327,7 +327,7 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
     if (dwAlign & ETavletTip_Right) x -= ww;
     else if (!(dwAlign & ETavletTip_Left)) x -= ww / 2;
 
-    IDirectFBSurface* background = ComposeTipBackground(pw, ph);
+    OBSurface* background = ComposeTipBackground(pw, ph);
     if (x + ww > 1024) x = 1024 - ww;
 
     ITavlet* tip = nullptr;

@@ -46,7 +46,7 @@ private:
     // The widget under the point, the tool-tip window not counted.
     ITavlet* HitTest(int x, int y);
     // The composed tip background for a text of pw x ph pixels, or null.
-    IDirectFBSurface* ComposeTipBackground(int pw, int ph);
+    OBSurface* ComposeTipBackground(int pw, int ph);
     void DestroyTip();  // under m_toolTipMutex
 
     LONG m_nRef = 0;
@@ -54,8 +54,8 @@ private:
     ITavlet* m_capture = nullptr;
     ITavlet* m_hover = nullptr;
     ITavlet* m_tipTavlet = nullptr;
-    IDirectFBFont* m_pFontToolTip = nullptr;
-    IDirectFBSurface* m_surfaceToolTip = nullptr;
+    OBFont* m_pFontToolTip = nullptr;
+    OBSurface* m_surfaceToolTip = nullptr;
     DFBRegion m_rgnToolTipMargins = {0, 0, 0, 0};  // left, top, right, bottom; design units
     int m_nToolTipColor[4] = {255, 255, 255, 255};
     int m_nToolTipHBorders[3] = {0, 0, 0};  // left cap, middle, right cap; design units

@@ -125,7 +125,7 @@ void ApplyColor(INamedValues* prop, ITavlet* tavlet) {
 
 void ApplyFont(IOBXmbGuiManager* mgr, INamedValues* prop, ITavlet* tavlet) {
     if (const char* id = Attribute(prop, "font")) {
-        if (IDirectFBFont* font = TavletLoadFont(mgr, id)) {
+        if (OBFont* font = TavletLoadFont(mgr, id)) {
             tavlet->SetFont(font);
             font->Release(font);
         }
@@ -164,22 +164,22 @@ std::string TavletLoadString(IOBXmbGuiManager* mgr, const char* id, bool* found)
     return id;
 }
 
-IDirectFBFont* TavletLoadFont(IOBXmbGuiManager* mgr, const char* id) {
+OBFont* TavletLoadFont(IOBXmbGuiManager* mgr, const char* id) {
     CComPtr<IOBXmbResourceManager> resources;
-    IDirectFBFont* font = nullptr;
+    OBFont* font = nullptr;
     if (!mgr || !id || FAILED(mgr->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources))) ||
         !resources || FAILED(resources->LoadFont(id, &font)))
         return nullptr;
     return font;
 }
 
-IDirectFBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h) {
+OBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h) {
     CComPtr<IOBGraphicUniverse> universe;
     IDirectFB* dfb = nullptr;
     if (!mgr || !path || FAILED(mgr->GetUniverse(&universe)) || !universe || FAILED(universe->GetDirectFB(&dfb)) ||
         !dfb)
         return nullptr;
-    IDirectFBSurface* image = nullptr;
+    OBSurface* image = nullptr;
     if (!CreateImageSurface(dfb, path, CTavlet::ScaleX(w), CTavlet::ScaleY(h), &image)) image = nullptr;
     dfb->Release(dfb);
     return image;
@@ -265,7 +265,7 @@ HRESULT CTavletCore::OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszF
     CComPtr<ITavlet> tavlet;
     HRESULT hr = OBCreateTavlet(mgr, ETavletClass_Static, 0x4041, "", x, y, w, h, 0.0f, parent, 0, nullptr, &tavlet);
     if (FAILED(hr) || !tavlet) return FAILED(hr) ? hr : E_FAIL;
-    if (IDirectFBSurface* image = TavletLoadImage(mgr, pszFileName, w, h)) {
+    if (OBSurface* image = TavletLoadImage(mgr, pszFileName, w, h)) {
         tavlet->SetStateImages(image, nullptr, nullptr);
         image->Release(image);
     }
@@ -363,11 +363,11 @@ HRESULT CTavletCore::OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDes
 
     int iconW = d.w, iconH = d.h;
     TavletReadUserSize(prop, "iconSize", &iconW, &iconH, tavlet);
-    IDirectFBSurface* images[3] = {nullptr, nullptr, nullptr};
+    OBSurface* images[3] = {nullptr, nullptr, nullptr};
     const char* names[3] = {"img", "hoverImg", "downImg"};
     for (int i = 0; i < 3; ++i) images[i] = TavletLoadImage(mgr, Attribute(prop, names[i]), iconW, iconH);
     if (images[0] || images[1] || images[2]) tavlet->SetStateImages(images[0], images[2], images[1]);
-    for (IDirectFBSurface* image : images)
+    for (OBSurface* image : images)
         if (image) image->Release(image);
 
     ApplyColor(prop, tavlet);
@@ -394,7 +394,7 @@ HRESULT CTavletCore::OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc
     if (const char* frames = Attribute(prop, "frames")) {
         for (const char* field = frames; field; field = NextField(field)) {
             std::string path(field, strcspn(field, ","));
-            IDirectFBSurface* frame = TavletLoadImage(mgr, path.c_str(), d.w, d.h);
+            OBSurface* frame = TavletLoadImage(mgr, path.c_str(), d.w, d.h);
             if (!frame) continue;
             if (anime) anime->AddFrame(frame);
             frame->Release(frame);

@@ -56,11 +56,11 @@ HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h,
 std::string TavletLoadString(IOBXmbGuiManager* mgr, const char* id, bool* found = nullptr);
 
 // A font of the language table with one reference, or null.
-IDirectFBFont* TavletLoadFont(IOBXmbGuiManager* mgr, const char* id);
+OBFont* TavletLoadFont(IOBXmbGuiManager* mgr, const char* id);
 
 // An image file loaded at design size w x h (0 takes the image's own size)
 // with one reference, or null.
-IDirectFBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h);
+OBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h);
 
 // "#RRGGBBAA"; fields that are not there stay 255.
 void TavletParseColor(const char* text, BYTE rgba[4]);

@@ -56,7 +56,7 @@ int DefaultButton(DWORD style) { return (int)((style & ETMBStyle_DefaultButtonMa
 
 // The client size in design units.
 void ClientSize(ITavlet* dialog, int* cw, int* ch) {
-    DFBRectangle rc = {0, 0, 0, 0};
+    OBRect rc = {0, 0, 0, 0};
     dialog->GetClientRect(&rc);
     *cw = CTavlet::UnscaleX(rc.w);
     *ch = CTavlet::UnscaleY(rc.h);

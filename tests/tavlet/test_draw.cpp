@@ -41,7 +41,7 @@ TEST_P(DrawTest, FramedWindowWithTitle) {
     // The title is written into the top band, where the untitled frame differs.
     DFBRectangle client;
     titled->GetClientRect(&client);
-    const int top = CTavlet::ScaleY(C(titled)->m_rgnBorder.y1);
+    const int top = CTavlet::ScaleY(C(titled)->m_rgnBorder.top);
     ASSERT_GT(top, 0);
     int differing = 0, below = 0;
     int w = 0, h = 0;
