@@ -8,6 +8,7 @@
 #include "TavletTheme.h"
 #include "ob_image_load.h"
 #include "tavlet_desktop_link.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 
 // ---- helpers -----------------------------------------------------------------
@@ -433,10 +434,7 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
             m_data.edit->scroll = static_cast<ITavletScroll*>(scroll);
             m_data.edit->scroll->SetScrollRange(0, 1);
         }
-        int fh = 0;
-        if (m_font) m_font->GetHeight(m_font, &fh);
-        if (fh <= 0) fh = 1;
-        m_data.edit->nVisibleLines = ScaleY(h) / fh;
+        m_data.edit->nVisibleLines = ScaleY(h) / std::max(theme_surface::FontHeight(m_font), 1);
         EditGetLineInfo();
         break;
     }
@@ -871,10 +869,7 @@ HRESULT CTavlet::SetFont(OBFont* font) {
         StaticGetLineInfo();
         break;
     case ETavletClass_Edit: {
-        int fh = 0;
-        if (font) font->GetHeight(font, &fh);
-        if (fh <= 0) fh = 1;
-        m_data.edit->nVisibleLines = ScaleY(m_h) / fh;
+        m_data.edit->nVisibleLines = ScaleY(m_h) / std::max(theme_surface::FontHeight(font), 1);
         EditGetLineInfo();
         break;
     }

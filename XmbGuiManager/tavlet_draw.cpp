@@ -5,6 +5,7 @@
 #include "TavletTheme.h"
 #include "tavlet.h"
 #include "tavlet_desktop_link.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 #include "util.h"
 
@@ -16,17 +17,8 @@ void ClipTo(OBSurface* s, int x, int y, int w, int h) {
     s->SetClip(s, &r);
 }
 
-int FontHeight(OBFont* font) {
-    int h = 0;
-    if (font) font->GetHeight(font, &h);
-    return h;
-}
-
-int StringWidth(OBFont* font, const char* text, int bytes) {
-    int w = 0;
-    if (font && bytes > 0) font->GetStringWidth(font, text, bytes, &w);
-    return w;
-}
+using theme_surface::FontHeight;
+using theme_surface::StringWidth;
 
 }  // namespace
 

@@ -7,21 +7,15 @@
 
 #include "tavlet.h"
 #include "tavlet_clipboard.h"
+#include "tavlet_theme_surface.h"
 #include "util.h"
 
 namespace {
 
-int Width(OBFont* font, const char* text, int bytes) {
-    int w = 0;
-    if (font && bytes > 0) font->GetStringWidth(font, text, bytes, &w);
-    return w;
-}
+using theme_surface::StringWidth;
 
-int FontHeight(OBFont* font) {
-    int h = 0;
-    if (font) font->GetHeight(font, &h);
-    return h > 0 ? h : 1;
-}
+// At least 1: the wheel and click rows divide by it.
+int LineHeight(OBFont* font) { return std::max(theme_surface::FontHeight(font), 1); }
 
 // The line that holds byte `pos`.
 int LineOf(const TavletLineInfo& lines, int pos) {
@@ -45,7 +39,7 @@ int FindInLine(CTavlet* t, int line, int x) {
     for (;; ++n) {
         if (!last && n >= lines[line + 1].first) break;
         if (last && n > len) break;
-        if (x < ml + Width(t->m_font, text.c_str() + f, n - f) + t->m_data.edit->nOffsetX) break;
+        if (x < ml + StringWidth(t->m_font, text.c_str() + f, n - f) + t->m_data.edit->nOffsetX) break;
     }
     return n;
 }
@@ -128,8 +122,9 @@ HRESULT MoveLine(CTavlet* t, BYTE code, HRESULT result) {
         if (lines.empty()) return result;
         const int lastLine = (int)lines.size() - 1;
         from = LineOf(lines, e->nSel);
-        const int caretX = Width(t->m_font, t->m_strName.c_str() + lines[from].first, e->nSel - lines[from].first) +
-                           CTavlet::ScaleX(e->nMargins[0]);
+        const int caretX =
+            StringWidth(t->m_font, t->m_strName.c_str() + lines[from].first, e->nSel - lines[from].first) +
+            CTavlet::ScaleX(e->nMargins[0]);
         to = from;
         if (code == EInputCode_Up && from > 0) to = from - 1;
         else if (code == EInputCode_PageUp && from > 0) to = std::max(from - e->nVisibleLines, 0);
@@ -176,15 +171,15 @@ HRESULT CTavlet::EditProcessMouse(const SOBIPMouseEvent* ev) {
         int n;
         if (HasStyle(ETavletEditStyle_MultiLine)) {
             const TavletLineInfo& lines = *e->lineInfo;
-            const int line = std::max(e->nFirst + ev->y / FontHeight(m_font), 0);
+            const int line = std::max(e->nFirst + ev->y / LineHeight(m_font), 0);
             n = line >= (int)lines.size() ? len + 1 : FindInLine(this, line, ev->x);
         } else if (HasStyle(ETavletEditStyle_Password)) {
-            const int w1 = Width(m_font, "*", 1);
+            const int w1 = StringWidth(m_font, "*", 1);
             n = 1;
             while (n <= len && w1 * n + ml + e->nOffsetX <= ev->x) ++n;
         } else {
             n = 1;
-            while (n <= len && !(ev->x < ml + Width(m_font, text, n) + e->nOffsetX)) ++n;
+            while (n <= len && !(ev->x < ml + StringWidth(m_font, text, n) + e->nOffsetX)) ++n;
         }
         const int caret = std::max(n - 1, 0);
         if (caret != e->nSel) {

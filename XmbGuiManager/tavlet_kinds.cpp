@@ -1,6 +1,7 @@
 // Scroll, button, static, edit and anime operations.
 #include "TavletTheme.h"
 #include "tavlet.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 
 // ---- ITavletScroll -----------------------------------------------------------
@@ -112,8 +113,7 @@ HRESULT CTavlet::SetCheck(ETButtonState nChecked) {
 HRESULT CTavlet::GetFitTextHeight(int* pnHeight) {
     if (!pnHeight) return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-    int fh = 0;
-    if (m_font) m_font->GetHeight(m_font, &fh);
+    const int fh = theme_surface::FontHeight(m_font);
     const int lines = (m_data.stat && m_data.stat->lineInfo) ? (int)m_data.stat->lineInfo->size() : 0;
     *pnHeight = (int)((double)fh * lines * 600 / SCREEN_HEIGHT);
     return S_OK;
@@ -216,16 +216,9 @@ HRESULT CTavlet::EditEnsureSelVisible() {
     GetClientRect(&client);
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
     const int aw = client.w - ScaleX(e->nMargins[0]) - ScaleX(e->nMargins[1]);
-    int co = 0;
-    if (m_font) {
-        if (HasStyle(ETavletEditStyle_Password)) {
-            int sw = 0;
-            m_font->GetStringWidth(m_font, "*", 1, &sw);
-            co = sw * e->nSel;
-        } else if (e->nSel > 0) {
-            m_font->GetStringWidth(m_font, m_strName.c_str(), e->nSel, &co);
-        }
-    }
+    using theme_surface::StringWidth;
+    const int co = HasStyle(ETavletEditStyle_Password) ? StringWidth(m_font, "*", 1) * e->nSel
+                                                        : StringWidth(m_font, m_strName.c_str(), e->nSel);
     if (e->nOffsetX + co >= 0 && e->nOffsetX + co <= aw - 1) return S_FALSE;
     if (e->nOffsetX + co > aw - 1) e->nOffsetX = aw - co - 1;
     else e->nOffsetX = -co;

@@ -6,6 +6,7 @@
 #include "OBXmlElement.h"
 #include "TavletTheme.h"
 #include "tavlet.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 
 namespace {
@@ -26,12 +27,6 @@ OBFont* ThemeTextFont(ITavletTheme* theme) {
     font = nullptr;
     if (SUCCEEDED(theme->GetDefaultFont(ETavletFontType_PopUpTitle, &font)) && font) return font;
     return nullptr;
-}
-
-int FontHeightOf(OBFont* font) {
-    int h = 0;
-    if (font) font->GetHeight(font, &h);
-    return h;
 }
 
 // "itemMargins" of the theme's "ListBoxs" section; zeros without it.
@@ -66,7 +61,7 @@ void CTavlet::ListBoxCreate(ITavletTheme* theme) {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         TavletDfbRelease(m_font);
         m_font = font;
-        lb->nFontHeight = FontHeightOf(font);
+        lb->nFontHeight = theme_surface::FontHeight(font);
         ReadItemMargins(theme, lb->nItemMargins);
         lb->nItemHeight = lb->nFontHeight + ScaleY(lb->nItemMargins[1]) + ScaleY(lb->nItemMargins[3]);
         // A list without a font still gets rows one pixel high rather than
@@ -132,7 +127,7 @@ int ClientHeight(CTavlet* t) {
 
 void CTavlet::ListBoxFontChanged() {
     _tagSListBoxData* lb = m_data.listbox;
-    const int fh = FontHeightOf(m_font);
+    const int fh = theme_surface::FontHeight(m_font);
     if (fh == lb->nFontHeight) return;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);

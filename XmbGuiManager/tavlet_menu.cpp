@@ -7,6 +7,7 @@
 #include "TavletTheme.h"
 #include "ob_image_load.h"
 #include "tavlet.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 
 // Relays measure and draw of one owner-drawn item to the menu's owner.
@@ -190,7 +191,7 @@ HRESULT CTavlet::MenuRecreateTavlet() {
         } else {
             std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
             if (m_font && !texts[i].empty())
-                m_font->GetStringWidth(m_font, texts[i].c_str(), (int)texts[i].size(), &w);
+                w = theme_surface::StringWidth(m_font, texts[i].c_str(), (int)texts[i].size());
         }
         widest = std::max(widest, w);
     }

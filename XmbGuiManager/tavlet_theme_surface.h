@@ -1,5 +1,5 @@
-// The drawing calls of the theme over either surface type, so that its
-// reading and drawing are written once: DirectFB's surfaces in tamboro,
+// The drawing calls of the theme and the widgets over either surface type,
+// so that their reading and drawing are written once: DirectFB's surfaces in tamboro,
 // the graphic universe's in the Windows programs. The flag values of the
 // two are the same numbers.
 #pragma once
@@ -46,10 +46,17 @@ inline void SetFont(OBSurface* s, OBFont* font) { s->SetFont(font); }
 inline void DrawString(OBSurface* s, const char* text, int x, int y, DWORD flags) {
     s->DrawString(text, -1, x, y, flags);
 }
+// 0 without a font.
 inline int FontHeight(OBFont* font) {
     int height = 0;
-    font->GetHeight(&height);
+    if (font) font->GetHeight(&height);
     return height;
+}
+// The width of the first `bytes` bytes; 0 without a font or bytes.
+inline int StringWidth(OBFont* font, const char* text, int bytes) {
+    int width = 0;
+    if (font && bytes > 0) font->GetStringWidth(text, bytes, &width);
+    return width;
 }
 #else
 inline void BlendSourceOver(OBSurface* s) { s->SetPorterDuff(s, DSPD_SRC_OVER); }
@@ -69,8 +76,13 @@ inline void DrawString(OBSurface* s, const char* text, int x, int y, DWORD flags
 }
 inline int FontHeight(OBFont* font) {
     int height = 0;
-    font->GetHeight(font, &height);
+    if (font) font->GetHeight(font, &height);
     return height;
+}
+inline int StringWidth(OBFont* font, const char* text, int bytes) {
+    int width = 0;
+    if (font && bytes > 0) font->GetStringWidth(font, text, bytes, &width);
+    return width;
 }
 #endif
 
