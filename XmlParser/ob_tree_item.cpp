@@ -316,6 +316,40 @@ HRESULT CNamedValues::SetString(const char* name, const char* value) {
     return S_OK;
 }
 
+namespace {
+
+// strcmp's order; the first bytes tell most names apart without a call.
+int CompareNames(const char* a, const char* b) {
+    if (*a != *b) return (unsigned char)*a - (unsigned char)*b;
+    return std::strcmp(a, b);
+}
+
+}  // namespace
+
+bool CNamedValues::SortDistinctNames(StringEntry* list, size_t count) {
+    if (count > 16) {
+        std::sort(list, list + count, [](const char* a, const char* b) { return CompareNames(a, b) < 0; });
+        for (size_t i = 1; i < count; ++i)
+            if (CompareNames(list[i - 1], list[i]) == 0) return false;
+        return true;
+    }
+    // An element's few attributes: insertion sort, which compares every
+    // entry with the neighbours it ends up between and so meets any name
+    // given twice on the way.
+    for (size_t i = 1; i < count; ++i) {
+        StringEntry entry = list[i];
+        size_t at = i;
+        int order = 0;
+        while (at > 0 && (order = CompareNames(list[at - 1], entry)) > 0) {
+            list[at] = list[at - 1];
+            --at;
+        }
+        list[at] = entry;
+        if (at > 0 && order == 0) return false;
+    }
+    return true;
+}
+
 CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
     bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(StringEntry);
     size_t bytes = count * sizeof(StringEntry);
@@ -330,16 +364,32 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
     if (oneBlock) {
         StringEntry* list = reinterpret_cast<StringEntry*>(values + 1);
         char* at = reinterpret_cast<char*>(list + count);
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count;) {
+            // Pairs that lie one after another in memory as name, zero,
+            // value, zero (a reader's copy of an element's attributes) are
+            // copied as one run.
+            const char* from = pairs[2 * i].text;
+            const char* end = from;
+            size_t next = i;
+            for (; next < count && pairs[2 * next].text == end &&
+                   pairs[2 * next + 1].text == end + pairs[2 * next].length + 1;
+                 ++next) {
+                list[next] = at + (end - from);
+                end = pairs[2 * next + 1].text + pairs[2 * next + 1].length + 1;
+            }
+            if (next > i) {
+                std::memcpy(at, from, (size_t)(end - from));
+                at += end - from;
+                i = next;
+                continue;
+            }
             const SText& name = pairs[2 * i];
             const SText& value = pairs[2 * i + 1];
             list[i] = PlaceEntry(at, name.text, name.length, value.text, value.length);
             at += name.length + value.length + 2;
+            ++i;
         }
-        std::sort(list, list + count, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-        for (size_t i = 1; oneBlock && i < count; ++i)
-            if (std::strcmp(list[i - 1], list[i]) == 0) oneBlock = false;
-        if (oneBlock) {
+        if (SortDistinctNames(list, count)) {
             values->m_blockBytes = (uint32_t)bytes;
             values->m_strings = list;
             values->m_stringCount = values->m_stringCapacity = (uint32_t)count;

@@ -160,6 +160,8 @@ protected:
         Rare() : cursor(dwords.end()) {}
     };
     Rare& MakeRare();
+    // Sorts the entries by name; false when a name is given twice.
+    static bool SortDistinctNames(StringEntry* list, size_t count);
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
     static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
                                   size_t valueLength);

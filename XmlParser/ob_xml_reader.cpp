@@ -44,16 +44,24 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     open.attributes.clear();
     open.lengths.clear();
     open.valueAt = std::string::npos;
+    size_t bytes = 0;
     for (const char** a = attrs; *a; ++a) {
-        if (open.lengths.size() % 2 == 1 && std::strcmp(a[-1], "Value") == 0) open.valueAt = open.lengths.size();
+        // The first byte rules out nearly every other name without a call.
+        if (open.lengths.size() % 2 == 1 && a[-1][0] == 'V' && std::strcmp(a[-1], "Value") == 0)
+            open.valueAt = open.lengths.size();
         size_t length = std::strlen(*a);
-        open.attributes.append(*a, length + 1);  // with its zero
         open.lengths.push_back(length);
+        bytes += length + 1;
     }
+    // Each string with its zero, one after another.
+    open.attributes.resize(bytes);
+    char* at = &open.attributes[0];
+    for (size_t i = 0; i < open.lengths.size(); at += open.lengths[i++] + 1)
+        std::memcpy(at, attrs[i], open.lengths[i] + 1);
 #ifndef WELKARA
     open.include = parent ? parent->include : -1;
     open.site = -1;
-    if (m_file && std::strcmp(name, "Include") == 0) {
+    if (m_file && name[0] == 'I' && std::strcmp(name, "Include") == 0) {
         // The element and its parent are filled in when they are made.
         UINT index = parent ? (UINT)parent->children.size() : 0;
         m_file->includes.push_back(SIncludeSite{nullptr, nullptr, index, open.include});
@@ -87,19 +95,29 @@ void CReadXmlFormat::OnText(const char* data, int len) {
 void CReadXmlFormat::OnEnd() {
     if (m_nDepth == 0) return;
     OpenElement& open = m_stack[m_nDepth - 1];
-    m_pairs.clear();
+    // Room for every string and the text; each entry is filled field by
+    // field (a whole pair built on the stack and copied would be read
+    // back before its two halves are stored).
+    if (m_pairs.size() < open.lengths.size() + 2) m_pairs.resize(open.lengths.size() + 2);
+    CNamedValues::SText* pair = m_pairs.data();
     const char* text = open.attributes.data();
     for (size_t i = 0; i < open.lengths.size(); text += open.lengths[i++] + 1) {
         // The attribute "Value" gives way to the text that joined it.
         bool joined = open.hasText && (i == open.valueAt || i + 1 == open.valueAt);
-        if (!joined) m_pairs.push_back(CNamedValues::SText{text, open.lengths[i]});
+        if (joined) continue;
+        pair->text = text;
+        pair->length = open.lengths[i];
+        ++pair;
     }
     if (open.hasText) {
-        m_pairs.push_back(CNamedValues::SText{"Value", 5});
-        m_pairs.push_back(CNamedValues::SText{open.text.c_str(), open.text.size()});
+        pair->text = "Value";
+        pair->length = 5;
+        ++pair;
+        pair->text = open.text.c_str();
+        pair->length = open.text.size();
+        ++pair;
     }
-    CNamedValues* values = CNamedValues::Create(m_pairs.data(), m_pairs.size() / 2);
-    values->AddRef();
+    CNamedValues* values = CNamedValues::Create(m_pairs.data(), (size_t)(pair - m_pairs.data()) / 2);
     CXmlElement* element = nullptr;
     try {
 #ifndef WELKARA
@@ -109,10 +127,11 @@ void CReadXmlFormat::OnEnd() {
         element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size());
 #endif
     } catch (...) {
+        // Nobody took the store: its first reference frees it.
+        values->AddRef();
         values->Release();
         throw;
     }
-    values->Release();
     open.children.clear();  // the element holds them now
     element->AddRef();
 #ifndef WELKARA
