@@ -4,6 +4,7 @@
 
 #include "lumera_js_object.h"
 #include "lumera_ogl.h"
+#include "lumera_pi.h"
 #include "npn_browser.h"
 
 namespace Orbilan {
@@ -20,33 +21,19 @@ bool oneNumber(const NPVariant* args, uint32_t count, int32_t* value) {
 
 bool LumeraJSObject::js_retrieveURLPath() {
   if (!m_browser) return false;
-  NpnBrowser* browser = m_browser;
   NPObject* window = nullptr;
-  if (browser->GetValue(NPNVWindowNPObject, &window) != NPERR_NO_ERROR || !window) return false;
+  if (m_browser->GetValue(NPNVWindowNPObject, &window) != NPERR_NO_ERROR || !window) return false;
   bool found = false;
-  NPVariant location;
-  VOID_TO_NPVARIANT(location);
-  if (browser->GetProperty(window, browser->GetStringIdentifier("location"), &location) &&
-      NPVARIANT_IS_OBJECT(location)) {
-    NPVariant href;
-    VOID_TO_NPVARIANT(href);
-    if (browser->GetProperty(NPVARIANT_TO_OBJECT(location), browser->GetStringIdentifier("href"),
-                             &href) &&
-        NPVARIANT_IS_STRING(href)) {
-      const NPString& text = NPVARIANT_TO_STRING(href);
-      m_pageDirectory.assign(text.UTF8Characters ? text.UTF8Characters : "", text.UTF8Length);
-      // The folder of the page: up to the last "/" before any fragment.
-      const size_t fragment = m_pageDirectory.find('#');
-      const size_t slash = m_pageDirectory.rfind('/', fragment);
-      if (slash != std::string::npos) {
-        m_pageDirectory.erase(slash + 1);
-        found = true;
-      }
+  if (LumeraPI::location_href(m_browser, window, &m_pageDirectory)) {
+    // The folder of the page: up to the last "/" before any fragment.
+    const size_t fragment = m_pageDirectory.find('#');
+    const size_t slash = m_pageDirectory.rfind('/', fragment);
+    if (slash != std::string::npos) {
+      m_pageDirectory.erase(slash + 1);
+      found = true;
     }
-    browser->ReleaseVariantValue(&href);
   }
-  browser->ReleaseVariantValue(&location);
-  browser->ReleaseObject(window);
+  m_browser->ReleaseObject(window);
   return found;
 }
 

@@ -89,19 +89,32 @@ bool LumeraPI::window_screen_wh(NpnBrowser* browser, int32_t* width, int32_t* he
   return answer;
 }
 
-bool LumeraPI::window_location(NpnBrowser* browser) {
-  NPObject* window = windowOf(browser, "window_location", 788);
-  if (!window) return false;
+bool LumeraPI::location_href(NpnBrowser* browser, NPObject* window, std::string* href) {
+  bool found = false;
   NPVariant location;
   VOID_TO_NPVARIANT(location);
   if (browser->GetProperty(window, browser->GetStringIdentifier("location"), &location) &&
       NPVARIANT_IS_OBJECT(location)) {
-    NPVariant href;
-    VOID_TO_NPVARIANT(href);
-    browser->GetProperty(NPVARIANT_TO_OBJECT(location), browser->GetStringIdentifier("href"), &href);
-    browser->ReleaseVariantValue(&href);
+    NPVariant value;
+    VOID_TO_NPVARIANT(value);
+    if (browser->GetProperty(NPVARIANT_TO_OBJECT(location), browser->GetStringIdentifier("href"),
+                             &value) &&
+        NPVARIANT_IS_STRING(value)) {
+      const NPString& text = NPVARIANT_TO_STRING(value);
+      href->assign(text.UTF8Characters ? text.UTF8Characters : "", text.UTF8Length);
+      found = true;
+    }
+    browser->ReleaseVariantValue(&value);
   }
   browser->ReleaseVariantValue(&location);
+  return found;
+}
+
+bool LumeraPI::window_location(NpnBrowser* browser) {
+  NPObject* window = windowOf(browser, "window_location", 788);
+  if (!window) return false;
+  std::string href;
+  location_href(browser, window, &href);
   browser->ReleaseObject(window);
   return true;
 }

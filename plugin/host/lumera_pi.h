@@ -71,6 +71,9 @@ class LumeraPI : public NppPlugin {
   static bool window_location(NpnBrowser* browser);
   static bool window_open(NpnBrowser* browser, const char* const args[3]);
   static bool window_alert(NpnBrowser* browser, const char* text);
+  // The page's address, window.location.href, read from the window object;
+  // false when it is not a string.
+  static bool location_href(NpnBrowser* browser, NPObject* window, std::string* href);
 
   LumeraOGL* controller() const { return m_controller; }
   LumeraGalleryListener* listener() const { return m_listener; }

@@ -3,6 +3,9 @@
 // links, and the web media source over it.
 #include "page_bridge_fixture.h"
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <list>
 
 #include "global_resource_provider.h"
@@ -16,6 +19,7 @@
 #include "model/Icon.h"
 #include "model/MediaInformation.h"
 #include "model/MediaInputStream.h"
+#include "pages/PageTexts.h"
 
 using namespace Orbilan::Npapi;
 using orbilan::gallery::MediaInformation;
@@ -118,8 +122,20 @@ TEST_F(WebData, ItemFieldsBecomeAttributesAndRequests) {
   EXPECT_EQ(record->getFeature()->getString(0), "f");
   EXPECT_EQ(record->getAuthor()->getText(), "Ann");
   EXPECT_EQ(record->getAuthor()->getHref(), "http://a/");
-  EXPECT_EQ(record->getTimestamp().tv_sec, 1302652800);  // 2011-04-13
+  EXPECT_EQ(record->getTimestamp().tv_sec, 1302652800);
   EXPECT_EQ(record->getTimestamp().tv_nsec, 0);
+  // The day the item's page and the bottom bar show for it.
+  const char* zone = getenv("TZ");
+  const std::string savedZone = zone ? zone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(orbilan::gallery::page::dayText(record->getTimestamp().tv_sec), "2011-04-13");
+  if (zone) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
   EXPECT_EQ(record->getPopulation(), 5000000000ull);
   EXPECT_DOUBLE_EQ(record->getDuration(), 61.0);
   EXPECT_DOUBLE_EQ(record->getCredit()->getRating(), 4.0);

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Shows the demo gallery of sample/gallery/: builds npharness and the
+# plug-in when needed, serves the site on 127.0.0.1 with Python's
+# http.server and opens its page in npharness.
+#   scripts/run-gallery.sh [--headless] [--seconds N] [--out DIR] [--pictures DIR] [--address A]
+#                          [--no-build] [BUILD_DIR]
+# On your display ($DISPLAY) the gallery runs in a window until you close
+# this script (Ctrl-C) or N seconds pass (default an hour). With --headless,
+# or without a display, it runs on a private Xvfb for N seconds (default 30).
+# Either way a screenshot is saved every five seconds, and the server's,
+# the page's and the browser calls' logs are kept, in the folder named at
+# the start (DIR, else a new one under /tmp). --pictures names the folder
+# the side menu's "My pictures" row opens; --address what the page serves
+# first (default "t=flowers"); --no-build takes the programs as they are.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+headless=no seconds= out= pictures= make=yes address=t=flowers build=$root/build
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --headless) headless=yes; shift ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --pictures) pictures=$2; shift 2 ;;
+    --address) address=$2; shift 2 ;;
+    --no-build) make=no; shift ;;
+    *) build=$1; shift ;;
+  esac
+done
+[[ -n ${DISPLAY:-} ]] || headless=yes
+if [[ $headless == yes && -z ${RUN_GALLERY_XVFB:-} ]]; then
+  args=(--headless --seconds "${seconds:-30}" --address "$address")
+  [[ -n $out ]] && args+=(--out "$out")
+  [[ -n $pictures ]] && args+=(--pictures "$pictures")
+  [[ $make == no ]] && args+=(--no-build)
+  # The gallery draws with Mesa's software renderer there.
+  RUN_GALLERY_XVFB=1 LIBGL_ALWAYS_SOFTWARE=1 exec "$root/tests/support/with-xvfb.sh" --size 1280x800x24 \
+    "$0" "${args[@]}" "$build"
+fi
+seconds=${seconds:-3600}
+
+if [[ $make == yes ]]; then
+  if [[ ! -f $build/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$build" -j4 --target npharness nplumera gallery_pictures >/dev/null
+fi
+harness=$build/tests/npharness/npharness
+plugin=$build/plugin/nplumera.so
+
+out=${out:-$(mktemp -d /tmp/gallery-XXXXXX)}
+mkdir -p "$out/shots"
+echo "run-gallery: screenshots and logs in $out"
+
+server= viewer=
+stop() {
+  [[ -n $viewer ]] && kill "$viewer" 2>/dev/null
+  [[ -n $server ]] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+# Port 0: the server takes a free port and names it on its first line.
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$root/sample/gallery" >"$out/server.log" 2>&1 &
+server=$!
+port=
+for _ in $(seq 1 600); do
+  port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$out/server.log")
+  [[ -n $port ]] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n $port ]] || { echo "run-gallery: the server did not start" >&2; cat "$out/server.log" >&2; exit 1; }
+
+query=
+[[ -n $pictures ]] && query="?pictures=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$(cd "$pictures" && pwd)")"
+page="http://127.0.0.1:$port/index.html$query#$address"
+echo "run-gallery: $page"
+"$harness" --plugin "$plugin" --page "$root/sample/gallery/gallery.js" --url "$page" --size 1024x600 \
+  --timeout "$seconds" --log "$out/browser.log" >"$out/page.log" 2>&1 &
+viewer=$!
+
+top=
+shot=0
+while kill -0 "$viewer" 2>/dev/null; do
+  sleep 5
+  [[ -n $top ]] || top=$(xwininfo -root -tree 2>/dev/null | awk '/"npharness"/ {print $1; exit}')
+  [[ -n $top ]] || continue
+  shot=$((shot + 1))
+  import -window "$top" "$out/shots/$(printf %03d $shot).png" 2>/dev/null || true
+done
+wait "$viewer" || true
+viewer=
+echo "run-gallery: $shot screenshots in $out/shots"
