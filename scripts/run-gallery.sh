@@ -83,7 +83,9 @@ viewer=$!
 top=
 shot=0
 while kill -0 "$viewer" 2>/dev/null; do
-  sleep 5
+  # In the background, so that Ctrl-C or a kill ends the wait at once.
+  sleep 5 &
+  wait $! || true
   [[ -n $top ]] || top=$(xwininfo -root -tree 2>/dev/null | awk '/"npharness"/ {print $1; exit}')
   [[ -n $top ]] || continue
   shot=$((shot + 1))
