@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The demo site end to end, under with-xvfb.sh with Mesa's software
+# renderer: scripts/run-gallery.sh serves sample/gallery on 127.0.0.1 and
+# opens it in npharness with the real plug-in, once for each first address.
+#   flowers   the page's calls; the feed fetched with the plug-in's version,
+#             again after Right moved along the wall (state 2) and not after
+#             its last batch (state 5); each thumbnail fetched once; 30 tiles
+#             on the screen once zoomed out
+#   nothing   state 6
+#   kinds     a click on the shop item asks the page for its details, which
+#             complete it; items of an earlier serve or with a mistyped field
+#             fetch nothing
+# Every wait polls with a generous limit: a sanitizer build on a loaded
+# machine takes seconds for what takes a frame here.
+# Usage: gallery_site.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+root=$1 build=$2
+source "$root/tests/support/checks.sh"
+site=$root/sample/gallery
+work=$(mktemp -d)
+run=
+trap '[[ -n $run ]] && kill "$run" 2>/dev/null; wait; rm -rf "$work"' EXIT
+export LIBGL_ALWAYS_SOFTWARE=1
+mkdir -p "$work/local"
+convert -size 200x150 xc:#804020 "$work/local/a.png"
+
+# start NAME ADDRESS: the gallery serving ADDRESS first; its files in $work/NAME.
+start() {
+  out=$work/$1
+  "$root/scripts/run-gallery.sh" --no-build --seconds 900 --out "$out" --pictures "$work/local" \
+    --address "$2" "$build" >"$out.txt" 2>&1 &
+  run=$!
+  plug=
+  for _ in $(seq 1 1200); do
+    plug=$(awk '/^plug-window/ {print $2}' "$out/page.log" 2>/dev/null)
+    [[ -n $plug ]] && return 0
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL $1: no plug window"; cat "$out.txt" "$out/page.log" 2>/dev/null
+  exit 1
+}
+stop() { kill "$run" 2>/dev/null; wait "$run" 2>/dev/null; run=; }
+# logged FILE PATTERN: until a line of FILE matches, for up to two minutes.
+logged() {
+  for _ in $(seq 1 1200); do
+    grep -qE "$2" "$out/$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+count() { grep -cE "$2" "$out/$1" 2>/dev/null; }
+shot() { import -window root "$out/$1.png"; }
+# shows SHOT RRGGBB: a tile of the colour is on the screenshot.
+shows() {
+  local box
+  box=$(convert "$out/$1.png" -alpha off -fuzz 5% -fill black +opaque "#$2" -format %@ info: 2>/dev/null)
+  [[ ${box%%x*} -gt 8 ]]
+}
+colour() { convert "$1" -format '%[hex:p{1,1}]' info: | cut -c1-6; }
+# tiles SHOT: how many of the 30 flowers show.
+tiles() {
+  local n=0 f
+  for f in "$site"/thumbs/*.png; do shows "$1" "$(colour "$f")" && n=$((n + 1)); done
+  echo $n
+}
+# Until the screenshot shows `want` flowers, for up to two minutes.
+wait_tiles() {
+  local want=$1 got=0
+  for _ in $(seq 1 120); do
+    shot wall
+    got=$(tiles wall)
+    [[ $got -ge $want ]] && break
+    sleep 1
+  done
+  echo "$got"
+}
+
+# --- flowers ---
+start flowers t=flowers
+logged page.log '^feed flowers items 0-19 state 2$' || echo "FAIL flowers: no first batch"
+for call in "attachEvent onReady" "attachEvent onServeMenuList" "attachEvent onSearchMenu" \
+            "attachEvent onCancelSearching" "attachEvent onRequestHash" "attachEvent onRequestDetailedInfo" \
+            init setTooltipMsg setSideMenu setSearchMenu; do
+  check "page calls $call" 1 "$(count page.log "^$call\$")"
+done
+check "served address" 1 "$(count page.log '^serve http://127\.0\.0\.1:[0-9]+/index\.html\?pictures=[^#]*#t=flowers 1$')"
+check "feed fetched with the version" 1 "$(count server.log '"GET /jsfeed/flowers\.js\?v=0\.1\.20\.0 HTTP/1\.1" 200')"
+# Right along the wall until it asks for more: state 2 lets it fetch again.
+xdotool mousemove --window "$plug" 600 300
+for _ in $(seq 1 60); do
+  grep -q '^feed flowers items 20-29 state 5$' "$out/page.log" && break
+  xdotool key Right
+  sleep 0.5
+done
+check "second batch, state 5" 1 "$(count page.log '^feed flowers items 20-29 state 5$')"
+for _ in 1 2 3 4 5 6 7 8; do xdotool key minus; sleep 0.2; done
+check "30 tiles on the screen" 30 "$(wait_tiles 30)"
+check "feed fetched twice, not after state 5" 2 "$(count server.log 'GET /jsfeed/flowers\.js\?v=0\.1\.20\.0 ')"
+once=0
+for n in $(seq -w 1 30); do [[ $(count server.log "\"GET /thumbs/$n\\.png ") == 1 ]] && once=$((once + 1)); done
+check "each thumbnail fetched once" 30 "$once"
+stop
+
+# --- nothing: state 6 ---
+start nothing t=nothing
+logged page.log '^feed nothing state 6$' || echo "FAIL nothing: the feed did not run"
+check "nothing feed fetched" 1 "$(count server.log 'GET /jsfeed/nothing\.js\?v=0\.1\.20\.0 ')"
+stop
+
+# --- kinds: the shop item's details ---
+start kinds m=kinds
+logged page.log '^feed kinds items 0-4 state 5$' || echo "FAIL kinds: the feed did not run"
+# The shop item is the third, picture 3: a click on it asks for its full picture.
+xdotool mousemove --window "$plug" 600 300
+shop=$(colour "$site/thumbs/03.png")
+for _ in $(seq 1 120); do
+  shot kinds
+  shows kinds "$shop" && break
+  sleep 1
+done
+box=$(convert "$out/kinds.png" -alpha off -fuzz 5% -fill black +opaque "#$shop" -format %@ info:)
+w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
+for _ in 1 2 3; do
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  logged page.log '^setDetailedInfo kind-4-2 2$' && break
+done
+check "onRequestDetailedInfo for the shop item" 1 "$(count page.log '^event onRequestDetailedInfo\(1,kind-4-2,2\)$')"
+check "setDetailedInfo answers it" 1 "$(count page.log '^setDetailedInfo kind-4-2 2$')"
+check "the shop item's picture fetched" 1 "$(count server.log '"GET /pictures/03\.png ')"
+check "an item of an earlier serve fetches nothing" 0 "$(count server.log 'GET /thumbs/05\.png ')"
+check "a mistyped item is dropped" 0 "$(count server.log 'GET /thumbs/06\.png ')"
+stop
+
+if ! checks_summary; then
+  for name in flowers nothing kinds; do
+    echo "== $name"; grep -v '^after-' "$work/$name/page.log" 2>/dev/null; cat "$work/$name/server.log" 2>/dev/null
+  done
+  exit 1
+fi
