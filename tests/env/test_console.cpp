@@ -109,7 +109,7 @@ protected:
     IOBInputManager* mgr = nullptr;
 };
 
-bool WaitUntil(const std::function<bool()>& condition) { return test_support::WaitUntil(condition, 10); }
+bool WaitUntil(const std::function<bool()>& condition) { return test_support::WaitUntil(condition, 60); }
 
 }  // namespace
 

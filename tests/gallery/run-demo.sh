@@ -26,19 +26,22 @@ demo=$build/tests/gallery/demo/gallery_demo
 out=${out:-$(mktemp -d /tmp/gallery-demo-XXXXXX)}
 mkdir -p "$out/pictures"
 
-# Colour n of 40: hues around the circle, full saturation.
-colour() {
-  awk -v n="$1" 'BEGIN {
+# Colour n of 40 is ${colours[n]}: hues around the circle, full saturation.
+colours=(none $(awk 'BEGIN {
+  split("0 1 2 2 3 0", r, " "); split("3 0 0 1 2 2", g, " "); split("2 2 3 0 0 1", b, " ")
+  for (n = 1; n <= 40; n++) {
     h = (n - 1) * 6 / 40; i = int(h); f = h - i
     v[0] = 255; v[1] = int(255 * (1 - f) + 0.5); v[2] = 0; v[3] = int(255 * f + 0.5)
-    split("0 1 2 2 3 0", r, " "); split("3 0 0 1 2 2", g, " "); split("2 2 3 0 0 1", b, " ")
-    printf "%02X%02X%02X", v[r[i + 1]], v[g[i + 1]], v[b[i + 1]] }'
-}
+    printf "%02X%02X%02X\n", v[r[i + 1]], v[g[i + 1]], v[b[i + 1]]
+  } }'))
 sizes=(160x90 90x160 120x120 200x100 100x150)
+# One ImageMagick run for all of them: a process costs seconds on a loaded machine.
 if [[ ! -s $out/pictures/40.png ]]; then
+  make=()
   for n in $(seq 1 40); do
-    convert -size "${sizes[$(((n - 1) % 5))]}" "xc:#$(colour "$n")" "$out/pictures/$(printf %02d "$n").png"
+    make+=(\( -size "${sizes[$(((n - 1) % 5))]}" "xc:#${colours[n]}" -write "$out/pictures/$(printf %02d "$n").png" \))
   done
+  convert "${make[@]}" null:
 fi
 
 if [[ $tour == no ]]; then
@@ -66,7 +69,7 @@ fail() {
 
 # shot NAME: a screenshot of the frame as NAME.png.
 shot() {
-  rm -f "$out/$1.png"
+  rm -f "$out/$1.png" "$out/$1.boxes"
   echo "shot $out/$1.png" >&3
   for _ in $(seq 1 120); do [[ -s $out/$1.png ]] && return 0; sleep 0.25; done
   fail "no screenshot $1"
@@ -75,8 +78,16 @@ shot() {
 # frames, so the frame after the first one has seen what happened before it.
 drawn() { sleep 0.2; shot drawn; shot drawn; rm -f "$out/drawn.png"; }
 # box NAME n: where picture n shows in NAME.png, as WxH+X+Y ("0x0+0+0" when nowhere).
+# The boxes of all 40 come from one ImageMagick run per screenshot.
 box() {
-  convert "$out/$1.png" -alpha off -fuzz 5% -fill black +opaque "#$(colour "$2")" -format %@ info: 2>/dev/null
+  local boxes=$out/$1.boxes n
+  if [[ ! -s $boxes ]]; then
+    local masks=()
+    for n in $(seq 1 40); do masks+=(\( mpr:shot -fill black +opaque "#${colours[n]}" \)); done
+    convert "$out/$1.png" -alpha off -write mpr:shot +delete -fuzz 5% "${masks[@]}" -format '%@\n' info: \
+      > "$boxes" 2>/dev/null
+  fi
+  sed -n "${2}p" "$boxes"
 }
 field() { # field BOX x|y|w|h
   local b=$1 w h x y

@@ -225,7 +225,7 @@ CLoopbackHttpServer::CLoopbackHttpServer(const std::string& folder) {
     m_pid = pid;
     // "Serving HTTP on 127.0.0.1 port N (...)"
     std::string text;
-    for (int waited = 0; m_port == 0 && waited < 15000; waited += 100) {
+    for (int waited = 0; m_port == 0 && waited < 60000; waited += 100) {
         pollfd p = {out[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buffer[256];

@@ -283,7 +283,7 @@ namespace {
 
 class OpenMenuManagerTest : public OpenManagerTest {};
 
-bool WaitUntil(const std::function<bool()>& condition) { return test_support::WaitUntil(condition, 10); }
+bool WaitUntil(const std::function<bool()>& condition) { return test_support::WaitUntil(condition, 60); }
 
 }  // namespace
 

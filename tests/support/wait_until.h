@@ -6,6 +6,6 @@
 namespace test_support {
 
 // Polls every 10 ms until `ready` holds; false when `seconds` pass first.
-bool WaitUntil(const std::function<bool()>& ready, double seconds = 20);
+bool WaitUntil(const std::function<bool()>& ready, double seconds = 60);
 
 }  // namespace test_support

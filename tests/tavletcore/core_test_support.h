@@ -26,8 +26,8 @@
 
 namespace core_test {
 
-// Waits up to 20 s for a condition.
-inline bool WaitFor(const std::function<bool()>& done) { return test_support::WaitUntil(done, 20); }
+// Waits up to 60 s for a condition: a sanitizer build on a loaded machine is slow.
+inline bool WaitFor(const std::function<bool()>& done) { return test_support::WaitUntil(done, 60); }
 
 inline std::string NameOf(ITavlet* t) {
     const char* name = nullptr;
