@@ -11,10 +11,26 @@
 
 namespace {
 
-// Clip to the pixels x .. x + w - 1, y .. y + h - 1.
+using theme_surface::GetClip;
+using theme_surface::SetClip;
+
 void ClipTo(OBSurface* s, int x, int y, int w, int h) {
-    DFBRegion r{x, y, x + w - 1, y + h - 1};
-    s->SetClip(s, &r);
+    const OBRect clip{x, y, w, h};
+    SetClip(s, &clip);
+}
+
+// Narrows a clip so that it ends before `right` or `bottom`, or starts at `left`.
+void ClipRightAt(OBRect& clip, int right) {
+    if (clip.x + clip.w > right) clip.w = right - clip.x;
+}
+void ClipBottomAt(OBRect& clip, int bottom) {
+    if (clip.y + clip.h > bottom) clip.h = bottom - clip.y;
+}
+void ClipLeftAt(OBRect& clip, int left) {
+    if (clip.x < left) {
+        clip.w -= left - clip.x;
+        clip.x = left;
+    }
 }
 
 using theme_surface::FontHeight;
@@ -196,7 +212,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             }
             ClipTo(s, x, y, pRect->w, pRect->h);
         } else {
-            s->SetClip(s, nullptr);
+            SetClip(s, nullptr);
         }
         s->Clear(s, m_colorBg[0], m_colorBg[1], m_colorBg[2], m_colorBg[3]);
 
@@ -289,10 +305,10 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             OBSurface* sub = nullptr;
             if (subRect.w > 0 && subRect.h > 0 && s->GetSubSurface(s, &subRect, &sub) == DFB_OK && sub) {
                 if (pRect) {
-                    DFBRegion clip;
-                    s->GetClip(s, &clip);
-                    DFBRegion subClip{clip.x1 - bl, clip.y1 - bt, clip.x2 - bl, clip.y2 - bt};
-                    sub->SetClip(sub, &subClip);
+                    OBRect subClip = GetClip(s);
+                    subClip.x -= bl;
+                    subClip.y -= bt;
+                    SetClip(sub, &subClip);
                 }
                 CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
                 std::unique_lock<std::recursive_mutex> childLock(m_childrenMutex);
@@ -317,7 +333,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
         if (theme && !(style & ETavletStyle_NoActiveFrame) && (style & (ETavletStyle_Focused | ETavletStyle_Selected)))
             theme->DrawActiveFrame(s, m_class, style);
 
-        s->SetClip(s, nullptr);
+        SetClip(s, nullptr);
         TavletRelease(theme);
     }
 
@@ -467,12 +483,11 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
     const DWORD style = m_style;
     const int sb = (style & ETavletListBoxStyle_NoScroll) ? 0 : ScaleX(24);
     if (m_font) s->SetFont(s, m_font);
-    DFBRegion saved;
-    s->GetClip(s, &saved);
-    DFBRegion narrowed = saved;
-    if (narrowed.x2 > bx + client.w - sb - 1) narrowed.x2 = bx + client.w - sb - 1;
-    if (narrowed.y2 > by + client.h - 1) narrowed.y2 = by + client.h - 1;
-    s->SetClip(s, &narrowed);
+    const OBRect saved = GetClip(s);
+    OBRect narrowed = saved;
+    ClipRightAt(narrowed, bx + client.w - sb);
+    ClipBottomAt(narrowed, by + client.h);
+    SetClip(s, &narrowed);
 
     const int count = (int)lb->vxItems->size();
     const int ih = lb->nItemHeight;
@@ -512,7 +527,7 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
             }
         }
     }
-    s->SetClip(s, &saved);
+    SetClip(s, &saved);
 }
 
 // Selected row of a drop list (under m_drawMutex).
@@ -703,12 +718,11 @@ HRESULT CTavlet::EditDrawText() {
     GetClientRect(&client);
     const int cx = ScaleX(m_rgnBorder.left), cy = ScaleY(m_rgnBorder.top);
     const int ml = ScaleX(e->nMargins[0]), mr = ScaleX(e->nMargins[1]);
-    DFBRegion saved;
-    s->GetClip(s, &saved);
-    DFBRegion narrowed = saved;
-    if (narrowed.x1 < cx + ml) narrowed.x1 = cx + ml;
-    if (narrowed.x2 > cx + client.w - mr - 1) narrowed.x2 = cx + client.w - mr - 1;
-    s->SetClip(s, &narrowed);
+    const OBRect saved = GetClip(s);
+    OBRect narrowed = saved;
+    ClipLeftAt(narrowed, cx + ml);
+    ClipRightAt(narrowed, cx + client.w - mr);
+    SetClip(s, &narrowed);
     s->SetFont(s, font);
     const int fh = FontHeight(font);
     const char* text = m_strName.c_str();
@@ -740,6 +754,6 @@ HRESULT CTavlet::EditDrawText() {
         }
         if (caret) s->FillRectangle(s, ml + caretX + e->nOffsetX, y, 2, fh);
     }
-    s->SetClip(s, &saved);
+    SetClip(s, &saved);
     return S_OK;
 }

@@ -42,6 +42,13 @@ inline void StretchBlit(OBSurface* s, OBSurface* piece, const OBRect* target) {
     s->StretchBlit(piece, nullptr, target);
 }
 inline void FillRectangle(OBSurface* s, int x, int y, int w, int h) { s->FillRectangle(x, y, w, h); }
+// Null clears the clip.
+inline void SetClip(OBSurface* s, const OBRect* clip) { s->SetClip(clip); }
+inline OBRect GetClip(OBSurface* s) {
+    OBRect clip{0, 0, 0, 0};
+    s->GetClip(&clip);
+    return clip;
+}
 inline void SetFont(OBSurface* s, OBFont* font) { s->SetFont(font); }
 inline void DrawString(OBSurface* s, const char* text, int x, int y, DWORD flags) {
     s->DrawString(text, -1, x, y, flags);
@@ -70,6 +77,20 @@ inline void StretchBlit(OBSurface* s, OBSurface* piece, const OBRect* target) {
     s->StretchBlit(s, piece, nullptr, target);
 }
 inline void FillRectangle(OBSurface* s, int x, int y, int w, int h) { s->FillRectangle(s, x, y, w, h); }
+// DirectFB's clip is a region of inclusive corners.
+inline void SetClip(OBSurface* s, const OBRect* clip) {
+    if (!clip) {
+        s->SetClip(s, nullptr);
+        return;
+    }
+    const DFBRegion region{clip->x, clip->y, clip->x + clip->w - 1, clip->y + clip->h - 1};
+    s->SetClip(s, &region);
+}
+inline OBRect GetClip(OBSurface* s) {
+    DFBRegion region{0, 0, -1, -1};
+    s->GetClip(s, &region);
+    return OBRect{region.x1, region.y1, region.x2 - region.x1 + 1, region.y2 - region.y1 + 1};
+}
 inline void SetFont(OBSurface* s, OBFont* font) { s->SetFont(s, font); }
 inline void DrawString(OBSurface* s, const char* text, int x, int y, DWORD flags) {
     s->DrawString(s, text, -1, x, y, (DFBSurfaceTextFlags)flags);

@@ -207,6 +207,33 @@ TEST_P(DrawTest, EditBoxWithCaret) {
     EXPECT_FALSE(White(Pixel(t, textWidth, y)));
 }
 
+TEST_P(DrawTest, EditTextStaysBetweenItsMargins) {
+    const std::string text(60, 'W');
+    ITavlet* t = Make(ETavletClass_Edit, 0x61, text.c_str(), 0, 0, 200, 40);
+    ITavletEdit* edit = Face<ITavletEdit>(t, IID_ITavletEdit);
+    ASSERT_EQ(edit->SetMargins(20, 30), S_OK);
+    DFBRectangle client;
+    t->GetClientRect(&client);
+    const int left = client.x + CTavlet::ScaleX(20), right = client.x + client.w - CTavlet::ScaleX(30);
+
+    // Too long for the box: it runs up to the right margin and no further.
+    DFBRectangle box = Box(t, White);
+    ASSERT_GT(box.w, 0);
+    EXPECT_GE(box.x, left);
+    EXPECT_LE(box.x + box.w, right);
+    EXPECT_GT(box.x + box.w, right - 8);
+
+    // The caret at the end scrolls the start out past the left margin, which cuts it.
+    t->SetFocus();
+    edit->SetSel(-1, FALSE);
+    box = Box(t, White);
+    ASSERT_GT(box.w, 0);
+    EXPECT_GE(box.x, left);
+    EXPECT_LT(box.x, left + 8);
+    EXPECT_LE(box.x + box.w, right);
+    C(t)->OnLostFocus();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, DrawTest, ::testing::Values(ScreenSize{1024, 600}, ScreenSize{800, 480}),
                          PrintScreen);
 
