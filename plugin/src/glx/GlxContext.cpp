@@ -348,7 +348,8 @@ void GlxContext::requestFrame() {
 }
 
 void GlxContext::waitForFrameRequest(int timeoutMilliseconds) {
-    if (m_inbox.size() > 0 || m_disposeRequest) return;
+    // After the disposal the inbox waits for the destructor, not for a frame.
+    if ((m_inbox.size() > 0 && !m_disposed) || m_disposeRequest) return;
     // The display's connection wakes it for X events; events another thread
     // has already read off it wait for the timeout.
     pollfd watched[2] = {{m_frameRequestFd, POLLIN, 0}, {m_display ? ConnectionNumber(m_display) : -1, POLLIN, 0}};
@@ -391,7 +392,7 @@ void GlxContext::reshapeTo(double x, double y, double width, double height) {
 }
 
 bool GlxContext::gltDisplay(double elapsed, std::string& message) {
-    if (m_disposeRequest) {
+    if (m_disposeRequest && !m_disposed) {
         // The panels and the text-rendering thread use the wall's icon
         // manager, which the wall's disposal deletes.
         m_gui->gltDispose();
@@ -402,7 +403,15 @@ bool GlxContext::gltDisplay(double elapsed, std::string& message) {
         m_context = nullptr;
         m_glDrawable = 0;
         m_disposeRequest = false;
+        m_disposed = true;
         return true;
+    }
+    // The wall's GL side, its icon manager and the panels are gone: a frame
+    // pass after the disposal (the loop's last one, or one before the loop
+    // sees its end) draws nothing and touches none of them.
+    if (m_disposed) {
+        m_disposeRequest = false;
+        return false;
     }
     if (!message.empty()) {
         XWindowAttributes attributes;

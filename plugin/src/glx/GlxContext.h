@@ -124,6 +124,8 @@ private:
     unsigned long m_keyForwardWindow = 0;
     GLXContext m_context = nullptr;
     std::atomic<bool> m_disposeRequest{false};
+    // Render thread: the disposal has run.
+    bool m_disposed = false;
     // An eventfd counting requests for a frame; the idle wait reads it.
     int m_frameRequestFd = -1;
     bool m_swapBuffers = true;

@@ -40,8 +40,7 @@ XEvent toPanel(const XEvent& event, const FocusableComponent& panel) {
 }  // namespace
 
 UserGui::UserGui(KeySymbolHelper* keys, GlWallComposer* wall, IconSet* icons, PanelFactory* factory)
-    : m_images(wall ? wall->getImageManager() : nullptr),
-      m_wall(wall),
+    : m_wall(wall),
       m_icons(icons),
       m_keys(keys),
       m_factory(factory) {
@@ -62,7 +61,7 @@ UserGui::~UserGui() {
 void UserGui::gltInit(Display* display) {
     try {
         m_display = display;
-        PanelParts parts{m_wall, m_images, m_icons, m_keys, m_menuModel, nullptr};
+        PanelParts parts{m_wall, images(), m_icons, m_keys, m_menuModel, nullptr};
         for (PanelFactory::KEY key :
              {PanelFactory::SIDE_MENU, PanelFactory::WAIT_DIALOG, PanelFactory::BOTTOM_BAR,
               PanelFactory::SEARCH_MENU, PanelFactory::SLIDESHOW_BOTTOM_BAR, PanelFactory::SLIDESHOW_PLAYER}) {
@@ -184,8 +183,11 @@ void UserGui::dispatchEvent(const XEvent& event) {
     }
 }
 
+GltIconManager* UserGui::images() const { return m_wall ? m_wall->getImageManager() : nullptr; }
+
 bool UserGui::isNeedRepaint(double elapsed) {
-    const bool loading = m_images && m_images->hasUnloadedIlImages();
+    GltIconManager* icons = images();
+    const bool loading = icons && icons->hasUnloadedIlImages();
     // An opened search menu takes the focus.
     if (m_searchMenu && !m_searchMenu->isIdle() && m_focus != m_searchMenu) switchFocus(m_searchMenu);
     if (m_sideMenu && m_wall) m_sideMenu->setMaxHeight(m_wall->getCamera().height - getBottomBarHeight());

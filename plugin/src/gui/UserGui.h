@@ -83,10 +83,12 @@ private:
     void runUpdates();
     // The wall in the information bar's band, when the bar shows it.
     void gltRenderSlideShowWall(double elapsed);
+    // The wall's icon manager, asked for each time: the wall's disposal
+    // deletes it.
+    GltIconManager* images() const;
 
     MediaSource* m_source = nullptr;
     Display* m_display = nullptr;
-    GltIconManager* m_images;
     GlWallComposer* m_wall;
     IconSet* m_icons;
     KeySymbolHelper* m_keys;

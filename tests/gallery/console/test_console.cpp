@@ -113,6 +113,30 @@ TEST(ConsoleRows, TheWallsHeldRowCountComesBack) {
     console.requestResource(7);
 }
 
+// A GLX window for a console's context on the test's display.
+class ConsoleWindow {
+public:
+    ConsoleWindow(Display* display, GlxContext* context) : m_display(display) {
+        XVisualInfo* visual = context->initVisualInfo(display);
+        const Window root = RootWindow(display, visual->screen);
+        XSetWindowAttributes attributes{};
+        attributes.colormap = m_colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+        attributes.event_mask = GlxContext::kEventMask;
+        m_window = XCreateWindow(display, root, 0, 0, 64, 48, 0, visual->depth, InputOutput, visual->visual,
+                                 CWColormap | CWEventMask, &attributes);
+        context->initContext(display, visual, m_window, false);
+    }
+    ~ConsoleWindow() {
+        XDestroyWindow(m_display, m_window);
+        XFreeColormap(m_display, m_colormap);
+    }
+
+private:
+    Display* m_display;
+    Colormap m_colormap = 0;
+    Window m_window = 0;
+};
+
 TEST(ConsoleThread, StartsTwiceDisposesOnceAndDisposeWithoutStartDoesNothing) {
     {
         GalleryConsole idle;
@@ -124,14 +148,7 @@ TEST(ConsoleThread, StartsTwiceDisposesOnceAndDisposeWithoutStartDoesNothing) {
     {
         GalleryConsole console;
         GlxContext* context = console.getGlxContext();
-        XVisualInfo* visual = context->initVisualInfo(display);
-        const Window root = RootWindow(display, visual->screen);
-        XSetWindowAttributes attributes{};
-        attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        attributes.event_mask = GlxContext::kEventMask;
-        const Window window = XCreateWindow(display, root, 0, 0, 64, 48, 0, visual->depth, InputOutput,
-                                            visual->visual, CWColormap | CWEventMask, &attributes);
-        context->initContext(display, visual, window, false);
+        ConsoleWindow window(display, context);
         console.setTargetFrameRate(60.0);
         console.start();
         ASSERT_TRUE(WaitUntil([&] { return console.getFrameCount() > 5; }));
@@ -143,8 +160,31 @@ TEST(ConsoleThread, StartsTwiceDisposesOnceAndDisposeWithoutStartDoesNothing) {
         EXPECT_FALSE(console.isRunning());
         EXPECT_TRUE(context->isDisposed());
         console.dispose();
-        XDestroyWindow(display, window);
-        XFreeColormap(display, attributes.colormap);
+    }
+    XCloseDisplay(display);
+}
+
+// The render thread can take a dispose request while it is still meant to
+// run (the request comes before the stop). The frames after it must not
+// touch the wall's icon manager and panels the disposal freed; the
+// sanitizer build reports the use if they do.
+TEST(ConsoleThread, FramesAfterTheDisposalTouchNothingItFreed) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) GTEST_SKIP() << "no display";
+    {
+        GalleryConsole console;
+        GlxContext* context = console.getGlxContext();
+        ConsoleWindow window(display, context);
+        console.start();
+        ASSERT_TRUE(WaitUntil([&] { return console.getFrameCount() > 2; }));
+        test_support::PinGlDriver();
+        context->requestDispose();
+        ASSERT_TRUE(WaitUntil([&] { return context->isDisposed(); }));
+        const uint64_t disposedAt = console.getFrameCount();
+        ASSERT_TRUE(WaitUntil([&] { return console.getFrameCount() > disposedAt + 3; }));
+        EXPECT_TRUE(console.isRunning());
+        console.dispose();
+        EXPECT_FALSE(console.isRunning());
     }
     XCloseDisplay(display);
 }
