@@ -1,0 +1,208 @@
+// The gallery's start in a plug-in window, from NPP_New to the end of the
+// first frame pass after all 175 icon pictures are decoded, against
+// bench_plugin_startup_minimal, which opens a window of the same size,
+// decodes the same PNG files with cairo, uploads them and shows a frame.
+//
+//   bench_plugin_startup [--runs N]       (needs an X display for GL)
+//
+// Each start runs in a fresh process of its own (this program with --once,
+// then the minimal one, alternating), so both load the GL driver anew.
+// Prints the minimum and median of each and the ratio of the medians
+// (goal: at most 2).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/GalleryConsole.h"
+#include "icons/GltIconManager.h"
+#include "lumera_ogl.h"
+#include "lumera_pi.h"
+#include "model/Icon.h"
+#include "model/IconSet.h"
+#include "npp_module.h"
+#include "static_plugin.h"
+#include "wall/GlWallComposer.h"
+
+extern char** environ;
+
+namespace {
+
+using orbilan::gallery::IconSet;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kWidth = 400;
+constexpr unsigned kHeight = 300;
+constexpr double kLimitSeconds = 120;
+const char kResultPrefix[] = "startup seconds ";
+
+std::string pictureFolder() { return std::string(PLUGIN_FOLDER) + "/picture/"; }
+
+// All icon pictures of the table are decoded.
+bool allIconsDecoded(Orbilan::Npapi::LumeraOGL* controller) {
+    orbilan::gallery::GalleryConsole* console = controller ? controller->console() : nullptr;
+    if (!console || !console->getWall()) return false;
+    orbilan::gallery::GltIconManager* images = console->getWall()->getImageManager();
+    if (!images) return false;
+    for (const auto& entry : console->getIconSet().getIconMap()) {
+        if (!entry.second) continue;
+        const orbilan::gallery::ImageItem* item = images->getImageItem(entry.second->getId(), nullptr);
+        if (!item) return false;
+        if (!item->surface) {
+            std::fprintf(stderr, "icon %u did not decode\n", entry.second->getId());
+            std::exit(1);
+        }
+    }
+    return true;
+}
+
+// NPP_New, the window and the page's "init", then the wait for the icons
+// and the frame after them: the seconds taken, or negative.
+double timedStart(npharness::Harness& harness, npharness::Instance*& instance) {
+    const Clock::time_point start = Clock::now();
+    NPError error = NPERR_NO_ERROR;
+    instance = harness.newInstance("application/x-lumera-plugin", {}, &error);
+    npharness::WindowGeometry geometry;
+    geometry.width = kWidth;
+    geometry.height = kHeight;
+    if (!instance || harness.openWindow(instance, geometry) != NPERR_NO_ERROR) {
+        std::fprintf(stderr, "no instance or window (error %d)\n", error);
+        return -1;
+    }
+    // The page starts the gallery's drawing, as start.js does.
+    harness.setMainInstance(instance);
+    harness.bindPlugin(instance);
+    std::string scriptError;
+    if (!harness.eval("plugin.init(0);", "page", &scriptError)) {
+        std::fprintf(stderr, "page script: %s\n", scriptError.c_str());
+        return -1;
+    }
+    auto* data = static_cast<Orbilan::Npapi::NpPData*>(instance->npp.pdata);
+    Orbilan::Npapi::LumeraOGL* controller = static_cast<Orbilan::Npapi::LumeraPI*>(data->m_plugin)->controller();
+    if (!harness.runUntil([&] { return allIconsDecoded(controller); }, kLimitSeconds)) {
+        std::fprintf(stderr, "the icons did not load within %.0f s (plug-in folder \"%s\")\n", kLimitSeconds,
+                     controller->pluginDirectory().c_str());
+        return -1;
+    }
+    // The frame pass under way may have begun before the last picture: the
+    // one after it is the first with all of them.
+    orbilan::gallery::GalleryConsole* console = controller->console();
+    const uint64_t frames = console->getFrameCount();
+    if (!harness.runUntil([&] { return console->getFrameCount() > frames + 1; }, kLimitSeconds)) {
+        std::fprintf(stderr, "no frame within %.0f s\n", kLimitSeconds);
+        return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One start of the statically linked plug-in host in the in-process browser.
+int startOnce() {
+    // The host finds its folder, and the pictures in it, by the mapped
+    // nplumera.so: map the built one as the loaded library would be.
+    const std::string library = std::string(PLUGIN_FOLDER) + "/nplumera.so";
+    const int fd = open(library.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map %s\n", library.c_str());
+        return 1;
+    }
+    close(fd);
+    FILE* log = std::fopen("/dev/null", "w");
+    double seconds = -1;
+    {
+        npharness::Harness harness(log);
+        harness.attach(staticPluginEntries());
+        NPNetscapeFuncs table = harness.browserFuncs();
+        if (harness.initialize(&table) == NPERR_NO_ERROR) {
+            npharness::Instance* instance = nullptr;
+            seconds = timedStart(harness, instance);
+            if (instance && instance->live) harness.destroy(instance);
+        } else {
+            std::fprintf(stderr, "NP_Initialize failed\n");
+        }
+        harness.shutdown();
+    }
+    std::fclose(log);
+    if (seconds < 0) return 1;
+    std::printf("%s%.6f\n", kResultPrefix, seconds);
+    return 0;
+}
+
+// Runs a program and reads the seconds it reports after `prefix`; negative
+// on failure.
+double timedChild(const std::vector<std::string>& arguments, const char* prefix) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
+    std::string output;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<size_t>(n));
+    close(channel[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    // The plug-in's own lines ("Start Rendering") share the output.
+    const size_t found = output.rfind(prefix);
+    return found == std::string::npos ? -1 : std::atof(output.c_str() + found + std::strlen(prefix));
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--once")) return startOnce();
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    self[length] = '\0';
+
+    std::vector<std::string> minimal{MINIMAL_PROGRAM, std::to_string(kWidth), std::to_string(kHeight)};
+    for (int number = 0; number <= IconSet::NAVIGATION_BAR_LAST; ++number)
+        minimal.push_back(pictureFolder() + IconSet::pictureFile(static_cast<IconSet::ICON_NAME>(number)));
+
+    std::vector<double> plugin, plain;
+    for (int run = 0; run < runs; ++run) {
+        plugin.push_back(timedChild({self, "--once"}, kResultPrefix));
+        plain.push_back(timedChild(minimal, kResultPrefix));
+        if (plugin.back() < 0 || plain.back() < 0) {
+            std::fprintf(stderr, "bench_plugin_startup: a %s start failed\n", plugin.back() < 0 ? "plug-in" : "minimal");
+            return 1;
+        }
+    }
+    std::printf("plug-in, NPP_New to the first frame with all %d icons: min %.3f s, median %.3f s\n",
+                IconSet::NAVIGATION_BAR_LAST + 1, *std::min_element(plugin.begin(), plugin.end()), median(plugin));
+    std::printf("minimal GLX program, same window and pictures:  min %.3f s, median %.3f s\n",
+                *std::min_element(plain.begin(), plain.end()), median(plain));
+    std::printf("ratio of medians %.2f (goal at most 2)\n", median(plugin) / median(plain));
+    return 0;
+}
