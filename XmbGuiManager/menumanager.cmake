@@ -10,25 +10,35 @@ target_link_libraries(obdomainregistry PUBLIC obinclude obsystem)
 add_library(obmediastub STATIC ${CMAKE_CURRENT_LIST_DIR}/ob_media_stub.cpp)
 target_link_libraries(obmediastub PUBLIC obinclude obsystem)
 
+# The same sources on both systems; only the pictures, fonts and the
+# loading of plug-in libraries are the system's own.
+set(menumanager_sources
+    ${CMAKE_CURRENT_LIST_DIR}/ob_base_menu_manager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_component_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_image_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_host.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_resources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_wallpaper.cpp
+)
+
 if(WIN32)
-  # The Windows programs share the component table; their menu managers
-  # draw with the system, not with DirectFB.
-  add_library(obcomponenttable STATIC ${CMAKE_CURRENT_LIST_DIR}/ob_component_table.cpp)
-  target_include_directories(obcomponenttable PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(obcomponenttable PUBLIC obsettings obmediastub obinclude obsystem)
+  # Pictures and fonts are the graphic universe's surfaces and fonts.
+  set(windows_menumanager ${CMAKE_SOURCE_DIR}/windows/XmbGuiManager)
+  add_library(obmenumanager STATIC ${menumanager_sources}
+      ${windows_menumanager}/ob_menu_pictures_gdi.cpp
+      ${windows_menumanager}/ob_plugin_platform_win.cpp)
+  target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(obmenumanager PUBLIC
+      obinclude obconsole obdomainregistry oblanguage obui obgraphicapi obxml obsettings obwinplatform obsystem
+      Threads::Threads)
   return()
 endif()
 
 pkg_check_modules(OBMM_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
 
-add_library(obmenumanager STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/ob_base_menu_manager.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ob_component_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ob_image_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_host.cpp
+add_library(obmenumanager STATIC ${menumanager_sources}
+    ${CMAKE_CURRENT_LIST_DIR}/ob_menu_pictures_dfb.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_plugin_platform_posix.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ob_resources.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ob_wallpaper.cpp
 )
 target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The media factories come from obnavigator or, without the media

@@ -10,8 +10,22 @@
 #include "OBInputCodes.h"
 #include "ob_component_table.h"
 #include "ob_wallpaper.h"
+#ifdef _WIN32
+#include "util_win.h"
+#endif
 
 namespace {
+
+#ifdef _WIN32
+// The installer reads the English table when the chosen one does not read.
+constexpr bool kEnglishWhenUnread = true;
+void RunPowerScript() { RunCommand("sh ./Scripts/Power.sh"); }
+#else
+constexpr bool kEnglishWhenUnread = false;
+void RunPowerScript() {
+    if (system("sh ./Scripts/Fastboot.Power.sh") == -1) perror("sh ./Scripts/Fastboot.Power.sh");
+}
+#endif
 
 // Appends `item` with a reference unless present: S_FALSE when it was.
 template <class T>
@@ -80,15 +94,12 @@ HRESULT CBaseMenuManager::Open(IOBGraphicUniverse* universe, IOBInputManager* in
     LoadLanguage();
     universe->AddObject(static_cast<IOBGraphicObject*>(this));
 
-    IDirectFB* dfb = nullptr;
-    universe->GetDirectFB(&dfb);
     ReleaseWallpaper();
     COBWallpaper* wallpaper = new COBWallpaper(0.0f);
     wallpaper->AddRef();
     m_wallpaper = wallpaper;
     universe->AddObject(static_cast<IOBGraphicObject*>(wallpaper));
     Populate();
-    if (dfb) dfb->Release(dfb);
 
     LoadPlugins();
     AttachInputManager(inputManager);
@@ -209,9 +220,9 @@ HRESULT CBaseMenuManager::SetItemDestination() {
     return S_OK;
 }
 
-HRESULT CBaseMenuManager::SetWallpaper(IDirectFBSurface*, IOBXmbGuiManager::EWPStyle) { return E_NOTIMPL; }
+HRESULT CBaseMenuManager::SetWallpaper(OBSurface*, IOBXmbGuiManager::EWPStyle) { return E_NOTIMPL; }
 
-HRESULT CBaseMenuManager::PushWallpaper(IDirectFBSurface* surface) {
+HRESULT CBaseMenuManager::PushWallpaper(OBSurface* surface) {
     if (m_wallpaper) m_wallpaper->PushWallpaper(surface);
     return S_OK;
 }
@@ -312,7 +323,7 @@ HRESULT CBaseMenuManager::PreProcess(const char* record) {
         const char mainMenu[2] = {(char)EInputCode_MainMenu, 0};
         PreProcess(mainMenu);
         LeaveInputManager();
-        if (system("sh ./Scripts/Fastboot.Power.sh") == -1) perror("sh ./Scripts/Fastboot.Power.sh");
+        RunPowerScript();
         return S_OK;
     }
     case EInputCode_Notify:
@@ -383,7 +394,7 @@ HRESULT CBaseMenuManager::LeaveUniverse() {
     return S_OK;
 }
 
-HRESULT CBaseMenuManager::GetRect(DFBRectangle* out) {
+HRESULT CBaseMenuManager::GetRect(OBRect* out) {
     if (!out) return E_INVALIDARG;
     out->x = (int)m_fx;
     out->y = (int)m_fy;
@@ -394,24 +405,16 @@ HRESULT CBaseMenuManager::GetRect(DFBRectangle* out) {
 
 // ---- Resources -------------------------------------------------------------
 
-IDirectFB* CBaseMenuManager::DirectFB() {
-    IDirectFB* dfb = nullptr;
-    if (m_pUniverse) m_pUniverse->GetDirectFB(&dfb);
-    return dfb;
+// The universe is the manager's own: it is set and cleared by the universe
+// while the manager is one of its objects.
+HRESULT CBaseMenuManager::LoadImage(const char* name, OBSurface** out) {
+    CComPtr<IOBGraphicUniverse> universe(m_pUniverse);
+    return m_resources.LoadImage(universe, name, out);
 }
 
-HRESULT CBaseMenuManager::LoadImage(const char* name, IDirectFBSurface** out) {
-    IDirectFB* dfb = DirectFB();
-    HRESULT hr = m_resources.LoadImage(dfb, name, out);
-    if (dfb) dfb->Release(dfb);
-    return hr;
-}
-
-HRESULT CBaseMenuManager::LoadFont(const char* id, IDirectFBFont** out) {
-    IDirectFB* dfb = DirectFB();
-    HRESULT hr = m_resources.LoadFont(dfb, id, out);
-    if (dfb) dfb->Release(dfb);
-    return hr;
+HRESULT CBaseMenuManager::LoadFont(const char* id, OBFont** out) {
+    CComPtr<IOBGraphicUniverse> universe(m_pUniverse);
+    return m_resources.LoadFont(universe, id, out);
 }
 
 HRESULT CBaseMenuManager::LoadString(const char* key, const char** text) { return m_resources.LoadString(key, text); }
@@ -425,6 +428,8 @@ HRESULT CBaseMenuManager::LoadLanguage() {
     }
     std::string language;
     bool usedDefault = OBSelectLanguage(setting.c_str(), getenv("obLANG"), &language);
-    m_resources.LoadLanguageFile(("Language/" + language + ".xml").c_str());
+    if (!m_resources.LoadLanguageFile(("Language/" + language + ".xml").c_str()) && kEnglishWhenUnread &&
+        language != "en_US")
+        m_resources.LoadLanguageFile("Language/en_US.xml");
     return usedDefault ? S_FALSE : S_OK;
 }

@@ -41,8 +41,8 @@ public:
     HRESULT Fade(BOOL fadeOut, BOOL wallpaper) override;
     HRESULT Activate(BOOL active) override;
     HRESULT Close() override;
-    HRESULT SetWallpaper(IDirectFBSurface* surface, IOBXmbGuiManager::EWPStyle style) override;
-    HRESULT PushWallpaper(IDirectFBSurface* surface) override;
+    HRESULT SetWallpaper(OBSurface* surface, IOBXmbGuiManager::EWPStyle style) override;
+    HRESULT PushWallpaper(OBSurface* surface) override;
     HRESULT PopWallpaper() override;
     HRESULT Advise(IOBXmbGuiManagerCallback* callback) override;
     HRESULT Unadvise(IOBXmbGuiManagerCallback* callback) override;
@@ -73,12 +73,12 @@ public:
     HRESULT LeaveUniverse() override;
     float GetDepth() override { return m_fDepth; }
     HRESULT Clock() override { return S_FALSE; }
-    HRESULT Draw(IDirectFBSurface*, const DFBRectangle*) override { return S_OK; }
-    HRESULT GetRect(DFBRectangle* out) override;
+    HRESULT Draw(OBSurface*, const OBRect*) override { return S_OK; }
+    HRESULT GetRect(OBRect* out) override;
 
     // IOBXmbResourceManager
-    HRESULT LoadImage(const char* name, IDirectFBSurface** out) override;
-    HRESULT LoadFont(const char* id, IDirectFBFont** out) override;
+    HRESULT LoadImage(const char* name, OBSurface** out) override;
+    HRESULT LoadFont(const char* id, OBFont** out) override;
     HRESULT LoadString(const char* key, const char** text) override;
 
     // IOBPluginCallback
@@ -127,6 +127,4 @@ protected:
 
 private:
     void ReleaseWallpaper();
-    // The universe's DirectFB object with one reference, or NULL.
-    IDirectFB* DirectFB();
 };

@@ -76,7 +76,12 @@ void COBLanguageTables::ReadTables(IXmlElement* root, StringMap& strings, FontMa
 
 bool COBLanguageTables::LoadMain(const char* path) {
     CComPtr<ITreeItem> tree;
+#if defined(_WIN32) && !defined(WELKARA)
+    // The installer's files may bring parts in with Include elements.
+    bool read = ReadXmlFile(path, &tree) && tree;
+#else
     bool read = CReadXmlFormat::Read(path, &tree) && tree;
+#endif
     CComPtr<IXmlElement> root = RootOf(tree);
     read = read && root;
     // Malformed, unreadable and absurdly nested tables alike leave the texts

@@ -5,9 +5,13 @@
 #include <cstring>
 
 #include "OBXmbGuiManager.h"
-#include "ob_image_load.h"
+#include "ob_menu_pictures.h"
+#include "tavlet_theme_surface.h"
 
 namespace {
+
+using theme_surface::AddRef;
+using theme_surface::Release;
 
 const char kDefaultLanguage[] = "en_US";
 
@@ -41,64 +45,48 @@ bool OBSelectLanguage(const char* setting, const char* environment, std::string*
     return chosen == nullptr;
 }
 
-HRESULT COBXmbResources::LoadImage(IDirectFB* dfb, const char* name, IDirectFBSurface** out) {
+HRESULT COBXmbResources::LoadImage(IOBGraphicUniverse* universe, const char* name, OBSurface** out) {
     if (!name || !out) return E_INVALIDARG;
     std::lock_guard<std::mutex> hold(m_lock);
     int cached = FindName(m_vxXmbSrcPath, name);
     if (cached >= 0) {
         *out = m_vxXmbSurface[cached];
-        (*out)->AddRef(*out);
+        AddRef(*out);
         return S_OK;
     }
-    if (!dfb) return E_FAIL;
+    if (!universe) return E_FAIL;
 
+    // A row of the table is drawn at its design size on the screen; any
+    // other name is a file at its own size.
     const IMAGEINFO* row = OBFindImageInfo(name);
-    DFBSurfaceDescription desc;
-    IDirectFBImageProvider* provider = OBOpenPicture(dfb, row ? row->path : name, &desc);
-    if (!provider) return E_FAIL;
-    if (row) {
-        desc.width = (int)(row->width / (1024.0 / SCREEN_WIDTH));
-        desc.height = (int)(row->height / (600.0 / SCREEN_HEIGHT));
-    }
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    desc.pixelformat = DSPF_ARGB;
-
-    IDirectFBSurface* surface = nullptr;
-    bool ok = OBSurfaceSizeAllowed(desc.width, desc.height) && dfb->CreateSurface(dfb, &desc, &surface) == DFB_OK &&
-              provider->RenderTo(provider, surface, nullptr) == DFB_OK;
-    provider->Release(provider);
-    if (!ok) {
-        if (surface) surface->Release(surface);
-        return E_FAIL;
-    }
+    int width = row ? (int)(row->width / (1024.0 / SCREEN_WIDTH)) : 0;
+    int height = row ? (int)(row->height / (600.0 / SCREEN_HEIGHT)) : 0;
+    if (row && (width == 0 || height == 0)) return E_FAIL;
+    OBSurface* surface = OBRenderPictureFile(universe, row ? row->path : name, width, height, nullptr, false);
+    if (!surface) return E_FAIL;
     m_vxXmbSurface.push_back(surface);
     m_vxXmbSrcPath.push_back(name);
-    surface->AddRef(surface);
+    AddRef(surface);
     *out = surface;
     return S_OK;
 }
 
-HRESULT COBXmbResources::LoadFont(IDirectFB* dfb, const char* id, IDirectFBFont** out) {
+HRESULT COBXmbResources::LoadFont(IOBGraphicUniverse* universe, const char* id, OBFont** out) {
     if (!id || !out) return E_INVALIDARG;
     std::lock_guard<std::mutex> hold(m_lock);
     int cached = FindName(m_vxXmbFontType, id);
     if (cached >= 0) {
         *out = m_vxXmbFont[cached];
-        (*out)->AddRef(*out);
+        AddRef(*out);
         return S_OK;
     }
     FontInfo entry;
-    if (!dfb || !m_tables.FindFont(id, &entry)) return E_FAIL;
-
-    DFBFontDescription desc;
-    memset(&desc, 0, sizeof desc);
-    desc.flags = DFDESC_HEIGHT;
-    desc.height = (int)(entry.nSize / (600.0 / SCREEN_HEIGHT));
-    IDirectFBFont* font = nullptr;
-    if (dfb->CreateFont(dfb, entry.szFilename, &desc, &font) != DFB_OK) return E_FAIL;
+    if (!universe || !m_tables.FindFont(id, &entry)) return E_FAIL;
+    OBFont* font = OBCreateFontOfFile(universe, entry.szFilename, (int)(entry.nSize / (600.0 / SCREEN_HEIGHT)));
+    if (!font) return E_FAIL;
     m_vxXmbFont.push_back(font);
     m_vxXmbFontType.push_back(id);
-    font->AddRef(font);
+    AddRef(font);
     *out = font;
     return S_OK;
 }
@@ -108,8 +96,8 @@ HRESULT COBXmbResources::LoadString(const char* key, const char** text) { return
 bool COBXmbResources::LoadLanguageFile(const char* path) { return m_tables.LoadMain(path); }
 
 void COBXmbResources::ReleaseCaches() {
-    std::vector<IDirectFBSurface*> surfaces;
-    std::vector<IDirectFBFont*> fonts;
+    std::vector<OBSurface*> surfaces;
+    std::vector<OBFont*> fonts;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         surfaces.swap(m_vxXmbSurface);
@@ -117,6 +105,6 @@ void COBXmbResources::ReleaseCaches() {
         m_vxXmbSrcPath.clear();
         m_vxXmbFontType.clear();
     }
-    for (IDirectFBSurface* surface : surfaces) surface->Release(surface);
-    for (IDirectFBFont* font : fonts) font->Release(font);
+    for (OBSurface* surface : surfaces) Release(surface);
+    for (OBFont* font : fonts) Release(font);
 }

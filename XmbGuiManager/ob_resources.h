@@ -4,13 +4,13 @@
 // so every operation takes the lock.
 #pragma once
 
-#include <directfb.h>
-
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "OBGraphic.h"
+#include "OBGraphicTypes.h"
 #include "OBUnknown.h"
 #include "ob_language_tables.h"
 
@@ -41,8 +41,10 @@ public:
     COBXmbResources& operator=(const COBXmbResources&) = delete;
     ~COBXmbResources() { ReleaseCaches(); }
 
-    HRESULT LoadImage(IDirectFB* dfb, const char* name, IDirectFBSurface** out);
-    HRESULT LoadFont(IDirectFB* dfb, const char* id, IDirectFBFont** out);
+    // Pictures and fonts are made by the universe's system; without a
+    // universe only cached ones are found.
+    HRESULT LoadImage(IOBGraphicUniverse* universe, const char* name, OBSurface** out);
+    HRESULT LoadFont(IOBGraphicUniverse* universe, const char* id, OBFont** out);
     HRESULT LoadString(const char* key, const char** text);
 
     // Empties the string and font tables and fills them from the language
@@ -53,9 +55,9 @@ public:
 
 private:
     std::mutex m_lock;
-    std::vector<IDirectFBSurface*> m_vxXmbSurface;
+    std::vector<OBSurface*> m_vxXmbSurface;
     std::vector<std::string> m_vxXmbSrcPath;
-    std::vector<IDirectFBFont*> m_vxXmbFont;
+    std::vector<OBFont*> m_vxXmbFont;
     std::vector<std::string> m_vxXmbFontType;
     COBLanguageTables m_tables;
 };

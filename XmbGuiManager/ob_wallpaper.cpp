@@ -1,70 +1,19 @@
 #include "ob_wallpaper.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "OBGlobalService.h"
 #include "OBGuids.h"
-#include "ob_image_load.h"
+#include "ob_menu_pictures.h"
+#include "tavlet_theme_surface.h"
 
 namespace {
 
+using namespace theme_surface;
+
 const char kDefaultPicture[] = "./solvane/background.png";
 
-// Renders the picture file stretched into a new surface of w x h pixels.
-IDirectFBSurface* CreatePictureSurface(IDirectFB* dfb, const char* path, int w, int h, bool premultiplied) {
-    if (!dfb || !path || !*path || !OBSurfaceSizeAllowed(w, h)) return nullptr;
-    DFBSurfaceDescription picture;
-    IDirectFBImageProvider* provider = OBOpenPicture(dfb, path, &picture);
-    if (!provider) return nullptr;
-    DFBSurfaceDescription desc;
-    memset(&desc, 0, sizeof desc);
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT |
-                                              (premultiplied ? DSDESC_CAPS : 0));
-    desc.caps = premultiplied ? DSCAPS_PREMULTIPLIED : DSCAPS_NONE;
-    desc.width = w;
-    desc.height = h;
-    desc.pixelformat = DSPF_ARGB;
-    IDirectFBSurface* surface = nullptr;
-    if (dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) surface = nullptr;
-    if (surface && provider->RenderTo(provider, surface, nullptr) != DFB_OK) {
-        surface->Release(surface);
-        surface = nullptr;
-    }
-    provider->Release(provider);
-    return surface;
-}
-
-// True when every pixel of an ARGB surface has alpha 255.
-bool IsOpaque(IDirectFBSurface* surface) {
-    int w = 0, h = 0;
-    void* data = nullptr;
-    int pitch = 0;
-    if (!surface || surface->GetSize(surface, &w, &h) != DFB_OK ||
-        surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK)
-        return false;
-    bool opaque = true;
-    for (int y = 0; y < h && opaque; y++) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data) + (size_t)y * pitch);
-        uint32_t all = 0xFF000000u;
-        for (int x = 0; x < w; x++) all &= row[x];
-        opaque = (all & 0xFF000000u) == 0xFF000000u;
-    }
-    surface->Unlock(surface);
-    return opaque;
-}
-
-IDirectFB* DirectFBOf(IOBGraphicUniverse* universe) {
-    IDirectFB* dfb = nullptr;
-    if (universe) universe->GetDirectFB(&dfb);
-    return dfb;
-}
-
-void ReleaseSurface(IDirectFBSurface*& surface) {
-    if (surface) surface->Release(surface);
-    surface = nullptr;
-}
+void ReleaseSurface(OBSurface*& surface) { Clear(surface); }
 
 unsigned char AlphaByte(float alpha) { return (unsigned char)(alpha < 0 ? 0 : alpha > 255 ? 255 : (int)alpha); }
 
@@ -94,7 +43,7 @@ CNorvikWallpaper::CNorvikWallpaper(IOBXmbGuiManager* manager, float depth)
 }
 
 CNorvikWallpaper::~CNorvikWallpaper() {
-    for (IDirectFBSurface* surface : m_sxWallpaper) surface->Release(surface);
+    for (OBSurface* surface : m_sxWallpaper) theme_surface::Release(surface);
     ReleaseSurface(m_pSurfaceBack);
     if (m_pUniverse) m_pUniverse->Release();
     if (m_guiMgr) m_guiMgr->Release();
@@ -121,9 +70,9 @@ HRESULT CNorvikWallpaper::JoinUniverse(IOBGraphicUniverse* universe) {
         if (value) background = value;
     }
     m_strWallpaper.clear();
-    IDirectFB* dfb = DirectFBOf(m_pUniverse);
-    SetBasePicture(CreatePictureSurface(dfb, background.c_str(), (int)m_fWidth, (int)m_fHeight, true));
-    if (dfb) dfb->Release(dfb);
+    SetBasePicture(background.empty() ? nullptr
+                                      : OBRenderPictureFile(m_pUniverse, background.c_str(), (int)m_fWidth,
+                                                            (int)m_fHeight, nullptr, true));
     return S_OK;
 }
 
@@ -136,7 +85,7 @@ HRESULT CNorvikWallpaper::LeaveUniverse() {
     return S_OK;
 }
 
-HRESULT CNorvikWallpaper::GetRect(DFBRectangle* out) {
+HRESULT CNorvikWallpaper::GetRect(OBRect* out) {
     if (!out) return E_INVALIDARG;
     *out = {(int)m_fx, (int)m_fy, (int)m_fWidth, (int)m_fHeight};
     return S_OK;
@@ -144,7 +93,7 @@ HRESULT CNorvikWallpaper::GetRect(DFBRectangle* out) {
 
 void CNorvikWallpaper::InvalidateScreen() {
     if (!m_pUniverse) return;
-    DFBRectangle screen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    OBRect screen = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     m_pUniverse->InvalidateRect(&screen);
 }
 
@@ -165,25 +114,25 @@ HRESULT CNorvikWallpaper::Clock() {
     return S_OK;
 }
 
-HRESULT CNorvikWallpaper::Draw(IDirectFBSurface* target, const DFBRectangle*) {
+HRESULT CNorvikWallpaper::Draw(OBSurface* target, const OBRect*) {
     if (!target || m_fAlpha == 0) return S_OK;
-    IDirectFBSurface* picture = m_sxWallpaper.empty() ? m_pSurfaceBack : m_sxWallpaper.back();
+    OBSurface* picture = m_sxWallpaper.empty() ? m_pSurfaceBack : m_sxWallpaper.back();
     if (!picture) return S_OK;
     const unsigned char alpha = AlphaByte(m_fAlpha);
-    target->SetColor(target, 255, 255, 255, alpha);
+    SetColour(target, 255, 255, 255, alpha);
     // An opaque picture at full alpha blends to its own pixels: a plain copy
     // gives the same frame without the blender's cost.
     const bool copy = alpha == 255 && picture == m_pSurfaceBack && m_bBackOpaque;
-    target->SetBlittingFlags(target, copy ? DSBLIT_NOFX : DSBLIT_BLEND_COLORALPHA);
-    target->SetPorterDuff(target, DSPD_NONE);
-    target->Blit(target, picture, nullptr, 0, 0);
+    SetBlittingFlags(target, copy ? kBlitNoEffect : kBlitBlendColourAlpha);
+    BlendByFlagsOnly(target);
+    Blit(target, picture, 0, 0);
     return S_OK;
 }
 
-void CNorvikWallpaper::SetBasePicture(IDirectFBSurface* surface) {
+void CNorvikWallpaper::SetBasePicture(OBSurface* surface) {
     ReleaseSurface(m_pSurfaceBack);
     m_pSurfaceBack = surface;
-    m_bBackOpaque = IsOpaque(surface);
+    m_bBackOpaque = OBSurfaceIsOpaque(surface);
 }
 
 HRESULT CNorvikWallpaper::SetWallpaper(const char* path, EWPStyle style) {
@@ -191,31 +140,27 @@ HRESULT CNorvikWallpaper::SetWallpaper(const char* path, EWPStyle style) {
     m_styleWallpaper = style;
     const char* file = path ? path : kDefaultPicture;
 
-    IDirectFB* dfb = DirectFBOf(m_pUniverse);
-    DFBSurfaceDescription image;
-    if (IDirectFBImageProvider* provider = dfb ? OBOpenPicture(dfb, file, &image) : nullptr) {
+    int pictureWidth = 0, pictureHeight = 0;
+    if (OBPictureFileSize(m_pUniverse, file, &pictureWidth, &pictureHeight)) {
         // The picture's pixels are taken as design pixels of the 1024 x 600 screen.
-        int iw = (int)(image.width / (1024.0 / SCREEN_WIDTH));
-        int ih = (int)(image.height / (600.0 / SCREEN_HEIGHT));
-
-        IDirectFBSurface* surface = iw > 0 && ih > 0 ? OBCreateArgbSurface(dfb, SCREEN_WIDTH, SCREEN_HEIGHT) : nullptr;
+        int iw = (int)(pictureWidth / (1024.0 / SCREEN_WIDTH));
+        int ih = (int)(pictureHeight / (600.0 / SCREEN_HEIGHT));
+        OBSurface* surface = nullptr;
+        if (iw > 0 && ih > 0 && style == EWPStyle_Stretch) {
+            surface = OBRenderPictureFile(m_pUniverse, file, SCREEN_WIDTH, SCREEN_HEIGHT, nullptr, true);
+        } else if (iw > 0 && ih > 0) {
+            bool screenNarrower = (double)SCREEN_WIDTH / SCREEN_HEIGHT <= (double)iw / ih;
+            bool fitWidth = style == EWPStyle_Scale ? screenNarrower : !screenNarrower;
+            int w = fitWidth ? SCREEN_WIDTH : (int)((double)iw * SCREEN_HEIGHT / ih);
+            int h = fitWidth ? (int)((double)ih * SCREEN_WIDTH / iw) : SCREEN_HEIGHT;
+            OBRect rc = {SCREEN_WIDTH / 2 - w / 2, SCREEN_HEIGHT / 2 - h / 2, w, h};
+            surface = OBRenderPictureFile(m_pUniverse, file, SCREEN_WIDTH, SCREEN_HEIGHT, &rc, true);
+        }
         if (surface) {
-            if (style == EWPStyle_Stretch) {
-                provider->RenderTo(provider, surface, nullptr);
-            } else {
-                bool screenNarrower = (double)SCREEN_WIDTH / SCREEN_HEIGHT <= (double)iw / ih;
-                bool fitWidth = style == EWPStyle_Scale ? screenNarrower : !screenNarrower;
-                int w = fitWidth ? SCREEN_WIDTH : (int)((double)iw * SCREEN_HEIGHT / ih);
-                int h = fitWidth ? (int)((double)ih * SCREEN_WIDTH / iw) : SCREEN_HEIGHT;
-                DFBRectangle rc = {SCREEN_WIDTH / 2 - w / 2, SCREEN_HEIGHT / 2 - h / 2, w, h};
-                provider->RenderTo(provider, surface, &rc);
-            }
             SetBasePicture(surface);
             m_strWallpaper = path ? path : "";
         }
-        provider->Release(provider);
     }
-    if (dfb) dfb->Release(dfb);
     m_bChanging = TRUE;
     return S_OK;
 }
@@ -239,9 +184,9 @@ HRESULT CNorvikWallpaper::SetDestAlpha(int alpha) {
     return S_OK;
 }
 
-HRESULT CNorvikWallpaper::PushWallpaper(IDirectFBSurface* surface) {
+HRESULT CNorvikWallpaper::PushWallpaper(OBSurface* surface) {
     if (!surface) return E_INVALIDARG;
-    surface->AddRef(surface);
+    theme_surface::AddRef(surface);
     m_sxWallpaper.push_back(surface);
     m_bChanging = TRUE;
     return S_OK;
@@ -249,7 +194,7 @@ HRESULT CNorvikWallpaper::PushWallpaper(IDirectFBSurface* surface) {
 
 HRESULT CNorvikWallpaper::PopWallpaper() {
     if (!m_sxWallpaper.empty()) {
-        m_sxWallpaper.back()->Release(m_sxWallpaper.back());
+        theme_surface::Release(m_sxWallpaper.back());
         m_sxWallpaper.pop_back();
     }
     m_bChanging = TRUE;
@@ -311,12 +256,11 @@ HRESULT COBWallpaper::JoinUniverse(IOBGraphicUniverse* universe) {
     // Patterns exist for 800 and 1024 pixel wide screens; other widths take
     // the nearer one, stretched.
     const char* dots = SCREEN_WIDTH < 912 ? "./solvane/dot800.png" : "./solvane/dot1024.png";
-    IDirectFB* dfb = DirectFBOf(m_pUniverse);
     int w = (int)m_fWidth, h = (int)m_fHeight;
-    if (!m_pSurfaceBack) m_pSurfaceBack = CreatePictureSurface(dfb, kDefaultPicture, w, h, false);
-    if (!m_pSurfaceDot) m_pSurfaceDot = CreatePictureSurface(dfb, dots, w, h, false);
-    if (!m_pSurfaceSpotlight) m_pSurfaceSpotlight = CreatePictureSurface(dfb, "./solvane/spotlight.png", w, h, false);
-    if (dfb) dfb->Release(dfb);
+    auto picture = [&](const char* path) { return OBRenderPictureFile(m_pUniverse, path, w, h, nullptr, false); };
+    if (!m_pSurfaceBack) m_pSurfaceBack = picture(kDefaultPicture);
+    if (!m_pSurfaceDot) m_pSurfaceDot = picture(dots);
+    if (!m_pSurfaceSpotlight) m_pSurfaceSpotlight = picture("./solvane/spotlight.png");
     return S_OK;
 }
 
@@ -326,7 +270,7 @@ HRESULT COBWallpaper::LeaveUniverse() {
     return S_OK;
 }
 
-HRESULT COBWallpaper::GetRect(DFBRectangle* out) {
+HRESULT COBWallpaper::GetRect(OBRect* out) {
     if (!out) return E_INVALIDARG;
     *out = {(int)m_fx, (int)m_fy, (int)m_fWidth, (int)m_fHeight};
     return S_OK;
@@ -352,28 +296,26 @@ HRESULT COBWallpaper::Clock() {
     m_fSpotlgihtOffsetY = Approach(m_fSpotlgihtOffsetY, (float)m_nSpotlgihtDestOffsetY, 0.45f / 30, 0.985f);
     // The spotlight moves on every clock: the whole picture is redrawn.
     if (m_pUniverse) {
-        DFBRectangle rc = {(int)m_fx, (int)m_fy, (int)m_fWidth, (int)m_fHeight};
+        OBRect rc = {(int)m_fx, (int)m_fy, (int)m_fWidth, (int)m_fHeight};
         m_pUniverse->InvalidateRect(&rc);
     }
     return S_OK;
 }
 
-HRESULT COBWallpaper::Draw(IDirectFBSurface* target, const DFBRectangle*) {
+HRESULT COBWallpaper::Draw(OBSurface* target, const OBRect*) {
     if (!target || m_fAlpha == 0) return S_OK;
     unsigned char r = m_bColorize ? m_color[0] : 255, g = m_bColorize ? m_color[1] : 255,
                   b = m_bColorize ? m_color[2] : 255;
-    target->SetColor(target, r, g, b, AlphaByte(m_fAlpha));
-    DFBSurfaceBlittingFlags flags = (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA |
-                                                              (m_bColorize ? DSBLIT_COLORIZE : 0));
-    target->SetBlittingFlags(target, flags);
-    target->SetPorterDuff(target, DSPD_NONE);
-    if (m_pSurfaceBack) target->Blit(target, m_pSurfaceBack, nullptr, 0, 0);
+    SetColour(target, r, g, b, AlphaByte(m_fAlpha));
+    SetBlittingFlags(target, kBlitBlendAlpha | kBlitBlendColourAlpha | (m_bColorize ? kBlitColorize : 0));
+    BlendByFlagsOnly(target);
+    if (m_pSurfaceBack) Blit(target, m_pSurfaceBack, 0, 0);
     if (m_pSurfaceSpotlight) {
-        DFBRectangle rc = {(int)(m_fWidth / -2), (int)(m_fHeight / -2), (int)(2 * m_fWidth + m_fSpotlgihtOffsetX),
+        OBRect rc = {(int)(m_fWidth / -2), (int)(m_fHeight / -2), (int)(2 * m_fWidth + m_fSpotlgihtOffsetX),
                            (int)(2 * m_fHeight + m_fSpotlgihtOffsetY)};
-        target->StretchBlit(target, m_pSurfaceSpotlight, nullptr, &rc);
+        StretchBlit(target, m_pSurfaceSpotlight, &rc);
     }
-    if (m_pSurfaceDot) target->Blit(target, m_pSurfaceDot, nullptr, 0, 0);
+    if (m_pSurfaceDot) Blit(target, m_pSurfaceDot, 0, 0);
     return S_OK;
 }
 

@@ -3,12 +3,11 @@
 // picture, dot pattern and wandering spotlight.
 #pragma once
 
-#include <directfb.h>
-
 #include <string>
 #include <vector>
 
 #include "OBGraphic.h"
+#include "OBGraphicTypes.h"
 #include "OBWallpaper.h"
 #include "OBXmbGuiManager.h"
 
@@ -25,8 +24,8 @@ public:
     HRESULT LeaveUniverse() override;
     float GetDepth() override { return m_fDepth; }
     HRESULT Clock() override;
-    HRESULT Draw(IDirectFBSurface* target, const DFBRectangle* rc) override;
-    HRESULT GetRect(DFBRectangle* out) override;
+    HRESULT Draw(OBSurface* target, const OBRect* rc) override;
+    HRESULT GetRect(OBRect* out) override;
 
     // IOBWallpaperControl
     HRESULT SetWallpaper(const char* path, EWPStyle style) override;
@@ -35,7 +34,7 @@ public:
     HRESULT GetColorize(bool*, unsigned char*, unsigned char*, unsigned char*) override { return E_NOTIMPL; }
     HRESULT SetAlpha(int alpha, bool immediate) override;
     HRESULT SetDestAlpha(int alpha) override;
-    HRESULT PushWallpaper(IDirectFBSurface* surface) override;
+    HRESULT PushWallpaper(OBSurface* surface) override;
     HRESULT PopWallpaper() override;
 
     float GetAlpha() const { return m_fAlpha; }
@@ -46,15 +45,15 @@ protected:
 
 private:
     void InvalidateScreen();
-    void SetBasePicture(IDirectFBSurface* surface);
+    void SetBasePicture(OBSurface* surface);
 
     LONG m_nRef = 0;
     IOBGraphicUniverse* m_pUniverse = nullptr;
     IOBXmbGuiManager* m_guiMgr;
-    IDirectFBSurface* m_pSurfaceBack = nullptr;
+    OBSurface* m_pSurfaceBack = nullptr;
     bool m_bBackOpaque = false;  // every pixel of the base picture has alpha 255
-    DFBRectangle m_desRect;
-    std::vector<IDirectFBSurface*> m_sxWallpaper;  // the back is the top
+    OBRect m_desRect;
+    std::vector<OBSurface*> m_sxWallpaper;  // the back is the top
     float m_fx, m_fy, m_fWidth, m_fHeight;
     float m_fDesAlpha = 255, m_fAlpha = 255;
     float m_fDepth;
@@ -78,8 +77,8 @@ public:
     HRESULT LeaveUniverse() override;
     float GetDepth() override { return m_fDepth; }
     HRESULT Clock() override;
-    HRESULT Draw(IDirectFBSurface* target, const DFBRectangle* rc) override;
-    HRESULT GetRect(DFBRectangle* out) override;
+    HRESULT Draw(OBSurface* target, const OBRect* rc) override;
+    HRESULT GetRect(OBRect* out) override;
 
     // IOBWallpaperControl
     HRESULT SetWallpaper(const char*, EWPStyle) override { return E_NOTIMPL; }
@@ -88,7 +87,7 @@ public:
     HRESULT GetColorize(bool* on, unsigned char* r, unsigned char* g, unsigned char* b) override;
     HRESULT SetAlpha(int alpha, bool immediate) override;
     HRESULT SetDestAlpha(int alpha) override;
-    HRESULT PushWallpaper(IDirectFBSurface*) override { return E_NOTIMPL; }
+    HRESULT PushWallpaper(OBSurface*) override { return E_NOTIMPL; }
     HRESULT PopWallpaper() override { return E_NOTIMPL; }
 
     float GetAlpha() const { return m_fAlpha; }
@@ -99,10 +98,10 @@ protected:
 private:
     LONG m_nRef = 0;
     IOBGraphicUniverse* m_pUniverse = nullptr;
-    IDirectFBSurface* m_pSurfaceBack = nullptr;
-    IDirectFBSurface* m_pSurfaceDot = nullptr;
-    IDirectFBSurface* m_pSurfaceSpotlight = nullptr;
-    DFBRectangle m_desRect;
+    OBSurface* m_pSurfaceBack = nullptr;
+    OBSurface* m_pSurfaceDot = nullptr;
+    OBSurface* m_pSurfaceSpotlight = nullptr;
+    OBRect m_desRect;
     float m_fx, m_fy, m_fWidth, m_fHeight;
     float m_fDesAlpha = 255, m_fDesDepth, m_fAlpha = 255, m_fDepth;
     BOOL m_bActive = FALSE;

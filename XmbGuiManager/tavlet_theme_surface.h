@@ -32,6 +32,7 @@ void Clear(T*& object) {
 #ifdef _WIN32
 // The Windows surfaces blend source-over with no mode to set.
 inline void BlendSourceOver(OBSurface*) {}
+inline void BlendByFlagsOnly(OBSurface*) {}
 inline void SetBlittingFlags(OBSurface* s, DWORD flags) { s->SetBlittingFlags(flags); }
 inline void SetDrawingFlags(OBSurface* s, DWORD flags) { s->SetDrawingFlags(flags); }
 inline void SetColour(OBSurface* s, BYTE r, BYTE g, BYTE b, BYTE a) { s->SetColor(r, g, b, a); }
@@ -67,6 +68,8 @@ inline int StringWidth(OBFont* font, const char* text, int bytes) {
 }
 #else
 inline void BlendSourceOver(OBSurface* s) { s->SetPorterDuff(s, DSPD_SRC_OVER); }
+// No Porter-Duff rule: the blitting flags alone say how to blend.
+inline void BlendByFlagsOnly(OBSurface* s) { s->SetPorterDuff(s, DSPD_NONE); }
 inline void SetBlittingFlags(OBSurface* s, DWORD flags) { s->SetBlittingFlags(s, (DFBSurfaceBlittingFlags)flags); }
 inline void SetDrawingFlags(OBSurface* s, DWORD flags) { s->SetDrawingFlags(s, (DFBSurfaceDrawingFlags)flags); }
 inline void SetColour(OBSurface* s, BYTE r, BYTE g, BYTE b, BYTE a) { s->SetColor(s, r, g, b, a); }
@@ -110,6 +113,13 @@ inline int StringWidth(OBFont* font, const char* text, int bytes) {
 // The flag words of both systems.
 constexpr DWORD kBlitNoEffect = 0;
 constexpr DWORD kBlitBlendAlpha = 1;  // DSBLIT_BLEND_ALPHACHANNEL, EOBBlit_BlendAlphaChannel
+constexpr DWORD kBlitBlendColourAlpha = 2;  // DSBLIT_BLEND_COLORALPHA, EOBBlit_BlendColorAlpha
+// Colorizing is the one flag the two systems number differently.
+#ifdef _WIN32
+constexpr DWORD kBlitColorize = EOBBlit_Colorize;
+#else
+constexpr DWORD kBlitColorize = DSBLIT_COLORIZE;
+#endif
 constexpr DWORD kDrawBlend = 1;       // DSDRAW_BLEND, EOBDraw_Blend
 constexpr DWORD kTextCenter = 1;      // DSTF_CENTER, EOBText_Center
 constexpr DWORD kTextRight = 2;
@@ -117,6 +127,7 @@ constexpr DWORD kTextTop = 4;
 
 #ifndef _WIN32
 static_assert(DSBLIT_NOFX == kBlitNoEffect && DSBLIT_BLEND_ALPHACHANNEL == kBlitBlendAlpha &&
+                  DSBLIT_BLEND_COLORALPHA == kBlitBlendColourAlpha &&
                   DSDRAW_BLEND == kDrawBlend && DSTF_CENTER == kTextCenter && DSTF_RIGHT == kTextRight &&
                   DSTF_TOP == kTextTop,
               "the flag words of DirectFB and of the graphic universe are one numbering");

@@ -1,9 +1,8 @@
 // A top-level menu category hosted and laid out by the GUI manager.
 #pragma once
 
-#include <directfb.h>
-
 #include "OBGraphic.h"
+#include "OBGraphicTypes.h"
 #include "OBUnknown.h"
 
 struct IOBXmbGuiManager;
@@ -18,7 +17,7 @@ struct IOBXmbTopLevelItem : IOBGraphicObject {
     virtual HRESULT Up() = 0;
     virtual HRESULT Down() = 0;
     virtual HRESULT Close() = 0;
-    virtual HRESULT DrawLabel(IDirectFBSurface* target, const DFBRectangle* rc) = 0;
+    virtual HRESULT DrawLabel(OBSurface* target, const OBRect* rc) = 0;
     // Immediate move.
     virtual HRESULT SetPosition(int x, int y, int w, int h, int alpha, BOOL focused) = 0;
     virtual HRESULT Fade(BOOL fadeOut) = 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "OBInputCodes.h"
+#include "menu_fakes.h"
 #include "menu_test_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
 #include "ob_wallpaper.h"
@@ -62,27 +63,6 @@ private:
     LONG m_nRef = 0;
 };
 
-class CCallback final : public IOBXmbGuiManagerCallback {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBXmbGuiManagerCallback || iid == IID_IUnknown)
-            return OBAnswerInterface<IOBXmbGuiManagerCallback>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT Notify(DWORD a, DWORD b, DWORD c) override {
-        ++notified;
-        sum += a + b + c;
-        return S_OK;
-    }
-    LONG Count() const { return m_nRef; }
-    int notified = 0;
-    DWORD sum = 0;
-
-private:
-    LONG m_nRef = 0;
-};
-
 class CGuiFilter final : public IOBGuiInputFilter {
 public:
     explicit CGuiFilter(unsigned char swallow) : m_swallow(swallow) {}
@@ -101,24 +81,6 @@ public:
 private:
     LONG m_nRef = 0;
     unsigned char m_swallow;
-};
-
-// A consumer that leaves the stack when asked.
-class CLeavingConsumer final : public CStubInputConsumer {
-public:
-    HRESULT AttachInputManager(IOBInputManager* mgr) override {
-        m_mgr = mgr;
-        return mgr->AddConsumer(this, nullptr);
-    }
-    HRESULT Process(const char*) override { return S_OK; }
-    HRESULT LeaveInputManager() override {
-        ++left;
-        return m_mgr->RemoveConsumer(this);
-    }
-    int left = 0;
-
-private:
-    IOBInputManager* m_mgr = nullptr;
 };
 
 const char kMainMenu[] = {(char)EInputCode_MainMenu, 0};
