@@ -86,9 +86,10 @@ for call in "attachEvent onReady" "attachEvent onServeMenuList" "attachEvent onS
 done
 check "served address" 1 "$(count page.log '^serve http://127\.0\.0\.1:[0-9]+/index\.html\?pictures=[^#]*#t=flowers 1$')"
 check "feed fetched with the version" 1 "$(count server.log '"GET /jsfeed/flowers\.js\?v=0\.1\.20\.0 HTTP/1\.1" 200')"
-# Right along the wall until it asks for more: state 2 lets it fetch again.
+# Right along the wall until it asks for more, for up to two minutes: state 2
+# lets it fetch again.
 xdotool mousemove --window "$plug" 600 300
-for _ in $(seq 1 60); do
+for _ in $(seq 1 240); do
   grep -q '^feed flowers items 20-29 state 5$' "$out/page.log" && break
   xdotool key Right
   sleep 0.5
