@@ -8,6 +8,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -267,6 +269,8 @@ public:
     bool isRequestThreadRunning() const { return m_requestRunning.load(); }
     // One pass of the image request thread; true when a picture was loaded.
     bool iltRequestMedias();
+    // Ends the request thread's wait between passes: there may be work.
+    void wakeRequestThread();
     // What the wall drawing records: the item's picture is wanted.
     void setPendingRequest(unsigned int id, unsigned char preview);
     std::map<unsigned int, unsigned char> getPendingRequests();
@@ -450,6 +454,14 @@ private:
     std::atomic<bool> m_eventRunning{false};
     std::thread m_requestThread;
     std::atomic<bool> m_requestRunning{false};
+    std::mutex m_requestWakeLock;
+    std::condition_variable m_requestWake;
+    bool m_requestWoken = false;
+    // Request thread only: whether the last pass left the source working
+    // (scanning, answering) so that the next one should come soon, and when
+    // the source last brought anything.
+    bool m_sourceWorking = false;
+    std::chrono::steady_clock::time_point m_lastSourceActivity;
     std::map<unsigned int, unsigned char> m_pending;
     std::map<unsigned int, bool> m_requested;
     std::list<RequestItem> m_requestList;

@@ -35,7 +35,12 @@ using Vectormath::Aos::Vector3;
 
 namespace {
 constexpr const char* kSource = "src/GlWallComposer";
+// Between passes while the source is at work, and while it rests (it changes
+// its list without telling the wall: a folder change shows within this).
 constexpr auto kIdlePass = std::chrono::milliseconds(6);
+constexpr auto kRestingPass = std::chrono::milliseconds(100);
+// How long unanswered requests keep the passes short.
+constexpr auto kAnswerWait = std::chrono::seconds(2);
 constexpr auto kLoadingPoll = std::chrono::milliseconds(1);
 
 // The dispatcher's and the text update's lines.
@@ -163,6 +168,7 @@ void GlWallComposer::mstPostMediaSourceEvent(MediaSourceEvent* event) {
                 }
                 if (m_listener) m_listener->mediaSourceActivated(source, next);
                 m_sourceBusy = false;
+                wakeRequestThread();
                 break;
             }
             default:
@@ -264,8 +270,11 @@ void GlWallComposer::setMediaSource(MediaSource* source) {
 // --- image requests ---
 
 void GlWallComposer::setPendingRequest(unsigned int id, unsigned char preview) {
-    std::lock_guard<std::recursive_mutex> lock(m_itemLock);
-    m_pending[id] = preview;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+        m_pending[id] = preview;
+    }
+    wakeRequestThread();
 }
 
 std::map<unsigned int, unsigned char> GlWallComposer::getPendingRequests() {
@@ -288,13 +297,16 @@ void GlWallComposer::loadFullData(unsigned int id) {
 }
 
 void GlWallComposer::setBackgroundStream(MediaInputStream* stream) {
-    std::lock_guard<std::recursive_mutex> lock(m_itemLock);
-    delete m_backgroundStream;
-    m_backgroundStream = stream;
-    if (!stream && m_backgroundTile) {
-        m_tilesToDelete.push_back(m_backgroundTile);
-        m_backgroundTile = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+        delete m_backgroundStream;
+        m_backgroundStream = stream;
+        if (!stream && m_backgroundTile) {
+            m_tilesToDelete.push_back(m_backgroundTile);
+            m_backgroundTile = nullptr;
+        }
     }
+    if (stream) wakeRequestThread();
 }
 
 void GlWallComposer::startRequestThread() {
@@ -310,6 +322,7 @@ void GlWallComposer::startRequestThread() {
 void GlWallComposer::stopRequestThread() {
     if (!m_requestThread.joinable()) return;
     m_requestRunning = false;
+    wakeRequestThread();
     try {
         m_requestThread.join();
     } catch (const std::system_error&) {
@@ -326,8 +339,20 @@ void GlWallComposer::executeRequestImageProcess() {
         } catch (const std::exception& error) {
             reportInThread("executeRequestImageProcess", 1342, error.what());
         }
-        if (!loaded) std::this_thread::sleep_for(kIdlePass);
+        if (loaded) continue;
+        std::unique_lock<std::mutex> lock(m_requestWakeLock);
+        m_requestWake.wait_for(lock, m_sourceWorking ? kIdlePass : kRestingPass,
+                               [this] { return m_requestWoken; });
+        m_requestWoken = false;
     }
+}
+
+void GlWallComposer::wakeRequestThread() {
+    {
+        std::lock_guard<std::mutex> lock(m_requestWakeLock);
+        m_requestWoken = true;
+    }
+    m_requestWake.notify_one();
 }
 
 void GlWallComposer::loadBackground() {
@@ -367,6 +392,14 @@ void GlWallComposer::loadBackground() {
 bool GlWallComposer::iltRequestMedias() {
     std::lock_guard<std::recursive_mutex> sourceLock(m_sourceLock);
     MediaSource* source = m_mediaSource;
+    // Sources scan and answer without telling the wall: while one changed
+    // its list or has requests to answer, the next pass comes soon.
+    auto passEnds = [this](bool active, bool awaiting) {
+        const auto now = std::chrono::steady_clock::now();
+        if (active) m_lastSourceActivity = now;
+        m_sourceWorking = active || (awaiting && now - m_lastSourceActivity < kAnswerWait);
+    };
+    m_sourceWorking = false;
 
     if (m_iconManager->hasUnloadedIlImages()) m_iconManager->litLoadIlImages();
     loadBackground();
@@ -387,13 +420,15 @@ bool GlWallComposer::iltRequestMedias() {
         clear();
         m_sourceUpdateTime = updated;
         source->cancelAll();
+        passEnds(true, false);
         return false;
     }
 
     m_downloadProgress = m_selectedId >= 0 ? source->getSelectMediaDownloadProgress() : 1.0;
     source->iltThreadSafeUpdate();
     const int count = static_cast<int>(std::min<unsigned int>(source->getCurrentMediaCount(), INT_MAX));
-    if (count != m_mediaCount) {
+    const bool counted = count != m_mediaCount;
+    if (counted) {
         setMediaCount(count);
         repaint();
     }
@@ -431,12 +466,18 @@ bool GlWallComposer::iltRequestMedias() {
         std::lock_guard<std::recursive_mutex> lock(m_itemLock);
         bool anyRequested = false;
         for (auto& entry : m_requested) anyRequested = anyRequested || entry.second;
-        if (!anyRequested) return false;
+        if (!anyRequested) {
+            passEnds(counted || made != 0, false);
+            return false;
+        }
     }
 
     std::list<MediaInputStream*> ready;
     source->getReadyMediaList(ready);
-    if (ready.empty()) return false;
+    if (ready.empty()) {
+        passEnds(counted || made != 0 || !m_requestList.empty(), true);
+        return false;
+    }
     const bool resizePreviews = source->isForceResizePreviewMedia();
     bool loaded = false;
     for (MediaInputStream* stream : ready) {
@@ -499,6 +540,7 @@ bool GlWallComposer::iltRequestMedias() {
         }
         delete stream;
     }
+    passEnds(true, true);
     return loaded;
 }
 

@@ -210,6 +210,8 @@ void GlWallComposer::gltDisplay(double elapsed) {
 
     glEnable(GL_CULL_FACE);
     gltCleanUnusedResources();
+    // The frame may have asked for pictures, full pictures or icons.
+    wakeRequestThread();
 
     if (std::fabs(m_dimTarget - m_dimLevel) < kDimSnap)
         m_dimLevel = m_dimTarget;
