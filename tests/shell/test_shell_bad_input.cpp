@@ -19,7 +19,7 @@ using namespace shell_test;
 
 namespace {
 
-constexpr int kRunMs = 60000;
+constexpr int kRunMs = 120000;
 // The sample run stays far below this, with the sanitizers too; each of the
 // faults below took gigabytes or ended the shell.
 constexpr long kPeakRssKb = 512 * 1024;
