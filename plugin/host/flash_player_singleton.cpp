@@ -148,7 +148,7 @@ void FlashPlayer_Singleton::Async_EventThread(void* data) {
   record->event = nullptr;
   delete record;
   FlashNPP* instance = main ? main->getClientInstance() : nullptr;
-  if (instance && event) instance->NPP_HandleEvent(event);
+  if (instance && instance->drawableProvider() && event) instance->NPP_HandleEvent(event);
   delete event;
 }
 
@@ -159,6 +159,10 @@ void FlashPlayer_Singleton::Async_CloseThread(void* data) {
   delete record;
   FlashNPP* instance = main ? main->getClientInstance() : nullptr;
   if (!instance) return;
+  // The item is let go of at once: it may go with its source while the
+  // instance finishes its streams, and a new start of it keeps its link.
+  main->setClientInstance(nullptr);
+  instance->m_mainRequest = nullptr;
   instance->close();
   FlashNPP::destroyWhenDone(instance);
 }

@@ -1,11 +1,13 @@
 // The wall's media source for a served web address: answers the gallery
-// from its web data and keeps the gallery's selection.
+// from its web data, keeps the gallery's selection and has the hosted
+// player start, feed and close the selected item pushed for it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "interfaces/MediaSource.h"
 #include "model/LabelItem.h"
@@ -13,9 +15,11 @@
 namespace Orbilan {
 namespace Npapi {
 
+struct FlashPlayerRequest;
 class GlobalNSO;
 class GlobalWebSRCRetriever;
 class LumeraJSObject;
+class LumeraStreamOperator;
 class LumeraUtils;
 class LumeraWebData;
 class NpnBrowser;
@@ -25,6 +29,9 @@ class LumeraWebImageSource : public orbilan::gallery::MediaSource {
   LumeraWebImageSource(NpnBrowser* browser, uint32_t serveNumber, const std::string& servedAddress,
                        LumeraJSObject* page, GlobalNSO* registry, LumeraUtils* utilities,
                        GlobalWebSRCRetriever* pictures);
+  // Browser thread. Closes the hosted instance still playing one of its
+  // items and drops the player requests that have not run: both would
+  // outlive the items.
   ~LumeraWebImageSource() override;
   LumeraWebImageSource(const LumeraWebImageSource&) = delete;
   LumeraWebImageSource& operator=(const LumeraWebImageSource&) = delete;
@@ -64,11 +71,20 @@ class LumeraWebImageSource : public orbilan::gallery::MediaSource {
   void getReadyResourceList(std::list<orbilan::gallery::UUID*>&) override {}
 
  private:
+  // The item's full request when the hosted player shows it, else null.
+  LumeraStreamOperator* hostedItem(uint32_t position);
+  // The first item, or every one, that a hosted instance plays.
+  std::vector<LumeraStreamOperator*> playedItems(bool first);
+  // Hands a player request to the browser thread.
+  void post(void (*handler)(void*), FlashPlayerRequest* request);
+
   timespec m_lastUpdate{0, 0};
   LumeraWebData* m_webData = nullptr;
   orbilan::gallery::LabelItem m_titleRow;
   std::string m_idText;
   std::atomic<int32_t> m_selected{-1};
+  NpnBrowser* m_browser;
+  GlobalNSO* m_registry;
 };
 
 }  // namespace Npapi

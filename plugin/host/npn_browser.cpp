@@ -28,6 +28,7 @@ struct Posted {
   void (*run)(void*);
   void (*drop)(void*);
   void* record;
+  const void* owner;
 };
 
 std::mutex g_postLock;
@@ -243,7 +244,8 @@ void NpnBrowser::ReleaseVariantValue(NPVariant* variant) {
   if (m_module) m_module->ReleaseVariantValue(variant);
 }
 
-bool NpnBrowser::PostRecord(void (*run)(void*), void (*drop)(void*), void* record) {
+bool NpnBrowser::PostRecord(void (*run)(void*), void (*drop)(void*), void* record,
+                            const void* owner) {
   uintptr_t key;
   {
     std::lock_guard<std::mutex> lock(g_postLock);
@@ -251,7 +253,7 @@ bool NpnBrowser::PostRecord(void (*run)(void*), void (*drop)(void*), void* recor
       key = 0;
     } else {
       key = ++g_nextKey;
-      g_posted[key] = Posted{m_posts.get(), run, drop, record};
+      g_posted[key] = Posted{m_posts.get(), run, drop, record, owner};
       m_posts->keys.insert(key);
     }
   }
@@ -269,18 +271,29 @@ bool NpnBrowser::PostRecord(void (*run)(void*), void (*drop)(void*), void* recor
   return false;
 }
 
-void NpnBrowser::dropPendingRecords() {
+void NpnBrowser::dropPendingRecords() { dropPending(true, nullptr); }
+
+void NpnBrowser::dropPendingRecords(const void* owner) {
+  if (owner) dropPending(false, owner);
+}
+
+void NpnBrowser::dropPending(bool atShutdown, const void* owner) {
   std::vector<Posted> pending;
   {
     std::lock_guard<std::mutex> lock(g_postLock);
-    m_posts->closed = true;
-    for (uintptr_t key : m_posts->keys) {
-      auto it = g_posted.find(key);
-      if (it == g_posted.end()) continue;
-      pending.push_back(it->second);
-      g_posted.erase(it);
+    if (atShutdown) m_posts->closed = true;
+    for (auto key = m_posts->keys.begin(); key != m_posts->keys.end();) {
+      auto it = g_posted.find(*key);
+      if (it != g_posted.end() && !atShutdown && it->second.owner != owner) {
+        ++key;
+        continue;
+      }
+      if (it != g_posted.end()) {
+        pending.push_back(it->second);
+        g_posted.erase(it);
+      }
+      key = m_posts->keys.erase(key);
     }
-    m_posts->keys.clear();
   }
   for (const Posted& entry : pending) entry.drop(entry.record);
 }

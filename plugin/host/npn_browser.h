@@ -79,11 +79,15 @@ class NpnBrowser {
   // Hands a heap record to the browser thread, any thread. `run` gets the
   // record there while the instance lives and owns it from then on; a record
   // whose instance went away, or that the browser would not take, goes to
-  // `drop` instead. Answers whether the record was posted.
-  bool PostRecord(void (*run)(void*), void (*drop)(void*), void* record);
+  // `drop` instead. Answers whether the record was posted. An `owner` may
+  // take back the records it posted before they run.
+  bool PostRecord(void (*run)(void*), void (*drop)(void*), void* record,
+                  const void* owner = nullptr);
   // Browser thread, at the instance's shutdown: frees every posted record
   // that has not run; later posts are dropped at once.
   void dropPendingRecords();
+  // Browser thread: frees the records `owner` posted that have not run.
+  void dropPendingRecords(const void* owner);
 
   NPWindow* m_pluginWindow = nullptr;
   unsigned long m_galleryWindow = 0;
@@ -92,6 +96,9 @@ class NpnBrowser {
   NP_EXPORT static std::atomic<int32_t> NpnBrowserObjectCount;
 
  private:
+  // Everything at shutdown, closing the book; otherwise what `owner` posted.
+  void dropPending(bool atShutdown, const void* owner);
+
   NPNetscapeFuncs m_funcs;
   NPP_Module* m_module;
   NPP m_instance;

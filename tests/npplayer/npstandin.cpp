@@ -271,23 +271,30 @@ int16_t standinHandleEvent(NPP instance, void* data) {
       if (modeHas("hostile")) hostileInvalidate(instance);
       paint(instance, event.xgraphicsexpose);
       return 1;
+    // With members a host may leave out, which then read 0.
     case KeyPress:
     case KeyRelease:
-      logLine("%s keycode=%u state=%u", event.type == KeyPress ? "KeyPress" : "KeyRelease",
-              event.xkey.keycode, event.xkey.state);
+      logLine("%s keycode=%u state=%u window=0x%lx x=%d y=%d time=%lu",
+              event.type == KeyPress ? "KeyPress" : "KeyRelease", event.xkey.keycode,
+              event.xkey.state, event.xkey.window, event.xkey.x, event.xkey.y, event.xkey.time);
       return 1;
     case ButtonPress:
     case ButtonRelease:
-      logLine("%s button=%u x=%d y=%d", event.type == ButtonPress ? "ButtonPress" : "ButtonRelease",
-              event.xbutton.button, event.xbutton.x, event.xbutton.y);
+      logLine("%s button=%u x=%d y=%d state=%u window=0x%lx time=%lu",
+              event.type == ButtonPress ? "ButtonPress" : "ButtonRelease", event.xbutton.button,
+              event.xbutton.x, event.xbutton.y, event.xbutton.state, event.xbutton.window,
+              event.xbutton.time);
       return 1;
     case MotionNotify:
-      logLine("MotionNotify x=%d y=%d", event.xmotion.x, event.xmotion.y);
+      logLine("MotionNotify x=%d y=%d window=0x%lx state=%u time=%lu", event.xmotion.x,
+              event.xmotion.y, event.xmotion.window, event.xmotion.state, event.xmotion.time);
       return 1;
     case FocusIn:
     case FocusOut:
-      logLine("%s mode=%d detail=%d", event.type == FocusIn ? "FocusIn" : "FocusOut",
-              event.xfocus.mode, event.xfocus.detail);
+      logLine("%s mode=%d detail=%d serial=%lu send_event=%d window=0x%lx",
+              event.type == FocusIn ? "FocusIn" : "FocusOut", event.xfocus.mode,
+              event.xfocus.detail, event.xfocus.serial, event.xfocus.send_event,
+              event.xfocus.window);
       return 1;
     default:
       logLine("event type=%d", event.type);

@@ -1,6 +1,7 @@
 // The hosted player with the real stand-in player library: loading by the
 // page's "setFilename", the name check, the start, painting into a lent X
-// pixmap, the streams, the close and the cut, under an X server.
+// pixmap, the streams, the close and the cut, and the web source that asks
+// for them as the wall selects its items, under an X server.
 // Before Xlib, whose None macro breaks gtest's headers.
 #include "front_fixture.h"
 
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,7 +26,10 @@
 #include "interfaces/MediaDrawableObject.h"
 #include "lumera_ogl.h"
 #include "lumera_stream_operator.h"
+#include "lumera_web_data.h"
+#include "lumera_web_image_source.h"
 #include "temp_dir_support.h"
+#include "wait_until.h"
 
 using namespace Orbilan::Npapi;
 
@@ -431,4 +437,184 @@ TEST_F(HostedPlayer, TheOtherInstancePlaysOnWhenTheLoaderGoes) {
   EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
   EXPECT_EQ(logCount("NP_Shutdown"), 1);
   harness.destroy(other);
+}
+
+// The web source of a served address, its items pushed by the page; the
+// wall's calls are made as the wall makes them, with a pixmap per tile.
+class PlayerSource : public HostedPlayer {
+ protected:
+  void TearDown() override {
+    source.reset();
+    HostedPlayer::TearDown();
+  }
+
+  // One item per entry: "" a picture, else a hosted-player item playing
+  // that address. Item n is at position n with the wall's id n.
+  void serve(const std::vector<std::string>& items) {
+    source.reset(new LumeraWebImageSource(browser(), 5, "#t=player", page(),
+                                          pi()->controller()->registry(), nullptr, nullptr));
+    page()->cb_onNotifyEvent(source->webData(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+      run("plugin.setInformation({index: " + std::to_string(i) + ", sn: 5, mimetype: " +
+          (items[i].empty() ? "1" : "0, source: '" + items[i] + "'") + "});");
+    }
+    ASSERT_EQ(source->getCurrentMediaCount(), items.size());
+  }
+
+  static XEvent event(int type) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    e.xany.window = 0x42;
+    e.xany.serial = 9;
+    e.xany.send_event = True;
+    return e;
+  }
+
+  std::unique_ptr<LumeraWebImageSource> source;
+};
+
+// Selecting a hosted-player item starts its instance in the tile, events
+// of the selected item reach it with the members a player reads, and the
+// deselection closes it. Picture items and items selected before the page
+// named the player start nothing.
+TEST_F(PlayerSource, SelectionStartsFeedsAndClosesTheHostedItem) {
+  const std::string url = server.url("/ok/clip.swf?size=30000");
+  serve({"", url});
+  PixmapWall wall(wallDisplay, 1);
+  source->mediaSelected(nullptr, 1, 160, 120, &wall);
+  source->mediaDeselected(nullptr, 1);
+  source->mediaSelected(nullptr, 0, 160, 120, &wall);
+  EXPECT_EQ(source->selectedItem(), 0);
+  harness.drainAsync();
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+  EXPECT_EQ(FlashPlayer_Singleton::referenceCount(), 0u);
+  EXPECT_TRUE(standinLog().empty());
+  source->mediaDeselected(nullptr, 0);
+  EXPECT_EQ(source->selectedItem(), -1);
+
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  source->mediaSelected(nullptr, 1, 160, 120, &wall);
+  EXPECT_EQ(source->selectedItem(), 1);
+  ASSERT_TRUE(waitForLog("NPP_URLNotify url=" + url + " reason=0"));
+  EXPECT_NE(logLine("NPP_New mime=application/x-shockwave-flash mode=1 argc=3"), "");
+  EXPECT_NE(logLine("NPP_SetWindow type=2 x=0 y=0 window=(nil) size=160x120 clip=0,0,120,160"), "");
+  EXPECT_EQ(wall.started, std::vector<unsigned>{1});
+  EXPECT_EQ(wall.pixel(2, 60), 0xff0000ul);
+
+  XEvent key = event(KeyPress);
+  key.xkey.keycode = 38;
+  key.xkey.state = ShiftMask;
+  key.xkey.x = 5;
+  key.xkey.time = 77;
+  XEvent button = event(ButtonPress);
+  button.xbutton.button = 1;
+  button.xbutton.x = 10;
+  button.xbutton.y = 20;
+  button.xbutton.state = 4;
+  button.xbutton.time = 77;
+  XEvent motion = event(MotionNotify);
+  motion.xmotion.x = 3;
+  motion.xmotion.y = 4;
+  motion.xmotion.state = 4;
+  XEvent focus = event(FocusIn);
+  focus.xfocus.mode = NotifyGrab;
+  focus.xfocus.detail = NotifyNonlinear;
+  XEvent enter = event(EnterNotify);
+  XEvent other = key;
+  other.xkey.keycode = 11;
+  source->mediaXEventDispatched(0, other);  // not the selected item
+  for (const XEvent* e : {&key, &button, &motion, &focus, &enter}) {
+    source->mediaXEventDispatched(1, *e);
+  }
+  ASSERT_TRUE(waitForLog("event type=0"));
+  EXPECT_NE(logLine("KeyPress keycode=38 state=1 window=0x42 x=0 y=0 time=0"), "");
+  EXPECT_NE(logLine("ButtonPress button=1 x=10 y=20 state=4 window=0x42 time=0"), "");
+  EXPECT_NE(logLine("MotionNotify x=3 y=4 window=0x42 state=0 time=0"), "");
+  EXPECT_NE(logLine("FocusIn mode=1 detail=3 serial=9 send_event=1 window=0x42"), "");
+  EXPECT_EQ(logCount("keycode=11"), 0);
+
+  source->mediaDeselected(nullptr, 1);
+  EXPECT_EQ(source->selectedItem(), -1);
+  ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
+  EXPECT_EQ(wall.stopped, std::vector<unsigned>{1});
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+  source->mediaXEventDispatched(1, key);
+  harness.drainAsync();
+  EXPECT_EQ(logCount("KeyPress"), 1);
+  for (const std::string& line : standinLog()) {
+    EXPECT_EQ(line.rfind("[tid " + std::to_string(getpid()) + " ", 0), 0u) << line;
+  }
+}
+
+// The wall's stop closes the first played item; the source, when it goes,
+// closes the others.
+TEST_F(PlayerSource, StopClosesTheFirstPlayedItemAndTheSourceTheRest) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  serve({server.url("/ok/a.swf?size=1000"), server.url("/ok/b.swf?size=1000")});
+  PixmapWall first(wallDisplay, 0), second(wallDisplay, 1);
+  source->mediaSelected(nullptr, 0, 160, 120, &first);
+  source->mediaSelected(nullptr, 1, 160, 120, &second);
+  ASSERT_TRUE(waitForLog("NPP_URLNotify", 2));
+  ASSERT_EQ(FlashNPP::FlashNPPCount, 2);
+  source->stop();
+  EXPECT_EQ(source->selectedItem(), -1);
+  ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
+  harness.drainAsync();
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 1);
+  EXPECT_EQ(first.stopped, std::vector<unsigned>{0});
+  EXPECT_TRUE(second.stopped.empty());
+  source.reset();
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+  EXPECT_EQ(second.stopped, std::vector<unsigned>{1});
+  EXPECT_EQ(logCount("NPP_Destroy frames"), 2);
+}
+
+// A source that goes while its item's stream runs (another address was
+// served): the close it posted on the wall's stop is not left to find the
+// item gone; the instance closes, and ends with its cut stream after the
+// registry has cleared the source's records.
+TEST_F(PlayerSource, AnInstanceOutlivesItsSourceUntilItsStreamIsCut) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  const std::string url = server.url("/slow/clip.swf?size=400000");
+  serve({url});
+  PixmapWall wall(wallDisplay, 0);
+  source->mediaSelected(nullptr, 0, 160, 120, &wall);
+  ASSERT_TRUE(waitForLog("NPP_Write url="));
+  source->stop();
+  GlobalNSO* registry = pi()->controller()->registry();
+  const uint32_t key = static_cast<uint32_t>(source->webData()->key());
+  source.reset();
+  EXPECT_EQ(wall.stopped, std::vector<unsigned>{0});
+  EXPECT_EQ(FlashNPP::FlashNPPCount, 1) << "its stream still runs";
+  ASSERT_TRUE(test_support::WaitUntil([&] { return registry->getNSOCount(key) == 0; }, kWait));
+  ASSERT_TRUE(harness.runUntil([] { return FlashNPP::FlashNPPCount == 0; }, kWait));
+  EXPECT_NE(logLine("NPP_URLNotify url=" + url + " reason=2"), "");
+  EXPECT_EQ(logCount("NPP_Destroy frames"), 1);
+}
+
+// Selected again while its closed instance still streams, an item plays in
+// the new instance: the old one's end leaves the item's link alone.
+TEST_F(PlayerSource, AReselectedItemKeepsItsNewInstance) {
+  preload(STANDIN_LIBRARY);
+  nameAndSettle({kStandin});
+  serve({server.url("/slow/clip.swf?size=200000")});
+  PixmapWall wall(wallDisplay, 0);
+  source->mediaSelected(nullptr, 0, 160, 120, &wall);
+  ASSERT_TRUE(waitForLog("NPP_Write url="));
+  source->mediaDeselected(nullptr, 0);
+  source->mediaSelected(nullptr, 0, 160, 120, &wall);
+  ASSERT_TRUE(waitForLog("NPP_New mime", 2));
+  ASSERT_TRUE(harness.runUntil([] { return FlashNPP::FlashNPPCount == 1; }, kWait));
+  EXPECT_EQ(logCount("NPP_Destroy frames"), 1);
+  XEvent key = event(KeyPress);
+  key.xkey.keycode = 38;
+  source->mediaXEventDispatched(0, key);
+  ASSERT_TRUE(waitForLog("KeyPress keycode=38"));
+  source->mediaDeselected(nullptr, 0);
+  ASSERT_TRUE(harness.runUntil([] { return FlashNPP::FlashNPPCount == 0; }, kWait));
+  EXPECT_EQ(wall.stopped, (std::vector<unsigned>{0, 0}));
 }
