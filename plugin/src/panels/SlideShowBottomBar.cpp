@@ -179,6 +179,7 @@ void GltSlideShowBottomBar::handleEvent(const XEvent& event, const CameraParamet
         tellWallPointer(x, y, camera);
         if (event.xbutton.button == Button1) {
             m_button1 = true;
+            m_pressedSincePaint = true;
             if (y > m_stripTop && m_wall) m_wall->setLeftButtonPressed(true, event.xbutton.time);
         } else if (event.xbutton.button == Button3) {
             if (y > m_stripTop && m_wall) m_wall->setRightButtonPressed(true);
@@ -223,6 +224,9 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
         m_lastStripPoint.set(point.getX(), point.getY());
     }
     m_protocol.clearRepaint();
+    // A press counts even when its release came before this paint.
+    bool button1 = m_button1 || m_pressedSincePaint;
+    m_pressedSincePaint = false;
 
     // Edge scrolling, against the width of the previous paint.
     const bool inZone = inEdgeZone(m_requestedWidth);
@@ -264,7 +268,7 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
                 tooltip = hoverText("Return to Wall");
                 anchorX = left;
                 anchorY = m_rowTop;
-                if (m_button1) {
+                if (button1) {
                     m_closed = true;
                     if (m_wall) m_wall->gotoWallExploringMode();
                 }
@@ -284,10 +288,11 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
                 tooltip = hoverText(closed ? "Open" : "Hide");
                 anchorX = left + 20;
                 anchorY = m_rowTop;
-                if (m_button1) {
+                if (button1) {
                     if (closed && m_wall) m_wall->backToSelectedMedia();
                     m_toggle = true;
                     m_button1 = false;
+                    button1 = false;
                     repaint();
                 }
             } else {
@@ -298,7 +303,7 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
         if (cairo_surface_t* line = picture(IconSet::SLIDESHOW_BOTTOM_TOP_LINE, true))
             drawIcon(line, 0, m_rowTop, W, pictureHeight(line), 1.0);
 
-        if (!inZone && !m_closed) drawCallout(camera);
+        if (!inZone && !m_closed) drawCallout(camera, button1);
 
         ugtDrawTooltip(anchorX, anchorY - 12, tooltip, 0);
         cairo_restore(cr);
@@ -306,7 +311,7 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
     });
 }
 
-void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera) {
+void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& button1) {
     if (!m_wall) return;
     ItemLock items(*m_wall);
     GltMediaItem* item = m_wall->getLastPickMediaItem();
@@ -359,9 +364,10 @@ void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera) {
     cairo_surface_t* link = picture(IconSet::CONTENT_LINK_NORMAL, true);
     if (link) {
         if (insideBox(m_pointer.x, m_pointer.y, L + 380, 10, pictureWidth(link), pictureHeight(link))) {
-            if (m_button1) {
+            if (button1) {
                 drawIcon(picture(IconSet::CONTENT_LINK_PRESS, false), L + 380, 10, 1.0);
                 m_button1 = false;
+                button1 = false;
                 if (HyperLink* content = information->getContentLink()) m_wall->postHyperLink(0, information, content);
             } else {
                 drawIcon(picture(IconSet::CONTENT_LINK_HOVER, false), L + 380, 10, 1.0);

@@ -66,8 +66,9 @@ private:
     void handleEvent(const _XEvent& event, const CameraParameters& camera);
     // The band's point to the wall, or "not over the wall" above it.
     void tellWallPointer(double x, double y, const CameraParameters& camera);
-    // Under the wall's item lock: the item under the pointer in the strip.
-    void drawCallout(const CameraParameters& camera);
+    // Under the wall's item lock: the item under the pointer in the strip;
+    // its link button takes button1 (held or pressed since the last paint).
+    void drawCallout(const CameraParameters& camera, bool& button1);
     std::string detailLine(const MediaInformation& information, const GltMediaItem& item) const;
     cairo_surface_t* picture(int name, bool repaintWhenLoaded);
     bool inEdgeZone(double width) const;
@@ -90,6 +91,7 @@ private:
     std::atomic<double> m_buttonX{0.0};
     // Text-rendering thread only.
     double m_rowTop = kOpenRowTop;
+    bool m_pressedSincePaint = false;
 };
 
 }  // namespace gallery

@@ -125,6 +125,9 @@ void GltSlideShowPlayer::ugtUpdate(const CameraParameters& camera) {
 
 void GltSlideShowPlayer::paint(const CameraParameters&) {
     bool click = false;
+    // A press counts for the duration buttons even when its release came
+    // before this paint.
+    bool pressed = false;
     double dragX = -1.0, dragY = -1.0;
     m_protocol.drainEvents([&](const XEvent& event) {
         switch (event.type) {
@@ -138,6 +141,7 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
             m_pointer.set(event.xbutton.x, event.xbutton.y);
             if (event.xbutton.button == Button1) {
                 m_button1 = true;
+                pressed = true;
                 dragX = event.xbutton.x;
                 dragY = event.xbutton.y;
             }
@@ -331,10 +335,12 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
                 auto stepButton = [&](int normal, double left, double change) {
                     cairo_surface_t* face = picture(normal);
                     // One step a press, however long it is held.
-                    if (control(face, normal + 1, left, kDurationRowTop, kDurationRowTop, face, nullptr) && m_button1) {
+                    if (control(face, normal + 1, left, kDurationRowTop, kDurationRowTop, face, nullptr) &&
+                        (m_button1 || pressed)) {
                         m_duration = std::min(std::max(m_duration + change, kMinDuration), kMaxDuration);
                         repaint();
                         m_button1 = false;
+                        pressed = false;
                     }
                 };
                 stepButton(IconSet::SLIDESHOW_PLAYER_MZOOMOUT_NORMAL, menuX + kMinusLeft, -1.0);

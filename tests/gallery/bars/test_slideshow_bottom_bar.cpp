@@ -47,10 +47,17 @@ struct InfoBar : BarsFixture {
         bar.gltDraw(camera());
     }
     void paint() { bar.ugtUpdate(camera()); }
+    // Held over a paint.
     void pressAt(int x, int y) {
         bar.dispatchXEvent(press(x, y));
         paint();
         bar.dispatchXEvent(release(x, y));
+    }
+    // Pressed and released before the paint, as a quick click comes.
+    void clickAt(int x, int y) {
+        bar.dispatchXEvent(press(x, y));
+        bar.dispatchXEvent(release(x, y));
+        paint();
     }
     cairo_surface_t* surface() { return bar.getCairoSurface(); }
     GltSlideShowBottomBar bar;
@@ -243,6 +250,29 @@ TEST(SlideShowBottomBar, ReturnToWallLeavesTheSingleViewAndTheBarIsOpenOnTheNext
     f.bar.setVisible(1);
     EXPECT_FALSE(f.bar.isClosed());
     EXPECT_FALSE(f.bar.isIdled());
+}
+
+TEST(SlideShowBottomBar, AClickWithinOnePaintActsOnce) {
+    const struct {
+        const char* button;
+        int x;
+        bool closed;
+        GlWallComposer::DISPLAY_MODE mode;
+    } clicks[] = {
+        {"hide", kHide + 4, true, GlWallComposer::SINGLE},
+        {"return-to-wall", kToWall + 4, true, GlWallComposer::WALL},
+        {"none, on the row", 100, false, GlWallComposer::SINGLE},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.button);
+        InfoBar f;
+        REQUIRE_GL(f);
+        f.clickAt(click.x, kRowTop + 4);
+        f.paint();
+        f.paint();
+        EXPECT_EQ(f.bar.isClosed(), click.closed);
+        EXPECT_EQ(f.wall.getDisplayMode(), click.mode);
+    }
 }
 
 TEST(SlideShowBottomBar, TheManagerIdlesBothSlideshowPanelsAfter8SecondsAndInputShowsThemAgain) {

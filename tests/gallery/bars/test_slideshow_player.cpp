@@ -205,6 +205,11 @@ TEST(SlideShowPlayer, TheDurationStepsOneSecondAPressWithin1To20) {
     f.player.dispatchXEvent(release(static_cast<int>(kMinus) + 4, 66));
     f.paint();
     EXPECT_DOUBLE_EQ(f.player.getSlideDuration(), 19.0);
+    // Pressed and released before one paint: one step too.
+    f.click(kPlus, 62);
+    EXPECT_DOUBLE_EQ(f.player.getSlideDuration(), 20.0);
+    f.click(kMinus, 62);
+    EXPECT_DOUBLE_EQ(f.player.getSlideDuration(), 19.0);
     for (int i = 0; i < 25; ++i) f.drag(kMinus + 4, 66);
     EXPECT_DOUBLE_EQ(f.player.getSlideDuration(), 1.0);
 
