@@ -125,8 +125,8 @@ void GltSlideShowPlayer::ugtUpdate(const CameraParameters& camera) {
 
 void GltSlideShowPlayer::paint(const CameraParameters&) {
     bool click = false;
-    // A press counts for the duration buttons even when its release came
-    // before this paint.
+    // A press counts for the duration buttons and the sliders even when its
+    // release came before this paint.
     bool pressed = false;
     double dragX = -1.0, dragY = -1.0;
     m_protocol.drainEvents([&](const XEvent& event) {
@@ -150,7 +150,7 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
             if (event.xbutton.button != Button1) break;
             m_button1 = false;
             click = true;
-            dragX = dragY = -1.0;
+            if (!pressed) dragX = dragY = -1.0;
             break;
         case MotionNotify:
             m_pointer.set(event.xmotion.x, event.xmotion.y);

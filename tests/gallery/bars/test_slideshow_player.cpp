@@ -213,6 +213,11 @@ TEST(SlideShowPlayer, TheDurationStepsOneSecondAPressWithin1To20) {
     for (int i = 0; i < 25; ++i) f.drag(kMinus + 4, 66);
     EXPECT_DOUBLE_EQ(f.player.getSlideDuration(), 1.0);
 
+    // A click on the track sets the duration as a press held there does.
+    const int at = static_cast<int>(kDurationTrack + 12.5 * kDurationLength / 20);
+    f.click(at - 4, 66);
+    EXPECT_DOUBLE_EQ(f.player.getSlideDuration(), 20.0 * (at - kDurationTrack) / kDurationLength);
+
     // A drag gives fractions; the label shows whole seconds.
     const int x = static_cast<int>(kDurationTrack + 7.35 * kDurationLength / 20);
     f.drag(x, 70);
