@@ -4,9 +4,9 @@
 # pictures), the search menu walks a tree to a leaf, and the wait dialog's
 # light turns until its close button cancels it. The panels' parts of the
 # screen are compared with golden pictures (GALLERY_UPDATE_GOLDEN=1
-# rewrites them). Every wait polls with a generous limit: on a loaded
-# machine a sanitizer build takes seconds for what takes a frame here.
+# rewrites them).
 set -eu
+. "$(dirname "$0")/../../support/screen_checks.sh"
 demo=$1
 golden=$2
 work=$(mktemp -d)
@@ -15,23 +15,8 @@ mkdir -p "$work/pics/Blues"
 convert -size 80x48 xc:#00ff00 "$work/pics/01.png"
 convert -size 80x48 xc:#0000ff "$work/pics/Blues/01.png"
 printf 'Cities -> cities\n  Paris -> paris\n  Rome -> rome\nBeaches -> beaches\n' > "$work/tree.txt"
-mkfifo "$work/in"
-"$demo" --dir "$work/pics" --size 640x400 < "$work/in" > "$work/out.txt" 2>&1 &
-pid=$!
-exec 3> "$work/in"
-fail() { echo "$1"; cat "$work/out.txt"; echo quit >&3 || true; exit 1; }
+start_demo "$demo" --dir "$work/pics" --size 640x400
 
-for try in $(seq 1 600); do grep -q '^windows ' "$work/out.txt" && break; sleep 0.2; done
-gallery=$(sed -n 's/^windows .*gallery=\(0x[0-9a-f]*\).*/\1/p' "$work/out.txt")
-[ -n "$gallery" ] || fail "no window"
-screen() { import -window root "$work/$1.png"; }
-# The part of the screen: WxH+X+Y.
-crop() { convert "$work/$1.png" -crop "$2" +repage "$work/$1-part.png"; }
-# Waits until the line shows in the output.
-printed() {
-  for try in $(seq 1 600); do grep -q "$1" "$work/out.txt" && return 0; sleep 0.1; done
-  return 1
-}
 # Screenshots until a colour shows (or, with !, no longer shows) in the area.
 shows() {
   for try in $(seq 1 120); do
@@ -46,43 +31,6 @@ shows() {
   done
   return 1
 }
-# Pixels of a part that differ from a picture.
-differing() {
-  d=$(compare -metric AE -fuzz 25% "$1" "$2" null: 2>&1 || true)
-  echo "${d%.*}"
-}
-# Screenshots until the part WxH+X+Y looks like the golden picture (within
-# a hundredth of its pixels), for up to half a minute.
-like_golden() {
-  for try in $(seq 1 60); do
-    sleep 0.5
-    screen "$1"
-    crop "$1" "$2"
-    if [ -n "${GALLERY_UPDATE_GOLDEN:-}" ]; then
-      [ "$try" -ge 4 ] && { cp "$work/$1-part.png" "$golden/$3.png"; return 0; }
-      continue
-    fi
-    pixels=$(identify -format '%[fx:w*h]' "$golden/$3.png")
-    off=$(differing "$work/$1-part.png" "$golden/$3.png")
-    [ "$off" -le $((pixels / 100)) ] && return 0
-  done
-  fail "$3: $off of $pixels pixels differ"
-}
-# Screenshots of the part until two taken half a second apart are alike:
-# a slide or fade has ended.
-settled() {
-  screen before
-  crop before "$1"
-  for try in $(seq 1 60); do
-    sleep 0.5
-    screen after
-    crop after "$1"
-    [ "$(differing "$work/before-part.png" "$work/after-part.png")" -eq 0 ] && return 0
-    mv "$work/after-part.png" "$work/before-part.png"
-  done
-  return 1
-}
-
 # The side menu opens under the pointer over the wall: the folder's rows.
 shows 00FF00 400x240+240+0 || fail "the wall never showed the folder's picture"
 xdotool mousemove --window "$gallery" 30 150
