@@ -56,32 +56,15 @@ fi
 
 width=640 height=400
 rm -f "$out/in" "$out"/*.png
-mkfifo "$out/in"
-"$demo" --dir "$out/pictures" --size ${width}x${height} --rows 3 < "$out/in" > "$out/log.txt" 2>&1 &
-pid=$!
-exec 3> "$out/in"
-fail() {
-  echo "run-demo: $*"
-  echo quit >&3 2>/dev/null || true
-  cat "$out/log.txt"
-  exit 1
-}
+work=$out
+. "$root/tests/support/screen_checks.sh"
+start_demo "$demo" --dir "$out/pictures" --size ${width}x${height} --rows 3
 
-# shot NAME: a screenshot of the frame as NAME.png.
-shot() {
-  rm -f "$out/$1.png" "$out/$1.boxes"
-  echo "shot $out/$1.png" >&3
-  for _ in $(seq 1 120); do [[ -s $out/$1.png ]] && return 0; sleep 0.25; done
-  fail "no screenshot $1"
-}
-# drawn: two frames drawn since now. Each screenshot is taken between two
-# frames, so the frame after the first one has seen what happened before it.
-drawn() { sleep 0.2; shot drawn; shot drawn; rm -f "$out/drawn.png"; }
 # box NAME n: where picture n shows in NAME.png, as WxH+X+Y ("0x0+0+0" when nowhere).
 # The boxes of all 40 come from one ImageMagick run per screenshot.
 box() {
   local boxes=$out/$1.boxes n
-  if [[ ! -s $boxes ]]; then
+  if [[ ! -s $boxes || $out/$1.png -nt $boxes ]]; then
     local masks=()
     for n in $(seq 1 40); do masks+=(\( mpr:shot -fill black +opaque "#${colours[n]}" \)); done
     convert "$out/$1.png" -alpha off -write mpr:shot +delete -fuzz 5% "${masks[@]}" -format '%@\n' info: \
@@ -97,8 +80,7 @@ field() { # field BOX x|y|w|h
 shows() { [[ $(field "$(box "$1" "$2")" w) -gt 1 ]]; }
 # waitlog TEXT: until the demo printed a line starting with TEXT.
 waitlog() {
-  for _ in $(seq 1 240); do grep -q "^$1" "$out/log.txt" && return 0; sleep 0.25; done
-  fail "the demo never printed \"$1\""
+  printed "^$1" || fail "the demo never printed \"$1\""
 }
 # settle NAME: screenshots until two in a row are the same, as NAME.png.
 settle() {
@@ -115,8 +97,6 @@ settle() {
   rm -f "$out/$1.before.png"
 }
 
-waitlog "windows top="
-gallery=$(sed -n 's/^windows top=0x[0-9a-f]* gallery=\(0x[0-9a-f]*\)$/\1/p' "$out/log.txt")
 # The pointer rests over the window: keys from the X test extension go there.
 xdotool mousemove --window "$gallery" 5 5
 
@@ -178,7 +158,7 @@ echo quit >&3
 exec 3>&-
 wait "$pid" || fail "the demo failed"
 rm -f "$out/in"
-grep -q "^propertyChanged GALLERY_PROPERTY_WALL_ROWS 4" "$out/log.txt" || fail "no row property 4"
+grep -q "^propertyChanged GALLERY_PROPERTY_WALL_ROWS 4" "$out/out.txt" || fail "no row property 4"
 if ipcs -m -p | awk -v pid="$pid" '$3 == pid { found = 1 } END { exit !found }'; then
   ipcs -m -p
   fail "shared memory left behind"
