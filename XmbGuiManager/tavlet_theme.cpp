@@ -11,12 +11,12 @@
 #include "OBGuids.h"
 #include "tavlet_theme_surface.h"
 #include "tavlet_theme_values.h"
+#include "ob_xml_reader.h"
 #ifdef _WIN32
 #include "util.h"
 #else
 #include "dfb_util.h"
 #include "ob_image_load.h"
-#include "ob_xml_reader.h"
 #endif
 
 using theme_surface::Clear;
@@ -70,7 +70,7 @@ void ReadBorders(INamedValues* values, int* vborders, int (*hborders)[3]) {
 // The base path of the element's document, "" when it has none.
 std::string BasePathOf(IUnknown* item) {
     std::string base;
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     CComPtr<IXmlElement> element;
     const char* path = nullptr;
     if (item && SUCCEEDED(item->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&element))) &&
@@ -121,8 +121,12 @@ public:
         OBSurface* surface = nullptr;
         if (name.empty()) return nullptr;
 #ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
         std::string resolved;
         const char* path = MakeFullPath(m_base.c_str(), name.c_str(), resolved);
+#else
+        const char* path = name.c_str();  // the earlier build takes paths as written
+#endif
         if (!m_universe || FAILED(m_universe->CreateSurfaceFromFile(path, width, height, &surface, FALSE, 1.0f)))
             return nullptr;
 #else
@@ -190,7 +194,7 @@ namespace {
 // The root of the theme file, one reference, or null when it cannot be read.
 ITreeItem* ReadThemeFile(IOBXmbGuiManager* mgr, const char* path) {
     ITreeItem* root = nullptr;
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     // Through the parser service: Include elements expanded, every element
     // knowing the file it came from.
     CComPtr<IXmlParser> parser;
@@ -362,7 +366,7 @@ HRESULT CTavletTheme::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
 HRESULT CTavletTheme::GetTextFontName(const char** name) {
     if (!name) return E_INVALIDARG;
     *name = m_strTextFontName.c_str();

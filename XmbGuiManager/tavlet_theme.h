@@ -16,7 +16,7 @@
 // The later edition: the root's "name", the active-frame, drop-shadow and
 // separator keys, image paths resolved against the theme file's location,
 // sections found by path, and no title or text font stands in for another.
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
 constexpr bool kThemeLaterEdition = true;
 #else
 constexpr bool kThemeLaterEdition = false;
@@ -31,7 +31,7 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     HRESULT GetTextFontName(const char** name) override;
 #endif
     HRESULT DrawFrame(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state) override;
@@ -39,7 +39,7 @@ public:
     HRESULT DrawSelectionFrame(OBSurface* surface, int x, int y, int w, int h) override;
     HRESULT DrawHotFrame(OBSurface* surface, int x, int y, int w, int h) override;
     HRESULT GetClientBorders(ETavletClass kind, DWORD style, int* left, int* top, int* right, int* bottom) override;
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     HRESULT DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state, const BYTE* colour,
                      OBFont* font, const char* text) override;
 #else
@@ -49,7 +49,7 @@ public:
     HRESULT GetDefaultFont(ETavletFontType type, OBFont** out) override;
     HRESULT CreateScrollButtonSurfaces(DWORD style, float fullness, int length, OBSurface** out) override;
     HRESULT CreateBusyAnimeTavlet(const char* name, int x, int y, ITavlet* parent, ITavletAnime** out) override;
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     HRESULT GetMenuItemConfig(SMenuItemConfig* config) override;
 #else
     HRESULT GetMenuItemConfig(int* itemHeight, int* iconWidth, OBSurface** check) override;

@@ -169,7 +169,7 @@ HRESULT CTavletTheme::GetClientBorders(ETavletClass kind, DWORD style, int* left
     return S_OK;
 }
 
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
 HRESULT CTavletTheme::DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD /*state*/,
                                const BYTE* colour, OBFont* font, const char* text) {
     return DrawTitle(surface, kind, style, colour, font, text);
@@ -239,7 +239,7 @@ HRESULT CTavletTheme::GetDefaultFont(ETavletFontType type, OBFont** out) {
     return S_OK;
 }
 
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
 HRESULT CTavletTheme::GetMenuItemConfig(SMenuItemConfig* config) {
     if (!config) return E_INVALIDARG;
     config->nItemHeight = m_nMenuItemHeight;

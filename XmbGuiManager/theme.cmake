@@ -10,6 +10,8 @@ add_library(obtavlettheme STATIC
 target_include_directories(obtavlettheme PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 if(WIN32)
   target_link_libraries(obtavlettheme PUBLIC obinclude obgraphicapi obxml obutil obsystem)
+  # The earlier build: tamboro's operations and file keys on the same surfaces.
+  tamboro_add_welkara(obtavlettheme)
 else()
   pkg_check_modules(THEME_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
   target_link_libraries(obtavlettheme PUBLIC obinclude obgraphic obxml obsystem PkgConfig::THEME_DIRECTFB)

@@ -15,6 +15,12 @@
 #include "OBXmlElement.h"
 #include "Tavlet.h"
 
+// The later edition of the theme, carried by the Windows programs except the
+// earlier WELKARA build, which keeps tamboro's operations.
+#if defined(_WIN32) && !defined(WELKARA)
+#define OB_THEME_LATER_EDITION 1
+#endif
+
 OB_DEFINE_GUID(IID_ITavletTheme, 0x5C3B8E10, 0x7419, 0x11DE, 0x9B, 0x8E, 0x00, 0xA0, 0xD1, 0xDF, 0x15, 0x2B);
 
 // The fonts a widget takes from the theme at creation. Fixed-width so that
@@ -31,7 +37,7 @@ enum _tagETavletTitleAlign : DWORD {
     ETavletTitleAlign_Right = 0x2,
 };
 
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
 // The menu item settings of the Windows theme, handed out as one record.
 struct SMenuItemConfig {
     int nItemHeight;
@@ -44,7 +50,7 @@ struct SMenuItemConfig {
 #endif
 
 struct ITavletTheme : IUnknown {
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     // The root attribute "name" of the theme file, "" without it; valid
     // while the theme lives.
     virtual HRESULT GetTextFontName(const char** name) = 0;
@@ -62,7 +68,7 @@ struct ITavletTheme : IUnknown {
     virtual HRESULT GetClientBorders(ETavletClass kind, DWORD style, int* left, int* top, int* right,
                                      int* bottom) = 0;
     // The title of a framed window; a null font takes the theme's title font.
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     // colour: red, green, blue, alpha of the title, drawn over the theme's
     // drop shadow when it has one.
     virtual HRESULT DrawText(OBSurface* surface, ETavletClass kind, DWORD style, DWORD state, const BYTE* colour,
@@ -81,7 +87,7 @@ struct ITavletTheme : IUnknown {
     // parent, showing the named animation of the "BusyAnimes" section; out
     // may be null.
     virtual HRESULT CreateBusyAnimeTavlet(const char* name, int x, int y, ITavlet* parent, ITavletAnime** out) = 0;
-#ifdef _WIN32
+#ifdef OB_THEME_LATER_EDITION
     // Every menu item setting; the check mark with one reference.
     virtual HRESULT GetMenuItemConfig(SMenuItemConfig* config) = 0;
 #else
