@@ -30,9 +30,19 @@ shot() {
   for try in $(seq 1 240); do [ -s "$work/$1.png" ] && return 0; sleep 0.25; done
   fail "no screenshot $1"
 }
-# Two frames drawn since now. Each picture is taken between two frames, so
+# Two frames drawn since now. Each mark is printed between two frames, so
 # the frame after the first one has seen the input that came before it.
-drawn() { sleep 0.2; shot drawn; shot drawn; rm -f "$work/drawn.png"; }
+# Marks, not screenshots: those take seconds in a sanitizer build, longer
+# than the slideshow panels stay up without input.
+marks=0
+drawn() {
+  sleep 0.2
+  for frame in 1 2; do
+    marks=$((marks + 1))
+    echo "mark $marks" >&3
+    printed "^mark $marks\$" || fail "the demo drew no frame"
+  done
+}
 # Waits until a line of the demo's output matches.
 printed() {
   for try in $(seq 1 600); do grep -q "$1" "$work/out.txt" && return 0; sleep 0.1; done

@@ -2,7 +2,8 @@
 //   gallery_demo --dir DIR [--size WxH] [--rows N] [--pictures DIR] [--messages FILE]
 // The icons come from the plug-in's picture folder that the build draws.
 // Commands on standard input run on the render thread: next, previous,
-// transition N, rows N, shot FILE (PNG of the frame), player RRGGBB (a
+// transition N, rows N, shot FILE (PNG of the frame), mark TEXT (prints
+// "mark TEXT" between two frames), player RRGGBB (a
 // thread lends the selected tile's drawable, fills it with the colour and
 // gives it back) and quit; the menus' commands search-open, search-close,
 // search-tree FILE, wait TEXT PROGRESS LOOK and wait-hide (DemoMenus.h).
@@ -151,6 +152,8 @@ public:
             say("rows " + std::to_string(m_console.setImageWallRows(std::atoi(argument.c_str()))));
         } else if (name == "shot") {
             shot(argument);
+        } else if (name == "mark") {
+            say("mark " + rest);
         } else if (name == "player") {
             const int id = wall->getSelectedMediaId();
             if (id < 0 || argument.size() != 6) {
