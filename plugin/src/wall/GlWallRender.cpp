@@ -641,6 +641,10 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                     Point3 lookPoint = left + (rightEdge - left) * 0.5f + direction * static_cast<float>(pitch * f);
                     lookPoint.setY(m_viewImageMode ? (top + bottom - ih) / 2.0f
                                                    : static_cast<float>(-(rows * rowPitch - m_gap) / 2.0));
+                    // Zoomed, the camera keeps its distance from the tile as
+                    // drawn: a selected tile stands out from the wall, and
+                    // measured from the wall the camera would pass through it.
+                    if (m_viewImageMode) lookPoint += lift;
                     Point3 eye = lookPoint - normal * static_cast<float>(m_cameraDistance);
                     eye.setY(eye.getY() + rowPitch * m_pan.getY());
                     Vector3 toward;

@@ -376,6 +376,12 @@ TEST(WallZoom, AClickZoomsOntoTheTileAndSelectsIt) {
     w.settle(30);
     EXPECT_EQ(w.wall.getSelectedMediaId(), hovered);
     EXPECT_NEAR(w.wall.getCameraDistance(), w.wall.getMinCameraDistance(), 1e-9);
+    // The camera stops in front of the tile as drawn, raised toward the
+    // viewer, so the tile fills the middle of the window, not the wall
+    // behind it.
+    for (int i = 0; i < 240; ++i) w.wall.gltDisplay(kFrame);
+    EXPECT_EQ(w.wall.getHoveredMediaId(), hovered);
+    EXPECT_FALSE(near(pixel(kWidth / 2, kHeight / 2), Rgb{0, 0, 0}, 16));
     // Zoomed back out from the tile, the wall around it dims.
     w.wall.setCameraDistance(w.wall.getMinCameraDistance() + 1.0);
     w.wall.gltDisplay(kFrame);
