@@ -53,13 +53,15 @@ differing() {
   d=$(compare -metric AE -fuzz 25% "$1" "$2" null: 2>&1 || true)
   echo "${d%.*}"
 }
-# like_golden NAME WxH+X+Y GOLDEN [awake]: screenshots until the part looks
-# like the golden picture (within a hundredth of its pixels), for up to a
-# minute; GALLERY_UPDATE_GOLDEN=1 writes the golden picture instead. With
-# "awake" the pointer moves a pixel before each, so that nothing idles.
+# like_golden NAME WxH+X+Y GOLDEN [awake [X Y]]: screenshots until the part
+# looks like the golden picture (within a hundredth of its pixels), for up to
+# a minute; GALLERY_UPDATE_GOLDEN=1 writes the golden picture instead. With
+# "awake" the pointer moves a pixel at (X, Y), default (400, 200), before
+# each, so that nothing idles and a panel that grew under a resting pointer
+# sees it.
 like_golden() {
   for try in $(seq 1 120); do
-    [ "${4:-}" = awake ] && xdotool mousemove --window "$gallery" $((400 + try % 2)) 200
+    [ "${4:-}" = awake ] && xdotool mousemove --window "$gallery" $((${5:-400} + try % 2)) "${6:-200}"
     sleep 0.5
     screen "$1"
     crop "$1" "$2"

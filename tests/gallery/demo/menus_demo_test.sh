@@ -32,9 +32,10 @@ shows() {
   return 1
 }
 # The side menu opens under the pointer over the wall: the folder's rows.
+# The pointer keeps moving there: until the folder's rows are in, the menu
+# is too short to reach it.
 shows 00FF00 400x240+240+0 || fail "the wall never showed the folder's picture"
-xdotool mousemove --window "$gallery" 30 150
-like_golden side 230x180+0+55 demo_side_menu
+like_golden side 230x180+0+55 demo_side_menu awake 30 150
 # The rows from window y 123: Back and the folder 26 high, then Blues.
 xdotool mousemove --window "$gallery" 150 185 click 1
 printed '^setSelectIndex 3' || fail "the click on Blues picked no row"
