@@ -149,6 +149,15 @@ ItemNodeOP* LumeraMenuListLayout::matchTopLevel(const std::string& text) {
   return nullptr;
 }
 
+ItemNodeOP* LumeraMenuListLayout::localFileEntry(ItemNodeOP* node) {
+  for (ItemNodeOP* child : node->getChildrenVector()) {
+    if (!child || child->isLocalFileItem()) continue;
+    if (linkMatchesAddress(kLocalFileLink, child->getLink())) return child;
+    if (ItemNodeOP* found = localFileEntry(child)) return found;
+  }
+  return nullptr;
+}
+
 bool LumeraMenuListLayout::js_serveNew(std::string& url) {
   if (url.empty()) {
     showMenu(nullptr);
@@ -203,7 +212,7 @@ bool LumeraMenuListLayout::update(double) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_folderPending) {
     m_folderPending = false;
-    if (ItemNodeOP* entry = matchTopLevel(kLocalFileLink)) showLocalFileMenu(entry, m_folder);
+    if (ItemNodeOP* entry = localFileEntry(m_root)) showLocalFileMenu(entry, m_folder);
   }
   if (!m_rowsChanged) return false;
   m_rowsChanged = false;

@@ -95,6 +95,9 @@ class LumeraMenuListLayout : public orbilan::gallery::UserMenuListModel {
   void expandTree(ItemNodeOP* node, const std::vector<ItemNodeOP*>& path, size_t depth);
   ItemNodeOP* matchLink(ItemNodeOP* node, const std::string& text);
   ItemNodeOP* matchTopLevel(const std::string& text);
+  // The row that opens the local folders below `node`: "m=localfile" is a
+  // whole parameter of its link, which may name a folder of its own.
+  static ItemNodeOP* localFileEntry(ItemNodeOP* node);
   // Follows auto-selection from `node`, while the default child exists.
   static ItemNodeOP* autoSelectNext(ItemNodeOP* node);
   // Lists `path` below the folder entry; the caller holds the mutex.

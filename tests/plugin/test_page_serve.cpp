@@ -3,12 +3,17 @@
 // gtest goes before Xlib, whose macros clash with its names.
 #include "front_fixture.h"
 
+#include <fstream>
+
 #include "console/GalleryConsole.h"
 #include "folder/FileDirectoryMediaSource.h"
 #include "lumera_ogl.h"
 #include "lumera_web_data.h"
 #include "lumera_web_image_source.h"
 #include "searching_text_layout.h"
+#include "lumera_utils.h"
+#include "png_support.h"
+#include "temp_dir_support.h"
 #include "wall/GlWallComposer.h"
 
 using namespace Orbilan::Npapi;
@@ -81,4 +86,27 @@ TEST_F(PageServe, AddressesChooseTheWallsSource) {
   run("plugin.serve('index.html#nothing', 5);");
   EXPECT_EQ(page()->currentWebData(), nullptr);
   EXPECT_TRUE(waitFor(nullptr));
+}
+
+// The side menu's folder row may name a folder of its own, as the demo
+// page's does when given one: a folder address still opens the one it names.
+TEST_F(PageServe, AFolderAddressOpensItsFolderBelowARowNamingAnother) {
+  test_support::TempDir folder;
+  for (const char* name : {"a.png", "b.png"}) {
+    std::ofstream(folder / name, std::ios::binary) << test_support::SolidPng(40, 30, 0xff804020);
+  }
+  UriEnDecode coder;
+  const std::string once = coder.UriEncode(folder.Path());
+  const std::string entry = "m%3Dlocalfile" + coder.UriEncode("&ml=" + coder.UriEncode("/"));
+  run("plugin.setSideMenu([{title: 'Garden', level: '0',"
+      " rows: [{title: 'Flowers', link: 'm%3Dflowers', level: '1'}]},"
+      " {title: 'My pictures', link: '" + entry + "', level: '0'}]);"
+      "plugin.serve('index.html#m=localfile&ml=" + once + "', 1);");
+  EXPECT_EQ(page()->currentWebData(), nullptr);
+  EXPECT_TRUE(waitFor(controller->folderSource()));
+  orbilan::gallery::GlWallComposer* wall = controller->console()->getWall();
+  EXPECT_TRUE(harness.runUntil([&] { return wall->getMediaCount() == 2; }, 60))
+      << wall->getMediaCount() << " pictures of "
+      << controller->folderSource()->getCurrentDirectory();
+  EXPECT_EQ(controller->folderSource()->getCurrentDirectory(), folder.Path());
 }
