@@ -258,7 +258,10 @@ HRESULT COBWallpaper::JoinUniverse(IOBGraphicUniverse* universe) {
     const char* dots = SCREEN_WIDTH < 912 ? "./solvane/dot800.png" : "./solvane/dot1024.png";
     int w = (int)m_fWidth, h = (int)m_fHeight;
     auto picture = [&](const char* path) { return OBRenderPictureFile(m_pUniverse, path, w, h, nullptr, false); };
-    if (!m_pSurfaceBack) m_pSurfaceBack = picture(kDefaultPicture);
+    if (!m_pSurfaceBack) {
+        m_pSurfaceBack = picture(kDefaultPicture);
+        m_bBackOpaque = OBSurfaceIsOpaque(m_pSurfaceBack);
+    }
     if (!m_pSurfaceDot) m_pSurfaceDot = picture(dots);
     if (!m_pSurfaceSpotlight) m_pSurfaceSpotlight = picture("./solvane/spotlight.png");
     return S_OK;
@@ -306,10 +309,15 @@ HRESULT COBWallpaper::Draw(OBSurface* target, const OBRect*) {
     if (!target || m_fAlpha == 0) return S_OK;
     unsigned char r = m_bColorize ? m_color[0] : 255, g = m_bColorize ? m_color[1] : 255,
                   b = m_bColorize ? m_color[2] : 255;
-    SetColour(target, r, g, b, AlphaByte(m_fAlpha));
-    SetBlittingFlags(target, kBlitBlendAlpha | kBlitBlendColourAlpha | (m_bColorize ? kBlitColorize : 0));
+    const unsigned char alpha = AlphaByte(m_fAlpha);
+    SetColour(target, r, g, b, alpha);
+    const DWORD blend = kBlitBlendAlpha | kBlitBlendColourAlpha | (m_bColorize ? kBlitColorize : 0);
+    // As in the start-up wallpaper, an opaque picture at full alpha is copied.
+    const bool copyBack = alpha == 255 && !m_bColorize && m_bBackOpaque;
+    SetBlittingFlags(target, copyBack ? kBlitNoEffect : blend);
     BlendByFlagsOnly(target);
     if (m_pSurfaceBack) Blit(target, m_pSurfaceBack, 0, 0);
+    if (copyBack) SetBlittingFlags(target, blend);
     if (m_pSurfaceSpotlight) {
         OBRect rc = {(int)(m_fWidth / -2), (int)(m_fHeight / -2), (int)(2 * m_fWidth + m_fSpotlgihtOffsetX),
                            (int)(2 * m_fHeight + m_fSpotlgihtOffsetY)};

@@ -99,6 +99,7 @@ private:
     LONG m_nRef = 0;
     IOBGraphicUniverse* m_pUniverse = nullptr;
     OBSurface* m_pSurfaceBack = nullptr;
+    bool m_bBackOpaque = false;  // every pixel of the picture has alpha 255
     OBSurface* m_pSurfaceDot = nullptr;
     OBSurface* m_pSurfaceSpotlight = nullptr;
     OBRect m_desRect;

@@ -3,7 +3,8 @@
 // caret-sized invalidation. Beside each, the same frame drawn by a plain
 // DirectFB program (clip, clear, the blends, the flip of the region), and
 // the ratio of the two. Goals on a developer machine: a full redraw of 20
-// objects under 10 ms, a caret redraw under 1 ms.
+// objects under 10 ms, a caret redraw under 1 ms. Then the cycle of the
+// menu screen's background alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,8 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ob_graphic_universe.h"
+#include "ob_wallpaper.h"
 #include "plain_screen.h"
+
+// The screen size the menu screen's wallpaper draws at.
+int SCREEN_WIDTH = 1024;
+int SCREEN_HEIGHT = 600;
 
 namespace {
 
@@ -103,18 +111,23 @@ private:
     bool m_bShown = false;
 };
 
-// A universe on the dummy system holding n alpha objects.
+// A universe on the dummy system holding n alpha objects, or the menu
+// screen's background with the sample's pictures.
 class CScene {
 public:
     explicit CScene(int objects) {
-        OBCreateGraphicUniverse(&m_universe);
-        m_universe->SetOption("System", "dummy");
-        m_universe->Open(kWidth, kHeight, 0);
+        Open();
         void* dfb = nullptr;
         m_universe->GetImpl(&dfb);
         for (int i = 0; i < objects; i++)
             m_universe->AddObject(new CAlphaObject(static_cast<IDirectFB*>(dfb), (float)i, (unsigned char)(i * 7)));
-        m_impl = static_cast<COBGraphicUniverse*>(m_universe);
+    }
+    struct SMenuBackground {};
+    explicit CScene(SMenuBackground) {
+        Open();
+        // The wallpaper finds its pictures below the working folder.
+        if (chdir(TAMBORO_SAMPLE_DIR) != 0) std::perror(TAMBORO_SAMPLE_DIR);
+        m_universe->AddObject(new COBWallpaper(0.0f));
     }
     ~CScene() {
         m_universe->Close();
@@ -126,6 +139,13 @@ public:
     }
 
 private:
+    void Open() {
+        OBCreateGraphicUniverse(&m_universe);
+        m_universe->SetOption("System", "dummy");
+        m_universe->Open(kWidth, kHeight, 0);
+        m_impl = static_cast<COBGraphicUniverse*>(m_universe);
+    }
+
     IOBGraphicUniverse* m_universe = nullptr;
     COBGraphicUniverse* m_impl = nullptr;
 };
@@ -136,23 +156,34 @@ __attribute__((noinline)) void MeasuredCycle(Scene& scene, const DFBRectangle& i
     scene.Cycle(invalid);
 }
 
+const DFBRectangle kFullScreen = {0, 0, kWidth, kHeight};
+const DFBRectangle kCaret = {400, 300, 2, 20};
+
 template <class Scene>
-void Run(benchmark::State& state, const DFBRectangle& invalid) {
-    Scene scene((int)state.range(0));
+void RunCycles(benchmark::State& state, Scene& scene, const DFBRectangle& invalid) {
     // Steady state: the first frame drawn and shown, and a pending flip of
     // the measured size.
-    scene.Cycle(DFBRectangle{0, 0, kWidth, kHeight});
+    scene.Cycle(kFullScreen);
     scene.Cycle(invalid);
     for (auto _ : state) MeasuredCycle(scene, invalid);
 }
 
-const DFBRectangle kFullScreen = {0, 0, kWidth, kHeight};
-const DFBRectangle kCaret = {400, 300, 2, 20};
+template <class Scene>
+void Run(benchmark::State& state, const DFBRectangle& invalid) {
+    Scene scene((int)state.range(0));
+    RunCycles(state, scene, invalid);
+}
 
 void BM_FullRedraw(benchmark::State& state) { Run<CScene>(state, kFullScreen); }
 void BM_CaretRedraw(benchmark::State& state) { Run<CScene>(state, kCaret); }
 void BM_PlainFullRedraw(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen); }
 void BM_PlainCaretRedraw(benchmark::State& state) { Run<CPlainScene>(state, kCaret); }
+// The menu screen's background redraws the whole screen every cycle (its
+// spotlight moves).
+void BM_MenuBackground(benchmark::State& state) {
+    CScene scene{CScene::SMenuBackground{}};
+    RunCycles(state, scene, kFullScreen);
+}
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -160,6 +191,7 @@ BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_PlainFullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_CaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_PlainCaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_MenuBackground)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 
 // The usual console output, then each shell benchmark beside its plain
 // DirectFB one: median and minimum of the repetitions and the ratio of the

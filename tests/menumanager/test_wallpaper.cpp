@@ -1,8 +1,10 @@
 // The start-up wallpaper: fading, the picture styles (pixels read back),
-// the picture stack and the start-up background setting.
+// the picture stack and the start-up background setting; the menu screen's
+// background over its pictures in this folder's solvane/.
 #include <string>
 
 #include "menu_test_support.h"
+#include "ob_menu_pictures.h"
 #include "ob_wallpaper.h"
 
 namespace {
@@ -25,6 +27,12 @@ protected:
         wallpaper = new CNorvikWallpaper(manager, 0.0f);
         wallpaper->AddRef();
         ASSERT_EQ(universe->AddObject(wallpaper), S_OK);
+        target = NewScreenSurface();
+        ASSERT_NE(target, nullptr);
+    }
+
+    // A screen-sized ARGB surface, or null.
+    IDirectFBSurface* NewScreenSurface() {
         IDirectFB* dfb = nullptr;
         universe->GetDirectFB(&dfb);
         DFBSurfaceDescription desc = {};
@@ -32,8 +40,10 @@ protected:
         desc.width = 1024;
         desc.height = 600;
         desc.pixelformat = DSPF_ARGB;
-        ASSERT_EQ(dfb->CreateSurface(dfb, &desc, &target), DFB_OK);
+        IDirectFBSurface* surface = nullptr;
+        if (dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) surface = nullptr;
         dfb->Release(dfb);
+        return surface;
     }
 
     // Draws the wallpaper onto a cleared screen-sized surface.
@@ -171,4 +181,61 @@ TEST_F(WallpaperTest, JoiningTheUniverseLoadsTheStartUpBackground) {
     const char* path = nullptr;
     wallpaper->GetWallpaper(&path, nullptr);
     EXPECT_STREQ(path, "");
+}
+
+// The menu screen's background is its picture with the dot pattern blended
+// over it (here an opaque picture of four bands, and dots of half-transparent
+// white over the top left quarter): every pixel as the blender makes it from
+// the two pictures, at full alpha whatever was below, and fading.
+TEST_F(WallpaperTest, MenuBackgroundIsItsPictureWithTheDotsBlendedOver) {
+    OpenAt(1024, 600);
+    target = NewScreenSurface();
+    IDirectFBSurface* reference = NewScreenSurface();
+    IDirectFBSurface* back = OBRenderPictureFile(universe, "./solvane/background.png", 1024, 600, nullptr, false);
+    IDirectFBSurface* dots = OBRenderPictureFile(universe, "./solvane/dot1024.png", 1024, 600, nullptr, false);
+    ASSERT_TRUE(target && reference && back && dots);
+    ASSERT_TRUE(OBSurfaceIsOpaque(back));
+    ASSERT_FALSE(OBSurfaceIsOpaque(dots));
+    COBWallpaper* menu = new COBWallpaper(0.0f);
+    menu->AddRef();
+    ASSERT_EQ(menu->JoinUniverse(universe), S_OK);
+
+    DFBRectangle screen = {0, 0, 1024, 600};
+    struct {
+        int alpha;
+        uint32_t below;
+        uint32_t band;  // colour of the first band below the dots
+    } cases[] = {
+        {255, 0xFF0000FF, 0xC03010},
+        {255, 0x00000000, 0xC03010},
+        {128, 0xFF0000FF, 0x601887},  // half the band over half the blue
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        const uint8_t a = c.below >> 24, r = c.below >> 16, g = c.below >> 8, b = c.below;
+        target->Clear(target, r, g, b, a);
+        menu->SetAlpha(c.alpha, true);
+        ASSERT_EQ(menu->Draw(target, &screen), S_OK);
+
+        reference->Clear(reference, r, g, b, a);
+        reference->SetColor(reference, 255, 255, 255, c.alpha);
+        reference->SetBlittingFlags(reference,
+                                    (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA));
+        reference->SetPorterDuff(reference, DSPD_NONE);
+        reference->Blit(reference, back, nullptr, 0, 0);
+        reference->Blit(reference, dots, nullptr, 0, 0);
+
+        EXPECT_EQ(test_support::PixelsDiffering(target, reference), 0);
+        const uint32_t band = PixelAt(target, 128, 450);
+        EXPECT_PRED2(PixelNear, band & 0xFFFFFF, c.band);
+        if (c.alpha == 255) {
+            EXPECT_EQ(band >> 24, 0xFFu);
+        }
+        EXPECT_NE(PixelAt(target, 128, 150), band);  // the dots show
+    }
+    menu->LeaveUniverse();
+    menu->Release();
+    dots->Release(dots);
+    back->Release(back);
+    reference->Release(reference);
 }

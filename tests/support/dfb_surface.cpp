@@ -45,6 +45,29 @@ DFBRectangle PixelBox(IDirectFBSurface* surface, const std::function<bool(uint32
     return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
 }
 
+int PixelsDiffering(IDirectFBSurface* a, IDirectFBSurface* b) {
+    int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
+    a->GetSize(a, &width, &height);
+    b->GetSize(b, &otherWidth, &otherHeight);
+    if (width != otherWidth || height != otherHeight) return -1;
+    void *dataA = nullptr, *dataB = nullptr;
+    int pitchA = 0, pitchB = 0;
+    if (a->Lock(a, DSLF_READ, &dataA, &pitchA) != DFB_OK) return -1;
+    if (b->Lock(b, DSLF_READ, &dataB, &pitchB) != DFB_OK) {
+        a->Unlock(a);
+        return -1;
+    }
+    int differing = 0;
+    for (int y = 0; y < height; y++) {
+        const uint32_t* rowA = reinterpret_cast<const uint32_t*>(static_cast<const char*>(dataA) + (size_t)y * pitchA);
+        const uint32_t* rowB = reinterpret_cast<const uint32_t*>(static_cast<const char*>(dataB) + (size_t)y * pitchB);
+        for (int x = 0; x < width; x++) differing += rowA[x] != rowB[x];
+    }
+    b->Unlock(b);
+    a->Unlock(a);
+    return differing;
+}
+
 DFBResult CreateSolidSurface(IDirectFB* dfb, int width, int height, uint32_t argb, IDirectFBSurface** out) {
     DFBSurfaceDescription desc;
     memset(&desc, 0, sizeof(desc));

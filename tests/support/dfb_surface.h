@@ -17,6 +17,10 @@ bool Near(uint32_t expected, uint32_t actual, int tolerance = 2);
 // Bounding box of the pixels that pass `test`; all zero when none does.
 DFBRectangle PixelBox(IDirectFBSurface* surface, const std::function<bool(uint32_t)>& test);
 
+// How many pixels of two surfaces of the same size differ; -1 when the
+// sizes differ or either cannot be read.
+int PixelsDiffering(IDirectFBSurface* a, IDirectFBSurface* b);
+
 // A premultiplied ARGB surface cleared to one colour.
 DFBResult CreateSolidSurface(IDirectFB* dfb, int width, int height, uint32_t argb, IDirectFBSurface** out);
 
