@@ -218,7 +218,9 @@ int CShellRun::Wait(int timeoutMs) {
 std::vector<std::string> CShellRun::Scripts() const {
     std::vector<std::string> lines = ReadLines(Path("scripts.log"));
     auto post = std::find(lines.begin(), lines.end(), "Fastboot.PostStartup");
-    if (post != lines.begin() && post != lines.end() && post[-1] == "CheckOrblDataReady") std::iter_swap(post - 1, post);
+    auto check = std::find(lines.begin(), post, "CheckOrblDataReady");
+    auto terminate = std::find(lines.begin(), post, "Terminate");
+    if (post != lines.end() && check != post && terminate == post) std::rotate(check, post, post + 1);
     return lines;
 }
 

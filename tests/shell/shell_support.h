@@ -66,8 +66,9 @@ public:
     int EndSignal() const { return m_signal; }
     // The lines the sample scripts logged, and the network library's calls.
     // The main thread runs "Fastboot.PostStartup" while the recovery task may
-    // already run "CheckOrblDataReady" on the scheduler's worker: when that
-    // one came first, the two are given back in start-up order.
+    // already run its scripts on the scheduler's worker: when those came
+    // first (before "Terminate"), it is given back in start-up order, before
+    // "CheckOrblDataReady".
     std::vector<std::string> Scripts() const;
     std::vector<std::string> NetworkCalls() const { return ReadLines(Path("net.log")); }
     bool ScriptRan(const std::string& name) const;
