@@ -19,6 +19,7 @@
 #include "main_network.h"
 #include "main_options.h"
 #include "ob_dfb_keyboard_input_provider.h"
+#include "ob_menu_pictures.h"
 #include "ob_recovery_menu_manager.h"
 #include "tamboro_server.h"
 
@@ -64,6 +65,7 @@ int FailStartup(SStartup& s, const char* what) {
         s.inputManager->Release();
     }
     if (s.universe) {
+        OBDropPreparedPicture();
         s.universe->Close();
         s.universe->Release();
     }
@@ -142,6 +144,10 @@ int main(int argc, char** argv) {
     if (FAILED(s.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0)))
         return FailStartup(s, "the screen cannot be opened");
     s.universe->SetCycleTime(kCycleTime);
+    // The start-up wallpaper shows this picture at the first frame: it is
+    // decoded while the start-up script, the settings and the theme load.
+    if (!config.background.empty())
+        OBPreparePictureFile(s.universe, config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT, true);
     // After DirectFB has set up its own handlers, which would end the
     // program without the shut-down.
     CatchStopSignals();
@@ -271,6 +277,7 @@ int main(int argc, char** argv) {
     }
     manager->Release();
     if (netLibrary) dlclose(netLibrary);
+    OBDropPreparedPicture();
     s.universe->Close();
     s.universe->Release();
     if (const int stop = g_stopSignal) {

@@ -18,6 +18,20 @@ bool OBPictureFileSize(IOBGraphicUniverse* universe, const char* path, int* widt
 OBSurface* OBRenderPictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
                                const OBRect* where, bool premultiplied);
 
+#ifndef _WIN32
+// Starts rendering a picture as OBRenderPictureFile(universe, path, width,
+// height, nullptr, premultiplied) does, on a thread of its own, so that the
+// decoding overlaps the caller's other work; the next call of
+// OBRenderPictureFile with those arguments waits for it and takes the
+// surface. One picture at a time: a new preparation drops the one before.
+void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
+                          bool premultiplied);
+
+// Waits for a prepared picture nobody has taken and releases it; to be
+// called before the universe closes.
+void OBDropPreparedPicture();
+#endif
+
 // The font of that file at that height in pixels, or null.
 OBFont* OBCreateFontOfFile(IOBGraphicUniverse* universe, const char* path, int height);
 

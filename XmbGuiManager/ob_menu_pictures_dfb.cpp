@@ -1,5 +1,8 @@
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
 
 #include "ob_image_load.h"
 #include "ob_menu_pictures.h"
@@ -13,23 +16,8 @@ IDirectFB* DirectFBOf(IOBGraphicUniverse* universe) {
     return dfb;
 }
 
-}  // namespace
-
-bool OBPictureFileSize(IOBGraphicUniverse* universe, const char* path, int* width, int* height) {
-    IDirectFB* dfb = DirectFBOf(universe);
-    DFBSurfaceDescription picture;
-    IDirectFBImageProvider* provider = dfb && path && *path ? OBOpenPicture(dfb, path, &picture) : nullptr;
-    if (provider) {
-        *width = picture.width;
-        *height = picture.height;
-        provider->Release(provider);
-    }
-    if (dfb) dfb->Release(dfb);
-    return provider != nullptr;
-}
-
-OBSurface* OBRenderPictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
-                               const OBRect* where, bool premultiplied) {
+IDirectFBSurface* RenderPictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
+                                    const OBRect* where, bool premultiplied) {
     IDirectFB* dfb = DirectFBOf(universe);
     if (!dfb) return nullptr;
     IDirectFBSurface* surface = nullptr;
@@ -55,6 +43,94 @@ OBSurface* OBRenderPictureFile(IOBGraphicUniverse* universe, const char* path, i
     }
     dfb->Release(dfb);
     return surface;
+}
+
+// The picture being rendered ahead, with what it was asked for.
+struct SPreparedPicture {
+    std::mutex lock;
+    IOBGraphicUniverse* universe = nullptr;
+    std::string path;
+    int width = 0, height = 0;
+    bool premultiplied = false;
+    std::future<IDirectFBSurface*> surface;  // valid while nobody has taken it
+};
+
+SPreparedPicture& Prepared() {
+    static SPreparedPicture prepared;
+    return prepared;
+}
+
+// The prepared picture's surface, once rendered, taken out of `prepared`
+// (locked by the caller); null when there is none.
+std::future<IDirectFBSurface*> TakePrepared(SPreparedPicture& prepared) {
+    std::future<IDirectFBSurface*> surface = std::move(prepared.surface);
+    prepared.universe = nullptr;
+    return surface;
+}
+
+void ReleaseFuture(std::future<IDirectFBSurface*> surface) {
+    if (!surface.valid()) return;
+    if (IDirectFBSurface* s = surface.get()) s->Release(s);
+}
+
+}  // namespace
+
+void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
+                          bool premultiplied) {
+    if (!universe || !path || !*path) return;
+    SPreparedPicture& prepared = Prepared();
+    std::future<IDirectFBSurface*> before;
+    {
+        std::lock_guard<std::mutex> hold(prepared.lock);
+        before = TakePrepared(prepared);
+        prepared.universe = universe;
+        prepared.path = path;
+        prepared.width = width;
+        prepared.height = height;
+        prepared.premultiplied = premultiplied;
+        prepared.surface = std::async(std::launch::async, [universe, file = prepared.path, width, height,
+                                                           premultiplied] {
+            return RenderPictureFile(universe, file.c_str(), width, height, nullptr, premultiplied);
+        });
+    }
+    ReleaseFuture(std::move(before));
+}
+
+void OBDropPreparedPicture() {
+    SPreparedPicture& prepared = Prepared();
+    std::future<IDirectFBSurface*> surface;
+    {
+        std::lock_guard<std::mutex> hold(prepared.lock);
+        surface = TakePrepared(prepared);
+    }
+    ReleaseFuture(std::move(surface));
+}
+
+bool OBPictureFileSize(IOBGraphicUniverse* universe, const char* path, int* width, int* height) {
+    IDirectFB* dfb = DirectFBOf(universe);
+    DFBSurfaceDescription picture;
+    IDirectFBImageProvider* provider = dfb && path && *path ? OBOpenPicture(dfb, path, &picture) : nullptr;
+    if (provider) {
+        *width = picture.width;
+        *height = picture.height;
+        provider->Release(provider);
+    }
+    if (dfb) dfb->Release(dfb);
+    return provider != nullptr;
+}
+
+OBSurface* OBRenderPictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
+                               const OBRect* where, bool premultiplied) {
+    SPreparedPicture& prepared = Prepared();
+    std::future<IDirectFBSurface*> surface;
+    {
+        std::lock_guard<std::mutex> hold(prepared.lock);
+        if (prepared.surface.valid() && universe == prepared.universe && path && prepared.path == path &&
+            width == prepared.width && height == prepared.height && !where && premultiplied == prepared.premultiplied)
+            surface = TakePrepared(prepared);
+    }
+    if (surface.valid()) return surface.get();
+    return RenderPictureFile(universe, path, width, height, where, premultiplied);
 }
 
 OBFont* OBCreateFontOfFile(IOBGraphicUniverse* universe, const char* path, int height) {

@@ -1,6 +1,7 @@
 // The start-up wallpaper: fading, the picture styles (pixels read back),
 // the picture stack and the start-up background setting; the menu screen's
 // background over its pictures in this folder's solvane/.
+#include <cstdio>
 #include <string>
 
 #include "menu_test_support.h"
@@ -24,6 +25,10 @@ protected:
     // Opens the screen and puts a new wallpaper into the universe.
     void Join() {
         OpenAt(1024, 600);
+        AddWallpaper();
+    }
+
+    void AddWallpaper() {
         wallpaper = new CNorvikWallpaper(manager, 0.0f);
         wallpaper->AddRef();
         ASSERT_EQ(universe->AddObject(wallpaper), S_OK);
@@ -181,6 +186,49 @@ TEST_F(WallpaperTest, JoiningTheUniverseLoadsTheStartUpBackground) {
     const char* path = nullptr;
     wallpaper->GetWallpaper(&path, nullptr);
     EXPECT_STREQ(path, "");
+}
+
+// The start-up background rendered ahead is what the wallpaper shows, taken
+// once and only by a request of the same size; one nobody takes is dropped.
+TEST_F(WallpaperTest, PreparedBackgroundIsTakenOnceByTheSameRequest) {
+    const std::string picture = home.Path() + "/bands.png";
+    CopyFile("pictures/bands2048x600.png", picture);
+    IOBAppSettings* settings = RegisterSettings();
+    settings->SetString("_Background", picture.c_str());
+    OpenAt(1024, 600);
+    OBPreparePictureFile(universe, picture.c_str(), 1024, 600, true);
+
+    // A request of another size is rendered on its own.
+    IDirectFBSurface* half = OBRenderPictureFile(universe, picture.c_str(), 512, 300, nullptr, true);
+    ASSERT_NE(half, nullptr);
+    int w = 0, h = 0;
+    half->GetSize(half, &w, &h);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 300);
+    half->Release(half);
+
+    AddWallpaper();
+    DrawOnce();
+    EXPECT_PRED2(PixelNear, PixelAt(target, 128, 300), kRed);
+    EXPECT_PRED2(PixelNear, PixelAt(target, 896, 595), kWhite);
+
+    // The same pixels as a picture rendered now; once taken, a request
+    // reads the file again.
+    IDirectFBSurface* fresh = OBRenderPictureFile(universe, picture.c_str(), 1024, 600, nullptr, true);
+    ASSERT_NE(fresh, nullptr);
+    IDirectFBSurface* drawn = NewScreenSurface();
+    drawn->Clear(drawn, 0, 0, 0, 0);
+    drawn->SetBlittingFlags(drawn, DSBLIT_NOFX);
+    drawn->Blit(drawn, fresh, nullptr, 0, 0);
+    EXPECT_EQ(test_support::PixelsDiffering(target, drawn), 0);
+    drawn->Release(drawn);
+    fresh->Release(fresh);
+    ASSERT_EQ(std::remove(picture.c_str()), 0);
+    EXPECT_EQ(OBRenderPictureFile(universe, picture.c_str(), 1024, 600, nullptr, true), nullptr);
+
+    OBPreparePictureFile(universe, "pictures/cyan64x32.png", 1024, 600, true);
+    OBDropPreparedPicture();
+    OBDropPreparedPicture();  // nothing left: fine
 }
 
 // The menu screen's background is its picture with the dot pattern blended
