@@ -7,6 +7,12 @@
 #             its last batch (state 5); each thumbnail fetched once; 30 tiles
 #             on the screen once zoomed out
 #   nothing   state 6
+#   greenhouse a menu address without a feed: the wait dialog's light turns
+#             until its close button cancels; a click on the side menu's
+#             "Empty bed" row serves it, and its state 6 shows the "No Data"
+#             translation (a golden picture)
+#   local     a folder address served at load puts the folder's picture on
+#             the wall
 #   kinds     a click on the shop item asks the page for its details, which
 #             complete it; items of an earlier serve or with a mistyped field
 #             fetch nothing
@@ -16,7 +22,11 @@
 set -uo pipefail
 root=$1 build=$2
 source "$root/tests/support/checks.sh"
+source "$root/tests/support/screen_checks.sh"
+# A screen check that fails counts as one failed check.
+fail() { echo "FAIL $1"; failures=$((failures + 1)); return 1; }
 site=$root/sample/gallery
+golden=$root/tests/plugin/golden
 work=$(mktemp -d)
 run=
 trap '[[ -n $run ]] && kill "$run" 2>/dev/null; wait; rm -rf "$work"' EXIT
@@ -33,6 +43,7 @@ start() {
   plug=
   for _ in $(seq 1 1200); do
     plug=$(awk '/^plug-window/ {print $2}' "$out/page.log" 2>/dev/null)
+    gallery=$plug
     [[ -n $plug ]] && return 0
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1
@@ -50,11 +61,10 @@ logged() {
   return 1
 }
 count() { grep -cE "$2" "$out/$1" 2>/dev/null; }
-shot() { import -window root "$out/$1.png"; }
-# shows SHOT RRGGBB: a tile of the colour is on the screenshot.
+# shows SHOT RRGGBB: a tile of the colour is on the screenshot $work/SHOT.png.
 shows() {
   local box
-  box=$(convert "$out/$1.png" -alpha off -fuzz 5% -fill black +opaque "#$2" -format %@ info: 2>/dev/null)
+  box=$(convert "$work/$1.png" -alpha off -fuzz 5% -fill black +opaque "#$2" -format %@ info: 2>/dev/null)
   [[ ${box%%x*} -gt 8 ]]
 }
 colour() { convert "$1" -format '%[hex:p{1,1}]' info: | cut -c1-6; }
@@ -68,7 +78,7 @@ tiles() {
 wait_tiles() {
   local want=$1 got=0
   for _ in $(seq 1 120); do
-    shot wall
+    screen wall
     got=$(tiles wall)
     [[ $got -ge $want ]] && break
     sleep 1
@@ -116,11 +126,11 @@ logged page.log '^feed kinds items 0-4 state 5$' || echo "FAIL kinds: the feed d
 xdotool mousemove --window "$plug" 600 300
 shop=$(colour "$site/thumbs/03.png")
 for _ in $(seq 1 120); do
-  shot kinds
+  screen kinds
   shows kinds "$shop" && break
   sleep 1
 done
-box=$(convert "$out/kinds.png" -alpha off -fuzz 5% -fill black +opaque "#$shop" -format %@ info:)
+box=$(convert "$work/kinds.png" -alpha off -fuzz 5% -fill black +opaque "#$shop" -format %@ info:)
 w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
 for _ in 1 2 3; do
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
@@ -133,8 +143,49 @@ check "an item of an earlier serve fetches nothing" 0 "$(count server.log 'GET /
 check "a mistyped item is dropped" 0 "$(count server.log 'GET /thumbs/06\.png ')"
 stop
 
+# --- greenhouse: a menu address whose feed is not out yet ---
+start greenhouse m=greenhouse
+logged page.log '^serve [^#]*#m=greenhouse 1$' || echo "FAIL greenhouse: not served"
+# The dialog sits at a third of the window's height, its light in the middle.
+turning 160x80+432+150 || fail "the wait dialog's light turns for a menu address"
+for _ in 1 2 3; do
+  xdotool mousemove --window "$plug" 609 165 click 1
+  logged page.log '^event onCancelSearching\(0\)$' && break
+done
+check "the wait dialog's close cancels" 1 "$(count page.log '^event onCancelSearching\(0\)$')"
+# The side menu opens under the pointer at its tab; the pointer keeps moving
+# there until the menu's rows are drawn, then "Empty bed" is clicked.
+for try in $(seq 1 120); do
+  xdotool mousemove --window "$plug" 20 $((120 + try % 2))
+  sleep 0.5
+  screen side
+  crop side 230x26+69+175
+  convert "$work/side-part.png" -format %c histogram:info: | grep -qi '#FFFFFF' && break
+done
+for _ in 1 2 3; do
+  xdotool mousemove --window "$plug" 120 188 click 1
+  logged page.log '^event onServeMenuList\(m%3Dnothing\)$' && break
+done
+check "a side-menu row raises onServeMenuList" 1 "$(count page.log '^event onServeMenuList\(m%3Dnothing\)$')"
+logged page.log '^feed nothing state 6$' || echo "FAIL greenhouse: the row's feed did not run"
+like_golden nodata 256x64+384+166 site_no_data
+stop
+
+# --- local: a folder address served at load ---
+start local "m=localfile&ml=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$work/local")"
+# Zoomed out, as the first tile lies above the window's top at the start.
+xdotool mousemove --window "$plug" 600 300
+for _ in 1 2 3 4 5 6 7 8; do xdotool key minus; sleep 0.2; done
+for _ in $(seq 1 120); do
+  screen local
+  shows local 804020 && break
+  sleep 1
+done
+shows local 804020 || fail "the folder's picture is on the wall"
+stop
+
 if ! checks_summary; then
-  for name in flowers nothing kinds; do
+  for name in flowers nothing kinds greenhouse local; do
     echo "== $name"; grep -v '^after-' "$work/$name/page.log" 2>/dev/null; cat "$work/$name/server.log" 2>/dev/null
   done
   exit 1

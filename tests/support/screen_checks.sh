@@ -75,6 +75,25 @@ like_golden() {
   done
   fail "$3: $off of $pixels pixels differ"
 }
+# turning WxH+X+Y: the part changes between two screenshots 0.3 s apart
+# twice running (the wait dialog's light turns), within a minute.
+turning() {
+  turns=0
+  for try in $(seq 1 60); do
+    screen light1
+    crop light1 "$1"
+    sleep 0.3
+    screen light2
+    crop light2 "$1"
+    if [ "$(differing "$work/light1-part.png" "$work/light2-part.png")" -gt 50 ]; then
+      turns=$((turns + 1))
+      [ $turns -ge 2 ] && return 0
+    else
+      turns=0
+    fi
+  done
+  return 1
+}
 # settled WxH+X+Y: screenshots of the part until two taken half a second
 # apart are alike (a slide, a fade or the wall's move has ended), for up
 # to a minute; the last one is $work/after-part.png.

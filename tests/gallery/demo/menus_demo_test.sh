@@ -57,21 +57,7 @@ printed '^setSelectedNode rome' || fail "the leaf was not picked"
 # The dialog showing changes the part once; the light turning changes it
 # between every two screenshots.
 echo "wait Searching... -1 light" >&3
-turns=0
-for try in $(seq 1 60); do
-  screen light1
-  crop light1 160x54+240+105
-  sleep 0.3
-  screen light2
-  crop light2 160x54+240+105
-  if [ "$(differing "$work/light1-part.png" "$work/light2-part.png")" -gt 50 ]; then
-    turns=$((turns + 1))
-    [ $turns -ge 2 ] && break
-  else
-    turns=0
-  fi
-done
-[ $turns -ge 2 ] || fail "the light did not turn"
+turning 160x54+240+105 || fail "the light did not turn"
 # The close button: (410 + 12, 6 + 12) of the dialog, scaled by 1/3.
 xdotool mousemove --window "$gallery" 380 111 click 1
 printed '^cancelActionPerformed' || fail "the close button did not cancel"
