@@ -6,9 +6,9 @@
 // draws them. Textures are made once; each frame is the drawing and
 // glFinish (no buffer swap). Prints the median and minimum frame time for
 // 30, 120 and 240 tiles. With --offset-per-tile every tile gets polygon
-// offsets of its own as in the wall: llvmpipe builds triangle set-up code
-// for each offset and keeps a limited number, so with many tiles it builds
-// them again every frame.
+// offsets of its own, as the wall once gave them: llvmpipe builds triangle
+// set-up code for each offset and keeps a limited number, so with many
+// tiles it builds them again every frame.
 //   bench_gallery_minimal [--frames N] [--offset-per-tile]      (needs an X display)
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -73,7 +73,7 @@ double median(std::vector<double> v) {
 }
 
 // offsetPerTile: each tile's picture and shadow get their own polygon
-// offset, as the wall gives them; otherwise one for every shadow.
+// offset; otherwise one for every shadow, as the wall draws them.
 std::vector<double> timeQuads(int count, int frames, bool offsetPerTile) {
     std::vector<GLuint> pictures;
     for (int i = 0; i < count; ++i) {

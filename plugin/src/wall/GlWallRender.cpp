@@ -38,6 +38,13 @@ constexpr float kStatusIconSide = 0.125f;
 constexpr float kStatusIconInset = 0.01f;
 constexpr float kProgressBarHeight = 0.0075f;
 constexpr double kSphereRadius = 100.0;
+// Polygon-offset units of every tile's image (the enlarged item's is 0, so
+// it lies before its neighbours); its page strip, status icon and progress
+// bar lie before the image, its shadow, reflection and a page that fills it
+// behind. One base for all tiles: Mesa's software renderer builds set-up
+// code for each units value and keeps 64, so a base of its own per tile had
+// it build them again every frame once some 32 tiles had pictures.
+constexpr double kOffsetBase = 1.0;
 
 // Pops what it pushed when the scope ends, thrown out of or not.
 class PushedMatrix {
@@ -341,7 +348,6 @@ void GlWallComposer::gltRenderWall(double elapsed) {
 
     int picked = -1;
     double nearest = std::numeric_limits<double>::infinity();
-    double offsetBase = 0.0;
     bool lackedTexture = false;
     unsigned int textureless = 0;
 
@@ -455,7 +461,6 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                     lackedTexture = !tile->hasTexture() || lackedTexture;
                 }
 
-                offsetBase += 0.5;
                 // A still wall eases the quads to their places; a scrolling
                 // one puts them there.
                 auto easeOrStore = [&](Vertex* vertices,
@@ -495,7 +500,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                         setAlpha(quad, 1.0f);
                     } else {
                         glEnable(GL_POLYGON_OFFSET_FILL);
-                        glPolygonOffset(0.0f, enlarged ? 0.0f : static_cast<float>(offsetBase));
+                        glPolygonOffset(0.0f, enlarged ? 0.0f : static_cast<float>(kOffsetBase));
                         tile->gltBindTexture(elapsed);
                         const float alpha = static_cast<float>(tile->getAlpha());
                         Vertex image[4];
@@ -522,7 +527,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                             makeQuad(shadow, onEdge(left - grow, shadowTop), onEdge(rightEdge + grow, shadowTop),
                                      onEdge(rightEdge + grow, shadowBottom), onEdge(left - grow, shadowBottom));
                             setAlpha(shadow, alpha);
-                            glPolygonOffset(0.0f, static_cast<float>(offsetBase + 32));
+                            glPolygonOffset(0.0f, static_cast<float>(kOffsetBase + 32));
                             glBindTexture(GL_TEXTURE_2D,
                                           m_iconManager->gltGetTexture(m_icons->get(
                                               n == m_cursorId ? IconSet::WALL_MEDIA_SHADOW_HOVER
@@ -542,7 +547,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                         } else {
                             const bool fills = tile->isFullInformationSize();
                             glEnable(GL_POLYGON_OFFSET_FILL);
-                            glPolygonOffset(0.0f, static_cast<float>(fills ? 16 - offsetBase : offsetBase - 8));
+                            glPolygonOffset(0.0f, static_cast<float>(fills ? 16 - kOffsetBase : kOffsetBase - 8));
                             Vertex page[4];
                             std::copy(quad, quad + 4, page);
                             const Vector3 scale = tile->getMediaScale(m_camera);
@@ -588,7 +593,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                             Vertex icon[4];
                             makeQuad(icon, corner - back + high, corner + high, corner, corner - back);
                             glEnable(GL_POLYGON_OFFSET_FILL);
-                            glPolygonOffset(0.0f, static_cast<float>(offsetBase - 16));
+                            glPolygonOffset(0.0f, static_cast<float>(kOffsetBase - 16));
                             glBindTexture(GL_TEXTURE_2D, statusTexture);
                             gltDrawArrays(GL_QUADS, icon, 0, 4, isSelected, 0);
                             glDisable(GL_POLYGON_OFFSET_FILL);
@@ -605,7 +610,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
 
                     if (isSelected) {
                         m_minCameraDistance = computeMinCameraDistance(quad, ih);
-                        gltDrawDownloadProgressBar(quad, offsetBase);
+                        gltDrawDownloadProgressBar(quad, kOffsetBase);
                         if (m_showLastPick) {
                             m_showLastPick = false;
                             m_cameraDistance = m_minCameraDistance;

@@ -123,7 +123,10 @@ struct RenderWall {
         WaitUntil([&] { return wall.getMediaSource() == nullptr; });
         wall.gltDisposeGL();
     }
-    void activate(unsigned rows) {
+    // Items beyond the nine pictures show them again.
+    void activate(unsigned rows, unsigned items = kColours.size()) {
+        itemCount = items;
+        source.setMediaCount(items);
         wall.putProperty(GlWallComposer::kRowsProperty, std::to_string(rows));
         wall.setWallHeight(rows);
         wall.setMediaSource(&source);
@@ -131,19 +134,20 @@ struct RenderWall {
         // The first pass takes the source's update time, the next its count.
         wall.iltRequestMedias();
         wall.iltRequestMedias();
-        ASSERT_EQ(wall.getMediaCount(), static_cast<int>(kColours.size()));
+        ASSERT_EQ(wall.getMediaCount(), static_cast<int>(items));
     }
-    // Frames, each followed by an image pass, until every picture is a
-    // texture and the camera has settled. One upload a frame: a slow
+    // Frames, each followed by an image pass, until every item's picture is
+    // a texture and the camera has settled. One upload a frame: a slow
     // software renderer on a busy machine needs a while.
     void settle(int frames = 240) {
         ASSERT_TRUE(WaitUntil(
             [&] {
                 wall.gltDisplay(kFrame);
                 wall.iltRequestMedias();
-                return texturedTiles() == kColours.size();
+                return texturedTiles() == itemCount;
             },
-            120));
+            120))
+            << texturedTiles() << " of " << itemCount << " tiles have their pictures";
         for (int i = 0; i < frames; ++i) {
             wall.gltDisplay(kFrame);
             wall.iltRequestMedias();
@@ -207,6 +211,7 @@ struct RenderWall {
     gallery_test::RecordingDrawableHandler drawables;
     FakeMediaSource source;
     GlWallComposer wall{&icons};
+    size_t itemCount = kColours.size();
 };
 
 
@@ -249,6 +254,28 @@ TEST(WallFrame, TheWholeFrameLooksLikeItsPicture) {
             w.iconFrames(240);
         w.expectGolden(previews ? "wall_three_rows" : "wall_placeholders");
     }
+}
+
+// A folder of 240 pictures all held and drawn at once, each tile with its
+// picture, shadow and reflection. The software renderer builds code for
+// each polygon offset it meets and keeps 64: were the offsets the tiles'
+// own, every frame would build them again once some 32 tiles had their
+// pictures, a few seconds a frame, and the wall would not fill in minutes.
+TEST(WallFrame, AWallOf240PicturesFills) {
+    RenderWall w(true);
+    REQUIRE_GL(w);
+    w.wall.setWindowSize(240, 240);
+    w.activate(3, 240);
+    // Some 240 frames that draw 240 quads each: seconds, on a loaded
+    // machine and in the sanitizer build well under a minute.
+    ASSERT_TRUE(WaitUntil([&] {
+        w.wall.gltDisplay(kFrame);
+        w.wall.iltRequestMedias();
+        return w.texturedTiles() == 240;
+    })) << w.texturedTiles() << " of 240 tiles have their pictures";
+    w.settle(10);
+    for (unsigned id = 0; id < 6; ++id)
+        EXPECT_TRUE(near(w.tileCentre(id), parse(kColours[id]))) << "tile " << id;
 }
 
 TEST(WallFrame, AtMostRowsPlusOneRequestsAndOneUploadAFrame) {
