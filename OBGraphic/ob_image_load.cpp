@@ -233,11 +233,6 @@ bool OBPictureWithinLimits(const char* file) {
     return !OBReadPictureSize(file, &width, &height) || WithinPictureLimits(file, width, height);
 }
 
-bool OBSurfaceSizeAllowed(int width, int height) {
-    return width > 0 && height > 0 && width <= OB_MAX_SURFACE_SIDE && height <= OB_MAX_SURFACE_SIDE &&
-           (long long)width * height <= OB_MAX_SURFACE_PIXELS;
-}
-
 IDirectFBImageProvider* OBOpenPicture(IDirectFB* dfb, const char* file, DFBSurfaceDescription* dsc) {
     if (!dfb || !file || !dsc || !OBPictureWithinLimits(file)) return nullptr;
     IDirectFBImageProvider* provider = nullptr;

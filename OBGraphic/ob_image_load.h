@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OBTypes.h"
+#include "ob_surface_limits.h"
 
 // Largest image side kept; bigger images are scaled down to it.
 constexpr int OB_MAX_IMAGE_SIDE = 4096;
@@ -17,10 +18,6 @@ constexpr int OB_MAX_IMAGE_SIDE = 4096;
 constexpr int OB_MAX_PICTURE_SIDE = 16384;
 constexpr long long OB_MAX_PICTURE_PIXELS = 64LL * 1024 * 1024;
 
-// No surface of the shell is larger than this (64 MiB of ARGB).
-constexpr int OB_MAX_SURFACE_SIDE = 8192;
-constexpr long long OB_MAX_SURFACE_PIXELS = 16LL * 1024 * 1024;
-
 // The size a PNG, JPEG, GIF or BMP file declares in its header, read without
 // decoding (some decoders take the whole picture in when they open it);
 // false for other or unreadable files.
@@ -29,10 +26,6 @@ bool OBReadPictureSize(const char* file, long long* width, long long* height);
 // False, said on standard error, when the file declares a size beyond the
 // picture limits or no picture at all (a side of 0); true for every other file.
 bool OBPictureWithinLimits(const char* file);
-
-// True when a surface of width x height may be made: both sides positive
-// and within the surface limits.
-bool OBSurfaceSizeAllowed(int width, int height);
 
 // Opens a picture file and reads its size into *dsc. Null when the file does
 // not open as a picture, declares no size, or exceeds the picture limits in

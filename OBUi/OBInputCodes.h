@@ -50,6 +50,9 @@ enum EInputCode {
     EInputCode_Click = 188,
     EInputCode_Wheel = 189,
     EInputCode_DoubleClick = 190,
+    // UTF-8 bytes of a character follow; posted through the command server,
+    // the keyboard provider makes none.
+    EInputCode_Unicode = 201,
     EInputCode_Release = 255,
 };
 #else

@@ -1,9 +1,9 @@
 # The widget object CTavlet (library obtavlet).
 #
 # The input processing, list box and drop list, menu and edit box input
-# bodies of CTavlet are member functions in their own sources.
-pkg_check_modules(TAVLET_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
-
+# bodies of CTavlet are member functions in their own sources. One source
+# for both systems: on DirectFB surfaces in tamboro, on the graphic
+# universe's surfaces on Windows.
 add_library(obtavlet STATIC
     ${CMAKE_CURRENT_LIST_DIR}/tavlet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tavlet_focus.cpp
@@ -16,5 +16,10 @@ add_library(obtavlet STATIC
     ${CMAKE_CURRENT_LIST_DIR}/tavlet_edit_input.cpp
 )
 target_include_directories(obtavlet PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(obtavlet PUBLIC obinclude obgraphic obui obutil obxml obsystem
-    PkgConfig::TAVLET_DIRECTFB Threads::Threads)
+if(WIN32)
+  target_link_libraries(obtavlet PUBLIC obinclude obgraphicapi obui obutil obxml obsystem Threads::Threads)
+else()
+  pkg_check_modules(TAVLET_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
+  target_link_libraries(obtavlet PUBLIC obinclude obgraphic obui obutil obxml obsystem
+      PkgConfig::TAVLET_DIRECTFB Threads::Threads)
+endif()

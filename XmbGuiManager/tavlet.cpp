@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "TavletTheme.h"
-#include "ob_image_load.h"
 #include "tavlet_desktop_link.h"
 #include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
@@ -104,30 +103,15 @@ void CTavlet::TellConsoleFocus(BOOL focused) {
 }
 
 HRESULT CTavlet::MakeSurface() {
-    TavletDfbRelease(m_surface);
+    theme_surface::Clear(m_surface);
     if (!m_mgr) return E_FAIL;
     IOBGraphicUniverse* universe = nullptr;
     if (FAILED(m_mgr->GetUniverse(&universe)) || !universe) return E_FAIL;
-    IDirectFB* dfb = nullptr;
-    HRESULT hr = universe->GetDirectFB(&dfb);
-    universe->Release();
-    if (FAILED(hr) || !dfb) return E_FAIL;
-    DFBSurfaceDescription desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
-    desc.caps = DSCAPS_PREMULTIPLIED;
-    desc.width = ScaleX(m_w);
-    desc.height = ScaleY(m_h);
-    desc.pixelformat = DSPF_ARGB;
-    hr = S_OK;
     // A widget of no size, or of one beyond the surface limits, has no
     // surface and draws nothing.
-    if (!OBSurfaceSizeAllowed(desc.width, desc.height) || dfb->CreateSurface(dfb, &desc, &m_surface) != DFB_OK) {
-        m_surface = nullptr;
-        hr = E_FAIL;
-    }
-    dfb->Release(dfb);
-    return hr;
+    m_surface = theme_surface::NewSurface(universe, ScaleX(m_w), ScaleY(m_h));
+    universe->Release();
+    return m_surface ? S_OK : E_FAIL;
 }
 
 // ---- construction ------------------------------------------------------------
@@ -179,7 +163,7 @@ CTavlet::CTavlet()
 CTavlet::~CTavlet() {
     switch (m_class) {
     case ETavletClass_Scroll:
-        if (m_data.scroll) TavletDfbRelease(m_data.scroll->faceProgFull);
+        if (m_data.scroll) theme_surface::Clear(m_data.scroll->faceProgFull);
         delete m_data.scroll;
         break;
     case ETavletClass_ListBox:
@@ -216,14 +200,14 @@ CTavlet::~CTavlet() {
             delete m_data.menu->vxData;
             delete m_data.menu->vxFlags;
             delete m_data.menu->vxItems;
-            TavletDfbRelease(m_data.menu->surfaceCheck);
+            theme_surface::Clear(m_data.menu->surfaceCheck);
         }
         delete m_data.menu;
         break;
     case ETavletClass_Anime:
         if (m_data.anime) {
             if (m_data.anime->frames) {
-                for (OBSurface*& frame : *m_data.anime->frames) TavletDfbRelease(frame);
+                for (OBSurface*& frame : *m_data.anime->frames) theme_surface::Clear(frame);
             }
             delete m_data.anime->frames;
         }
@@ -232,11 +216,11 @@ CTavlet::~CTavlet() {
     default:
         break;
     }
-    TavletDfbRelease(m_surface);
-    TavletDfbRelease(m_surfaceBgNormal);
-    TavletDfbRelease(m_surfaceBgDown);
-    TavletDfbRelease(m_surfaceBgHover);
-    TavletDfbRelease(m_font);
+    theme_surface::Clear(m_surface);
+    theme_surface::Clear(m_surfaceBgNormal);
+    theme_surface::Clear(m_surfaceBgDown);
+    theme_surface::Clear(m_surfaceBgHover);
+    theme_surface::Clear(m_font);
     TavletRelease(m_menuPopup);
     TavletRelease(m_mgr);
     TavletRelease(m_universe);
@@ -368,9 +352,19 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
         m_data.menu->vxData = new std::vector<DWORD_PTR>();
         m_data.menu->vxFlags = new std::vector<DWORD>();
         m_data.menu->vxItems = new std::vector<ITavlet*>();
-        if (theme)
+        if (theme) {
+#ifdef OB_THEME_LATER_EDITION
+            SMenuItemConfig config = SMenuItemConfig();
+            if (SUCCEEDED(theme->GetMenuItemConfig(&config))) {
+                m_data.menu->nItemHeight = config.nItemHeight;
+                m_data.menu->nIconWidth = config.nIconWidth;
+                m_data.menu->surfaceCheck = config.pCheckImage;
+            }
+#else
             theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth,
                                      &m_data.menu->surfaceCheck);
+#endif
+        }
         break;
     default:  // PopUp, ListView
         m_self = static_cast<ITavletButton*>(this);
@@ -673,7 +667,7 @@ HRESULT CTavlet::GetSize(int* pw, int* ph) {
 HRESULT CTavlet::GetFont(OBFont** font) {
     if (!font) return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-    *font = TavletDfbAddRef(m_font);
+    *font = theme_surface::Retain(m_font);
     return S_OK;
 }
 
@@ -853,8 +847,8 @@ HRESULT CTavlet::SetFont(OBFont* font) {
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        TavletDfbAddRef(font);
-        TavletDfbRelease(m_font);
+        theme_surface::Retain(font);
+        theme_surface::Clear(m_font);
         m_font = font;
     }
     switch (m_class) {

@@ -12,8 +12,6 @@
 //   tavlet_edit_input.cpp  edit box mouse and key input
 #pragma once
 
-#include <directfb.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -13,6 +13,12 @@ namespace {
 
 using theme_surface::GetClip;
 using theme_surface::SetClip;
+namespace ts = theme_surface;
+
+// Text anchored at its top-left, top-centre or top-right corner.
+constexpr DWORD kTopLeft = ts::kTextTop;
+constexpr DWORD kTopCenter = ts::kTextTop | ts::kTextCenter;
+constexpr DWORD kTopRight = ts::kTextTop | ts::kTextRight;
 
 void ClipTo(OBSurface* s, int x, int y, int w, int h) {
     const OBRect clip{x, y, w, h};
@@ -172,11 +178,10 @@ HRESULT CTavlet::Draw(OBSurface* surface, const OBRect*) {
     if (!m_surface) return S_FALSE;
     const float scale = m_scale;
     OBRect dest{ScaleX(m_x), ScaleY(m_y), ScaleX(m_w * scale), ScaleY(m_h * scale)};
-    surface->SetBlittingFlags(surface, (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA |
-                                                                 DSBLIT_SRC_PREMULTCOLOR));
-    surface->SetColor(surface, 0, 0, 0, (u8)m_alpha.load());
-    surface->SetPorterDuff(surface, DSPD_SRC_OVER);
-    surface->StretchBlit(surface, m_surface, nullptr, &dest);
+    ts::SetBlittingFlags(surface, ts::kBlitBlendAlpha | ts::kBlitBlendColourAlpha | ts::kBlitSourcePremultColour);
+    ts::SetColour(surface, 0, 0, 0, (BYTE)m_alpha.load());
+    ts::BlendSourceOver(surface);
+    ts::StretchBlit(surface, m_surface, &dest);
     return S_OK;
 }
 
@@ -192,7 +197,7 @@ struct ImagePos {
 void SurfaceSize(OBSurface* s, int* w, int* h) {
     *w = 0;
     *h = 0;
-    if (s) s->GetSize(s, w, h);
+    if (s) ts::GetSize(s, w, h);
 }
 
 }  // namespace
@@ -214,15 +219,15 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
         } else {
             SetClip(s, nullptr);
         }
-        s->Clear(s, m_colorBg[0], m_colorBg[1], m_colorBg[2], m_colorBg[3]);
+        ts::ClearTo(s, m_colorBg[0], m_colorBg[1], m_colorBg[2], m_colorBg[3]);
 
         ITavletTheme* theme = ThemeRef();
         const DWORD style = m_style, state = m_state;
         if (theme && (style & ETavletStyle_Frame)) theme->DrawFrame(s, m_class, style, state);
 
-        s->SetBlittingFlags(s, DSBLIT_BLEND_ALPHACHANNEL);
-        s->SetColor(s, 255, 255, 255, 255);
-        s->SetPorterDuff(s, DSPD_SRC_OVER);
+        ts::SetBlittingFlags(s, ts::kBlitBlendAlpha);
+        ts::SetColour(s, 255, 255, 255, 255);
+        ts::BlendSourceOver(s);
 
         ImagePos ip;
         OBRect client;
@@ -235,7 +240,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             _tagSAnimeData* a = m_data.anime;
             if (!a->frames->empty()) {
                 size_t index = (size_t)(a->progress / a->interval);
-                if (index < a->frames->size()) s->Blit(s, (*a->frames)[index], nullptr, 0, 0);
+                if (index < a->frames->size()) ts::Blit(s, (*a->frames)[index], 0, 0);
             }
             break;
         }
@@ -270,11 +275,16 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
             else image = m_surfaceBgNormal;
         }
-        if (image) s->Blit(s, image, nullptr, ip.x, ip.y);
+        if (image) ts::Blit(s, image, ip.x, ip.y);
 
-        s->SetDrawingFlags(s, DSDRAW_BLEND);
-        s->SetColor(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+        ts::SetDrawingFlags(s, ts::kDrawBlend);
+        ts::SetColour(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+#ifdef OB_THEME_LATER_EDITION
+        if (theme && !m_strName.empty())
+            theme->DrawText(s, m_class, style, state, m_color, m_font, m_strName.c_str());
+#else
         if (theme && !m_strName.empty()) theme->DrawText(s, m_class, style, state, m_font, m_strName.c_str());
+#endif
 
         switch (m_class) {
         case ETavletClass_Edit:
@@ -302,8 +312,8 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
         if (HasCallback() || hasChildren) {
             OBRect subRect{bl, bt, ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right),
                                  ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom)};
-            OBSurface* sub = nullptr;
-            if (subRect.w > 0 && subRect.h > 0 && s->GetSubSurface(s, &subRect, &sub) == DFB_OK && sub) {
+            OBSurface* sub = subRect.w > 0 && subRect.h > 0 ? ts::SubSurface(s, subRect) : nullptr;
+            if (sub) {
                 if (pRect) {
                     OBRect subClip = GetClip(s);
                     subClip.x -= bl;
@@ -326,7 +336,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
                     childLock.lock();
                 }
                 childLock.unlock();
-                sub->Release(sub);
+                ts::Release(sub);
             }
         }
 
@@ -395,7 +405,7 @@ void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
             if (!sc->bProgStretch) *srcLen = cut;
             *dstLen = p;
         }
-        if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) s->StretchBlit(s, sc->faceProgFull, &src, &dst);
+        if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) ts::StretchBlit(s, sc->faceProgFull, &dst, &src);
     }
     if (m_surfaceBgNormal && range > 0) {
         if (sc->bVirtical) {
@@ -413,7 +423,7 @@ void CTavlet::StaticDrawLines() {
     OBSurface* s = m_surface;
     OBFont* font = m_font;
     if (!font || !m_data.stat || !m_data.stat->lineInfo) return;
-    s->SetFont(s, font);
+    ts::SetFont(s, font);
     OBRect client;
     GetClientRect(&client);
     const int bx = ScaleX(m_rgnBorder.left), by = ScaleY(m_rgnBorder.top);
@@ -422,7 +432,7 @@ void CTavlet::StaticDrawLines() {
     const int n = (int)lines.size();
     const DWORD style = m_style;
     int y0, x;
-    DFBSurfaceTextFlags anchor;
+    DWORD anchor;
     bool underline;
     if (m_class == ETavletClass_Static) {
         if (style & ETavletStaticStyle_VCenter) y0 = by + (client.h - fh * n) / 2;
@@ -430,13 +440,13 @@ void CTavlet::StaticDrawLines() {
         else y0 = by;
         if (style & ETavletStaticStyle_Center) {
             x = bx + client.w / 2;
-            anchor = DSTF_TOPCENTER;
+            anchor = kTopCenter;
         } else if (style & ETavletStaticStyle_Right) {
             x = bx + client.w;
-            anchor = DSTF_TOPRIGHT;
+            anchor = kTopRight;
         } else {
             x = bx;
-            anchor = DSTF_TOPLEFT;
+            anchor = kTopLeft;
         }
         underline = (style & ETavletStaticStyle_Underline) != 0;
     } else {
@@ -445,13 +455,13 @@ void CTavlet::StaticDrawLines() {
         else y0 = by + (client.h - fh * n) / 2;
         if (style & ETavletButtonStyle_Left) {
             x = bx;
-            anchor = DSTF_TOPLEFT;
+            anchor = kTopLeft;
         } else if (style & ETavletButtonStyle_Right) {
             x = bx + client.w;
-            anchor = DSTF_TOPRIGHT;
+            anchor = kTopRight;
         } else {
             x = bx + client.w / 2;
-            anchor = DSTF_TOPCENTER;
+            anchor = kTopCenter;
         }
         underline = (style & ETavletButtonStyle_Underline) != 0 ||
                     ((style & ETavletButtonStyle_HoverUnderline) && HasState(ETavletState_Hovered));
@@ -460,14 +470,14 @@ void CTavlet::StaticDrawLines() {
     for (int i = 0; i < n; ++i) {
         const int start = lines[i].first, len = lines[i].second;
         const int y = y0 + fh * i;
-        if (len > 0) s->DrawString(s, text + start, len, x, y, anchor);
+        if (len > 0) ts::DrawString(s, text + start, len, x, y, anchor);
         if (underline) {
             const int t = (int)(fh * 0.1 + 0.5);
             const int lw = StringWidth(font, text + start, len);
             int ux = x;
-            if (anchor == DSTF_TOPRIGHT) ux = x - lw;
-            else if (anchor == DSTF_TOPCENTER) ux = x - lw / 2;
-            if (lw > 0 && t > 0) s->FillRectangle(s, ux, y + fh - t, lw, t);
+            if (anchor == kTopRight) ux = x - lw;
+            else if (anchor == kTopCenter) ux = x - lw / 2;
+            if (lw > 0 && t > 0) ts::FillRectangle(s, ux, y + fh - t, lw, t);
         }
     }
 }
@@ -482,7 +492,7 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
     const int bx = ScaleX(m_rgnBorder.left), by = ScaleY(m_rgnBorder.top);
     const DWORD style = m_style;
     const int sb = (style & ETavletListBoxStyle_NoScroll) ? 0 : ScaleX(24);
-    if (m_font) s->SetFont(s, m_font);
+    if (m_font) ts::SetFont(s, m_font);
     const OBRect saved = GetClip(s);
     OBRect narrowed = saved;
     ClipRightAt(narrowed, bx + client.w - sb);
@@ -493,7 +503,7 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
     const int ih = lb->nItemHeight;
     if (style & ETavletListBoxStyle_OwnerDraw) {
         for (int i = 0; i <= lb->nVisibleCount && lb->nFirst + i < count; ++i) {
-            s->SetColor(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+            ts::SetColour(s, m_color[0], m_color[1], m_color[2], m_color[3]);
             const int idx = lb->nFirst + i;
             STavletListBoxDrawItem item;
             item.nIdx = idx;
@@ -517,13 +527,13 @@ void CTavlet::ListBoxDrawRows(ITavletTheme* theme) {
         if (theme && !(selDrawn && lb->nHot == lb->nSel) && count > 0 && lb->nFirst <= lb->nHot &&
             lb->nHot <= lb->nFirst + lb->nVisibleCount)
             theme->DrawHotFrame(s, bx, by + (lb->nHot - lb->nFirst) * ih, client.w - sb, ih);
-        s->SetDrawingFlags(s, DSDRAW_BLEND);
-        s->SetColor(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+        ts::SetDrawingFlags(s, ts::kDrawBlend);
+        ts::SetColour(s, m_color[0], m_color[1], m_color[2], m_color[3]);
         if (m_font) {
             for (int i = 0; i <= lb->nVisibleCount && lb->nFirst + i < count; ++i) {
                 const std::string& row = (*lb->vxItems)[lb->nFirst + i];
-                s->DrawString(s, row.c_str(), (int)row.size(), bx + ScaleX(lb->nItemMargins[0]),
-                              by + ih * i + ScaleY(lb->nItemMargins[1]), DSTF_TOPLEFT);
+                ts::DrawString(s, row.c_str(), (int)row.size(), bx + ScaleX(lb->nItemMargins[0]),
+                               by + ih * i + ScaleY(lb->nItemMargins[1]), kTopLeft);
             }
         }
     }
@@ -540,8 +550,8 @@ void CTavlet::DropListDrawText() {
     if (dl->nSel >= count) return;
     const char* text = nullptr;
     if (FAILED(dl->lb->GetString(dl->nSel, &text)) || !text) return;
-    s->SetFont(s, m_font);
-    s->DrawString(s, text, -1, ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, DSTF_TOPLEFT);
+    ts::SetFont(s, m_font);
+    ts::DrawString(s, text, ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, kTopLeft);
 }
 
 // ---- images and colours ------------------------------------------------------
@@ -549,12 +559,12 @@ void CTavlet::DropListDrawText() {
 HRESULT CTavlet::SetStateImages(OBSurface* base, OBSurface* down, OBSurface* hover) {
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        TavletDfbAddRef(base);
-        TavletDfbAddRef(down);
-        TavletDfbAddRef(hover);
-        TavletDfbRelease(m_surfaceBgNormal);
-        TavletDfbRelease(m_surfaceBgDown);
-        TavletDfbRelease(m_surfaceBgHover);
+        theme_surface::Retain(base);
+        theme_surface::Retain(down);
+        theme_surface::Retain(hover);
+        theme_surface::Clear(m_surfaceBgNormal);
+        theme_surface::Clear(m_surfaceBgDown);
+        theme_surface::Clear(m_surfaceBgHover);
         m_surfaceBgNormal = base;
         m_surfaceBgDown = down;
         m_surfaceBgHover = hover;
@@ -650,7 +660,7 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
     while (pos < total) {
         int lineWidth = 0, length = 0;
         const char* next = nullptr;
-        if (font->GetStringBreak(font, text + pos, -1, width, &lineWidth, &length, &next) != DFB_OK) {
+        if (!ts::StringBreak(font, text + pos, width, &lineWidth, &length, &next)) {
             lines->emplace_back(pos, total - pos);
             break;
         }
@@ -662,7 +672,6 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
             lines->emplace_back(pos, total - pos);
             break;
         }
-        if (directfb_major_version == 1 && directfb_minor_version == 0 && !next) ++length;
         int bytes = 0;
         for (int c = 0; c < length && pos + bytes < total; ++c) bytes += Utf8GetWordLength(text + pos + bytes);
         if (pos + bytes > total) bytes = total - pos;
@@ -723,7 +732,7 @@ HRESULT CTavlet::EditDrawText() {
     ClipLeftAt(narrowed, cx + ml);
     ClipRightAt(narrowed, cx + client.w - mr);
     SetClip(s, &narrowed);
-    s->SetFont(s, font);
+    ts::SetFont(s, font);
     const int fh = FontHeight(font);
     const char* text = m_strName.c_str();
     const int len = (int)m_strName.size();
@@ -734,11 +743,11 @@ HRESULT CTavlet::EditDrawText() {
         for (int i = e->nFirst; i < (int)lines.size(); ++i) {
             const int y = (i - e->nFirst) * fh + cy;
             if (y < cy + client.h && lines[i].second > 0)
-                s->DrawString(s, text + lines[i].first, lines[i].second, ml + e->nOffsetX, y, DSTF_TOPLEFT);
+                ts::DrawString(s, text + lines[i].first, lines[i].second, ml + e->nOffsetX, y, kTopLeft);
             if (caret && e->nSel >= lines[i].first &&
                 (i + 1 == (int)lines.size() || e->nSel < lines[i + 1].first)) {
                 const int before = StringWidth(font, text + lines[i].first, e->nSel - lines[i].first);
-                s->FillRectangle(s, ml + before + e->nOffsetX, y, 2, fh);
+                ts::FillRectangle(s, ml + before + e->nOffsetX, y, 2, fh);
             }
         }
     } else {
@@ -746,13 +755,13 @@ HRESULT CTavlet::EditDrawText() {
         int caretX;
         if (style & ETavletEditStyle_Password) {
             const int sw = StringWidth(font, "*", 1);
-            for (int j = 0; j < len; ++j) s->DrawString(s, "*", 1, ml + sw * j + e->nOffsetX, y, DSTF_TOPLEFT);
+            for (int j = 0; j < len; ++j) ts::DrawString(s, "*", 1, ml + sw * j + e->nOffsetX, y, kTopLeft);
             caretX = sw * e->nSel;
         } else {
-            if (len > 0) s->DrawString(s, text, len, ml + e->nOffsetX, y, DSTF_TOPLEFT);
+            if (len > 0) ts::DrawString(s, text, len, ml + e->nOffsetX, y, kTopLeft);
             caretX = StringWidth(font, text, e->nSel);
         }
-        if (caret) s->FillRectangle(s, ml + caretX + e->nOffsetX, y, 2, fh);
+        if (caret) ts::FillRectangle(s, ml + caretX + e->nOffsetX, y, 2, fh);
     }
     SetClip(s, &saved);
     return S_OK;

@@ -61,9 +61,9 @@ HRESULT CTavlet::SetFullness(float fullness) {
     {
         ITavletTheme* theme = ThemeRef();
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        TavletDfbRelease(m_surfaceBgNormal);
-        TavletDfbRelease(m_surfaceBgDown);
-        TavletDfbRelease(m_surfaceBgHover);
+        theme_surface::Clear(m_surfaceBgNormal);
+        theme_surface::Clear(m_surfaceBgDown);
+        theme_surface::Clear(m_surfaceBgHover);
         if (theme) {
             const int length = HasStyle(ETavletScrollStyle_Horizontal) ? ScaleX(m_w) : ScaleY(m_h);
             theme->CreateScrollButtonSurfaces(m_style, fullness, length, &m_surfaceBgNormal);
@@ -79,9 +79,9 @@ HRESULT CTavlet::SetProgressImage(OBSurface* faceFull, BOOL bInvert, BOOL bStret
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         _tagSScrollData* sc = m_data.scroll;
-        TavletDfbRelease(sc->faceProgFull);
+        theme_surface::Clear(sc->faceProgFull);
         if (faceFull) {
-            sc->faceProgFull = TavletDfbAddRef(faceFull);
+            sc->faceProgFull = theme_surface::Retain(faceFull);
             sc->bProgInvert = bInvert;
             sc->bProgStretch = bStretch;
         }
@@ -260,7 +260,7 @@ HRESULT CTavlet::AddFrame(OBSurface* frame) {
     bool first;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        m_data.anime->frames->push_back(TavletDfbAddRef(frame));
+        m_data.anime->frames->push_back(theme_surface::Retain(frame));
         first = m_data.anime->frames->size() == 1;
     }
     if (first) Redraw(nullptr, TRUE);

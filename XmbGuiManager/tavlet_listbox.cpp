@@ -59,7 +59,7 @@ void CTavlet::ListBoxCreate(ITavletTheme* theme) {
     OBFont* font = ThemeTextFont(theme);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        TavletDfbRelease(m_font);
+        theme_surface::Clear(m_font);
         m_font = font;
         lb->nFontHeight = theme_surface::FontHeight(font);
         ReadItemMargins(theme, lb->nItemMargins);
@@ -89,7 +89,7 @@ void CTavlet::DropListCreate() {
     TavletRelease(theme);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        TavletDfbRelease(m_font);
+        theme_surface::Clear(m_font);
         m_font = font;
     }
     if (m_data.droplist->lb) m_data.droplist->lb->SetClientBorders(10, 4, 5, 10);

@@ -5,7 +5,6 @@
 
 #include "OBGraphic.h"
 #include "TavletTheme.h"
-#include "ob_image_load.h"
 #include "tavlet.h"
 #include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
@@ -143,17 +142,13 @@ void CTavlet::MenuDestroyItems() {
 
 namespace {
 
-// A new transparent surface of the universe's DirectFB, or NULL.
+// A new transparent surface of the universe, or NULL.
 OBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
-    if (!mgr || w <= 0 || h <= 0) return nullptr;
+    if (!mgr) return nullptr;
     IOBGraphicUniverse* universe = nullptr;
     if (FAILED(mgr->GetUniverse(&universe)) || !universe) return nullptr;
-    IDirectFB* dfb = nullptr;
-    universe->GetDirectFB(&dfb);
+    OBSurface* surface = theme_surface::NewSurface(universe, w, h);
     universe->Release();
-    if (!dfb) return nullptr;
-    OBSurface* surface = OBCreateArgbSurface(dfb, w, h);
-    dfb->Release(dfb);
     return surface;
 }
 
@@ -211,7 +206,7 @@ HRESULT CTavlet::MenuRecreateTavlet() {
     OBSurface* check = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        check = TavletDfbAddRef(md->surfaceCheck);
+        check = theme_surface::Retain(md->surfaceCheck);
     }
 
     const DWORD label = ETavletStyle_Visible | ETavletStyle_Child | ETavletStaticStyle_VCenter;
@@ -242,8 +237,8 @@ HRESULT CTavlet::MenuRecreateTavlet() {
         }
         built[(size_t)i] = item;
     }
-    TavletDfbRelease(check);
-    TavletDfbRelease(hover);
+    theme_surface::Clear(check);
+    theme_surface::Clear(hover);
 
     std::lock_guard<std::mutex> lock(m_refMutex);
     std::vector<ITavlet*>& items = *md->vxItems;

@@ -6,6 +6,7 @@
 
 #include "tavlet.h"
 #include "tavlet_desktop_link.h"
+#include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 
 namespace {
@@ -80,7 +81,7 @@ ThumbAxis AxisOf(CTavlet* t, int x, int y) {
     int tw = 0, th = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
-        if (t->m_surfaceBgNormal) t->m_surfaceBgNormal->GetSize(t->m_surfaceBgNormal, &tw, &th);
+        if (t->m_surfaceBgNormal) theme_surface::GetSize(t->m_surfaceBgNormal, &tw, &th);
     }
     const int W = CTavlet::ScaleX(t->m_w), H = CTavlet::ScaleY(t->m_h);
     if (t->m_data.scroll->bVirtical) return ThumbAxis{y, H, th, x, W, tw};

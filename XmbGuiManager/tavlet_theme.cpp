@@ -138,17 +138,11 @@ public:
     // A new transparent surface; the pieces blitted into it are
     // premultiplied and copied as they are.
     OBSurface* NewSurface(int width, int height) {
-        OBSurface* surface = nullptr;
 #ifdef _WIN32
-        SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height |
-                                          EOBSurfaceDescription_PixelFormat,
-                                      width, height, EOBSurfacePixelFormat_ARGB};
-        if (!m_universe || FAILED(m_universe->CreateSurface(&desc, &surface))) return nullptr;
-        theme_surface::ClearTo(surface, 0, 0, 0, 0);
+        return theme_surface::NewSurface(m_universe, width, height);
 #else
-        if (m_dfb) surface = OBCreateArgbSurface(m_dfb, width, height);
+        return m_dfb ? OBCreateArgbSurface(m_dfb, width, height) : nullptr;
 #endif
-        return surface;
     }
 
     // Loads the names of the list into the pieces in order; piece i takes

@@ -3,22 +3,6 @@
 
 #include "OBGraphicTypes.h"
 
-// DirectFB interfaces (C style: the object is the first argument).
-template <class T>
-inline void TavletDfbRelease(T*& p) {
-    if (p) {
-        T* q = p;
-        p = nullptr;
-        q->Release(q);
-    }
-}
-
-template <class T>
-inline T* TavletDfbAddRef(T* p) {
-    if (p) p->AddRef(p);
-    return p;
-}
-
 // Shell interfaces.
 template <class T>
 inline void TavletRelease(T*& p) {

@@ -1,7 +1,8 @@
-// What the Windows theme asks of its GUI manager, for the theme tests and
-// theme_gallery: the universe the test gives, a resource manager whose
-// font table is a list of (identifier, height) pairs made by the universe,
-// the XML parser service and, when the test gives one, a widget factory.
+// What the Windows theme and widgets ask of their GUI manager, for the
+// theme and widget tests and theme_gallery: the universe the test gives, a
+// resource manager whose font table is a list of (identifier, height)
+// pairs made by the universe, the XML parser service, when the test gives
+// one a widget factory, and what the test registers (the theme).
 #pragma once
 
 #include <cstring>
@@ -61,6 +62,7 @@ public:
         m_parser->AddRef();
     }
     ~CThemeHost() override {
+        for (auto& entry : m_registered) entry.second->Release();
         m_parser->Release();
         if (m_factory) m_factory->Release();
         m_fonts->Release();
@@ -76,10 +78,29 @@ public:
         m_universe->AddRef();
         return S_OK;
     }
+    HRESULT Register(REFGUID domain, IUnknown* object) override {
+        if (!object) return E_INVALIDARG;
+        for (auto& entry : m_registered)
+            if (entry.first == domain) return E_FAIL;
+        object->AddRef();
+        m_registered.emplace_back(domain, object);
+        return S_OK;
+    }
+    HRESULT Unregister(REFGUID domain) override {
+        for (auto it = m_registered.begin(); it != m_registered.end(); ++it) {
+            if (!(it->first == domain)) continue;
+            it->second->Release();
+            m_registered.erase(it);
+            return S_OK;
+        }
+        return E_FAIL;
+    }
     HRESULT Lookup(REFGUID domain, REFIID iid, void** out) override {
         *out = nullptr;
         if (domain == Domain_GlobalService) return m_parser->QueryInterface(iid, out);
         if (domain == Domain_TavletCore && m_factory) return m_factory->QueryInterface(iid, out);
+        for (auto& entry : m_registered)
+            if (entry.first == domain) return entry.second->QueryInterface(iid, out);
         return E_FAIL;
     }
 
@@ -88,6 +109,7 @@ private:
     CThemeFonts* m_fonts;
     ITavletCore* m_factory;
     IXmlParser* m_parser;
+    std::vector<std::pair<GUID, IUnknown*>> m_registered;
 };
 
 }  // namespace test_support

@@ -16,6 +16,7 @@
 #include "env_test_support.h"
 #include "graphic_support.h"
 #include "tavlet.h"
+#include "tavlet_face.h"
 #include "tavlet_screen.h"
 #include "tavlet_theme.h"
 
@@ -111,12 +112,10 @@ protected:
 
     static CTavlet* C(ITavlet* t) { return CTavlet::FromTavlet(t); }
 
+    // The widget list keeps the widget alive.
     template <class I>
     static I* Face(ITavlet* t, REFIID iid) {
-        void* out = nullptr;
-        if (FAILED(t->QueryInterface(iid, &out))) return nullptr;
-        t->Release();  // the widget list keeps the widget alive
-        return static_cast<I*>(out);
+        return test_support::TavletFace<I>(t, iid);
     }
 
     // A solid image, kept until the end of the test.
