@@ -91,9 +91,23 @@ bool GltSlideShowPlayer::isContained(double x, double y) {
     return x >= left + m_menuX && inPanel;
 }
 
+int GltSlideShowPlayer::lastPickTemplate() {
+    int templateIndex = MediaInformation::PHOTO;
+    if (!m_wall) return templateIndex;
+    m_wall->lockMediaItems();
+    GltMediaItem* item = m_wall->getLastPickMediaItem();
+    MediaInformation* information = item ? item->getActiveMediaInformation() : nullptr;
+    if (information) templateIndex = information->getTemplateIndex();
+    m_wall->unLockMediaItems();
+    return templateIndex;
+}
+
 bool GltSlideShowPlayer::isNeedUpdate(double seconds) {
     std::lock_guard<PanelProtocol> panel(m_protocol);
-    const bool need = m_protocol.isPaintWanted();
+    // The row's controls follow the last picked item, which may load, go or
+    // change after the last paint.
+    const int shown = lastPickTemplate();
+    const bool need = m_protocol.isPaintWanted() || shown != m_paintedTemplate;
     if (!m_wall || m_wall->getDisplayMode() != GlWallComposer::SINGLE) m_playing = false;
     m_elapsed += seconds;
     if (m_playing && m_elapsed > m_duration) {
@@ -179,14 +193,8 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
         cairo_reset_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-        int templateIndex = MediaInformation::PHOTO;
-        if (m_wall) {
-            m_wall->lockMediaItems();
-            GltMediaItem* item = m_wall->getLastPickMediaItem();
-            MediaInformation* information = item ? item->getActiveMediaInformation() : nullptr;
-            if (information) templateIndex = information->getTemplateIndex();
-            m_wall->unLockMediaItems();
-        }
+        const int templateIndex = lastPickTemplate();
+        m_paintedTemplate = templateIndex;
         const bool local = templateIndex == MediaInformation::LOCAL_FILE;
         if (templateIndex != MediaInformation::SHOPPING && !local) {
             cairo_restore(cr);

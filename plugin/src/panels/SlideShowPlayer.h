@@ -55,6 +55,8 @@ public:
 private:
     void paint(const CameraParameters& camera);
     cairo_surface_t* picture(int name);
+    // The template of the wall's last picked item; a photo's without one.
+    int lastPickTemplate();
 
     GltIconManager* m_images;
     KeySymbolHelper* m_keys;
@@ -70,6 +72,8 @@ private:
     std::atomic<double> m_rowHeight{0.0};
     std::atomic<double> m_menuX{0.0};
     std::atomic<bool> m_menuOpen{false};
+    // The template the row was last painted for; none before the first paint.
+    std::atomic<int> m_paintedTemplate{-1};
     // Under the panel lock.
     double m_duration = 10.0;
     double m_elapsed = 0.0;

@@ -161,7 +161,11 @@ void BarsFixture::showItems(MediaInformation::TEMPLATE templateIndex, FakeMediaS
     wall.setMediaSource(&source);
     ASSERT_TRUE(test_support::WaitUntil([&] { return wall.getMediaSource() == &source; }));
     wall.stopRequestThread();
-    wall.setPendingRequest(0, 1);
+    loadPickedItem(0);
+}
+
+void BarsFixture::loadPickedItem(unsigned int id) {
+    wall.setPendingRequest(id, 1);
     ASSERT_TRUE(test_support::WaitUntil([&] {
         wall.iltRequestMedias();
         wall.lockMediaItems();

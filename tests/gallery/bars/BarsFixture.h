@@ -55,6 +55,8 @@ public:
     // and the cursor's item.
     void showItems(orbilan::gallery::MediaInformation::TEMPLATE templateIndex,
                    FakeMediaSource::AttributeFiller filler = nullptr);
+    // Loads the tile of the item (the cursor's) and waits for its information.
+    void loadPickedItem(unsigned int id);
     orbilan::gallery::CameraParameters& camera() { return wall.getCamera(); }
     // Compares the surface's painted area with the golden picture (or
     // writes it when GALLERY_UPDATE_GOLDEN is set).

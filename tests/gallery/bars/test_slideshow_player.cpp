@@ -266,3 +266,28 @@ TEST(SlideShowPlayer, WithTheMenuOpenTheWholeTopStripIsThePanels) {
     EXPECT_FALSE(f.player.isContained(100 + kSettings - 1, 100)) << "left of the menu, below the row";
     EXPECT_TRUE(f.player.isContained(100 + kSettings + 1, 100));
 }
+
+TEST(SlideShowPlayer, TheRowFollowsThePickedItemWithoutInput) {
+    Player f;
+    REQUIRE_GL(f);
+    ASSERT_EQ(iconAt(f.surface(), static_cast<int>(kSettings) + 1, 5), IconSet::SLIDESHOW_PLAYER_SETTING_NORMAL);
+    while (f.player.isNeedUpdate(kFrame)) f.paint();
+
+    // The next item, whose tile is not loaded yet: no controls.
+    f.wall.setMediaCount(3);
+    f.player.nextMedia();
+    ASSERT_EQ(f.wall.getCursorMediaId(), 1);
+    ASSERT_TRUE(f.player.isNeedUpdate(kFrame));
+    f.paint();
+    EXPECT_EQ(iconAt(f.surface(), static_cast<int>(kSettings) + 1, 5), -1);
+    EXPECT_FALSE(f.player.isNeedUpdate(kFrame));
+
+    // Its tile arrives: the controls are back before any input, so a click
+    // on the settings button opens the menu.
+    f.loadPickedItem(1);
+    ASSERT_TRUE(f.player.isNeedUpdate(kFrame));
+    f.paint();
+    EXPECT_EQ(iconAt(f.surface(), static_cast<int>(kSettings) + 1, 5), IconSet::SLIDESHOW_PLAYER_SETTING_NORMAL);
+    f.click(kSettings, 0);
+    EXPECT_TRUE(f.player.isSettingsMenuOpen());
+}
