@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "gl_driver_pin.h"
 #include "npharness_core.h"
@@ -166,11 +165,16 @@ const duk_function_list_entry kHarnessFunctions[] = {
     {nullptr, nullptr, 0},
 };
 
+// One read of the whole file: the plug-in's image is tens of megabytes, and
+// a character at a time took seconds in an instrumented build.
 bool readFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(&(*out)[0], size));
 }
 
 }  // namespace
