@@ -317,6 +317,29 @@ public:
         member = nullptr;
         return old;
     }
+    // Calls f with the graphic object of each child that has the child
+    // style. The list is copied with references under the children mutex,
+    // so that no child is called while it is held.
+    template <class F>
+    void ForEachChildObject(F f) {
+        std::vector<ITavlet*> children;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_childrenMutex);
+            children = m_vxChildren;
+            for (ITavlet* child : children) child->AddRef();
+        }
+        for (ITavlet* child : children) {
+            DWORD style = 0;
+            child->GetStyle(&style);
+            void* out = nullptr;
+            if ((style & ETavletStyle_Child) && SUCCEEDED(child->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
+                IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
+                f(obj);
+                obj->Release();
+            }
+            child->Release();
+        }
+    }
     ITavlet* ParentRef();            // one reference or NULL
     IOBGraphicUniverse* UniverseRef();  // one reference or NULL
     ITavletTheme* ThemeRef();        // one reference or NULL

@@ -92,22 +92,7 @@ int EaseStep(int d) {
 HRESULT CTavlet::Clock() {
     if (IsDestroyed()) return S_FALSE;
 
-    {
-        std::unique_lock<std::recursive_mutex> lock(m_childrenMutex);
-        for (size_t i = 0; i < m_vxChildren.size(); ++i) {
-            ITavlet* child = m_vxChildren[i];
-            DWORD style = 0;
-            child->GetStyle(&style);
-            if (!(style & ETavletStyle_Child)) continue;
-            void* out = nullptr;
-            if (FAILED(child->QueryInterface(IID_IOBGraphicObject, &out)) || !out) continue;
-            IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
-            lock.unlock();
-            obj->Clock();
-            obj->Release();
-            lock.lock();
-        }
-    }
+    ForEachChildObject([](IOBGraphicObject* child) { child->Clock(); });
 
     if (m_bMoving) {
         const int dx = m_destX - m_x, dy = m_destY - m_y, da = m_destAlpha - m_alpha;
@@ -321,21 +306,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
                     SetClip(sub, &subClip);
                 }
                 CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
-                std::unique_lock<std::recursive_mutex> childLock(m_childrenMutex);
-                for (size_t i = 0; i < m_vxChildren.size(); ++i) {
-                    ITavlet* child = m_vxChildren[i];
-                    DWORD childStyle = 0;
-                    child->GetStyle(&childStyle);
-                    if (!(childStyle & ETavletStyle_Child)) continue;
-                    void* out = nullptr;
-                    if (FAILED(child->QueryInterface(IID_IOBGraphicObject, &out)) || !out) continue;
-                    IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
-                    childLock.unlock();
-                    obj->Draw(sub, nullptr);
-                    obj->Release();
-                    childLock.lock();
-                }
-                childLock.unlock();
+                ForEachChildObject([sub](IOBGraphicObject* child) { child->Draw(sub, nullptr); });
                 ts::Release(sub);
             }
         }

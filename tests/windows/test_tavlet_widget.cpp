@@ -1,11 +1,15 @@
 // The shell's widget class on the Windows surfaces: surfaces sized from
 // design units, children blended into their parent's client area, the
 // state images, the progress fill, line breaking and the busy frames, with
-// the theme of theme_gallery read by the real XML parser service.
+// the theme of theme_gallery read by the real XML parser service; and no
+// child called while its parent's children list is locked.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OBGuids.h"
@@ -14,7 +18,9 @@
 #include "tavlet_face.h"
 #include "tavlet_theme.h"
 #include "tavlet_theme_surface.h"
+#include "stub_interfaces_win.h"
 #include "theme_host_win.h"
+#include "wait_until.h"
 
 int SCREEN_WIDTH = 1024;
 int SCREEN_HEIGHT = 600;
@@ -32,6 +38,39 @@ bool Near(const Pixel& a, const Pixel& b, int within = 2) {
     return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within &&
            std::abs(a.a - b.a) <= within;
 }
+
+// A child whose every style query has another thread add a widget to the
+// parent and take it out again, and waits for that thread: it counts the
+// queries during which the parent's children list was free.
+class CChildThatChangesItsSiblings final : public test_support::CStubTavletAnime {
+public:
+    CChildThatChangesItsSiblings(ITavlet* parent, ITavlet* sibling) : m_parent(parent), m_sibling(sibling) {}
+    ~CChildThatChangesItsSiblings() override {
+        for (std::thread& t : m_threads) t.join();
+    }
+    HRESULT GetStyle(DWORD* style) override {
+        *style = ETavletStyle_Visible | ETavletStyle_Child;
+        // A thread held by a locked list goes on once the caller lets go,
+        // so it owns its flag and is joined only at the end.
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_threads.emplace_back([this, done] {
+            m_parent->AddChild(m_sibling);
+            m_parent->RemoveChild(m_sibling);
+            *done = true;
+        });
+        ++queries;
+        if (test_support::WaitUntil([&] { return done->load(); })) ++free;
+        return S_OK;
+    }
+
+    int queries = 0;
+    int free = 0;
+
+private:
+    ITavlet* m_parent;
+    ITavlet* m_sibling;
+    std::vector<std::thread> m_threads;
+};
 
 class WidgetTest : public ::testing::Test {
 protected:
@@ -231,6 +270,19 @@ TEST_F(WidgetTest, AnimationShowsTheNextFrameAfterItsInterval) {
         clock->Clock();
         EXPECT_EQ(PixelAt(s, 10, 10), expected[i]) << "after clock " << i + 1;
     }
+}
+
+TEST_F(WidgetTest, NoChildIsCalledWhileTheChildrenListIsLocked) {
+    ITavlet* parent = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 100, 100);
+    ITavlet* sibling = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 10, 10);
+    CComPtr<CChildThatChangesItsSiblings> child;
+    child = new CChildThatChangesItsSiblings(parent, sibling);
+    parent->AddChild(child);
+    CTavlet::FromTavlet(parent)->Clock();
+    parent->Redraw(nullptr, TRUE);
+    parent->RemoveChild(child);
+    EXPECT_EQ(child->queries, 2) << "one for the clock, one for the redraw";
+    EXPECT_EQ(child->free, child->queries);
 }
 
 }  // namespace
