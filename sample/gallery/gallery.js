@@ -56,7 +56,8 @@ var events = {
   onRequestMedia: null,
   onChangeCookieValue: null,
   onSlideShowModeChanged: null,
-  onCancelSearching: null,
+  // The wait was given up: the search menu offers something else.
+  onCancelSearching: function () { plugin.switchSearchMenu(1); },
   onRequestHash: null,
   // A menu row or search entry names the address to serve, encoded once.
   onServeMenuList: function (link) { gallery.serve(decodeURIComponent(link)); },

@@ -10,8 +10,10 @@
 #   greenhouse a menu address without a feed: the wait dialog's light turns
 #             until its close button cancels; a click on the side menu's
 #             "Empty bed" row serves it, and its state 6 shows the "No Data"
-#             translation (a golden picture)
-#   local     a folder address served at load puts the folder's picture on
+#             translation (a golden picture); closing that opens the search
+#             menu, where a click on "Garden" slides its entries in and one
+#             on the leaf "Weeds" serves it
+#   folder    a folder address served at load puts the folder's picture on
 #             the wall
 #   kinds     a click on the shop item asks the page for its details, which
 #             complete it; items of an earlier serve or with a mistyped field
@@ -52,15 +54,25 @@ start() {
   exit 1
 }
 stop() { kill "$run" 2>/dev/null; wait "$run" 2>/dev/null; run=; }
-# logged FILE PATTERN: until a line of FILE matches, for up to two minutes.
+# logged FILE PATTERN [N]: until N lines (default 1) of FILE match, for up
+# to two minutes.
 logged() {
   for _ in $(seq 1 1200); do
-    grep -qE "$2" "$out/$1" 2>/dev/null && return 0
+    [[ $(count "$1" "$2") -ge ${3:-1} ]] && return 0
     sleep 0.1
   done
   return 1
 }
 count() { grep -cE "$2" "$out/$1" 2>/dev/null; }
+# clicks X Y PATTERN [N]: up to three clicks at (X, Y) of the plug window,
+# each until N lines (default 1) of the page's log match.
+clicks() {
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$plug" "$1" "$2" click 1
+    logged page.log "$3" "${4:-1}" && return 0
+  done
+  return 1
+}
 # shows SHOT RRGGBB: a tile of the colour is on the screenshot $work/SHOT.png.
 shows() {
   local box
@@ -73,6 +85,19 @@ tiles() {
   local n=0 f
   for f in "$site"/thumbs/*.png; do shows "$1" "$(colour "$f")" && n=$((n + 1)); done
   echo $n
+}
+# lettered WxH+X+Y [X Y]: screenshots until white letters show in the part
+# (a panel's rows are drawn), for up to a minute; with X Y the pointer moves
+# a pixel there before each (the side menu opens under it).
+lettered() {
+  for try in $(seq 1 120); do
+    [[ $# -ge 3 ]] && xdotool mousemove --window "$plug" "$2" $(($3 + try % 2))
+    sleep 0.5
+    screen letters
+    crop letters "$1"
+    convert "$work/letters-part.png" -format %c histogram:info: | grep -qi '#FFFFFF' && return 0
+  done
+  return 1
 }
 # Until the screenshot shows `want` flowers, for up to two minutes.
 wait_tiles() {
@@ -148,44 +173,43 @@ start greenhouse m=greenhouse
 logged page.log '^serve [^#]*#m=greenhouse 1$' || echo "FAIL greenhouse: not served"
 # The dialog sits at a third of the window's height, its light in the middle.
 turning 160x80+432+150 || fail "the wait dialog's light turns for a menu address"
-for _ in 1 2 3; do
-  xdotool mousemove --window "$plug" 609 165 click 1
-  logged page.log '^event onCancelSearching\(0\)$' && break
-done
+clicks 609 165 '^event onCancelSearching\(0\)$'
 check "the wait dialog's close cancels" 1 "$(count page.log '^event onCancelSearching\(0\)$')"
 # The side menu opens under the pointer at its tab; the pointer keeps moving
 # there until the menu's rows are drawn, then "Empty bed" is clicked.
-for try in $(seq 1 120); do
-  xdotool mousemove --window "$plug" 20 $((120 + try % 2))
-  sleep 0.5
-  screen side
-  crop side 230x26+69+175
-  convert "$work/side-part.png" -format %c histogram:info: | grep -qi '#FFFFFF' && break
-done
-for _ in 1 2 3; do
-  xdotool mousemove --window "$plug" 120 188 click 1
-  logged page.log '^event onServeMenuList\(m%3Dnothing\)$' && break
-done
+lettered 230x26+69+175 20 120 || fail "the side menu's rows are drawn"
+clicks 120 188 '^event onServeMenuList\(m%3Dnothing\)$'
 check "a side-menu row raises onServeMenuList" 1 "$(count page.log '^event onServeMenuList\(m%3Dnothing\)$')"
 logged page.log '^feed nothing state 6$' || echo "FAIL greenhouse: the row's feed did not run"
 like_golden nodata 256x64+384+166 site_no_data
+# The page opens the search menu when the wait is given up.
+clicks 609 175 '^event onCancelSearching\(0\)$' 2
+check "the \"No Data\" dialog's close cancels" 2 "$(count page.log '^event onCancelSearching\(0\)$')"
+# Its rows at the window's top right: "Garden" has a link and entries.
+lettered 213x60+780+0 || fail "the search menu's rows are drawn"
+clicks 835 15 '^event onSearchMenu\(t%3Dflowers\)$'
+check "a search-menu row with entries raises onSearchMenu" 1 "$(count page.log '^event onSearchMenu\(t%3Dflowers\)$')"
+settled 213x60+780+0 || fail "the search menu's entries never stopped sliding in"
+clicks 833 45 '^event onSearchMenu\(t%3Dnothing\)$'
+check "a search-menu leaf raises onSearchMenu" 1 "$(count page.log '^event onSearchMenu\(t%3Dnothing\)$')"
+check "the leaf's address served" 1 "$(count page.log '^serve [^#]*#t=nothing [0-9]+$')"
 stop
 
-# --- local: a folder address served at load ---
-start local "m=localfile&ml=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$work/local")"
+# --- folder: a folder address served at load ---
+start folder "m=localfile&ml=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$work/local")"
 # Zoomed out, as the first tile lies above the window's top at the start.
 xdotool mousemove --window "$plug" 600 300
 for _ in 1 2 3 4 5 6 7 8; do xdotool key minus; sleep 0.2; done
 for _ in $(seq 1 120); do
-  screen local
-  shows local 804020 && break
+  screen folder
+  shows folder 804020 && break
   sleep 1
 done
-shows local 804020 || fail "the folder's picture is on the wall"
+shows folder 804020 || fail "the folder's picture is on the wall"
 stop
 
 if ! checks_summary; then
-  for name in flowers nothing kinds greenhouse local; do
+  for name in flowers nothing kinds greenhouse folder; do
     echo "== $name"; grep -v '^after-' "$work/$name/page.log" 2>/dev/null; cat "$work/$name/server.log" 2>/dev/null
   done
   exit 1
