@@ -220,10 +220,13 @@ void GlWallComposer::gltDisplay(double elapsed) {
     // The frame may have asked for pictures, full pictures or icons.
     wakeRequestThread();
 
-    if (std::fabs(m_dimTarget - m_dimLevel) < kDimSnap)
+    // The fade asks for its next frame itself: the camera may stand still.
+    if (std::fabs(m_dimTarget - m_dimLevel) < kDimSnap) {
         m_dimLevel = m_dimTarget;
-    else
+    } else {
         m_dimLevel += (m_dimTarget - m_dimLevel) * elapsed;
+        repaint();
+    }
 
     // Only key and focus events reach the selected item's player.
     const int selected = m_selectedId;

@@ -409,14 +409,25 @@ TEST(WallZoom, AClickZoomsOntoTheTileAndSelectsIt) {
     for (int i = 0; i < 240; ++i) w.wall.gltDisplay(kFrame);
     EXPECT_EQ(w.wall.getHoveredMediaId(), hovered);
     EXPECT_FALSE(near(pixel(kWidth / 2, kHeight / 2), Rgb{0, 0, 0}, 16));
-    // Zoomed back out from the tile, the wall around it dims.
+    // Zoomed back out from the tile, the wall around it dims. (A download
+    // still running would ask for frames of its own.)
+    w.source.setDownloadProgress(1.0);
+    w.wall.iltRequestMedias();
     w.wall.setCameraDistance(w.wall.getMinCameraDistance() + 1.0);
     w.wall.gltDisplay(kFrame);
     EXPECT_DOUBLE_EQ(w.wall.getDimTarget(), 0.75);
     for (int i = 0; i < 5; ++i) w.wall.gltDisplay(kFrame);
     EXPECT_GT(w.wall.getDimLevel(), 0.1);
     EXPECT_LT(w.wall.getDimLevel(), 0.75);
-    for (int i = 0; i < 240; ++i) w.wall.gltDisplay(kFrame);
+    // Each frame of the fade asks for the next, also once the camera stands
+    // still: a host draws only the frames asked for.
+    for (int i = 0; i < 240; ++i) {
+        w.wall.clearRepaint();
+        w.wall.gltDisplay(kFrame);
+        if (w.wall.getDimLevel() != 0.75) {
+            ASSERT_TRUE(w.wall.isRepaintPending()) << "frame " << i << ", dimmed " << w.wall.getDimLevel();
+        }
+    }
     EXPECT_DOUBLE_EQ(w.wall.getDimLevel(), 0.75);
     w.expectGolden("wall_zoomed_dimmed");
 }
