@@ -427,7 +427,6 @@ bool GlxContext::gltDisplay(double elapsed, std::string& message) {
     drainInbox();
 
     bool forward = true, queueForWall = true, pressed = false, clicked = false;
-    unsigned long clickTime = 0;
     XEvent event;
     while (XCheckWindowEvent(m_display, m_window, kEventMask, &event)) {
         const double bottom = m_gui->getBottomBarHeight();
@@ -468,12 +467,10 @@ bool GlxContext::gltDisplay(double elapsed, std::string& message) {
             switch (event.xbutton.button) {
             case Button1:
                 m_wall->setLeftButtonPressed(press, event.xbutton.time);
-                if (press) {
+                if (press)
                     pressed = true;
-                } else if (pressed) {
+                else if (pressed)
                     clicked = true;
-                    clickTime = event.xbutton.time;
-                }
                 break;
             case Button3: m_wall->setRightButtonPressed(press); break;
             case Button4: if (press) zoom(1); break;
@@ -511,14 +508,14 @@ bool GlxContext::gltDisplay(double elapsed, std::string& message) {
     const bool guiWants = m_gui->isNeedRepaint(elapsed);
     if (!wallWants && !guiWants) return false;
     m_wall->clearRepaint();
-    if (clicked) m_wall->setLeftButtonPressed(true, clickTime);
+    if (clicked) m_wall->setLeftButtonHeld(true);
     const double bottom = m_gui->getBottomBarHeight();
     const int wallHeight = static_cast<int>(camera.height - bottom);
     if (static_cast<int>(camera.width) > 0 && wallHeight > 0)
         glViewport(static_cast<int>(camera.x), static_cast<int>(camera.y + bottom), static_cast<int>(camera.width),
                    wallHeight);
     m_wall->gltDisplay(elapsed);
-    if (clicked) m_wall->setLeftButtonPressed(false, clickTime);
+    if (clicked) m_wall->setLeftButtonHeld(false);
     if (static_cast<int>(camera.width) > 0 && static_cast<int>(camera.height) > 0)
         glViewport(static_cast<int>(camera.x), static_cast<int>(camera.y), static_cast<int>(camera.width),
                    static_cast<int>(camera.height));

@@ -187,6 +187,10 @@ public:
     const Vectormath::Aos::Point3& getLeftMouseScreenNormalizedPoint() const { return m_pointer; }
     const Vectormath::Aos::Point3& getScreenPointer() const { return m_screenPointer; }
     void setLeftButtonPressed(bool pressed, unsigned long timeMs);
+    // The button alone, no press or release: a frame that must see held a
+    // click whose release came before it (counted again, the release would
+    // make every quick click a double click).
+    void setLeftButtonHeld(bool held) { m_leftButton = held; }
     void setRightButtonPressed(bool pressed);
     bool isLeftButtonPressed() const { return m_leftButton; }
     bool isRightButtonPressed() const { return m_rightButton; }

@@ -1,6 +1,7 @@
 // The GLX context on Xvfb: lent pixmaps captured in each capture mode, the
-// key table, keys the wall does not handle going to the parent window, the
-// inbox of render-thread work and the repaints an expose asks for.
+// key table, keys the wall does not handle going to the parent window,
+// clicks within a frame, the inbox of render-thread work and the repaints an
+// expose asks for.
 #include <gtest/gtest.h>
 // After gtest: its names clash with Xlib's macros.
 #include <GL/gl.h>
@@ -93,6 +94,26 @@ struct GlxWindow {
         event.xkey.same_screen = True;
         XSendEvent(display, event.xkey.window, False, KeyPressMask, &event);
         XSync(display, False);
+    }
+
+    // A press or release of button 1 at the middle, at `time` ms.
+    void sendButton(int type, unsigned long time) {
+        XEvent event{};
+        event.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = child;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.button = Button1;
+        event.xbutton.time = time;
+        event.xbutton.x = kWidth / 2;
+        event.xbutton.y = kHeight / 2;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, child, False, ButtonPressMask | ButtonReleaseMask, &event);
+        XSync(display, False);
+    }
+    void sendClick(unsigned long time) {
+        sendButton(ButtonPress, time);
+        sendButton(ButtonRelease, time + 20);
     }
 
     Display* display = nullptr;
@@ -277,6 +298,29 @@ TEST(GlxKeys, AnUnhandledKeyGoesToTheSameSizeParentAndNowhereElse) {
     EXPECT_EQ(event.xkey.keycode, XKeysymToKeycode(w.display, XK_a));
     EXPECT_EQ(w.events.count("windowXEventDispatched 2"), before);
     EXPECT_EQ(w.wall.getPendingXEventCount(), 0u);
+}
+
+// The frame sees the button held when its press and release came in one
+// frame; the click is still one click, two of them a double click.
+TEST(GlxClicks, AClickWithinOneFrameIsOneClick) {
+    GlxWindow w;
+    REQUIRE_WINDOW(w);
+    w.settle();
+    w.sendClick(1000);
+    w.frame();
+    EXPECT_FALSE(w.wall.isDoubleClicked());
+    EXPECT_FALSE(w.wall.isLeftButtonPressed());
+    // A second click 0.2 s later, in the next frame or in the same one.
+    w.sendClick(1200);
+    w.frame();
+    EXPECT_TRUE(w.wall.isDoubleClicked());
+    w.sendClick(5000);
+    w.sendClick(5200);
+    w.frame();
+    EXPECT_TRUE(w.wall.isDoubleClicked());
+    w.sendClick(9000);
+    w.frame();
+    EXPECT_FALSE(w.wall.isDoubleClicked());
 }
 
 TEST(GlxInbox, AThrowingItemIsReportedWhileTheOthersRun) {
