@@ -5,8 +5,9 @@
 # Without --tour the demo runs on your display ($DISPLAY) and reads its
 # commands from the terminal. With --tour (or without a display) it runs on
 # a private Xvfb with a scripted tour: the wall, Right five times, a click,
-# a double click, Escape, rows 4 and quit, a screenshot after each step. Each
-# step is checked; the folder of the screenshots is printed at the end.
+# the minus key, a double click, Escape, rows 4 and quit, a screenshot after
+# each step. Each step is checked; the folder of the screenshots is printed
+# at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -78,6 +79,15 @@ field() { # field BOX x|y|w|h
   case $2 in x) echo "$x" ;; y) echo "$y" ;; w) echo "$w" ;; h) echo "$h" ;; esac
 }
 shows() { [[ $(field "$(box "$1" "$2")" w) -gt 1 ]]; }
+# bright NAME: the pictures that show in NAME.png in their own colours as more than a line.
+bright() {
+  local n b
+  for n in $(seq 1 40); do
+    b=$(box "$1" "$n")
+    [[ $(field "$b" w) -ge 8 && $(field "$b" h) -ge 8 ]] && echo "$n"
+  done
+  true
+}
 # waitlog TEXT: until the demo printed a line starting with TEXT.
 waitlog() {
   printed "^$1" || fail "the demo never printed \"$1\""
@@ -140,6 +150,20 @@ done
 before=$(field "$(box 2-right "$picked")" w)
 ((zoomed > before)) || fail "picture $picked did not grow after the click ($before -> $zoomed)"
 echo "click: picture $picked zoomed from $before to $zoomed pixels wide"
+
+# 3b. At the zoom distance nothing is dimmed: pictures around show their
+# colours. A step back (the minus key) dims the wall around the selected
+# picture: it alone keeps its colours, the tiles around are drawn darker.
+around=$(bright 3-click)
+(($(wc -w <<<"$around") > 1)) || fail "no picture shows beside the zoomed one"
+xdotool key minus
+settle 3-zoomout
+kept=$(bright 3-zoomout)
+(($(wc -w <<<"$kept") == 1)) || fail "pictures $(echo $kept) show in their colours: the wall is not dimmed"
+lit=$(convert "$out/3-zoomout.png" -crop ${width}x$((height * 3 / 4))+0+0 -fuzz 5% -fill black -opaque black \
+  -fill white +opaque black -format '%[fx:int(100 * mean)]' info:)
+((lit > 30)) || fail "the wall around picture $kept is not drawn ($lit % of the frame lit)"
+echo "minus: only picture $kept keeps its colours, the wall around it is dimmed ($lit % lit)"
 
 # 4. A double click enters the single view, Escape leaves it.
 xdotool mousemove --window "$gallery" $((width / 2)) $((height / 2)); drawn; xdotool click --repeat 2 --delay 80 1
