@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     add(Picture(squeezed, 10, 118));
     add(Picture(own, 10, 200));
 
-    // A sub-surface at (250, 150): its blits move with it, its fills do not.
+    // A sub-surface at (250, 150): its blits and fills move with it.
     CComPtr<IOBGraphicSurface> small;
     universe->CreateSurfaceFromFile(kPicture, 40, 20, &small, FALSE, 1.0f);
     add(new CSceneObject(3.0f, {250, 150, 140, 60}, [small](IOBGraphicSurface* target, const SOBRect*) {
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         if (target->GetSubSurface(&area, &sub) != S_OK) return;
         sub->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
         sub->Blit(small, nullptr, 10, 10);
-        Fill(sub, {300, 190, 30, 10}, 0, 255, 255);
+        Fill(sub, {50, 40, 30, 10}, 0, 255, 255);
     }));
 
     SOBFontDescription fontDesc = {EOBFontDescription_Height, 20};

@@ -153,7 +153,7 @@ TEST_F(GdiGraphic, StretchBlitFillsTheDestinationOrTheWholeSurface) {
     EXPECT_EQ((SOBRect{0, 0, 6, 6}), Drawn(whole));
 }
 
-TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetButFillsUnmoved) {
+TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetInsideItsClip) {
     CComPtr<IOBGraphicSurface> surface = Surface(40, 40);
     CComPtr<IOBGraphicSurface> sub;
     SOBRect rc = {10, 10, 20, 20};
@@ -168,12 +168,6 @@ TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetButFillsUnmoved) {
     sub->Blit(dot, nullptr, 1, 1);
     EXPECT_EQ((SOBRect{11, 11, 2, 2}), Drawn(surface));
 
-    CComPtr<IOBGraphicSurface> fills = Surface(40, 40);
-    CComPtr<IOBGraphicSurface> fillSub;
-    ASSERT_EQ(S_OK, fills->GetSubSurface(&rc, &fillSub));
-    fillSub->FillRectangle(1, 1, 2, 2);
-    EXPECT_EQ((SOBRect{1, 1, 2, 2}), Drawn(fills));
-
     // A sub-surface's clip holds its blits inside its rectangle.
     CComPtr<IOBGraphicSurface> clipped = Surface(40, 40);
     CComPtr<IOBGraphicSurface> clipSub;
@@ -182,7 +176,7 @@ TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetButFillsUnmoved) {
     clipSub->SetClip(&clip);
     SOBRect got = {};
     clipSub->GetClip(&got);
-    EXPECT_EQ((SOBRect{10, 10, 20, 5}), got);
+    EXPECT_EQ((SOBRect{0, 0, 20, 5}), got);
     CComPtr<IOBGraphicSurface> block = Surface(30, 30);
     block->Clear(255, 255, 255, 255);
     clipSub->Blit(block, nullptr, 0, 0);
@@ -197,6 +191,63 @@ TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetButFillsUnmoved) {
     ASSERT_EQ(S_OK, fresh->GetSubSurface(&negative, &freshCorner));
     freshCorner->Blit(dot, nullptr, 0, 0);
     EXPECT_EQ((SOBRect{0, 0, 2, 2}), Drawn(fresh));
+}
+
+// Fills, frames, text and clears of a sub-surface are moved by its origin
+// and cut at its rectangle, whatever the parent's clip.
+TEST_F(GdiGraphic, ASubSurfaceDrawsInsideItsRectangleOnly) {
+    CComPtr<IOBGraphicFont> font;
+    ASSERT_EQ(S_OK, OBCreateGDIFont(24, &font));
+    const SOBRect rc = {30, 20, 60, 30};
+    const struct {
+        const char* what;
+        void (*draw)(IOBGraphicSurface* sub);
+        SOBRect drawn;  // {0, 0, 0, 0}: anywhere inside rc, but something
+    } cases[] = {
+        {"fill", [](IOBGraphicSurface* sub) { sub->FillRectangle(2, 3, 4, 5); }, {32, 23, 4, 5}},
+        {"fill beyond the edges", [](IOBGraphicSurface* sub) { sub->FillRectangle(-5, -5, 200, 200); }, rc},
+        {"frame", [](IOBGraphicSurface* sub) { sub->DrawRectangle(2, 2, 10, 10); }, {32, 22, 11, 11}},
+        {"clear", [](IOBGraphicSurface* sub) { sub->Clear(0, 255, 0, 255); }, rc},
+        {"clear inside its clip",
+         [](IOBGraphicSurface* sub) {
+             SOBRect clip = {50, -4, 40, 10};
+             sub->SetClip(&clip);
+             sub->Clear(0, 255, 0, 255);
+         },
+         {80, 20, 10, 6}},
+        {"text", [](IOBGraphicSurface* sub) { sub->DrawString("Hi", -1, 4, 4, EOBText_Top); }, {0, 0, 0, 0}},
+        {"text past the right edge",
+         [](IOBGraphicSurface* sub) { sub->DrawString("Hello there", -1, 40, 4, EOBText_Top); },
+         {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        CComPtr<IOBGraphicSurface> parent = Surface(120, 80);
+        // The parent's own clip neither limits the sub-surface nor changes.
+        const SOBRect corner = {0, 0, 10, 10};
+        parent->SetClip(&corner);
+        CComPtr<IOBGraphicSurface> sub;
+        ASSERT_EQ(S_OK, parent->GetSubSurface(&rc, &sub));
+        sub->SetColor(255, 255, 255, 255);
+        sub->SetFont(font);
+        c.draw(sub);
+
+        const SOBRect ink = Drawn(parent);
+        if (c.drawn.w > 0) {
+            EXPECT_EQ(c.drawn, ink) << c.what;
+        } else {
+            EXPECT_GT(ink.w, 0) << c.what;
+            EXPECT_GE(ink.x, rc.x + 4) << c.what;
+            EXPECT_GE(ink.y, rc.y + 4) << c.what;
+            EXPECT_LE(ink.x + ink.w, rc.x + rc.w) << c.what;
+            EXPECT_LE(ink.y + ink.h, rc.y + rc.h) << c.what;
+        }
+        SOBRect got = {};
+        parent->GetClip(&got);
+        EXPECT_EQ(corner, got) << c.what;
+        sub->SetClip(nullptr);
+        parent->GetClip(&got);
+        EXPECT_EQ(corner, got) << c.what;
+    }
 }
 
 TEST_F(GdiGraphic, ClipOfAnOrdinarySurface) {

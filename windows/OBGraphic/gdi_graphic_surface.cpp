@@ -12,6 +12,33 @@ const int kStretchRetries = 500;
 
 SOBRect Moved(const SOBRect& rc, const SOBRect& by) { return {rc.x + by.x, rc.y + by.y, rc.w, rc.h}; }
 
+// Selects a region into a context for one drawing call and gives the
+// context its former clip back afterwards; no region changes nothing.
+class ScopedClip {
+public:
+    ScopedClip(HDC dc, HRGN region) : m_dc(region ? dc : nullptr) {
+        if (!m_dc) return;
+        m_saved = CreateRectRgn(0, 0, 0, 0);
+        if (GetClipRgn(dc, m_saved) != 1) {  // the context had no clip
+            DeleteObject(m_saved);
+            m_saved = nullptr;
+        }
+        SelectClipRgn(dc, region);
+    }
+    ~ScopedClip() {
+        if (!m_dc) return;
+        SelectClipRgn(m_dc, m_saved);
+        if (m_saved) DeleteObject(m_saved);
+    }
+
+    ScopedClip(const ScopedClip&) = delete;
+    ScopedClip& operator=(const ScopedClip&) = delete;
+
+private:
+    HDC m_dc;
+    HRGN m_saved = nullptr;
+};
+
 }  // namespace
 
 CGDIGraphicSurface::CGDIGraphicSurface() = default;
@@ -48,22 +75,23 @@ HRESULT CGDIGraphicSurface::QueryInterface(REFIID iid, void** out) {
 
 HRESULT CGDIGraphicSurface::SetClip(const SOBRect* rc) {
     COBWinLock hold(m_hMutex);
+    if (m_bSubSurface) {
+        // The parent's context keeps its own clip; this one is selected
+        // around each drawing call.
+        const SOBRect& sub = m_rcSub;
+        const SOBRect want = rc ? Moved(*rc, sub) : sub;
+        if (m_hClipRgn) DeleteObject(m_hClipRgn);
+        m_hClipRgn = CreateRectRgn(std::max(sub.x, want.x), std::max(sub.y, want.y),
+                                   std::min(sub.x + sub.w, want.x + want.w), std::min(sub.y + sub.h, want.y + want.h));
+        return S_OK;
+    }
     if (!rc) {
         SelectClipRgn(m_hDC, nullptr);
         return S_OK;
     }
-    if (!m_bSubSurface) {
-        HRGN region = CreateRectRgn(rc->x, rc->y, rc->x + rc->w, rc->y + rc->h);
-        SelectClipRgn(m_hDC, region);
-        DeleteObject(region);
-        return S_OK;
-    }
-    // A sub-surface's clip is applied to its blits only, inside its rectangle.
-    if (m_hClipRgn) DeleteObject(m_hClipRgn);
-    const SOBRect& sub = m_rcSub;
-    m_hClipRgn = CreateRectRgn(sub.x + rc->x, sub.y + rc->y, std::min(sub.x + sub.w, sub.x + rc->x + rc->w),
-                               std::min(sub.y + sub.h, sub.y + rc->y + rc->h));
-    m_bClipRgn = TRUE;
+    HRGN region = CreateRectRgn(rc->x, rc->y, rc->x + rc->w, rc->y + rc->h);
+    SelectClipRgn(m_hDC, region);
+    DeleteObject(region);
     return S_OK;
 }
 
@@ -71,11 +99,12 @@ HRESULT CGDIGraphicSurface::GetClip(SOBRect* out) {
     if (!out) return E_INVALIDARG;
     COBWinLock hold(m_hMutex);
     RECT box = {};
-    if (m_bClipRgn)
+    if (m_bSubSurface)
         GetRgnBox(m_hClipRgn, &box);
     else
         GetClipBox(m_hDC, &box);
-    *out = {box.left, box.top, box.right - box.left, box.bottom - box.top};
+    // A sub-surface tells its clip in its own coordinates.
+    *out = {box.left - m_rcSub.x, box.top - m_rcSub.y, box.right - box.left, box.bottom - box.top};
     return S_OK;
 }
 
@@ -89,6 +118,7 @@ HRESULT CGDIGraphicSurface::SetColor(BYTE r, BYTE g, BYTE b, BYTE a) {
 
 HRESULT CGDIGraphicSurface::Clear(BYTE r, BYTE g, BYTE b, BYTE a) {
     COBWinLock hold(m_hMutex);
+    ScopedClip clip(m_hDC, m_hClipRgn);
     if (!m_bitmap.bmBits || m_bitmap.bmBitsPixel != 32) {
         Gdiplus::Graphics graphics(m_hDC);
         graphics.Clear(OBGdiColor(r, g, b, a));
@@ -133,15 +163,9 @@ BYTE CGDIGraphicSurface::BlitAlpha() const {
 }
 
 bool CGDIGraphicSurface::Blend(HDC source, const SOBRect& from, const SOBRect& to) {
-    if (m_bClipRgn) SelectClipRgn(m_hDC, m_hClipRgn);
+    ScopedClip clip(m_hDC, m_hClipRgn);
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, BlitAlpha(), AC_SRC_ALPHA};
-    bool done = AlphaBlend(m_hDC, to.x, to.y, to.w, to.h, source, from.x, from.y, from.w, from.h, blend) != FALSE;
-    if (m_bClipRgn) {
-        HRGN sub = CreateRectRgn(m_rcSub.x, m_rcSub.y, m_rcSub.x + m_rcSub.w, m_rcSub.y + m_rcSub.h);
-        SelectClipRgn(m_hDC, sub);
-        DeleteObject(sub);
-    }
-    return done;
+    return AlphaBlend(m_hDC, to.x, to.y, to.w, to.h, source, from.x, from.y, from.w, from.h, blend) != FALSE;
 }
 
 HRESULT CGDIGraphicSurface::Blit(IOBGraphicSurface* source, const SOBRect* srcRect, int x, int y) {
@@ -194,17 +218,19 @@ Gdiplus::Color CGDIGraphicSurface::DrawingColor() const {
 
 HRESULT CGDIGraphicSurface::FillRectangle(int x, int y, int w, int h) {
     COBWinLock hold(m_hMutex);
+    ScopedClip clip(m_hDC, m_hClipRgn);
     Gdiplus::Graphics graphics(m_hDC);
     Gdiplus::SolidBrush brush(DrawingColor());
-    graphics.FillRectangle(&brush, x, y, w, h);
+    graphics.FillRectangle(&brush, x + m_rcSub.x, y + m_rcSub.y, w, h);
     return S_OK;
 }
 
 HRESULT CGDIGraphicSurface::DrawRectangle(int x, int y, int w, int h) {
     COBWinLock hold(m_hMutex);
+    ScopedClip clip(m_hDC, m_hClipRgn);
     Gdiplus::Graphics graphics(m_hDC);
     Gdiplus::Pen pen(DrawingColor(), 1.0f);
-    graphics.DrawRectangle(&pen, x, y, w, h);
+    graphics.DrawRectangle(&pen, x + m_rcSub.x, y + m_rcSub.y, w, h);
     return S_OK;
 }
 
@@ -235,6 +261,7 @@ HRESULT CGDIGraphicSurface::DrawString(const char* text, int bytes, int x, int y
     std::wstring wide = OBWidenText(text, bytes);
 #endif
     if (wide.empty()) return S_OK;
+    ScopedClip clip(m_hDC, m_hClipRgn);
     Gdiplus::Graphics graphics(m_hDC);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     Gdiplus::SolidBrush brush(OBGdiColor(m_color[0], m_color[1], m_color[2], m_color[3]));
@@ -245,7 +272,7 @@ HRESULT CGDIGraphicSurface::DrawString(const char* text, int bytes, int x, int y
     format.SetLineAlignment((flags & EOBText_Top)      ? Gdiplus::StringAlignmentNear
                             : (flags & EOBText_Bottom) ? Gdiplus::StringAlignmentFar
                                                        : Gdiplus::StringAlignmentCenter);
-    Gdiplus::RectF layout((Gdiplus::REAL)x, (Gdiplus::REAL)y, 0, 0);
+    Gdiplus::RectF layout((Gdiplus::REAL)(x + m_rcSub.x), (Gdiplus::REAL)(y + m_rcSub.y), 0, 0);
     graphics.DrawString(wide.c_str(), (INT)wide.size(), m_pFont, layout, &format, &brush);
     return S_OK;
 }
@@ -260,6 +287,7 @@ HRESULT CGDIGraphicSurface::GetSubSurface(const SOBRect* rc, IOBGraphicSurface**
     sub->m_bSubSurface = TRUE;
     sub->m_pFont = m_pFont;
     sub->m_rcSub = {std::max(rc->x, 0), std::max(rc->y, 0), rc->w, rc->h};
+    sub->SetClip(nullptr);
     return OBAnswerInterface<IOBGraphicSurface>(sub, (void**)out);
 }
 

@@ -1,6 +1,8 @@
 // A surface of the Windows programs: a view on a memory device context that
 // holds a 32-bit bitmap with premultiplied alpha. Blits blend per pixel
-// (AlphaBlend); fills, frames, clears and text go through GDI+.
+// (AlphaBlend); fills, frames, clears and text go through GDI+. A
+// sub-surface draws into its parent's context, moved by its origin and
+// clipped to its rectangle (and the clip set on it).
 #pragma once
 
 #include "gdi_plus.h"
@@ -57,11 +59,12 @@ private:
     BYTE m_color[4] = {0, 0, 0, 0};
     COBWinMutex m_hMutex;
     Gdiplus::Font* m_pFont = nullptr;
+    // A sub-surface's rectangle in the parent (zero for a surface of its own).
     SOBRect m_rcSub = {0, 0, 0, 0};
     BOOL m_bSubSurface = FALSE;
     BOOL m_bSharedDC = FALSE;
+    // A sub-surface's clip in the parent's coordinates, inside m_rcSub.
     HRGN m_hClipRgn = nullptr;
-    BOOL m_bClipRgn = FALSE;
 };
 
 // A new surface of width x height over a 32-bit premultiplied bitmap of its
