@@ -16,11 +16,13 @@ golden=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics"
-# Ten of each colour, enough for the wall to scroll and the show to run a
-# minute; neighbours differ.
-for n in $(seq 10 69); do
-  colour=$(echo ff0000 00ff00 0000ff ffff00 ff00ff 00ffff | cut -d' ' -f$((n % 6 + 1)))
-  convert -size 80x48 "xc:#$colour" "$work/pics/$n.png"
+# The colour of picture N (from 0, in file order).
+colour_of() {
+  echo '#FF0000 #00FF00 #0000FF #FFFF00 #FF00FF #00FFFF' | cut -d' ' -f$((($1 + 10) % 6 + 1))
+}
+# Ten of each colour, enough for the wall to scroll; neighbours differ.
+for n in $(seq 0 59); do
+  convert -size 80x48 "xc:$(colour_of $n)" "$work/pics/$((n + 10)).png"
 done
 start_demo "$demo" --dir "$work/pics" --size 800x480 --rows 3
 
@@ -68,10 +70,12 @@ printed '^propertyChanged GALLERY_PROPERTY_WALL_ROWS 4' || fail "the rows button
 
 # The slideshow button: the single view with the player over it at the top
 # and the information bar with the wall strip at the bottom. It opens on
-# the selected picture; the first one, so that the goldens do not depend on
-# where the cursor went.
+# the selected picture: the nineteenth, so that the goldens do not depend on
+# where the cursor went, and inside the wall's window of items, as a picture
+# a user selects is (by now the window has moved on a column or two).
 echo next >&3
 for n in $(seq 1 30); do echo previous >&3; done
+for n in $(seq 1 18); do echo next >&3; done
 xdotool mousemove --window "$gallery" 730 455
 drawn
 xdotool click 1
@@ -110,32 +114,39 @@ xdotool mousemove --window "$gallery" 613 74
 drawn
 xdotool click 1
 like_golden menu 160x200+576+0 demo_player_menu_1s awake
+# "Cube", the first transition row: the turning cube shows two pictures at
+# once for most of each change (a flip shows one side at a time).
+xdotool mousemove --window "$gallery" 596 126
+drawn
+xdotool click 1
 
-# Play, right of previous: the bar closes and both panels hide, the picture
-# filling the window. It changes every second (the clock itself is the unit
-# tests'): screenshots see another picture and a transition with two at
-# once.
+# Play, right of previous, from the fifteenth picture before the end: the
+# bar closes and both panels hide. The picture changes every second (the
+# clock itself is the unit tests'): screenshots see another picture over
+# half the window, the cube with two at once and, once the show has
+# ended on it, the last picture alone filling the window. Between two
+# changes a picture stands still for a frame at most, too short for a
+# screenshot to wait for.
+for n in $(seq 19 45); do echo next >&3; done
+first=$(colour_of 45)
+last=$(colour_of 59)
 xdotool mousemove --window "$gallery" 316 20
 drawn
 xdotool click 1
-alone=no
+moved=no
 both=no
-seen=""
-end=$(($(date +%s) + 120))
+ended=no
+end=$(($(date +%s) + 180))
 while [ "$(date +%s)" -lt $end ]; do
   screen show
-  shown=$(pictures_in show 800x480+0+0 2000)
-  if [ -n "$(pictures_in show 800x480+0+0 380000)" ]; then
-    hidden show && alone=yes
-  elif [ $alone = yes ] && [ "$(echo "$shown" | grep -c .)" -ge 2 ]; then
-    both=yes
-  fi
-  [ $alone = yes ] && seen=$(printf '%s\n%s\n' "$seen" "$shown" | grep . | sort -u)
-  [ "$(echo "$seen" | grep -c .)" -ge 2 ] && [ $both = yes ] && break
+  pictures_in show 800x480+0+0 192000 | grep -qv "$first" && moved=yes
+  [ $moved = yes ] && [ "$(pictures_in show 800x480+0+0 2000 | grep -c .)" -ge 2 ] && both=yes
+  pictures_in show 800x480+0+0 380000 | grep -q "$last" && hidden show && ended=yes
+  [ $both = yes ] && [ $ended = yes ] && break
 done
-[ $alone = yes ] || fail "no picture filled the window with both panels hidden while playing"
-[ "$(echo "$seen" | grep -c .)" -ge 2 ] || fail "the show did not move on: $seen"
+[ $moved = yes ] || fail "the show did not move on from $first"
 [ $both = yes ] || fail "no transition showed two pictures at once"
+[ $ended = yes ] || fail "the show did not end on $last alone with both panels hidden"
 
 # Moves show the closed bar's row over the picture: its top line at
 # 480 - 16 once it has slid down. Return-to-wall is at its right end.
