@@ -106,9 +106,20 @@ bool GltSlideShowBottomBar::isContained(double x, double y) {
     return x >= m_x && y >= m_y && x < m_x + m_width && y < m_y + m_height;
 }
 
+long GltSlideShowBottomBar::calloutTip() const {
+    return std::lround(std::max(m_wall->getLastPickMediaRect().left, 0.0f));
+}
+
 bool GltSlideShowBottomBar::isNeedUpdate(double seconds) {
     std::lock_guard<PanelProtocol> panel(m_protocol);
     bool need = m_protocol.isPaintWanted();
+    if (m_wall && !m_closed) {
+        ItemLock items(*m_wall);
+        GltMediaItem* item = m_wall->getLastPickMediaItem();
+        const MediaInformation* information = item ? item->getActiveMediaInformation() : nullptr;
+        const long tip = information ? calloutTip() : -1;
+        need = need || information != m_paintedInformation || tip != m_paintedTip;
+    }
     m_edgeTimer = m_edgeTimer + seconds;
     const double surfaceWidth = m_requestedWidth, x = m_pointer.x, y = m_pointer.y;
     // Resting in an edge zone keeps painting, and so scrolling.
@@ -303,6 +314,8 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
         if (cairo_surface_t* line = picture(IconSet::SLIDESHOW_BOTTOM_TOP_LINE, true))
             drawIcon(line, 0, m_rowTop, W, pictureHeight(line), 1.0);
 
+        m_paintedInformation = nullptr;
+        m_paintedTip = -1;
         if (!inZone && !m_closed) drawCallout(camera, button1);
 
         ugtDrawTooltip(anchorX, anchorY - 12, tooltip, 0);
@@ -317,6 +330,8 @@ void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& bu
     GltMediaItem* item = m_wall->getLastPickMediaItem();
     MediaInformation* information = item ? item->getActiveMediaInformation() : nullptr;
     if (!information) return;
+    m_paintedInformation = information;
+    m_paintedTip = calloutTip();
     cairo_t* cr = m_cairo;
     const double r = m_wall->getLastPickMediaRect().left;
     const double t = std::max(r, 0.0);

@@ -69,6 +69,8 @@ private:
     // Under the wall's item lock: the item under the pointer in the strip;
     // its link button takes button1 (held or pressed since the last paint).
     void drawCallout(const CameraParameters& camera, bool& button1);
+    // The pixel column of the callout's tip, at the last picked item's left.
+    long calloutTip() const;
     std::string detailLine(const MediaInformation& information, const GltMediaItem& item) const;
     cairo_surface_t* picture(int name, bool repaintWhenLoaded);
     bool inEdgeZone(double width) const;
@@ -89,6 +91,10 @@ private:
     std::atomic<double> m_stripTop{0.0};
     std::atomic<double> m_frameTime{0.0};
     std::atomic<double> m_buttonX{0.0};
+    // What the callout was last painted for: the wall moves its item and
+    // loads or changes its information without any input to the bar.
+    std::atomic<const MediaInformation*> m_paintedInformation{nullptr};
+    std::atomic<long> m_paintedTip{-1};
     // Text-rendering thread only.
     double m_rowTop = kOpenRowTop;
     bool m_pressedSincePaint = false;

@@ -386,3 +386,39 @@ TEST(SlideShowBottomBar, TheManagerDrawsTheWallStripInTheOpenBarsBand) {
     gui.gltDispose();
     f.wall.gltDisposeGL();
 }
+
+TEST(SlideShowBottomBar, TheCalloutFollowsTheWallsItemWithoutInput) {
+    const PageValues values;  // with a content link
+    InfoBar f(MediaInformation::LOCAL_FILE,
+              [values](InformationObject& a, unsigned, const std::string&) { putPageValues(a, values); });
+    REQUIRE_GL(f);
+    // Painted only when the bar asks, as the overlay manager does.
+    auto settle = [&] {
+        for (int n = 0; n < 10 && f.bar.isNeedUpdate(1.0 / 60); ++n) f.paint();
+    };
+    // The link button sits 380 pixels right of the callout's left, 48 left of the tip.
+    auto linkAt = [&](int tip) { return iconAt(f.surface(), tip - 48 + 380 + 16, 26); };
+    f.wall.setLastPickMediaRect({300, 300, 100, 100});
+    settle();
+    ASSERT_EQ(linkAt(300), IconSet::CONTENT_LINK_NORMAL);
+
+    // The wall moves its item: the callout and its link button move along.
+    f.wall.setLastPickMediaRect({500, 300, 100, 100});
+    settle();
+    EXPECT_EQ(linkAt(500), IconSet::CONTENT_LINK_NORMAL);
+    EXPECT_EQ(linkAt(300), -1);
+
+    // The next item, whose information has not come yet: no callout.
+    f.wall.selectNextMedia();
+    ASSERT_EQ(f.wall.getCursorMediaId(), 1);
+    f.bar.repaint();
+    settle();
+    EXPECT_EQ(linkAt(500), -1);
+
+    // It comes: the link button is back before any input and takes a quick click.
+    f.loadPickedItem(1);
+    settle();
+    ASSERT_EQ(linkAt(500), IconSet::CONTENT_LINK_NORMAL);
+    f.clickAt(500 - 48 + 380 + 16, 26);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return f.source.countCalls("postHyperLink") == 1; }));
+}
