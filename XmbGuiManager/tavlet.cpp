@@ -595,21 +595,40 @@ HRESULT CTavlet::RemoveChild(ITavlet* child) {
 
 HRESULT CTavlet::GetChildById(DWORD dwId, ITavlet** child) {
     if (!child) return E_INVALIDARG;
-    std::unique_lock<std::recursive_mutex> lock(m_childrenMutex);
-    for (size_t i = 0; i < m_vxChildren.size(); ++i) {
-        ITavlet* c = m_vxChildren[i];
-        c->AddRef();
-        lock.unlock();
+    ITavlet* found = nullptr;
+    ForEachChild([&](ITavlet* c) {
         DWORD id = 0;
         c->GetCtrlId(&id);
-        if (id == dwId) {
-            *child = c;
-            return S_OK;
+        if (id != dwId) return false;
+        c->AddRef();
+        found = c;
+        return true;
+    });
+    if (!found) return E_FAIL;
+    *child = found;
+    return S_OK;
+}
+
+ITavlet* CTavlet::ChildUnder(int x, int y) {
+    ITavlet* under = nullptr;
+    ForEachChild([&](ITavlet* child) {
+        DWORD style = 0;
+        child->GetStyle(&style);
+        const DWORD shown = ETavletStyle_Visible | ETavletStyle_Child;
+        if ((style & shown) != shown) return false;
+        OBRect rc{0, 0, 0, 0};
+        void* out = nullptr;
+        if (SUCCEEDED(child->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
+            static_cast<IOBGraphicObject*>(out)->GetRect(&rc);
+            static_cast<IOBGraphicObject*>(out)->Release();
         }
-        c->Release();
-        lock.lock();
-    }
-    return E_FAIL;
+        if (x < rc.x || x >= rc.x + rc.w || y < rc.y || y >= rc.y + rc.h || (style & ETavletStyle_Disabled))
+            return false;
+        child->AddRef();
+        under = child;
+        return true;
+    });
+    return under;
 }
 
 HRESULT CTavlet::GetTopLevelTavlet(ITavlet** top) {

@@ -317,18 +317,27 @@ public:
         member = nullptr;
         return old;
     }
-    // Calls f with the graphic object of each child that has the child
-    // style. The list is copied with references under the children mutex,
-    // so that no child is called while it is held.
+    // Calls f with each child until it returns true. The list is copied
+    // with references under the children mutex, so that no child is called
+    // while it is held.
     template <class F>
-    void ForEachChildObject(F f) {
+    void ForEachChild(F f) {
         std::vector<ITavlet*> children;
         {
             std::lock_guard<std::recursive_mutex> lock(m_childrenMutex);
             children = m_vxChildren;
             for (ITavlet* child : children) child->AddRef();
         }
+        bool stop = false;
         for (ITavlet* child : children) {
+            if (!stop) stop = f(child);
+            child->Release();
+        }
+    }
+    // Calls f with the graphic object of each child that has the child style.
+    template <class F>
+    void ForEachChildObject(F f) {
+        ForEachChild([&f](ITavlet* child) {
             DWORD style = 0;
             child->GetStyle(&style);
             void* out = nullptr;
@@ -337,9 +346,12 @@ public:
                 f(obj);
                 obj->Release();
             }
-            child->Release();
-        }
+            return false;
+        });
     }
+    // The first visible, enabled child whose rectangle holds (x, y), in
+    // client coordinates: one reference or NULL.
+    ITavlet* ChildUnder(int x, int y);
     ITavlet* ParentRef();            // one reference or NULL
     IOBGraphicUniverse* UniverseRef();  // one reference or NULL
     ITavletTheme* ThemeRef();        // one reference or NULL

@@ -362,30 +362,9 @@ HRESULT CTavlet::SendMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR par
         ly = (int)((ly - by * scale) / scale);
         param1 = (((DWORD_PTR)lx & 0xFFFF) << 16) | ((DWORD_PTR)ly & 0xFFFF);
         if (inside && !HasStyle(ETavletStyle_IgnoreChildren)) {
-            std::unique_lock<std::recursive_mutex> lock(m_childrenMutex);
-            for (size_t i = 0; i < m_vxChildren.size(); ++i) {
-                ITavlet* child = m_vxChildren[i];
-                DWORD style = 0;
-                child->GetStyle(&style);
-                if ((style & ETavletStyle_Visible) == 0 || (style & ETavletStyle_Child) == 0) continue;
-                child->AddRef();
-                lock.unlock();
-                bool done = false;
-                void* out = nullptr;
-                if (SUCCEEDED(child->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
-                    IOBGraphicObject* obj = static_cast<IOBGraphicObject*>(out);
-                    OBRect rc{0, 0, 0, 0};
-                    obj->GetRect(&rc);
-                    obj->Release();
-                    if (lx >= rc.x && lx < rc.x + rc.w && ly >= rc.y && ly < rc.y + rc.h &&
-                        !(style & ETavletStyle_Disabled)) {
-                        result = child->SendMessage(ETavletMessage_QueryDragSource, param1, 0);
-                        done = true;
-                    }
-                }
+            if (ITavlet* child = ChildUnder(lx, ly)) {
+                result = child->SendMessage(ETavletMessage_QueryDragSource, param1, 0);
                 child->Release();
-                lock.lock();
-                if (done) break;
             }
         }
     }

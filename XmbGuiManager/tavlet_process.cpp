@@ -344,43 +344,20 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
     if (!inClient) {
         DropHoveredChild(t, copy.x, copy.y);
     } else if (!t->HasStyle(ETavletStyle_IgnoreChildren)) {
-        bool hit = false;
-        std::unique_lock<std::recursive_mutex> lock(t->m_childrenMutex);
-        for (size_t i = 0; i < t->m_vxChildren.size(); ++i) {
-            ITavlet* child = t->m_vxChildren[i];
-            DWORD style = 0;
-            child->GetStyle(&style);
-            if ((style & (ETavletStyle_Visible | ETavletStyle_Child)) != (ETavletStyle_Visible | ETavletStyle_Child))
-                continue;
-            child->AddRef();
-            lock.unlock();
-            OBRect rc{0, 0, 0, 0};
-            void* out = nullptr;
-            if (SUCCEEDED(child->QueryInterface(IID_IOBGraphicObject, &out)) && out) {
-                static_cast<IOBGraphicObject*>(out)->GetRect(&rc);
-                static_cast<IOBGraphicObject*>(out)->Release();
+        if (ITavlet* child = t->ChildUnder(copy.x, copy.y)) {
+            ITavlet* hovered = t->RefCopy(t->m_hover);
+            if (hovered != child) {
+                DropHoveredChild(t, copy.x, copy.y);
+                t->RefReplace(t->m_hover, child);
             }
-            const bool under =
-                copy.x >= rc.x && copy.x < rc.x + rc.w && copy.y >= rc.y && copy.y < rc.y + rc.h;
-            if (under && !(style & ETavletStyle_Disabled)) {
-                hit = true;
-                ITavlet* hovered = t->RefCopy(t->m_hover);
-                if (hovered != child) {
-                    DropHoveredChild(t, copy.x, copy.y);
-                    t->RefReplace(t->m_hover, child);
-                }
-                TavletRelease(hovered);
-                child->SetHover(TRUE, copy.x, copy.y);
-                HRESULT hr = ProcessChild(child, copyRecord);
-                child->Release();
-                if (hr == S_OK) return S_OK;
-                break;
-            }
+            TavletRelease(hovered);
+            child->SetHover(TRUE, copy.x, copy.y);
+            HRESULT hr = ProcessChild(child, copyRecord);
             child->Release();
-            lock.lock();
+            if (hr == S_OK) return S_OK;
+        } else {
+            DropHoveredChild(t, copy.x, copy.y);
         }
-        if (lock.owns_lock()) lock.unlock();
-        if (!hit) DropHoveredChild(t, copy.x, copy.y);
     }
 
     if (copy.type == EInputCode_MouseDown) {

@@ -41,7 +41,7 @@ bool Near(const Pixel& a, const Pixel& b, int within = 2) {
 
 // A child whose every style query has another thread add a widget to the
 // parent and take it out again, and waits for that thread: it counts the
-// queries during which the parent's children list was free.
+// queries until the first one made with the parent's children list locked.
 class CChildThatChangesItsSiblings final : public test_support::CStubTavletAnime {
 public:
     CChildThatChangesItsSiblings(ITavlet* parent, ITavlet* sibling) : m_parent(parent), m_sibling(sibling) {}
@@ -58,13 +58,14 @@ public:
             m_parent->RemoveChild(m_sibling);
             *done = true;
         });
-        ++queries;
-        if (test_support::WaitUntil([&] { return done->load(); })) ++free;
+        // Once one query found the list locked the test has failed, and the
+        // later ones do not wait out their minute too.
+        if (free == queries++ && test_support::WaitUntil([&] { return done->load(); })) ++free;
         return S_OK;
     }
 
     int queries = 0;
-    int free = 0;
+    int free = 0;  // the queries before the first one that found the list locked
 
 private:
     ITavlet* m_parent;
@@ -273,16 +274,23 @@ TEST_F(WidgetTest, AnimationShowsTheNextFrameAfterItsInterval) {
 }
 
 TEST_F(WidgetTest, NoChildIsCalledWhileTheChildrenListIsLocked) {
-    ITavlet* parent = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 100, 100);
+    ITavlet* parent = Make(ETavletClass_PopUp, ETavletStyle_Visible, nullptr, 0, 0, 100, 100);
     ITavlet* sibling = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 10, 10);
     CComPtr<CChildThatChangesItsSiblings> child;
     child = new CChildThatChangesItsSiblings(parent, sibling);
     parent->AddChild(child);
     CTavlet::FromTavlet(parent)->Clock();
     parent->Redraw(nullptr, TRUE);
+    // The hit tests of input and of a drag, at a point of the client area.
+    SOBIPMouseEvent move = {};
+    move.type = EInputCode_MouseMove;
+    move.x = 50;
+    move.y = 50;
+    CTavlet::FromTavlet(parent)->Process(reinterpret_cast<const char*>(&move));
+    parent->SendMessage(ETavletMessage_QueryDragSource, (50 << 16) | 50, 0);
     parent->RemoveChild(child);
-    EXPECT_EQ(child->queries, 2) << "one for the clock, one for the redraw";
-    EXPECT_EQ(child->free, child->queries);
+    EXPECT_EQ(child->queries, 4) << "one each for the clock, the redraw, the input and the drag";
+    EXPECT_EQ(child->free, child->queries) << "the list was locked from query " << child->free + 1 << " on";
 }
 
 }  // namespace
