@@ -31,19 +31,26 @@ TEST(FakeMediaSourceTest, ServesFolderPicturesAfterTheDelay) {
         a.put(InformationKey::PRICE, "$" + std::to_string(id));
     });
     source.setMediaCount(5);
-    source.setDelay(std::chrono::milliseconds(100));
+    const std::chrono::milliseconds delay(1000);
+    source.setDelay(delay);
     EXPECT_EQ(source.getCurrentMediaCount(), 5u);
 
+    // A request is ready no sooner than the delay after it was asked for,
+    // and no later than the delay after the asking ended: both sides are
+    // checked from the clock, so a slow machine changes nothing.
+    const auto asked = std::chrono::steady_clock::now();
     std::thread eventThread([&] {
         source.requestMedia(3, 1, MediaSource::REQUEST_NORMAL);
         source.requestMedia(9, 1, MediaSource::REQUEST_NORMAL);
     });
     eventThread.join();
-    std::list<MediaInputStream*> ready;
+    const auto requested = std::chrono::steady_clock::now();
+    std::list<MediaInputStream*> ready, later;
     source.getReadyMediaList(ready);
-    EXPECT_TRUE(ready.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    source.getReadyMediaList(ready);
+    if (std::chrono::steady_clock::now() < asked + delay) EXPECT_TRUE(ready.empty());
+    std::this_thread::sleep_until(requested + delay);
+    source.getReadyMediaList(later);
+    ready.splice(ready.end(), later);
     ASSERT_EQ(ready.size(), 1u);
     MediaInputStream* stream = ready.front();
     EXPECT_EQ(stream->getId(), 3u);
