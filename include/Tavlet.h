@@ -10,6 +10,13 @@
 #include "OBGuids.h"
 #include "OBUnknown.h"
 
+// The later widget edition of the Windows programs; WELKARA marks where the
+// earlier Windows build differs from it. A native build of code that serves
+// the Windows widgets (tests, fuzzers) may define it too.
+#if defined(_WIN32) && !defined(OB_TAVLET_LATER_EDITION)
+#define OB_TAVLET_LATER_EDITION 1
+#endif
+
 struct ITavlet;
 
 OB_DEFINE_GUID(IID_ITavlet, 0x2A6E1C40, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
