@@ -165,7 +165,9 @@ HRESULT CTavlet::Draw(OBSurface* surface, const OBRect*) {
     OBRect dest{ScaleX(m_x), ScaleY(m_y), ScaleX(m_w * scale), ScaleY(m_h * scale)};
     ts::SetBlittingFlags(surface, ts::kBlitBlendAlpha | ts::kBlitBlendColourAlpha | ts::kBlitSourcePremultColour);
     ts::SetColour(surface, 0, 0, 0, (BYTE)m_alpha.load());
+#ifndef OB_TAVLET_LATER_EDITION
     ts::BlendSourceOver(surface);
+#endif
     ts::StretchBlit(surface, m_surface, &dest);
     return S_OK;
 }
@@ -173,6 +175,13 @@ HRESULT CTavlet::Draw(OBSurface* surface, const OBRect*) {
 // ---- Redraw ------------------------------------------------------------------
 
 namespace {
+
+#ifdef OB_TAVLET_LATER_EDITION
+// Nothing to draw is no failure in the later edition.
+constexpr HRESULT kNothingDrawn = S_OK;
+#else
+constexpr HRESULT kNothingDrawn = S_FALSE;
+#endif
 
 struct ImagePos {
     int x = 0;
@@ -191,7 +200,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
     const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        if (IsDestroyed() || m_nBlockDraw > 0 || !m_surface) return S_FALSE;
+        if (IsDestroyed() || m_nBlockDraw > 0 || !m_surface) return kNothingDrawn;
         OBSurface* s = m_surface;
 
         if (pRect) {
@@ -353,7 +362,13 @@ void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
         OBRect client;
         GetClientRect(&client);
         OBRect src{0, 0, iw, ih};
+#ifdef OB_TAVLET_LATER_EDITION
+        // The fill starts at the client origin; an inverted one still at
+        // its length from the widget's edge.
+        OBRect dst{ScaleX(m_rgnBorder.left), ScaleY(m_rgnBorder.top), client.w, client.h};
+#else
         OBRect dst{0, 0, client.w, client.h};
+#endif
         const bool horizontal = !sc->bVirtical;
         const int len = horizontal ? W : H;
         const int t = horizontal ? tw : th;
@@ -389,6 +404,60 @@ void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
     }
 }
 
+namespace {
+
+// A line as drawn: `bytes` bytes from `text`.
+struct TextRun {
+    const char* text;
+    int bytes;
+};
+
+#ifdef OB_TAVLET_LATER_EDITION
+#ifdef WELKARA
+constexpr bool kStaticEllipsis = false;
+#else
+constexpr bool kStaticEllipsis = true;
+#endif
+
+void DropLastCharacter(std::string& s) {
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty()) s.pop_back();
+}
+
+// The lines of a static text; the last one drawn runs to the end of the
+// text. With the ellipsis style only the lines that the client height holds
+// are drawn, and when the rest of the text from the last one's start is
+// wider than the client, that line is cut to end in "..." (kept in *cut).
+std::vector<TextRun> StaticRuns(const std::string& text, const TavletLineInfo& lines, OBFont* font,
+                                const OBRect& client, int fh, bool ellipsis, std::string* cut) {
+    std::vector<TextRun> runs;
+    int n = (int)lines.size();
+    bool cutShort = false;
+    if (ellipsis && n * fh > client.h) {
+        n = fh > 0 ? client.h / fh : 0;
+        cutShort = true;
+    }
+    if (n <= 0) return runs;
+    for (int i = 0; i + 1 < n; ++i) runs.push_back({text.c_str() + lines[i].first, lines[i].second});
+    const int start = lines[n - 1].first;
+    const int rest = (int)text.size() - start;
+    if (cutShort && StringWidth(font, text.c_str() + start, rest) > client.w) {
+        *cut = text.substr(start);
+        const int dots = StringWidth(font, "...", 3);
+        do {
+            DropLastCharacter(*cut);
+        } while (!cut->empty() && StringWidth(font, cut->c_str(), (int)cut->size()) + dots > client.w);
+        *cut += "...";
+        runs.push_back({cut->c_str(), (int)cut->size()});
+    } else {
+        runs.push_back({text.c_str() + start, rest});
+    }
+    return runs;
+}
+#endif
+
+}  // namespace
+
 // Text lines of a static text or button (under m_drawMutex).
 void CTavlet::StaticDrawLines() {
     OBSurface* s = m_surface;
@@ -400,8 +469,17 @@ void CTavlet::StaticDrawLines() {
     const int bx = ScaleX(m_rgnBorder.left), by = ScaleY(m_rgnBorder.top);
     const int fh = FontHeight(font);
     const TavletLineInfo& lines = *m_data.stat->lineInfo;
-    const int n = (int)lines.size();
     const DWORD style = m_style;
+    std::vector<TextRun> runs;
+    std::string cut;
+#ifdef OB_TAVLET_LATER_EDITION
+    if (m_class == ETavletClass_Static)
+        runs = StaticRuns(m_strName, lines, font, client, fh, kStaticEllipsis && (style & ETavletStaticStyle_Ellipsis),
+                          &cut);
+    else
+#endif
+        for (const auto& line : lines) runs.push_back({m_strName.c_str() + line.first, line.second});
+    const int n = (int)runs.size();
     int y0, x;
     DWORD anchor;
     bool underline;
@@ -437,14 +515,13 @@ void CTavlet::StaticDrawLines() {
         underline = (style & ETavletButtonStyle_Underline) != 0 ||
                     ((style & ETavletButtonStyle_HoverUnderline) && HasState(ETavletState_Hovered));
     }
-    const char* text = m_strName.c_str();
     for (int i = 0; i < n; ++i) {
-        const int start = lines[i].first, len = lines[i].second;
+        const TextRun& run = runs[i];
         const int y = y0 + fh * i;
-        if (len > 0) ts::DrawString(s, text + start, len, x, y, anchor);
+        if (run.bytes > 0) ts::DrawString(s, run.text, run.bytes, x, y, anchor);
         if (underline) {
             const int t = (int)(fh * 0.1 + 0.5);
-            const int lw = StringWidth(font, text + start, len);
+            const int lw = StringWidth(font, run.text, run.bytes);
             int ux = x;
             if (anchor == kTopRight) ux = x - lw;
             else if (anchor == kTopCenter) ux = x - lw / 2;
@@ -522,7 +599,19 @@ void CTavlet::DropListDrawText() {
     const char* text = nullptr;
     if (FAILED(dl->lb->GetString(dl->nSel, &text)) || !text) return;
     ts::SetFont(s, m_font);
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+    // Inside the client rectangle, from its left border.
+    const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
+    OBRect client;
+    GetClientRect(&client);
+    const OBRect saved = GetClip(s);
+    const OBRect inside = TavletIntersectRect(saved, OBRect{bl, bt, client.w, client.h});
+    SetClip(s, &inside);
+    ts::DrawString(s, text, bl + ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, kTopLeft);
+    SetClip(s, &saved);
+#else
     ts::DrawString(s, text, ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, kTopLeft);
+#endif
 }
 
 // ---- images and colours ------------------------------------------------------

@@ -23,3 +23,13 @@ inline OBRect TavletUnionRect(const OBRect& a, const OBRect& b) {
     int y2 = (a.y + a.h) > (b.y + b.h) ? (a.y + a.h) : (b.y + b.h);
     return OBRect{x1, y1, x2 - x1, y2 - y1};
 }
+
+// Common part of two rectangles; empty (w and h 0) when they do not meet.
+inline OBRect TavletIntersectRect(const OBRect& a, const OBRect& b) {
+    const int x1 = a.x > b.x ? a.x : b.x;
+    const int y1 = a.y > b.y ? a.y : b.y;
+    const int x2 = (a.x + a.w) < (b.x + b.w) ? (a.x + a.w) : (b.x + b.w);
+    const int y2 = (a.y + a.h) < (b.y + b.h) ? (a.y + a.h) : (b.y + b.h);
+    if (x2 <= x1 || y2 <= y1) return OBRect{x1, y1, 0, 0};
+    return OBRect{x1, y1, x2 - x1, y2 - y1};
+}

@@ -81,6 +81,7 @@ enum _tagETavletKindStyle : DWORD {
     ETavletStaticStyle_Underline = 0x80000,
     ETavletStaticStyle_Bottom = 0x100000,
     ETavletStaticStyle_VCenter = 0x200000,
+    ETavletStaticStyle_Ellipsis = 0x400000,  // the last line that fits ends in "..."
     // Edit
     ETavletEditStyle_Digits = 0x10000,
     ETavletEditStyle_Password = 0x20000,

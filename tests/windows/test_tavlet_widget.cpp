@@ -12,15 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "OBGuids.h"
 #include "gdi_surface_pixels.h"
-#include "tavlet.h"
-#include "tavlet_face.h"
-#include "tavlet_theme.h"
-#include "tavlet_theme_surface.h"
 #include "stub_interfaces_win.h"
-#include "theme_host_win.h"
 #include "wait_until.h"
+#include "widget_fixture_win.h"
 
 int SCREEN_WIDTH = 1024;
 int SCREEN_HEIGHT = 600;
@@ -73,59 +68,7 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-class WidgetTest : public ::testing::Test {
-protected:
-    WidgetTest() {
-        OBCreateGraphicUniverse(&universe);
-        fonts = new test_support::CThemeFonts(universe, {{"TextType", 16}, {"TitleType", 18}});
-        host = new test_support::CThemeHost(universe, fonts);
-        theme = new CTavletTheme(host, "fixtures/theme/gallery.uix");
-        host->Register(Domain_Theme, theme);
-    }
-    ~WidgetTest() override {
-        for (ITavlet* t : widgets) {
-            t->Destroy();
-            t->Release();
-        }
-        for (IOBGraphicSurface* s : images) s->Release();
-        host->Unregister(Domain_Theme);
-        theme->Close();
-        SCREEN_WIDTH = 1024;
-        SCREEN_HEIGHT = 600;
-    }
-
-    // A widget kept until the end of the test.
-    ITavlet* Make(ETavletClass kind, DWORD style, const char* text, int x, int y, int w, int h,
-                  ITavlet* parent = nullptr) {
-        ITavlet* t = nullptr;
-        CTavlet::CreateInstance(host, kind, style, text, x, y, w, h, 0.0f, parent, 0, nullptr, &t);
-        if (t) widgets.push_back(t);
-        return t;
-    }
-
-    // The widget list keeps the widget alive.
-    template <class I>
-    static I* Face(ITavlet* t, REFIID iid) {
-        return test_support::TavletFace<I>(t, iid);
-    }
-
-    static IOBGraphicSurface* SurfaceOf(ITavlet* t) { return CTavlet::FromTavlet(t)->m_surface; }
-
-    // An image of one colour, kept until the end of the test.
-    IOBGraphicSurface* Solid(int w, int h, BYTE r, BYTE g, BYTE b) {
-        IOBGraphicSurface* s = theme_surface::NewSurface(universe, w, h);
-        theme_surface::ClearTo(s, r, g, b, 255);
-        images.push_back(s);
-        return s;
-    }
-
-    CComPtr<IOBGraphicUniverse> universe;
-    test_support::CThemeFonts* fonts = nullptr;
-    CComPtr<test_support::CThemeHost> host;
-    CComPtr<CTavletTheme> theme;
-    std::vector<ITavlet*> widgets;
-    std::vector<IOBGraphicSurface*> images;
-};
+using WidgetTest = test_support::WidgetFixture;
 
 TEST_F(WidgetTest, SurfacesAreScreenPixelsOfTheDesignSizeWithinTheLimits) {
     SCREEN_WIDTH = 2048;
@@ -137,10 +80,11 @@ TEST_F(WidgetTest, SurfacesAreScreenPixelsOfTheDesignSizeWithinTheLimits) {
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 100);
     // 5000 design units are 10000 pixels, beyond a surface's longest side:
-    // no surface and nothing drawn, until the size is allowed again.
+    // no surface and nothing drawn (no failure either), until the size is
+    // allowed again.
     t->SetSize(5000, 10);
     EXPECT_EQ(SurfaceOf(t), nullptr);
-    EXPECT_EQ(t->Redraw(nullptr, TRUE), S_FALSE);
+    EXPECT_EQ(t->Redraw(nullptr, TRUE), S_OK);
     t->SetSize(30, 20);
     ASSERT_NE(SurfaceOf(t), nullptr);
     SurfaceOf(t)->GetSize(&w, &h);

@@ -1,0 +1,224 @@
+// Widget drawing of the later edition: what Redraw paints into a widget's
+// surface (the static text's ellipsis, the drop list's selected text, the
+// progress fill's origin) and how Draw blends that surface into a target,
+// on the GDI+ surfaces with the gallery theme.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gdi_surface_pixels.h"
+#include "ob_surface_limits.h"
+#include "util.h"
+#include "widget_fixture_win.h"
+
+namespace {
+
+using test_support::Pixel;
+using test_support::PixelAt;
+namespace ts = theme_surface;
+
+const Pixel kRed = {255, 0, 0, 255};
+const Pixel kBlue = {0, 0, 255, 255};
+
+bool Near(const Pixel& a, const Pixel& b, int within = 2) {
+    return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within &&
+           std::abs(a.a - b.a) <= within;
+}
+
+bool SamePixels(IOBGraphicSurface* a, IOBGraphicSurface* b) {
+    int w = 0, h = 0, bw = 0, bh = 0;
+    a->GetSize(&w, &h);
+    b->GetSize(&bw, &bh);
+    if (w != bw || h != bh) return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!(PixelAt(a, x, y) == PixelAt(b, x, y))) return false;
+    return true;
+}
+
+class WidgetDrawing : public test_support::WidgetFixture {
+protected:
+    // A transparent surface of the size of t's with `lines` drawn the way a
+    // static text draws its lines: white, from the top left, one font height
+    // apart.
+    IOBGraphicSurface* LinesAsDrawn(ITavlet* t, const std::vector<std::string>& lines) {
+        int w = 0, h = 0;
+        SurfaceOf(t)->GetSize(&w, &h);
+        IOBGraphicSurface* s = ts::NewSurface(universe, w, h);
+        images.push_back(s);
+        OBFont* font = CTavlet::FromTavlet(t)->m_font;
+        s->SetDrawingFlags(ts::kDrawBlend);
+        s->SetColor(255, 255, 255, 255);
+        s->SetFont(font);
+        for (size_t i = 0; i < lines.size(); ++i)
+            s->DrawString(lines[i].c_str(), (int)lines[i].size(), 0, (int)i * ts::FontHeight(font), ts::kTextTop);
+        return s;
+    }
+
+    static int Width(ITavlet* t, const std::string& text) {
+        return ts::StringWidth(CTavlet::FromTavlet(t)->m_font, text.c_str(), (int)text.size());
+    }
+
+    static std::string Line(ITavlet* t, size_t i) {
+        CTavlet* c = CTavlet::FromTavlet(t);
+        const auto& line = (*c->m_data.stat->lineInfo)[i];
+        return c->m_strName.substr(line.first, line.second);
+    }
+
+    static int FontHeightOf(ITavlet* t) { return ts::FontHeight(CTavlet::FromTavlet(t)->m_font); }
+};
+
+TEST_F(WidgetDrawing, NothingToDrawIsNoFailureAndLeavesTheSurface) {
+    ITavlet* destroyed = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 40, 20);
+    destroyed->SetBgColor(255, 0, 0, 255);
+    destroyed->Destroy();
+    destroyed->SetBgColor(255, 0, 255, 255);  // a redraw would turn it magenta
+    EXPECT_EQ(destroyed->Redraw(nullptr, TRUE), S_OK);
+    EXPECT_EQ(PixelAt(SurfaceOf(destroyed), 5, 5), kRed);
+
+    // Too large for a surface: none is made, and nothing is drawn.
+    ITavlet* huge = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 40, 20);
+    huge->SetSize(OB_MAX_SURFACE_SIDE + 1, 20);
+    ASSERT_EQ(SurfaceOf(huge), nullptr);
+    EXPECT_EQ(huge->Redraw(nullptr, TRUE), S_OK);
+    const OBRect part = {0, 0, 10, 10};
+    EXPECT_EQ(huge->Redraw(&part, FALSE), S_OK);
+}
+
+TEST_F(WidgetDrawing, DrawBlendsTheSurfaceAtTheWidgetsAlpha) {
+    struct Case {
+        int alpha;
+        DWORD style;
+        HRESULT answer;
+        Pixel inside;
+    };
+    const DWORD shown = ETavletStyle_Visible;
+    const Case cases[] = {
+        {255, shown, S_OK, kRed},
+        {128, shown, S_OK, {128, 0, 127, 255}},
+        {0, shown, S_FALSE, kBlue},  // nothing drawn at alpha 0
+        {255, 0, S_FALSE, kBlue},    // nor while hidden
+    };
+    for (const Case& c : cases) {
+        ITavlet* t = Make(ETavletClass_PopUp, c.style, nullptr, 10, 5, 20, 10);
+        t->SetBgColor(255, 0, 0, 255);
+        t->Move(10, 5, 1.0f, c.alpha, TRUE);
+        IOBGraphicSurface* target = Solid(60, 40, 0, 0, 255);
+        IOBGraphicObject* object = CTavlet::FromTavlet(t);
+        EXPECT_EQ(object->Draw(target, nullptr), c.answer) << "alpha " << c.alpha << " style " << c.style;
+        EXPECT_TRUE(Near(PixelAt(target, 15, 10), c.inside)) << "alpha " << c.alpha << " style " << c.style;
+        EXPECT_EQ(PixelAt(target, 9, 10), kBlue) << "left of the widget";
+        EXPECT_EQ(PixelAt(target, 30, 10), kBlue) << "right of the widget";
+    }
+    // Scaled by two: the surface stretches over twice its size.
+    ITavlet* t = Make(ETavletClass_PopUp, shown, nullptr, 0, 0, 20, 10);
+    t->SetBgColor(255, 0, 0, 255);
+    t->Move(0, 0, 2.0f, 255, TRUE);
+    IOBGraphicSurface* target = Solid(60, 40, 0, 0, 255);
+    EXPECT_EQ(CTavlet::FromTavlet(t)->Draw(target, nullptr), S_OK);
+    EXPECT_EQ(PixelAt(target, 39, 19), kRed);
+    EXPECT_EQ(PixelAt(target, 40, 19), kBlue);
+}
+
+TEST_F(WidgetDrawing, EllipsisStaticEndsTheLastLineThatFitsInDots) {
+    const std::string text = "one two three four f\xC3\xBCnf s\xC3\xA9x seven eight nine ten eleven twelve";
+    ITavlet* probe = Make(ETavletClass_Static, 0, text.c_str(), 0, 0, 120, 400);
+    const int fh = FontHeightOf(probe);
+    ASSERT_GT(fh, 0);
+    ASSERT_GT(CTavlet::FromTavlet(probe)->m_data.stat->lineInfo->size(), 3u);
+
+    // Room for two lines and a half: the first line as it is, the second
+    // one the longest start of the rest (whole characters) that fits the
+    // width with "..." after it.
+    ITavlet* t = Make(ETavletClass_Static, ETavletStaticStyle_Ellipsis, text.c_str(), 0, 0, 120, fh * 2 + fh / 2);
+    t->SetTextColor(255, 255, 255, 255);
+    const std::string rest = text.substr((*CTavlet::FromTavlet(t)->m_data.stat->lineInfo)[1].first);
+    std::string kept;
+    for (int i = 0; i < (int)rest.size(); i = Utf8GetNextIndex(rest.c_str(), i)) {
+        const std::string longer = rest.substr(0, Utf8GetNextIndex(rest.c_str(), i));
+        if (Width(t, longer + "...") > 120) break;
+        kept = longer;
+    }
+    ASSERT_LT(kept.size(), rest.size());
+    EXPECT_TRUE(SamePixels(SurfaceOf(t), LinesAsDrawn(t, {Line(t, 0), kept + "..."})))
+        << "expected \"" << Line(t, 0) << "\" and \"" << kept << "...\"";
+
+    // Less than one line high: no text at all.
+    ITavlet* low = Make(ETavletClass_Static, ETavletStaticStyle_Ellipsis, text.c_str(), 0, 0, 120, fh - 1);
+    low->SetTextColor(255, 255, 255, 255);
+    EXPECT_EQ(test_support::DrawnRect(SurfaceOf(low)).w, 0);
+
+    // Every line fits: drawn as without the style.
+    ITavlet* fits = Make(ETavletClass_Static, ETavletStaticStyle_Ellipsis, text.c_str(), 0, 0, 120, 400);
+    fits->SetTextColor(255, 255, 255, 255);
+    probe->SetTextColor(255, 255, 255, 255);
+    EXPECT_GT(test_support::DrawnRect(SurfaceOf(fits)).h, 3 * fh);
+    EXPECT_TRUE(SamePixels(SurfaceOf(fits), SurfaceOf(probe)));
+}
+
+TEST_F(WidgetDrawing, StaticLastLineRunsToTheEndOfTheText) {
+    // The line table leaves out the trailing spaces; the underline of the
+    // last line shows that they are drawn.
+    ITavlet* t = Make(ETavletClass_Static, ETavletStaticStyle_Underline, "abc    ", 0, 0, 200, 40);
+    t->SetTextColor(255, 255, 255, 255);
+    ASSERT_EQ(Line(t, 0), "abc");
+    const SOBRect drawn = test_support::DrawnRect(SurfaceOf(t));
+    EXPECT_GE(drawn.x + drawn.w, Width(t, "abc    ")) << "the underline runs under the spaces";
+    EXPECT_GT(Width(t, "abc    "), Width(t, "abc") + 4);
+}
+
+TEST_F(WidgetDrawing, DropListShowsItsSelectionInsideTheClientOnly) {
+    ITavlet* t = Make(ETavletClass_DropList, ETavletStyle_Visible, nullptr, 0, 0, 160, 30);
+    ITavletDropList* list = Face<ITavletDropList>(t, IID_ITavletDropList);
+    t->SetStateImages(nullptr, nullptr, nullptr);
+    t->SetClientBorders(30, 0, 40, 0);
+    t->SetTextColor(255, 255, 255, 255);
+    list->AddString("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", nullptr);
+    list->AddString("second", nullptr);
+
+    list->SetCurSel(0);
+    const SOBRect drawn = test_support::DrawnRect(SurfaceOf(t));
+    EXPECT_GE(drawn.x, 30 + 10) << "from the left border";
+    EXPECT_LE(drawn.x, 30 + 14);
+    EXPECT_GT(drawn.w, 0);
+    EXPECT_LE(drawn.x + drawn.w, 160 - 40) << "cut at the right border";
+    EXPECT_GT(drawn.x + drawn.w, 160 - 45) << "the long text reaches it";
+
+    // No selection, and a selection past the list's end (the list's
+    // notification stores any value): no text.
+    for (int selection : {-1, 5}) {
+        t->Notify(ETavletNotify_ButtonClick, 0x10000, (DWORD_PTR)(INT_PTR)selection);
+        int selected = 0;
+        list->GetCurSel(&selected);
+        ASSERT_EQ(selected, selection);
+        EXPECT_EQ(test_support::DrawnRect(SurfaceOf(t)).w, 0) << "selection " << selection;
+    }
+}
+
+TEST_F(WidgetDrawing, ProgressFillStartsAtTheClientOrigin) {
+    struct Case {
+        BOOL invert;
+        int firstRed, lastRed;
+    };
+    // A 200-pixel bar at a quarter of its range, borders 10, 4, 0, 0: the
+    // fill is 50 pixels long, from the left border or, inverted, from 50
+    // pixels off the bar's edge to the client's end.
+    for (const Case& c : {Case{FALSE, 10, 59}, Case{TRUE, 50, 189}}) {
+        ITavlet* t = Make(ETavletClass_Scroll, ETavletScrollStyle_Horizontal, nullptr, 0, 0, 200, 20);
+        ITavletScroll* bar = Face<ITavletScroll>(t, IID_ITavletScroll);
+        t->SetStateImages(nullptr, nullptr, nullptr);
+        t->SetClientBorders(10, 4, 0, 0);
+        bar->SetScrollRange(0, 100);
+        bar->SetScrollPos(25, TRUE);
+        bar->SetProgressImage(Solid(200, 20, 255, 0, 0), c.invert, TRUE);
+        IOBGraphicSurface* s = SurfaceOf(t);
+        EXPECT_EQ(PixelAt(s, c.firstRed, 10), kRed) << "invert " << c.invert;
+        EXPECT_EQ(PixelAt(s, c.lastRed, 10), kRed) << "invert " << c.invert;
+        EXPECT_EQ(PixelAt(s, c.firstRed - 1, 10), test_support::kNone) << "invert " << c.invert;
+        EXPECT_EQ(PixelAt(s, c.firstRed, 3), test_support::kNone) << "above the client, invert " << c.invert;
+        EXPECT_EQ(PixelAt(s, c.lastRed + 1, 10), test_support::kNone) << "invert " << c.invert;
+    }
+}
+
+}  // namespace
