@@ -1,5 +1,4 @@
 // tamboro: start-up, the main loop and shut-down of the shell.
-#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -173,25 +172,14 @@ int main(int argc, char** argv) {
     manager->Register(Domain_InputProvider, s.provider);
 
     CTamboroServer* server = nullptr;
-    void* netLibrary = nullptr;
-    IOBNetworkManager* network = nullptr;
+    COBNetworkLibrary netLibrary;
     if (normalMode) {
         server = new CTamboroServer;
         server->Open(static_cast<IOBMediaEnvironment*>(manager));
         RunScript(kStartupScript);
-        netLibrary = dlopen(OB_NETWORK_LIBRARY, RTLD_NOW);
-        if (!netLibrary) {
-            printf("%s, %s %d %s\n", dlerror(), "main", 216, "main");
-        } else {
-            auto create = reinterpret_cast<PFNOBCreateNetworkManager>(dlsym(netLibrary, OB_NETWORK_ENTRY));
-            if (!create) {
-                printf("Error!!%s\n", dlerror());
-            } else {
-                create(&network);
-                if (network) network->Start();
-            }
-        }
+        netLibrary.Load(OB_NETWORK_LIBRARY, "main", 216, "main");
     }
+    IOBNetworkManager* network = netLibrary.Manager();
 
     IOBAppSettingsEx* settings = nullptr;
     if (SUCCEEDED(manager->CreateComponent(OBRoleID_ApplicationTools, 0, nullptr, IID_IOBAppSettingsEx,
@@ -224,13 +212,7 @@ int main(int argc, char** argv) {
     }
 
     if (normalMode) {
-        if (network) {
-            CComPtr<IOBNetworkEnvironmentNotify> notify;
-            if (SUCCEEDED(network->QueryInterface(IID_IOBNetworkEnvironmentNotify,
-                                                  reinterpret_cast<void**>(&notify))) &&
-                notify)
-                notify->Notify(EOBNetworkNotify_Shutdown, 0, 0);
-        }
+        netLibrary.NotifyShutdown();
         server->Close();
         delete server;
     }
@@ -271,12 +253,11 @@ int main(int argc, char** argv) {
         RunScript(kTerminateScript);
         if (network) {
             manager->Unregister(Domain_NetworkManager);
-            network->Stop();
-            network->Release();
+            netLibrary.Stop();
         }
     }
     manager->Release();
-    if (netLibrary) dlclose(netLibrary);
+    netLibrary.Unload();
     OBDropPreparedPicture();
     s.universe->Close();
     s.universe->Release();

@@ -1,7 +1,10 @@
-// The outside network library "./libOBNetworkManager.so.fb": its entry point
-// and the two interfaces the shell uses of it. The shell calls only the slots
-// named here; the placeholders keep the slot positions of the library's table.
+// The outside network library: its entry point and the two interfaces the
+// shell uses of it. The shell calls only the slots named here; the
+// placeholders keep the slot positions of the library's table, which has two
+// more of them in the Windows programs' edition.
 #pragma once
+
+#include <string>
 
 #include "OBGuids.h"
 #include "OBUnknown.h"
@@ -21,20 +24,69 @@ struct IOBNetworkManager : IUnknown {
     virtual HRESULT Reserved14() = 0;
     virtual HRESULT Reserved15() = 0;
     virtual HRESULT Reserved16() = 0;
-    // Slot 17: once after creation.
+#ifdef _WIN32
+    virtual HRESULT Reserved17() = 0;
+    virtual HRESULT Reserved18() = 0;
+#endif
+    // Slot OB_NETWORK_START_SLOT: once after creation.
     virtual HRESULT Start() = 0;
-    // Slot 18: once before the last Release.
+    // The next slot: once before the last Release.
     virtual HRESULT Stop() = 0;
 };
 
 struct IOBNetworkEnvironmentNotify : IUnknown {
-    // Slot 3; the shell sends code 13 when it shuts down.
+    // Slot 3; the shell sends EOBNetworkNotify_Shutdown when it shuts down.
+#ifdef _WIN32
+    virtual HRESULT Notify(DWORD code, DWORD_PTR param1, DWORD_PTR param2, DWORD_PTR param3) = 0;
+#else
     virtual HRESULT Notify(DWORD code, DWORD_PTR param1, DWORD_PTR param2) = 0;
+#endif
 };
 
+#if defined(_WIN32) && defined(WELKARA)
+enum { EOBNetworkNotify_Shutdown = 15 };
+#elif defined(_WIN32)
+enum { EOBNetworkNotify_Shutdown = 18 };
+#else
 enum { EOBNetworkNotify_Shutdown = 13 };
+#endif
 
+#ifdef _WIN32
+#define OB_NETWORK_LIBRARY "./libOBNetworkManager.so"
+#define OB_NETWORK_START_SLOT 19
+#else
 #define OB_NETWORK_LIBRARY "./libOBNetworkManager.so.fb"
+#define OB_NETWORK_START_SLOT 17
+#endif
 #define OB_NETWORK_ENTRY "OBCreateNetworkManager"
 
 typedef HRESULT (*PFNOBCreateNetworkManager)(IOBNetworkManager** out);
+
+// The library and its manager for the run of a program.
+class COBNetworkLibrary {
+public:
+    COBNetworkLibrary() = default;
+    ~COBNetworkLibrary();
+    COBNetworkLibrary(const COBNetworkLibrary&) = delete;
+    COBNetworkLibrary& operator=(const COBNetworkLibrary&) = delete;
+
+    // Loads the library at `path`, creates its manager and starts it. A
+    // library that does not load is one line on the standard output naming
+    // where the start-up asked for it (`source`, `line`, `function`); one
+    // without the entry point is one line too. The program goes on without
+    // a manager in both cases.
+    void Load(const char* path, const char* source, int line, const char* function);
+    // The manager, or null.
+    IOBNetworkManager* Manager() const { return m_manager; }
+    // Tells a manager that has the notification interface that the shell
+    // shuts down.
+    void NotifyShutdown();
+    // Stops the manager and releases it.
+    void Stop();
+    // Stops a manager still there and unloads the library.
+    void Unload();
+
+private:
+    void* m_library = nullptr;
+    IOBNetworkManager* m_manager = nullptr;
+};

@@ -1,5 +1,7 @@
-// The start-up configuration of tamboro: defaults, the command line and the
-// settings keys that generic options become.
+// The start-up configuration of tamboro and of the two Windows programs:
+// defaults, the command line and the settings keys that generic options
+// become. The programs differ only in their usage text and, on Windows, in
+// the default screen size (the display's, set before the options are read).
 #pragma once
 
 #include <cstdio>
@@ -29,6 +31,17 @@ struct SConfiguration {
 
 enum { ETamboroMode_Normal = 0, ETamboroMode_MessageBox = 1 };
 
+enum EOBProgram { EOBProgram_Tamboro, EOBProgram_Setuvo, EOBProgram_Welkara };
+
+// The program this build makes.
+#if defined(_WIN32) && defined(WELKARA)
+constexpr EOBProgram kOBThisProgram = EOBProgram_Welkara;
+#elif defined(_WIN32)
+constexpr EOBProgram kOBThisProgram = EOBProgram_Setuvo;
+#else
+constexpr EOBProgram kOBThisProgram = EOBProgram_Tamboro;
+#endif
+
 // "--mb_title" -> "__MbTitle": the option name after "--" with its first
 // letter and every letter after an underscore upper-cased, underscores dropped.
 std::string OBOptionSettingKey(const char* option);
@@ -39,4 +52,4 @@ std::string OBOptionSettingKey(const char* option);
 void OBParseOptions(int argc, const char* const* argv, SConfiguration* config);
 
 // The text of --help, followed by one empty line.
-void OBPrintUsage(FILE* out);
+void OBPrintUsage(FILE* out, EOBProgram program = kOBThisProgram);

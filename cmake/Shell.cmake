@@ -33,7 +33,7 @@ target_link_libraries(obrecovery PUBLIC ${shell_media})
 
 # The x11 system's display is checked before DirectFB starts.
 find_package(X11 REQUIRED)
-add_executable(tamboro ${shell_top}/main.cpp ${shell_top}/main_display.cpp)
+add_executable(tamboro ${shell_top}/main.cpp ${shell_top}/main_display.cpp ${shell_top}/main_network.cpp)
 target_link_libraries(tamboro PRIVATE obrecovery obtamboroserver obshellopts obdfbinput X11::X11 ${CMAKE_DL_LIBS})
 if(TARGET obmediamodule)
   add_dependencies(tamboro obmediamodule)

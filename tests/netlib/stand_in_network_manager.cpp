@@ -50,15 +50,22 @@ public:
     HRESULT Reserved14() override { return Unexpected(14); }
     HRESULT Reserved15() override { return Unexpected(15); }
     HRESULT Reserved16() override { return Unexpected(16); }
-    HRESULT Start() override {
-        Log("slot17");
-        return S_OK;
-    }
-    HRESULT Stop() override {
-        Log("slot18");
-        return S_OK;
-    }
+#ifdef _WIN32
+    HRESULT Reserved17() override { return Unexpected(17); }
+    HRESULT Reserved18() override { return Unexpected(18); }
+#endif
+    HRESULT Start() override { return Called(OB_NETWORK_START_SLOT); }
+    HRESULT Stop() override { return Called(OB_NETWORK_START_SLOT + 1); }
 
+#ifdef _WIN32
+    HRESULT Notify(DWORD code, DWORD_PTR param1, DWORD_PTR param2, DWORD_PTR param3) override {
+        char line[128];
+        snprintf(line, sizeof line, "notify %u %lu %lu %lu", (unsigned)code, (unsigned long)param1,
+                 (unsigned long)param2, (unsigned long)param3);
+        Log(line);
+        return S_OK;
+    }
+#else
     HRESULT Notify(DWORD code, DWORD_PTR param1, DWORD_PTR param2) override {
         char line[96];
         snprintf(line, sizeof line, "notify %u %lu %lu", (unsigned)code, (unsigned long)param1,
@@ -66,13 +73,18 @@ public:
         Log(line);
         return S_OK;
     }
+#endif
 
 private:
     ~CStandInNetworkManager() = default;
-    HRESULT Unexpected(int slot) {
+    HRESULT Called(int slot) {
         char line[32];
         snprintf(line, sizeof line, "slot%d", slot);
         Log(line);
+        return S_OK;
+    }
+    HRESULT Unexpected(int slot) {
+        Called(slot);
         return E_NOTIMPL;
     }
     LONG m_nRef = 0;
@@ -80,7 +92,13 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT OBCreateNetworkManager(IOBNetworkManager** out) {
+#ifdef _WIN32
+#define OB_NETLIB_EXPORT __attribute__((dllexport))
+#else
+#define OB_NETLIB_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" OB_NETLIB_EXPORT HRESULT OBCreateNetworkManager(IOBNetworkManager** out) {
     if (!out) return E_INVALIDARG;
     CStandInNetworkManager* manager = new CStandInNetworkManager;
     manager->AddRef();

@@ -102,6 +102,31 @@ TEST(ShellOptions, EdgesOfTheLine) {
     EXPECT_EQ(loose.extraArgs[0], std::make_pair(std::string("__Uix"), std::string("--help")));
 }
 
+// Each program's usage text against the file its users see it in.
+TEST(ShellOptions, EachProgramsUsage) {
+    struct {
+        EOBProgram program;
+        const char* file;
+        size_t lines;
+    } cases[] = {
+        {EOBProgram_Tamboro, "usage.txt", 78},
+        {EOBProgram_Setuvo, "usage_setuvo.txt", 87},
+        {EOBProgram_Welkara, "usage_welkara.txt", 77},
+    };
+    for (const auto& c : cases) {
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        OBPrintUsage(out, c.program);
+        fclose(out);
+        const std::string printed(text, size);
+        free(text);
+        EXPECT_EQ(printed, ReadFile(c.file)) << c.file;
+        EXPECT_EQ((size_t)std::count(printed.begin(), printed.end(), '\n'), c.lines) << c.file;
+    }
+}
+
 TEST(ShellProgram, HelpPrintsTheUsageAndStartsNothing) {
     CShellRun run;
     ASSERT_TRUE(run.Start({"--background", "x.png", "--help"}));

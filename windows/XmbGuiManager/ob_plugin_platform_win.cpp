@@ -16,8 +16,17 @@ bool OBListFolder(const char* folder, std::vector<SOBFolderEntry>* entries) {
     return true;
 }
 
+// The library's own folder is searched first for what it needs itself, so
+// a library beside the program finds its companions there. That search
+// takes a full path.
 void* OBLoadLibrary(const char* path, std::string* error) {
-    HMODULE library = LoadLibraryW(OBWiden(path).c_str());
+    std::wstring name = OBWiden(path);
+    for (wchar_t& c : name)
+        if (c == L'/') c = L'\\';
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(name.c_str(), MAX_PATH, full, nullptr);
+    HMODULE library = length > 0 && length < MAX_PATH ? LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                                                      : LoadLibraryW(name.c_str());
     if (!library && error) *error = "error " + std::to_string(GetLastError());
     return (void*)library;
 }
