@@ -308,14 +308,20 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
                                  ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom)};
             OBSurface* sub = subRect.w > 0 && subRect.h > 0 ? ts::SubSurface(s, subRect) : nullptr;
             if (sub) {
+                OBRect subClip{0, 0, subRect.w, subRect.h};
                 if (pRect) {
-                    OBRect subClip = GetClip(s);
+                    subClip = GetClip(s);
                     subClip.x -= bl;
                     subClip.y -= bt;
                     SetClip(sub, &subClip);
                 }
                 CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
-                ForEachChildObject([sub](IOBGraphicObject* child) { child->Draw(sub, nullptr); });
+                // A child wholly outside the clip would draw nothing.
+                ForEachChildObject([sub, &subClip](IOBGraphicObject* child) {
+                    OBRect at{0, 0, 0, 0};
+                    child->GetRect(&at);
+                    if (TavletIntersectRect(at, subClip).w > 0) child->Draw(sub, nullptr);
+                });
                 ts::Release(sub);
             }
         }

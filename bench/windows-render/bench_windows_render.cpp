@@ -12,6 +12,7 @@
 
 #include "gdi_graphic_object.h"
 #include "gdi_graphic_universe.h"
+#include "win_bench.h"
 
 namespace {
 
@@ -19,69 +20,39 @@ const int kWidth = 800, kHeight = 600;
 const int kLayers = 20;
 const int kLayerWidth = 400, kLayerHeight = 300;
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return (double)count.QuadPart / (double)frequency.QuadPart;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // Where layer i goes, and its premultiplied pixels: a colour at half alpha
 // that fades to transparent across the layer.
 SOBRect LayerRect(int i) { return {(i * 20) % (kWidth - kLayerWidth), (i * 15) % (kHeight - kLayerHeight), kLayerWidth, kLayerHeight}; }
 
 void FillLayer(int i, uint8_t* pixels, int pitch) {
-    for (int y = 0; y < kLayerHeight; ++y)
-        for (int x = 0; x < kLayerWidth; ++x) {
-            uint8_t* p = pixels + y * pitch + x * 4;
-            const int alpha = 128 * (kLayerWidth - x) / kLayerWidth;
-            p[0] = (uint8_t)(alpha * (i * 40 % 256) / 255);
-            p[1] = (uint8_t)(alpha * (i * 90 % 256) / 255);
-            p[2] = (uint8_t)(alpha * (255 - i * 10) / 255);
-            p[3] = (uint8_t)alpha;
-        }
+    BenchFillFade(i, 128, pixels, pitch, kLayerWidth, kLayerHeight);
 }
 
 double BareMedian(int cycles) {
-    HDC target = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    SelectObject(target, OBCreateArgbBitmap(kWidth, kHeight, &bits));
+    HDC target = BenchBitmapContext(kWidth, kHeight, &bits);
     std::vector<HDC> layers;
     for (int i = 0; i < kLayers; ++i) {
-        HDC dc = CreateCompatibleDC(nullptr);
         void* layerBits = nullptr;
-        SelectObject(dc, OBCreateArgbBitmap(kLayerWidth, kLayerHeight, &layerBits));
+        HDC dc = BenchBitmapContext(kLayerWidth, kLayerHeight, &layerBits);
         FillLayer(i, static_cast<uint8_t*>(layerBits), kLayerWidth * 4);
         layers.push_back(dc);
     }
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     std::vector<double> times;
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        const double start = Now();
+        const double start = BenchNow();
         PatBlt(target, 0, 0, kWidth, kHeight, BLACKNESS);
         for (int i = 0; i < kLayers; ++i) {
             const SOBRect to = LayerRect(i);
             AlphaBlend(target, to.x, to.y, to.w, to.h, layers[i], 0, 0, kLayerWidth, kLayerHeight, blend);
         }
         GdiFlush();
-        times.push_back(Now() - start);
+        times.push_back(BenchNow() - start);
     }
-    for (HDC dc : layers) {
-        DeleteObject(GetCurrentObject(dc, OBJ_BITMAP));
-        DeleteDC(dc);
-    }
-    DeleteObject(GetCurrentObject(target, OBJ_BITMAP));
-    DeleteDC(target);
-    return Median(times);
+    for (HDC dc : layers) BenchDeleteBitmapContext(dc);
+    BenchDeleteBitmapContext(target);
+    return BenchMedian(times);
 }
 
 // A layer of the universe; the first one opens each cycle's measurement and
@@ -98,7 +69,7 @@ public:
         if (m_index != 0) return S_OK;
         SOBRect whole = {0, 0, kWidth, kHeight};
         m_universe->InvalidateRect(&whole);
-        s_start = Now();
+        s_start = BenchNow();
         return S_OK;
     }
     HRESULT Draw(IOBGraphicSurface* target, const SOBRect*) override {
@@ -107,7 +78,7 @@ public:
         target->Blit(m_picture, nullptr, to.x, to.y);
         if (m_index == kLayers - 1) {
             GdiFlush();
-            m_times->push_back(Now() - s_start);
+            m_times->push_back(BenchNow() - s_start);
             ++*m_cycles;
         }
         return S_OK;
@@ -148,7 +119,7 @@ double UniverseMedian(int cycles) {
     while (done < cycles) Sleep(10);
     universe->Stop();
     universe->Close();
-    return Median(std::vector<double>(times.begin(), times.begin() + cycles));
+    return BenchMedian(std::vector<double>(times.begin(), times.begin() + cycles));
 }
 
 }  // namespace

@@ -42,8 +42,11 @@ HRESULT CGDIGraphicFont::GetHeight(int* out) {
     if (!out) return E_INVALIDARG;
     *out = 0;
     if (!m_font) return S_OK;
-    ScreenContext screen;
-    *out = (int)m_font->GetHeight((Gdiplus::REAL)GetDeviceCaps(screen.Get(), LOGPIXELSY));
+    if (m_height < 0) {
+        ScreenContext screen;
+        m_height = (int)m_font->GetHeight((Gdiplus::REAL)GetDeviceCaps(screen.Get(), LOGPIXELSY));
+    }
+    *out = m_height;
     return S_OK;
 }
 

@@ -2,6 +2,8 @@
 // device context.
 #pragma once
 
+#include <atomic>
+
 #include "gdi_plus.h"
 
 class CGDIGraphicFont : public IOBGraphicFont {
@@ -25,6 +27,9 @@ protected:
 private:
     LONG m_nRef = 0;
     Gdiplus::Font* m_font;
+    // The height in pixels, asked of the screen once: the screen's context
+    // costs more than a line of text.
+    std::atomic<int> m_height{-1};
 };
 
 // A regular font of `height` pixels in "Times New Roman", or GDI+'s generic
