@@ -22,6 +22,10 @@ enum _tagETavletMessageBoxStyle : DWORD {
     ETMBStyle_YesNoCancel = 3,
     ETMBStyle_YesNo = 4,
     ETMBStyle_RetryCancel = 5,
+#ifdef OB_TAVLET_LATER_EDITION
+    // Up to three buttons labelled by the text's bracketed head, "[A|B|C]".
+    ETMBStyle_Custom = 15,
+#endif
     ETMBStyle_DefaultButtonMask = 0xF00,
     ETMBStyle_DefaultButton1 = 0x000,
     ETMBStyle_DefaultButton2 = 0x100,
@@ -39,6 +43,12 @@ enum _tagETavletMessageBoxResult {
     ETMBResult_Abort = 4,
     ETMBResult_Retry = 5,
     ETMBResult_Ignore = 6,
+#ifdef OB_TAVLET_LATER_EDITION
+    // The buttons of the custom set, left to right.
+    ETMBResult_Custom1 = 7,
+    ETMBResult_Custom2 = 8,
+    ETMBResult_Custom3 = 9,
+#endif
 };
 typedef _tagETavletMessageBoxResult ETavletMessageBoxResult;
 
