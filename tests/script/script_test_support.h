@@ -82,6 +82,10 @@ public:
     HRESULT SetSelected(BOOL) override { return E_NOTIMPL; }
     HRESULT Move(int, int, float, int, BOOL) override { return E_NOTIMPL; }
     HRESULT SetDepth(float, BOOL) override { return E_NOTIMPL; }
+#ifdef OB_TAVLET_SETUVO
+    float GetDepth() override { return 0.0f; }
+    float GetTopLevelDepth() override { return 0.0f; }
+#endif
     HRESULT GetPosition(int*, int*, float*, int*) override { return E_NOTIMPL; }
     HRESULT SetSize(int, int) override { return E_NOTIMPL; }
     HRESULT GetSize(int*, int*) override { return E_NOTIMPL; }
@@ -117,9 +121,22 @@ public:
     HRESULT GetHover(ITavlet**) override { return E_NOTIMPL; }
     HRESULT SetHover(ITavlet*) override { return E_NOTIMPL; }
     HRESULT SetToolTips(const char*) override { return E_NOTIMPL; }
+#ifdef OB_TAVLET_SETUVO
+    HRESULT GetToolTips(const char**) override { return E_NOTIMPL; }
+#endif
     HRESULT SetClientBorders(int, int, int, int) override { return E_NOTIMPL; }
+#ifdef OB_TAVLET_SETUVO
+    HRESULT GetClientBorders(int*, int*, int*, int*) override { return E_NOTIMPL; }
+#endif
     HRESULT GetMoving(BOOL*) override { return E_NOTIMPL; }
+#ifdef OB_TAVLET_SETUVO
+    HRESULT SetCallback(ITavletCallback*) override { return E_NOTIMPL; }
+    HRESULT GetCallback(ITavletCallback**) override { return E_NOTIMPL; }
+    HRESULT SetUuid(const GUID*) override { return E_NOTIMPL; }
+    HRESULT Function(const char*, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+#else
     HRESULT SetMenuPopup(ITavlet*) override { return E_NOTIMPL; }
+#endif
     HRESULT GetCheck(ETButtonState* state) override;
     HRESULT SetCheck(ETButtonState state) override;
 
