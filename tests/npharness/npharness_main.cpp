@@ -203,6 +203,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "npharness: cannot write %s\n", o.log.c_str());
     return 2;
   }
+  // Read while the page runs: each call's line is there when it returns.
+  std::setvbuf(logFile, nullptr, _IOLBF, 0);
   int status = 0;
   {
     npharness::Harness h(logFile);

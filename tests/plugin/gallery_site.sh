@@ -5,7 +5,9 @@
 #   flowers   the page's calls; the feed fetched with the plug-in's version,
 #             again after Right moved along the wall (state 2) and not after
 #             its last batch (state 5); each thumbnail fetched once; 30 tiles
-#             on the screen once zoomed out
+#             on the screen once zoomed out; in the single view the
+#             first flower's callout link asks the page for its hash and
+#             the second's opens a window
 #   nothing   state 6
 #   greenhouse a menu address without a feed: the wait dialog's light turns
 #             until its close button cancels; a click on the side menu's
@@ -111,6 +113,33 @@ wait_tiles() {
   echo "$got"
 }
 
+# link PATTERN FILE [SHOT]: in the single view, with the pointer kept moving
+# over the strip, the information bar's callout (the band above the bar, at
+# the window's bottom third) and its link button, found by its blue; clicked
+# until FILE has a line matching PATTERN, for up to a minute each. With SHOT,
+# only once the callout differs from $work/SHOT-part.png (another item's).
+link() {
+  local try box w h x y rest
+  for try in $(seq 1 120); do
+    xdotool mousemove --window "$plug" 520 $((560 + try % 2))
+    sleep 0.5
+    screen callout
+    crop callout 1024x76+0+400
+    if [[ $# -ge 3 ]] && compare -metric AE "$work/callout-part.png" "$work/$3-part.png" null: 2>/dev/null; then
+      continue
+    fi
+    box=$(convert "$work/callout-part.png" -alpha off -fuzz 10% -fill black +opaque '#1E84DD' -format %@ info: 2>/dev/null)
+    [[ ${box%%x*} -gt 6 ]] || continue
+    w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
+    xdotool mousemove --window "$plug" $((x + w / 2)) $((400 + y + h / 2)) click 1
+    for _ in $(seq 1 300); do
+      [[ $(count "$2" "$1") -ge 1 ]] && return 0
+      sleep 0.2
+    done
+  done
+  return 1
+}
+
 # --- flowers ---
 start flowers t=flowers
 logged page.log '^feed flowers items 0-19 state 2$' || echo "FAIL flowers: no first batch"
@@ -136,6 +165,27 @@ check "feed fetched twice, not after state 5" 2 "$(count server.log 'GET /jsfeed
 once=0
 for n in $(seq -w 1 30); do [[ $(count server.log "\"GET /thumbs/$n\\.png ") == 1 ]] && once=$((once + 1)); done
 check "each thumbnail fetched once" 30 "$once"
+# A double click on the first flower opens the single view. Its callout's
+# link ("cbRequestHash:abc") asks the page; Right picks the second flower,
+# whose link opens the club's page in a new window.
+screen single
+box=$(convert "$work/single.png" -alpha off -fuzz 5% -fill black +opaque "#$(colour "$site/thumbs/01.png")" -format %@ info:)
+w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
+xdotool mousemove $((x + w / 2)) $((y + h / 2))
+sleep 1
+xdotool click --repeat 2 --delay 80 1
+logged page.log '^event onSlideShowModeChanged\(true\)$' || fail "a double click opens the single view"
+link '^event onRequestHash\(abc\)$' page.log || fail "the first flower's link asks the page"
+check "the link asks the page for hash abc" 1 "$(count page.log '^event onRequestHash\(abc\)$')"
+xdotool mousemove --window "$plug" 520 560
+sleep 1
+screen first
+crop first 1024x76+0+400
+xdotool key Right
+link '^window opened: http://127\.0\.0\.1:[0-9]+/club\.html$' browser.log first ||
+  fail "the second flower's link opens a window"
+check "a web link opens a new window" 1 "$(count browser.log '^window opened: http://127\.0\.0\.1:[0-9]+/club\.html$')"
+check "a web link asks nothing of the page" 1 "$(count page.log '^event onRequestHash\(')"
 stop
 
 # --- nothing: state 6 ---
