@@ -8,6 +8,7 @@
 #include "OBGraphicTypes.h"
 #include "ob_surface_limits.h"
 #ifndef _WIN32
+#include "dfb_util.h"
 #include "ob_image_load.h"
 #endif
 
@@ -74,6 +75,14 @@ inline OBSurface* NewSurface(IOBGraphicUniverse* universe, int width, int height
     surface->Clear(0, 0, 0, 0);
     return surface;
 }
+// An image file stretched to width x height pixels (0 keeps its own size),
+// one reference, or null when it does not load.
+inline OBSurface* LoadImage(IOBGraphicUniverse* universe, const char* path, int width, int height) {
+    OBSurface* image = nullptr;
+    if (!universe || FAILED(universe->CreateSurfaceFromFile(path, width, height, &image, FALSE, 1.0f)))
+        return nullptr;
+    return image;
+}
 inline void FillRectangle(OBSurface* s, int x, int y, int w, int h) { s->FillRectangle(x, y, w, h); }
 // Null clears the clip.
 inline void SetClip(OBSurface* s, const OBRect* clip) { s->SetClip(clip); }
@@ -131,6 +140,14 @@ inline OBSurface* NewSurface(IOBGraphicUniverse* universe, int width, int height
     OBSurface* surface = OBCreateArgbSurface(dfb, width, height);
     dfb->Release(dfb);
     return surface;
+}
+inline OBSurface* LoadImage(IOBGraphicUniverse* universe, const char* path, int width, int height) {
+    IDirectFB* dfb = nullptr;
+    if (!universe || FAILED(universe->GetDirectFB(&dfb)) || !dfb) return nullptr;
+    OBSurface* image = nullptr;
+    if (!CreateImageSurface(dfb, path, width, height, &image)) image = nullptr;
+    dfb->Release(dfb);
+    return image;
 }
 inline void FillRectangle(OBSurface* s, int x, int y, int w, int h) { s->FillRectangle(s, x, y, w, h); }
 // DirectFB's clip is a region of inclusive corners.

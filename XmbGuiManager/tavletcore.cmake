@@ -1,5 +1,17 @@
 # The widget factory with the framework's entry points, the desktop and the
-# modal message box (library obtavletcore).
+# modal message box (library obtavletcore). The Windows programs take the
+# factory (widgets from parameters, the script values) and the desktop.
+if(WIN32)
+  add_library(obtavletcore STATIC
+      ${CMAKE_CURRENT_LIST_DIR}/tavletcore_factory.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tavletcore_desktop.cpp
+  )
+  target_include_directories(obtavletcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(obtavletcore PUBLIC obtavlet obtavletscript obinclude obgraphicapi obui obxml obsystem
+      Threads::Threads)
+  return()
+endif()
+
 pkg_check_modules(TAVLETCORE_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
 
 add_library(obtavletcore STATIC

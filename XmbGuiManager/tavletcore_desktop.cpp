@@ -11,8 +11,8 @@
 #include "OBResourceManager.h"
 #include "TavletCore.h"
 #include "TavletTheme.h"
-#include "ob_image_load.h"
 #include "tavlet.h"
+#include "tavlet_theme_surface.h"
 #include "tavletcore_factory.h"
 
 namespace {
@@ -37,9 +37,17 @@ DWORD StyleOf(ITavlet* tavlet) {
     return style;
 }
 
-void ReleaseDfb(OBSurface*& surface) {
-    if (surface) surface->Release(surface);
-    surface = nullptr;
+// Pixel width and height of a tip text.
+void MeasureText(OBFont* font, const char* text, int* w, int* h) {
+#ifdef _WIN32
+    *w = theme_surface::StringWidth(font, text, (int)strlen(text));
+    *h = theme_surface::FontHeight(font);
+#else
+    OBRect logical = {0, 0, 0, 0};
+    font->GetStringExtents(font, text, -1, &logical, nullptr);
+    *w = logical.w;
+    *h = logical.h;
+#endif
 }
 
 }  // namespace
@@ -56,8 +64,8 @@ CTavletDesktop::~CTavletDesktop() {
     }
     if (m_capture) m_capture->Release();
     if (m_hover) m_hover->Release();
-    if (m_pFontToolTip) m_pFontToolTip->Release(m_pFontToolTip);
-    ReleaseDfb(m_surfaceToolTip);
+    theme_surface::Clear(m_pFontToolTip);
+    theme_surface::Clear(m_surfaceToolTip);
     if (m_guiMgr) m_guiMgr->Release();
 }
 
@@ -85,8 +93,8 @@ void CTavletDesktop::ReadTheme() {
         for (int i = 0; i < 4; ++i) m_nToolTipColor[i] = c[i];
     }
     if (SUCCEEDED(prop->GetString("margins", &value)) && value)
-        sscanf(value, "%d,%d,%d,%d", &m_rgnToolTipMargins.x1, &m_rgnToolTipMargins.y1, &m_rgnToolTipMargins.x2,
-               &m_rgnToolTipMargins.y2);
+        sscanf(value, "%d,%d,%d,%d", &m_toolTipMargins.left, &m_toolTipMargins.top, &m_toolTipMargins.right,
+               &m_toolTipMargins.bottom);
     if (SUCCEEDED(prop->GetString("hborders", &value)) && value)
         sscanf(value, "%d,%d,%d", &m_nToolTipHBorders[0], &m_nToolTipHBorders[1], &m_nToolTipHBorders[2]);
 }
@@ -151,6 +159,28 @@ HRESULT CTavletDesktop::SetHover(ITavlet* hover) {
     ChangeHover(hover, 0, 0, -1, -1);
     return S_OK;
 }
+
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+HRESULT CTavletDesktop::GetFocusedTavlet(ITavlet** focused) {
+    if (!focused) return E_INVALIDARG;
+    *focused = nullptr;
+    CComPtr<IOBInputManager> input;
+    CComPtr<IOBInputConsumer> consumer;
+    ITavlet* tavlet = nullptr;
+    if (!m_guiMgr || FAILED(m_guiMgr->GetInputManager(&input)) || !input ||
+        FAILED(input->GetFocusedConsumer(&consumer)) || !consumer ||
+        FAILED(consumer->QueryInterface(IID_ITavlet, reinterpret_cast<void**>(&tavlet))) || !tavlet)
+        return E_FAIL;
+    for (;;) {
+        ITavlet* inner = nullptr;
+        if (FAILED(tavlet->GetFocusedCtrl(&inner)) || !inner) break;
+        tavlet->Release();
+        tavlet = inner;
+    }
+    *focused = tavlet;
+    return S_OK;
+}
+#endif
 
 HRESULT CTavletDesktop::FindTavletByPoint(int x, int y, ITavlet** ppv) {
     if (!ppv) return E_INVALIDARG;
@@ -272,31 +302,28 @@ void CTavletDesktop::DestroyTip() {
 OBSurface* CTavletDesktop::ComposeTipBackground(int pw, int ph) {
     if (!m_surfaceToolTip) return nullptr;
     CComPtr<IOBGraphicUniverse> universe;
-    IDirectFB* dfb = nullptr;
-    if (FAILED(m_guiMgr->GetUniverse(&universe)) || !universe || FAILED(universe->GetDirectFB(&dfb)) || !dfb)
-        return nullptr;
+    if (FAILED(m_guiMgr->GetUniverse(&universe)) || !universe) return nullptr;
 
-    const int bw = pw + CTavlet::ScaleX(m_rgnToolTipMargins.x1) + CTavlet::ScaleX(m_rgnToolTipMargins.x2);
-    const int bh = ph + CTavlet::ScaleY(m_rgnToolTipMargins.y1) + CTavlet::ScaleY(m_rgnToolTipMargins.y2);
-    OBSurface* surface = OBCreateArgbSurface(dfb, bw, bh);
-    dfb->Release(dfb);
+    const int bw = pw + CTavlet::ScaleX(m_toolTipMargins.left) + CTavlet::ScaleX(m_toolTipMargins.right);
+    const int bh = ph + CTavlet::ScaleY(m_toolTipMargins.top) + CTavlet::ScaleY(m_toolTipMargins.bottom);
+    OBSurface* surface = theme_surface::NewSurface(universe, bw, bh);
     if (!surface) return nullptr;
 
-    surface->SetBlittingFlags(surface, DSBLIT_BLEND_ALPHACHANNEL);
-    surface->SetPorterDuff(surface, DSPD_SRC_OVER);
+    theme_surface::SetBlittingFlags(surface, theme_surface::kBlitBlendAlpha);
+    theme_surface::BlendSourceOver(surface);
     OBSurface* image = m_surfaceToolTip;
     if (m_nToolTipHBorders[0] != 0) {
         int iw = 0, ih = 0;
-        image->GetSize(image, &iw, &ih);
+        theme_surface::GetSize(image, &iw, &ih);
         const int c0 = CTavlet::ScaleX(m_nToolTipHBorders[0]);
         const int c1 = CTavlet::ScaleX(m_nToolTipHBorders[1]);
         const int c2 = CTavlet::ScaleX(m_nToolTipHBorders[2]);
         const int right = CTavlet::ScaleX(m_nToolTipHBorders[0] + m_nToolTipHBorders[1] + m_nToolTipHBorders[2]) - c2;
         const OBRect src[3] = {{0, 0, c0, ih}, {c0, 0, c1, ih}, {right, 0, c2, ih}};
         const OBRect dst[3] = {{0, 0, c0, bh}, {c0, 0, bw - c0 - c2, bh}, {bw - c2, 0, c2, bh}};
-        for (int i = 0; i < 3; ++i) surface->StretchBlit(surface, image, &src[i], &dst[i]);
+        for (int i = 0; i < 3; ++i) theme_surface::StretchBlit(surface, image, &dst[i], &src[i]);
     } else {
-        surface->StretchBlit(surface, image, nullptr, nullptr);
+        theme_surface::StretchBlit(surface, image, nullptr);
     }
     return surface;
 }
@@ -315,12 +342,11 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
     // Without a tool-tip font there is nothing to measure: no tip is shown.
     if (!m_pFontToolTip || !m_guiMgr) return S_OK;
 
-    OBRect logical = {0, 0, 0, 0};
-    m_pFontToolTip->GetStringExtents(m_pFontToolTip, pszTips, -1, &logical, nullptr);
-    const int pw = logical.w, ph = logical.h;
+    int pw = 0, ph = 0;
+    MeasureText(m_pFontToolTip, pszTips, &pw, &ph);
     const int tw = CTavlet::UnscaleX(pw), th = CTavlet::UnscaleY(ph);
-    const int ww = tw + m_rgnToolTipMargins.x1 + m_rgnToolTipMargins.x2;
-    const int wh = th + m_rgnToolTipMargins.y1 + m_rgnToolTipMargins.y2;
+    const int ww = tw + m_toolTipMargins.left + m_toolTipMargins.right;
+    const int wh = th + m_toolTipMargins.top + m_toolTipMargins.bottom;
 
     if (dwAlign & ETavletTip_Above) y -= wh;
     else if (!(dwAlign & ETavletTip_Below)) y -= wh / 2;
@@ -330,21 +356,41 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
     OBSurface* background = ComposeTipBackground(pw, ph);
     if (x + ww > 1024) x = 1024 - ww;
 
+#ifdef OB_TAVLET_LATER_EDITION
+    // The label is only as wide as its text; the tip sits in front of
+    // every window.
+    const float depth = 100.0f;
+    const int labelW = tw + 1;
+#ifdef WELKARA
+    const DWORD tipStyle = ETavletStyle_Visible;
+#else
+    // Hidden until its label is there, so it never shows without its text.
+    const DWORD tipStyle = 0;
+#endif
+#else
+    const float depth = 9.9f;
+    const int labelW = ww;
+    const DWORD tipStyle = ETavletStyle_Visible;
+#endif
     ITavlet* tip = nullptr;
-    OBCreateTavlet(m_guiMgr, ETavletClass_PopUp, ETavletStyle_Visible, "ToolTips", x, y, ww, wh, 9.9f, nullptr,
-                   kTipCtrlId, nullptr, &tip);
+    OBCreateTavlet(m_guiMgr, ETavletClass_PopUp, tipStyle, "ToolTips", x, y, ww, wh, depth, nullptr, kTipCtrlId,
+                   nullptr, &tip);
     if (tip) {
         if (background) tip->SetStateImages(background, nullptr, nullptr);
         CComPtr<ITavlet> text;
         OBCreateTavlet(m_guiMgr, ETavletClass_Static, ETavletStyle_Visible | ETavletStyle_Child, pszTips,
-                       m_rgnToolTipMargins.x1, m_rgnToolTipMargins.y1, ww, wh, 9.9f, tip, kTipCtrlId, nullptr, &text);
+                       m_toolTipMargins.left, m_toolTipMargins.top, labelW, wh, depth, tip, kTipCtrlId, nullptr,
+                       &text);
         if (text) {
             text->SetFont(m_pFontToolTip);
             text->SetTextColor((BYTE)m_nToolTipColor[0], (BYTE)m_nToolTipColor[1], (BYTE)m_nToolTipColor[2],
                                (BYTE)m_nToolTipColor[3]);
         }
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+        tip->Show(EShowTavlet_Show);
+#endif
     }
-    ReleaseDfb(background);
+    theme_surface::Clear(background);
     m_tipTavlet = tip;
     return S_OK;
 }

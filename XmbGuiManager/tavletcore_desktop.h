@@ -2,8 +2,6 @@
 // the mouse filter with drag detection, and the one tool-tip window.
 #pragma once
 
-#include <directfb.h>
-
 #include <mutex>
 
 #include "OBXmbGuiManager.h"
@@ -23,6 +21,9 @@ public:
     HRESULT SetCapture(ITavlet* tavlet) override;
     HRESULT GetHover(ITavlet** hover) override;
     HRESULT SetHover(ITavlet* hover) override;
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+    HRESULT GetFocusedTavlet(ITavlet** focused) override;
+#endif
     HRESULT FindTavletByPoint(int x, int y, ITavlet** ppv) override;
     HRESULT MouseFilter(const char* szInput) override;
     HRESULT Clock() override;
@@ -56,7 +57,10 @@ private:
     ITavlet* m_tipTavlet = nullptr;
     OBFont* m_pFontToolTip = nullptr;
     OBSurface* m_surfaceToolTip = nullptr;
-    DFBRegion m_rgnToolTipMargins = {0, 0, 0, 0};  // left, top, right, bottom; design units
+    struct SMargins {
+        int left, top, right, bottom;
+    };
+    SMargins m_toolTipMargins = {0, 0, 0, 0};  // design units
     int m_nToolTipColor[4] = {255, 255, 255, 255};
     int m_nToolTipHBorders[3] = {0, 0, 0};  // left cap, middle, right cap; design units
     std::recursive_mutex m_toolTipMutex;

@@ -12,9 +12,12 @@
 #include "OBGraphic.h"
 #include "OBResourceManager.h"
 #include "TavletDesktop.h"
-#include "dfb_util.h"
 #include "tavlet.h"
+#include "tavlet_theme_surface.h"
 #include "tavletcore_desktop.h"
+#ifdef OB_TAVLET_LATER_EDITION
+#include "tavlet_script_values.h"
+#endif
 
 namespace {
 
@@ -32,6 +35,7 @@ CComPtr<ITavletCore> CoreRef() {
     return CComPtr<ITavletCore>(g_core);
 }
 
+#ifndef OB_TAVLET_LATER_EDITION
 // Layout numbers come from files: values past the int range are held at its
 // ends instead of overflowing.
 int ClampToInt(double v) {
@@ -127,7 +131,7 @@ void ApplyFont(IOBXmbGuiManager* mgr, INamedValues* prop, ITavlet* tavlet) {
     if (const char* id = Attribute(prop, "font")) {
         if (OBFont* font = TavletLoadFont(mgr, id)) {
             tavlet->SetFont(font);
-            font->Release(font);
+            theme_surface::Release(font);
         }
     }
 }
@@ -136,10 +140,13 @@ void ApplyTip(IOBXmbGuiManager* mgr, INamedValues* prop, ITavlet* tavlet) {
     if (const char* tip = Attribute(prop, "tip")) tavlet->SetToolTips(TavletLoadString(mgr, tip).c_str());
 }
 
+#endif
+
 }  // namespace
 
 // ---- Helpers ------------------------------------------------------------------
 
+#ifndef OB_TAVLET_LATER_EDITION
 HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent) {
     int refW, refH;
     ReferenceSize(parent, &refW, &refH);
@@ -150,6 +157,7 @@ HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h,
     if (h) *h = ReadField(second ? second : value, refH);
     return S_OK;
 }
+#endif
 
 std::string TavletLoadString(IOBXmbGuiManager* mgr, const char* id, bool* found) {
     if (found) *found = false;
@@ -175,14 +183,8 @@ OBFont* TavletLoadFont(IOBXmbGuiManager* mgr, const char* id) {
 
 OBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h) {
     CComPtr<IOBGraphicUniverse> universe;
-    IDirectFB* dfb = nullptr;
-    if (!mgr || !path || FAILED(mgr->GetUniverse(&universe)) || !universe || FAILED(universe->GetDirectFB(&dfb)) ||
-        !dfb)
-        return nullptr;
-    OBSurface* image = nullptr;
-    if (!CreateImageSurface(dfb, path, CTavlet::ScaleX(w), CTavlet::ScaleY(h), &image)) image = nullptr;
-    dfb->Release(dfb);
-    return image;
+    if (!mgr || !path || FAILED(mgr->GetUniverse(&universe)) || !universe) return nullptr;
+    return theme_surface::LoadImage(universe, path, CTavlet::ScaleX(w), CTavlet::ScaleY(h));
 }
 
 void TavletParseColor(const char* text, BYTE rgba[4]) {
@@ -217,6 +219,15 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletCl
     return FAILED(hr) ? hr : S_OK;
 }
 
+#ifdef OB_TAVLET_LATER_EDITION
+#ifndef WELKARA
+HRESULT CTavletCore::CreateString(ITSString** out, const char* value) { return OBCreateScriptString(out, value); }
+
+HRESULT CTavletCore::CreateInteger(ITSInteger** out, LONG value) { return OBCreateScriptInteger(out, value); }
+
+HRESULT CTavletCore::CreateList(ITSList** out) { return OBCreateScriptList(out); }
+#endif
+#else
 HRESULT CTavletCore::OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) {
     return OBGetUserPosition(prop, "pos", x, y, w, h, parent);
 }
@@ -267,7 +278,7 @@ HRESULT CTavletCore::OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszF
     if (FAILED(hr) || !tavlet) return FAILED(hr) ? hr : E_FAIL;
     if (OBSurface* image = TavletLoadImage(mgr, pszFileName, w, h)) {
         tavlet->SetStateImages(image, nullptr, nullptr);
-        image->Release(image);
+        theme_surface::Release(image);
     }
     HandOut(tavlet, ppTavlet);
     return S_OK;
@@ -368,7 +379,7 @@ HRESULT CTavletCore::OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDes
     for (int i = 0; i < 3; ++i) images[i] = TavletLoadImage(mgr, Attribute(prop, names[i]), iconW, iconH);
     if (images[0] || images[1] || images[2]) tavlet->SetStateImages(images[0], images[2], images[1]);
     for (OBSurface* image : images)
-        if (image) image->Release(image);
+        if (image) theme_surface::Release(image);
 
     ApplyColor(prop, tavlet);
     ApplyFont(mgr, prop, tavlet);
@@ -397,7 +408,7 @@ HRESULT CTavletCore::OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc
             OBSurface* frame = TavletLoadImage(mgr, path.c_str(), d.w, d.h);
             if (!frame) continue;
             if (anime) anime->AddFrame(frame);
-            frame->Release(frame);
+            theme_surface::Release(frame);
         }
     }
     if (anime && Attribute(prop, "interval")) anime->SetInterval(IntAttribute(prop, "interval", 0));
@@ -405,6 +416,7 @@ HRESULT CTavletCore::OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc
     HandOut(tavlet, ppTavlet);
     return S_OK;
 }
+#endif
 
 // ---- Start and stop -------------------------------------------------------------
 
@@ -469,6 +481,7 @@ HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD ta
                                 ppTavlet);
 }
 
+#ifndef OB_TAVLET_LATER_EDITION
 HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) {
     return OBGetUserPosition(prop, "pos", x, y, w, h, parent);
 }
@@ -529,3 +542,4 @@ HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const ch
     CComPtr<ITavletCore> core = CoreRef();
     return core ? core->OBMessageBoxTavlet(mgr, pszTitle, pszMsg, mbStyle, parent, pmbResult) : E_FAIL;
 }
+#endif

@@ -18,6 +18,13 @@ public:
     HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
                            int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
                            ITavletCallback* cb, ITavlet** ppTavlet) override;
+#ifdef OB_TAVLET_LATER_EDITION
+#ifndef WELKARA
+    HRESULT CreateString(ITSString** out, const char* value) override;
+    HRESULT CreateInteger(ITSInteger** out, LONG value) override;
+    HRESULT CreateList(ITSList** out) override;
+#endif
+#else
     HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) override;
     HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) override;
     HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
@@ -38,6 +45,7 @@ public:
     HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
                                ETavletMessageBoxStyle mbStyle, ITavlet* parent,
                                ETavletMessageBoxResult* pmbResult) override;
+#endif
 
 private:
     ~CTavletCore() = default;
@@ -47,9 +55,11 @@ private:
 
 // ---- Helpers of the framework's own sources ---------------------------------
 
+#ifndef OB_TAVLET_LATER_EDITION
 // A "w,h" (or one value for both) size attribute; "%" fields are shares of
 // the parent's size, 1024 x 600 without parent. E_FAIL when absent.
 HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent);
+#endif
 
 // The text of a string id from the GUI manager's language table; an id the
 // table lacks is returned unchanged, and `found` (when given) says which.

@@ -9,6 +9,9 @@
 #include "OBUnknown.h"
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
+#ifdef OB_TAVLET_LATER_EDITION
+#include "TavletScript.h"
+#endif
 
 OB_DEFINE_GUID(IID_ITavletCore, 0x6F7077B2, 0x5446, 0x4D56, 0xA6, 0x1F, 0x18, 0xD4, 0x8C, 0xA6, 0x19, 0xF1);
 
@@ -52,6 +55,23 @@ enum _tagETavletMessageBoxResult {
 };
 typedef _tagETavletMessageBoxResult ETavletMessageBoxResult;
 
+#ifdef OB_TAVLET_LATER_EDITION
+// The later edition's factory: widgets from parameters and, for script
+// function calls, the script values.
+struct ITavletCore : IUnknown {
+    // The widget's Create sends ETavletMessage_Create to cb.
+    virtual HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle,
+                                   const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent,
+                                   DWORD dwId, ITavletCallback* cb, ITavlet** ppTavlet) = 0;
+#ifndef WELKARA
+    // A new value with one reference in *out (null when memory ran out);
+    // always S_OK. A null text gives the empty string.
+    virtual HRESULT CreateString(ITSString** out, const char* value) = 0;
+    virtual HRESULT CreateInteger(ITSInteger** out, LONG value) = 0;
+    virtual HRESULT CreateList(ITSList** out) = 0;
+#endif
+};
+#else
 // Every widget handed out carries one reference and is the widget's kind
 // interface (an animation's pointer answers AddFrame directly).
 struct ITavletCore : IUnknown {
@@ -89,6 +109,7 @@ struct ITavletCore : IUnknown {
                                        ETavletMessageBoxStyle mbStyle, ITavlet* parent,
                                        ETavletMessageBoxResult* pmbResult) = 0;
 };
+#endif
 
 // Starts the framework (nested calls only count): the factory under
 // Domain_TavletCore, the desktop under Domain_Desktop and Domain_ToolTips.
@@ -103,6 +124,7 @@ HRESULT OBTavletUninitialize();
 HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
                        int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId, ITavletCallback* cb,
                        ITavlet** ppTavlet);
+#ifndef OB_TAVLET_LATER_EDITION
 HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent);
 HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent);
 HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
@@ -118,3 +140,4 @@ HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* p
 HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet);
 HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
                            ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult);
+#endif

@@ -16,6 +16,11 @@ struct ITavletDesktop : IUnknown {
     // The hovered top-level widget with one reference, or null.
     virtual HRESULT GetHover(ITavlet** hover) = 0;
     virtual HRESULT SetHover(ITavlet* hover) = 0;
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+    // The innermost focused widget of the focused window, one reference;
+    // E_FAIL when the focused input consumer is no widget.
+    virtual HRESULT GetFocusedTavlet(ITavlet** focused) = 0;
+#endif
     // The front-most widget at a screen pixel; the universe's result.
     virtual HRESULT FindTavletByPoint(int x, int y, ITavlet** ppv) = 0;
     // One mouse record: S_OK taken, S_NOT_CONSUMED declined by the widget,

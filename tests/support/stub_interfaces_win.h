@@ -100,17 +100,11 @@ protected:
 
 public:
     HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId, ITavletCallback* cb, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
-    HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
-    HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
-    HRESULT OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
-    HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
-    HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg, ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult) override { return E_NOTIMPL; }
+#ifndef WELKARA
+    HRESULT CreateString(ITSString** out, const char* value) override { return E_NOTIMPL; }
+    HRESULT CreateInteger(ITSInteger** out, LONG value) override { return E_NOTIMPL; }
+    HRESULT CreateList(ITSList** out) override { return E_NOTIMPL; }
+#endif
 
 };
 

@@ -50,7 +50,7 @@ private:
     std::vector<std::pair<std::string, int>> m_table;
 };
 
-class CThemeHost final : public CStubGuiManager {
+class CThemeHost : public CStubGuiManager {
 public:
     // The host keeps a reference to each of the three.
     CThemeHost(IOBGraphicUniverse* universe, CThemeFonts* fonts, ITavletCore* factory = nullptr)
