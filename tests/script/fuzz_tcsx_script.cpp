@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "script_test_support.h"
+#include "tavlet_later_fakes.h"
 #include "tavlet_script_tcsx_callback.h"
 
-using script_test::CFakeGuiManager;
-using script_test::CFakeWidget;
+using test_support::CFakeGuiManager;
+using test_support::CFakeWidget;
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "script_test_support.h"
+#include "tavlet_later_fakes.h"
 #include "tavlet_script_tcsx_callback.h"
 #include "tcsx_script_format.h"
 #include "temp_dir_support.h"
 
-using script_test::CFakeGuiManager;
-using script_test::CFakeWidget;
+using test_support::CFakeGuiManager;
+using test_support::CFakeWidget;
 
 namespace {
 

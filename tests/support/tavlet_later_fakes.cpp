@@ -1,9 +1,11 @@
-#include "script_test_support.h"
+#include "tavlet_later_fakes.h"
+
+#include <algorithm>
 
 #include "OBGuids.h"
 #include "ob_xml_parser_impl.h"
 
-namespace script_test {
+namespace test_support {
 
 CFakeGuiManager::CFakeGuiManager() : m_parser(new CXmlParserImpl()) { Register(Domain_GlobalService, m_parser); }
 
@@ -67,6 +69,67 @@ HRESULT CFakeWidget::GetStyle(DWORD* tavletStyle) {
     return S_OK;
 }
 
+HRESULT CFakeWidget::Move(int nx, int ny, float nscale, int nalpha, BOOL) {
+    x = nx;
+    y = ny;
+    scale = nscale;
+    alpha = nalpha;
+    return S_OK;
+}
+
+HRESULT CFakeWidget::GetPosition(int* px, int* py, float* pscale, int* palpha) {
+    *px = x;
+    *py = y;
+    *pscale = scale;
+    *palpha = alpha;
+    return S_OK;
+}
+
+HRESULT CFakeWidget::GetSize(int* pw, int* ph) {
+    *pw = w;
+    *ph = h;
+    return S_OK;
+}
+
+HRESULT CFakeWidget::SetTextColor(BYTE r, BYTE g, BYTE b, BYTE a) {
+    const BYTE c[4] = {r, g, b, a};
+    std::copy(c, c + 4, textColor);
+    return S_OK;
+}
+
+HRESULT CFakeWidget::SetBgColor(BYTE r, BYTE g, BYTE b, BYTE a) {
+    const BYTE c[4] = {r, g, b, a};
+    std::copy(c, c + 4, bgColor);
+    return S_OK;
+}
+
+HRESULT CFakeWidget::SetToolTips(const char* pszTips) {
+    tips = pszTips ? pszTips : "";
+    return S_OK;
+}
+
+HRESULT CFakeWidget::SetClientBorders(int left, int top, int right, int bottom) {
+    const int b[4] = {left, top, right, bottom};
+    std::copy(b, b + 4, borders);
+    return S_OK;
+}
+
+#ifdef OB_TAVLET_SETUVO
+HRESULT CFakeWidget::GetClientBorders(int* left, int* top, int* right, int* bottom) {
+    int* out[4] = {left, top, right, bottom};
+    for (int i = 0; i < 4; ++i) {
+        if (out[i]) *out[i] = borders[i];
+    }
+    return S_OK;
+}
+
+HRESULT CFakeWidget::SetUuid(const GUID* id) {
+    hasUuid = id != nullptr;
+    uuid = id ? *id : GUID{};
+    return S_OK;
+}
+#endif
+
 HRESULT CFakeWidget::GetParent(ITavlet** out) {
     *out = parent;
     if (parent) parent->AddRef();
@@ -120,4 +183,4 @@ HRESULT CFakeWidget::SetCheck(ETButtonState state) {
     return S_OK;
 }
 
-}  // namespace script_test
+}  // namespace test_support

@@ -1,7 +1,9 @@
-// What the script tests run a ".tcsx" callback on: a GUI manager whose
-// registry holds the real XML parser as the global service, and a small
-// widget that keeps its text, check state, visibility, focus calls,
-// children and owner callback.
+// A GUI manager and a small widget of the installer's widget edition for
+// the tests of the code that drives widgets (layout attributes, scripts):
+// the manager's registry holds the real XML parser as the global service;
+// the widget keeps what it is told (text, colours, borders, position, id,
+// identifier, check state, visibility, focus calls), its children and its
+// owner callback.
 #pragma once
 
 #include <map>
@@ -12,7 +14,7 @@
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
 
-namespace script_test {
+namespace test_support {
 
 class CFakeGuiManager final : public IOBXmbGuiManager {
 public:
@@ -61,6 +63,14 @@ public:
 
     std::string text;
     DWORD id;
+    std::string tips;
+    BYTE textColor[4] = {255, 255, 255, 255};
+    BYTE bgColor[4] = {0, 0, 0, 0};
+    int borders[4] = {0, 0, 0, 0};
+    int x = 0, y = 0, w = 0, h = 0, alpha = 255;
+    float scale = 1.0f;
+    bool hasUuid = false;
+    GUID uuid = {};
     bool visible = true;
     ETButtonState check = ETButtonState_Unchecked;
     int focusCalls = 0;
@@ -80,15 +90,15 @@ public:
     HRESULT Enable(BOOL) override { return E_NOTIMPL; }
     HRESULT IgnoreChildren(BOOL) override { return E_NOTIMPL; }
     HRESULT SetSelected(BOOL) override { return E_NOTIMPL; }
-    HRESULT Move(int, int, float, int, BOOL) override { return E_NOTIMPL; }
+    HRESULT Move(int x, int y, float scale, int alpha, BOOL immediately) override;
     HRESULT SetDepth(float, BOOL) override { return E_NOTIMPL; }
 #ifdef OB_TAVLET_SETUVO
     float GetDepth() override { return 0.0f; }
     float GetTopLevelDepth() override { return 0.0f; }
 #endif
-    HRESULT GetPosition(int*, int*, float*, int*) override { return E_NOTIMPL; }
+    HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) override;
     HRESULT SetSize(int, int) override { return E_NOTIMPL; }
-    HRESULT GetSize(int*, int*) override { return E_NOTIMPL; }
+    HRESULT GetSize(int* pw, int* ph) override;
     HRESULT GetClientRect(OBRect*) override { return E_NOTIMPL; }
     HRESULT ScreenToClient(int, int, int*, int*) override { return E_NOTIMPL; }
     HRESULT ClientToScreen(int, int, int*, int*) override { return E_NOTIMPL; }
@@ -105,9 +115,9 @@ public:
     HRESULT SetStateImages(OBSurface*, OBSurface*, OBSurface*) override { return E_NOTIMPL; }
     HRESULT SetFont(OBFont*) override { return E_NOTIMPL; }
     HRESULT GetFont(OBFont**) override { return E_NOTIMPL; }
-    HRESULT SetTextColor(BYTE, BYTE, BYTE, BYTE) override { return E_NOTIMPL; }
+    HRESULT SetTextColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
     HRESULT GetTextColor(BYTE*, BYTE*, BYTE*, BYTE*) override { return E_NOTIMPL; }
-    HRESULT SetBgColor(BYTE, BYTE, BYTE, BYTE) override { return E_NOTIMPL; }
+    HRESULT SetBgColor(BYTE r, BYTE g, BYTE b, BYTE a) override;
     HRESULT GetBgColor(BYTE*, BYTE*, BYTE*, BYTE*) override { return E_NOTIMPL; }
     HRESULT Notify(ETavletNotify, DWORD_PTR, DWORD_PTR) override { return E_NOTIMPL; }
     HRESULT SetFocus() override;
@@ -120,19 +130,19 @@ public:
     HRESULT SetHover(BOOL, int, int) override { return E_NOTIMPL; }
     HRESULT GetHover(ITavlet**) override { return E_NOTIMPL; }
     HRESULT SetHover(ITavlet*) override { return E_NOTIMPL; }
-    HRESULT SetToolTips(const char*) override { return E_NOTIMPL; }
+    HRESULT SetToolTips(const char* pszTips) override;
 #ifdef OB_TAVLET_SETUVO
     HRESULT GetToolTips(const char**) override { return E_NOTIMPL; }
 #endif
-    HRESULT SetClientBorders(int, int, int, int) override { return E_NOTIMPL; }
+    HRESULT SetClientBorders(int left, int top, int right, int bottom) override;
 #ifdef OB_TAVLET_SETUVO
-    HRESULT GetClientBorders(int*, int*, int*, int*) override { return E_NOTIMPL; }
+    HRESULT GetClientBorders(int* left, int* top, int* right, int* bottom) override;
 #endif
     HRESULT GetMoving(BOOL*) override { return E_NOTIMPL; }
 #ifdef OB_TAVLET_SETUVO
     HRESULT SetCallback(ITavletCallback*) override { return E_NOTIMPL; }
     HRESULT GetCallback(ITavletCallback**) override { return E_NOTIMPL; }
-    HRESULT SetUuid(const GUID*) override { return E_NOTIMPL; }
+    HRESULT SetUuid(const GUID* id) override;
     HRESULT Function(const char*, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
 #else
     HRESULT SetMenuPopup(ITavlet*) override { return E_NOTIMPL; }
@@ -145,4 +155,4 @@ private:
     LONG m_nRef = 0;
 };
 
-}  // namespace script_test
+}  // namespace test_support
