@@ -26,10 +26,12 @@ public:
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR) override {
         messages.push_back(msg);
         if (msg == ETavletMessage_Create) created = reinterpret_cast<ITavlet*>(param1);
+        if (msg == ETavletMessage_QueryDragSource) dragPoint = param1;
         return 1;
     }
     std::vector<ETavletMessage> messages;
     ITavlet* created = nullptr;
+    DWORD_PTR dragPoint = 0;
 
 private:
     LONG m_nRef = 0;
@@ -229,6 +231,56 @@ TEST_F(DesktopOps, TheFocusedTavletFailsWhenTheFocusedConsumerIsNoWidget) {
     EXPECT_EQ(Focused(E_FAIL).p, nullptr);
     world.input->RemoveConsumer(&console);
     EXPECT_EQ(Focused(S_OK).p, window);
+}
+
+// The installer's numbering of the mouse records: 186 press, 187 release,
+// 185 move.
+SOBIPMouseEvent MouseRecord(uint8_t type, int x, int y) {
+    SOBIPMouseEvent ev = {};
+    ev.type = type;
+    ev.x = x;
+    ev.y = y;
+    return ev;
+}
+
+TEST_F(DesktopOps, APressAndAMoveOfMoreThanTenPixelsInTheInstallersCodesAskTheWidgetUnderThePressForADrag) {
+    CMessageLog log;
+    CComPtr<ITavlet> window;
+    window.Attach(world.Create(ETavletClass_PopUp, ETavletStyle_Visible, "drag", 0, 0, 500, 400, nullptr, 0.0f, 0,
+                               &log));
+    ASSERT_TRUE(window);
+    window->Show(EShowTavlet_Show);
+    auto drags = [&] {
+        int n = 0;
+        for (ETavletMessage m : log.messages) n += m == ETavletMessage_QueryDragSource;
+        return n;
+    };
+    auto filter = [&](uint8_t type, int x, int y) {
+        SOBIPMouseEvent ev = MouseRecord(type, x, y);
+        return world.desktop->MouseFilter(reinterpret_cast<const char*>(&ev));
+    };
+
+    EXPECT_EQ(filter(186, 100, 120), S_OK);
+    filter(185, 110, 130);  // ten pixels on each axis: no drag yet
+    EXPECT_EQ(drags(), 0);
+    filter(185, 111, 120);
+    EXPECT_EQ(drags(), 1);
+    EXPECT_EQ(log.dragPoint, (DWORD_PTR)(100 << 16 | 120));
+    filter(185, 150, 160);  // one query per press
+    EXPECT_EQ(drags(), 1);
+    filter(187, 150, 160);
+    filter(185, 200, 200);  // released: no drag
+    EXPECT_EQ(drags(), 1);
+
+    // The hovered widget follows the pointer; off every widget, none.
+    CComPtr<ITavlet> hover;
+    world.desktop->GetHover(&hover);
+    EXPECT_EQ(hover.p, window.p);
+    hover = nullptr;
+    EXPECT_EQ(filter(185, 700, 500), S_FALSE);
+    world.desktop->GetHover(&hover);
+    EXPECT_EQ(hover.p, nullptr);
+    window->Destroy();
 }
 
 // ---- The tool tip --------------------------------------------------------------
