@@ -1,5 +1,7 @@
 // The factory's widgets from parameters and script values, and the later
-// desktop: the focused widget and the tool tip.
+// desktop: the focused widget, the mouse filter and the tool tip. Also
+// built for the earlier build (WELKARA), which has no script values and no
+// focused-widget query and numbers the mouse records as tamboro does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,6 +122,7 @@ TEST_F(FactoryOps, TheFactoryIsRegisteredAndAnswersOnlyItsInterfaces) {
     EXPECT_EQ(other, nullptr);
 }
 
+#ifndef WELKARA
 TEST_F(FactoryOps, TheScriptValueCreatorsHandOutWorkingValuesWithOneReference) {
     CComPtr<ITavletCore> core;
     ASSERT_EQ(world.host->Lookup(Domain_TavletCore, IID_ITavletCore, reinterpret_cast<void**>(&core)), S_OK);
@@ -162,6 +165,8 @@ TEST_F(FactoryOps, TheScriptValueCreatorsHandOutWorkingValuesWithOneReference) {
     EXPECT_EQ(list->Release(), 0u);
 }
 
+#endif
+
 // ---- The focused widget ----------------------------------------------------
 
 // A consumer of the input manager that is no widget.
@@ -198,16 +203,19 @@ protected:
         if (t) widgets.push_back(t);
         return t;
     }
+#ifndef WELKARA
     CComPtr<ITavlet> Focused(HRESULT expected) {
         CComPtr<ITavlet> focused;
         EXPECT_EQ(world.desktop->GetFocusedTavlet(&focused), expected);
         return focused;
     }
+#endif
 
     test_support::CWidgetWorld world;
     std::vector<ITavlet*> widgets;
 };
 
+#ifndef WELKARA
 TEST_F(DesktopOps, TheFocusedTavletIsTheInnermostFocusedWidgetOfTheFocusedWindow) {
     ITavlet* window = Make(ETavletClass_PopUp, ETavletStyle_Visible, 0, 0, 500, 400);
     ASSERT_TRUE(window);
@@ -233,8 +241,16 @@ TEST_F(DesktopOps, TheFocusedTavletFailsWhenTheFocusedConsumerIsNoWidget) {
     EXPECT_EQ(Focused(S_OK).p, window);
 }
 
-// The installer's numbering of the mouse records: 186 press, 187 release,
-// 185 move.
+#endif
+
+// The mouse records as numbered by the installer (186 press, 187 release,
+// 185 move) and by the earlier build.
+#ifdef WELKARA
+const uint8_t kPress = 184, kRelease = 185, kMove = 183;
+#else
+const uint8_t kPress = 186, kRelease = 187, kMove = 185;
+#endif
+
 SOBIPMouseEvent MouseRecord(uint8_t type, int x, int y) {
     SOBIPMouseEvent ev = {};
     ev.type = type;
@@ -243,7 +259,7 @@ SOBIPMouseEvent MouseRecord(uint8_t type, int x, int y) {
     return ev;
 }
 
-TEST_F(DesktopOps, APressAndAMoveOfMoreThanTenPixelsInTheInstallersCodesAskTheWidgetUnderThePressForADrag) {
+TEST_F(DesktopOps, APressAndAMoveOfMoreThanTenPixelsAskTheWidgetUnderThePressForADrag) {
     CMessageLog log;
     CComPtr<ITavlet> window;
     window.Attach(world.Create(ETavletClass_PopUp, ETavletStyle_Visible, "drag", 0, 0, 500, 400, nullptr, 0.0f, 0,
@@ -260,16 +276,16 @@ TEST_F(DesktopOps, APressAndAMoveOfMoreThanTenPixelsInTheInstallersCodesAskTheWi
         return world.desktop->MouseFilter(reinterpret_cast<const char*>(&ev));
     };
 
-    EXPECT_EQ(filter(186, 100, 120), S_OK);
-    filter(185, 110, 130);  // ten pixels on each axis: no drag yet
+    EXPECT_EQ(filter(kPress, 100, 120), S_OK);
+    filter(kMove, 110, 130);  // ten pixels on each axis: no drag yet
     EXPECT_EQ(drags(), 0);
-    filter(185, 111, 120);
+    filter(kMove, 111, 120);
     EXPECT_EQ(drags(), 1);
     EXPECT_EQ(log.dragPoint, (DWORD_PTR)(100 << 16 | 120));
-    filter(185, 150, 160);  // one query per press
+    filter(kMove, 150, 160);  // one query per press
     EXPECT_EQ(drags(), 1);
-    filter(187, 150, 160);
-    filter(185, 200, 200);  // released: no drag
+    filter(kRelease, 150, 160);
+    filter(kMove, 200, 200);  // released: no drag
     EXPECT_EQ(drags(), 1);
 
     // The hovered widget follows the pointer; off every widget, none.
@@ -277,7 +293,7 @@ TEST_F(DesktopOps, APressAndAMoveOfMoreThanTenPixelsInTheInstallersCodesAskTheWi
     world.desktop->GetHover(&hover);
     EXPECT_EQ(hover.p, window.p);
     hover = nullptr;
-    EXPECT_EQ(filter(185, 700, 500), S_FALSE);
+    EXPECT_EQ(filter(kMove, 700, 500), S_FALSE);
     world.desktop->GetHover(&hover);
     EXPECT_EQ(hover.p, nullptr);
     window->Destroy();
