@@ -907,10 +907,7 @@ HRESULT CTavlet::Enable(BOOL bEnable) {
     if (HasStyle(ETavletStyle_Disabled)) return S_OK;
     m_style |= ETavletStyle_Disabled;
     if (HasState(ETavletState_Hovered)) SetHover(FALSE, 0, 0);
-    if (HasState(ETavletState_Pressed)) {
-        m_state &= ~(DWORD)ETavletState_Pressed;
-        TavletDesktopSetCapture(this, nullptr);
-    }
+    TavletReleasePress(this);
     Redraw(nullptr, TRUE);
     return S_OK;
 }

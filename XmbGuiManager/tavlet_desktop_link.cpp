@@ -23,6 +23,11 @@ void TavletDesktopSetCapture(CTavlet* self, ITavlet* widget) {
     }
 }
 
+void TavletReleasePress(CTavlet* self) {
+    if (self->m_state.fetch_and(~(DWORD)ETavletState_Pressed) & ETavletState_Pressed)
+        TavletDesktopSetCapture(self, nullptr);
+}
+
 BOOL TavletDesktopHoverIs(CTavlet* self, ITavlet* widget) {
     ITavletDesktop* desktop = Desktop(self);
     if (!desktop) return FALSE;

@@ -8,6 +8,9 @@ class CTavlet;
 
 // Desktop SetCapture(widget); NULL releases the capture.
 void TavletDesktopSetCapture(CTavlet* self, ITavlet* widget);
+// A pressed widget lets go: clears its pressed state and releases the
+// desktop's capture; nothing when it was not pressed.
+void TavletReleasePress(CTavlet* self);
 // TRUE when the desktop's hovered widget is `widget`.
 BOOL TavletDesktopHoverIs(CTavlet* self, ITavlet* widget);
 // Desktop SetHover(widget).

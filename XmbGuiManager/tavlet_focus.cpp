@@ -106,6 +106,16 @@ void BlockDraw(CTavlet* t, int delta) {
     t->m_nBlockDraw += delta;
 }
 
+// In the later edition a widget held down that loses the focus lets the
+// pointer go, so that it does not stay pressed.
+void ReleasePressOnFocusLoss(CTavlet* t) {
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+    TavletReleasePress(t);
+#else
+    (void)t;
+#endif
+}
+
 void ChildFocusCall(CTavlet* t, bool gain) {
     ITavlet* focus = nullptr;
     t->GetFocusedCtrl(&focus);
@@ -153,6 +163,7 @@ HRESULT CTavlet::OnLostFocus() {
     if (!HasStyle(ETavletStyle_Focused)) return S_OK;
     m_style &= ~(DWORD)ETavletStyle_Focused;
     BlockDraw(this, +1);
+    ReleasePressOnFocusLoss(this);
     CallCallback(ETavletMessage_Activate, 0, 0);
     if (IsPlainEdit()) TellConsoleFocus(FALSE);
     ChildFocusCall(this, false);
@@ -181,6 +192,7 @@ HRESULT CTavlet::LeaveInputManager() {
     if (HasStyle(ETavletStyle_Focused)) {
         m_style &= ~(DWORD)ETavletStyle_Focused;
         BlockDraw(this, +1);
+        ReleasePressOnFocusLoss(this);
         CallCallback(ETavletMessage_Activate, 0, 0);
         ChildFocusCall(this, false);
         BlockDraw(this, -1);

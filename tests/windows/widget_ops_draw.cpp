@@ -1,9 +1,11 @@
 // Widget drawing of the later edition: what Redraw paints into a widget's
 // surface (the static text's ellipsis, the drop list's selected text, the
 // progress fill's origin) and how Draw blends that surface into a target,
-// on the GDI+ surfaces with the gallery theme.
+// on the GDI+ surfaces with the gallery theme; and the focus hooks that
+// let a pressed widget go.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "ob_surface_limits.h"
 #include "util.h"
 #include "widget_fixture_win.h"
+#include "widget_world_win.h"
 
 namespace {
 
@@ -31,10 +34,16 @@ bool SamePixels(IOBGraphicSurface* a, IOBGraphicSurface* b) {
     a->GetSize(&w, &h);
     b->GetSize(&bw, &bh);
     if (w != bw || h != bh) return false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (!(PixelAt(a, x, y) == PixelAt(b, x, y))) return false;
-    return true;
+    void *pa = nullptr, *pb = nullptr;
+    int pitchA = 0, pitchB = 0;
+    a->Lock(&pa, &pitchA);
+    b->Lock(&pb, &pitchB);
+    bool same = true;
+    for (int y = 0; y < h && same; ++y)
+        same = std::memcmp(static_cast<char*>(pa) + y * pitchA, static_cast<char*>(pb) + y * pitchB, w * 4) == 0;
+    b->Unlock();
+    a->Unlock();
+    return same;
 }
 
 class WidgetDrawing : public test_support::WidgetFixture {
@@ -218,6 +227,46 @@ TEST_F(WidgetDrawing, ProgressFillStartsAtTheClientOrigin) {
         EXPECT_EQ(PixelAt(s, c.firstRed - 1, 10), test_support::kNone) << "invert " << c.invert;
         EXPECT_EQ(PixelAt(s, c.firstRed, 3), test_support::kNone) << "above the client, invert " << c.invert;
         EXPECT_EQ(PixelAt(s, c.lastRed + 1, 10), test_support::kNone) << "invert " << c.invert;
+    }
+}
+
+// The widget framework as the programs start it, with its desktop.
+class WidgetFocusHooks : public ::testing::Test {
+protected:
+    test_support::CWidgetWorld world;
+};
+
+// A widget held down that loses the focus, or leaves the input manager,
+// lets the pointer go: the desktop no longer sends it the records of a
+// pointer far away.
+TEST_F(WidgetFocusHooks, LosingTheFocusLetsAPressedWidgetGo) {
+    for (bool leave : {false, true}) {
+        CComPtr<ITavlet> button;
+        button.Attach(world.Create(ETavletClass_Button, ETavletStyle_Visible | ETavletStyle_NeedFocus, "Hold", 0, 0,
+                                   100, 40));
+        ASSERT_NE(button, nullptr);
+        CTavlet* held = CTavlet::FromTavlet(button);
+        IOBInputConsumer* consumer = held;
+        consumer->OnFocus();
+        SOBIPMouseEvent press = {};
+        press.type = EInputCode_MouseDown;
+        press.x = 50;
+        press.y = 20;
+        consumer->Process(reinterpret_cast<const char*>(&press));
+        ASSERT_TRUE(held->HasState(ETavletState_Pressed));
+        SOBIPMouseEvent away = {};
+        away.type = EInputCode_MouseMove;
+        away.x = 900;
+        away.y = 500;
+        ASSERT_NE(world.desktop->MouseFilter(reinterpret_cast<const char*>(&away)), S_FALSE) << "captured";
+
+        if (leave) consumer->LeaveInputManager();
+        else consumer->OnLostFocus();
+        EXPECT_FALSE(held->HasStyle(ETavletStyle_Focused));
+        EXPECT_FALSE(held->HasState(ETavletState_Pressed)) << (leave ? "left" : "lost the focus");
+        EXPECT_EQ(world.desktop->MouseFilter(reinterpret_cast<const char*>(&away)), S_FALSE)
+            << "still captured after it " << (leave ? "left" : "lost the focus");
+        button->Destroy();
     }
 }
 
