@@ -1,6 +1,8 @@
 // The scene of every widget kind with the tool tip near the right edge.
 #include "widget_demo.h"
 
+#include <string>
+
 namespace {
 
 void AddRows(ITavletListBox* list, int count) {
@@ -66,5 +68,11 @@ WIDGET_DEMO_SCENE(kinds) {
     ITavlet* tip = nullptr;
     stage.world.desktop->FindTavletByPoint(1020, 545, &tip);
     stage.Save("tip", tip);
-    if (tip) tip->Release();
+    if (!tip) return;
+    int x = 0, y = 0, alpha = 0, w = 0, h = 0;
+    float scale = 0;
+    tip->GetPosition(&x, &y, &scale, &alpha);
+    tip->GetSize(&w, &h);
+    if (x + w != 1024) stage.Fail("the tip ends at " + std::to_string(x + w) + ", not at the right edge 1024");
+    tip->Release();
 }
