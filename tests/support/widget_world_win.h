@@ -31,15 +31,19 @@ private:
 
 class CWidgetWorld {
 public:
-    // The demo theme is read from the working folder (tests/windows).
-    explicit CWidgetWorld(const char* themePath = "theme/demo.uix") {
-        OBCreateGraphicUniverse(&universe);
+    // The demo theme is read from the working folder (tests/windows). The
+    // widgets draw on `shown` when it is given, else on a new universe.
+    explicit CWidgetWorld(IOBGraphicUniverse* shown = nullptr) {
+        if (shown)
+            universe = shown;
+        else
+            OBCreateGraphicUniverse(&universe);
         auto* fonts = new CThemeFonts(
             universe, {{"SmallType", 16}, {"MiddleType", 20}, {"LargeType", 26}, {"TitleType", 20}});
         input = new COBInputManager();
         input->Open();
         host = new CWidgetHost(universe, fonts, input);
-        theme = new CTavletTheme(host, themePath);
+        theme = new CTavletTheme(host, "theme/demo.uix");
         host->Register(Domain_Theme, theme);
         OBTavletInitialize(host);
         host->Lookup(Domain_Desktop, IID_ITavletDesktop, reinterpret_cast<void**>(&desktop));

@@ -11,6 +11,7 @@
 #include "OBGraphic.h"
 #include "TavletScript.h"
 #include "tavlet.h"
+#include "stub_interfaces_win.h"
 #include "widget_world_win.h"
 
 namespace {
@@ -363,6 +364,63 @@ TEST_F(ToolTipOps, TheTipIsShownInFrontWithItsTextAndALabelOnlyAsWideAsTheText) 
     EXPECT_EQ(labelAt.y, 4);
     EXPECT_EQ(labelAt.w, TextWidth("Tip text") + 1);
     EXPECT_EQ(labelAt.h, at.h);
+}
+
+// The real universe, noting for each tip window that joins it whether its
+// label was there already.
+class CTipWatchingUniverse final : public test_support::CStubGraphicUniverse {
+public:
+    CTipWatchingUniverse() { OBCreateGraphicUniverse(&m_real); }
+
+    HRESULT AddObject(IOBGraphicObject* obj) override {
+        CComPtr<ITavlet> t;
+        const char* text = nullptr;
+        if (SUCCEEDED(obj->QueryInterface(IID_ITavlet, reinterpret_cast<void**>(&t))) && t &&
+            SUCCEEDED(t->GetName(&text)) && text && std::strcmp(text, "ToolTips") == 0) {
+            CComPtr<ITavlet> label;
+            tipsJoined.push_back(SUCCEEDED(t->GetChildById(0xFFFFFFFF, &label)) && label);
+        }
+        return m_real->AddObject(obj);
+    }
+    HRESULT GetScreenSize(int* w, int* h) override { return m_real->GetScreenSize(w, h); }
+    HRESULT RemoveObject(IOBGraphicObject* obj) override { return m_real->RemoveObject(obj); }
+    HRESULT DepthChanged(IOBGraphicObject* obj, float depth) override { return m_real->DepthChanged(obj, depth); }
+    HRESULT InvalidateRect(const SOBRect* rc) override { return m_real->InvalidateRect(rc); }
+    HRESULT FindObjectByPoint(int x, int y, REFIID riid, void** ppv) override {
+        return m_real->FindObjectByPoint(x, y, riid, ppv);
+    }
+    HRESULT FindNextObjectByPoint(int x, int y, void* start, REFIID riid, void** ppv) override {
+        return m_real->FindNextObjectByPoint(x, y, start, riid, ppv);
+    }
+    HRESULT CreateSurface(const SOBSurfaceDescription* desc, IOBGraphicSurface** out) override {
+        return m_real->CreateSurface(desc, out);
+    }
+    HRESULT CreateSurfaceFromFile(const char* path, int w, int h, IOBGraphicSurface** out, BOOL keep,
+                                  float ratio) override {
+        return m_real->CreateSurfaceFromFile(path, w, h, out, keep, ratio);
+    }
+    HRESULT CreateFont(const char* path, const SOBFontDescription* desc, IOBGraphicFont** out) override {
+        return m_real->CreateFont(path, desc, out);
+    }
+
+    std::vector<bool> tipsJoined;  // with its label, per tip window in order
+
+private:
+    CComPtr<IOBGraphicUniverse> m_real;
+};
+
+TEST(ToolTipJoining, TheTipWindowJoinsTheScreen) {
+    CComPtr<CTipWatchingUniverse> universe(new CTipWatchingUniverse());
+    test_support::CWidgetWorld world(universe);
+    world.tips->SetToolTips(5, "First", 300, 200, ETavletTip_Left);
+    world.tips->SetToolTips(5, "Second", 300, 200, ETavletTip_Left);
+#ifdef WELKARA
+    // The earlier build makes it visible at once, before its label.
+    EXPECT_EQ(universe->tipsJoined, std::vector<bool>({false, false}));
+#else
+    // Only once its label is there: it never shows without its text.
+    EXPECT_EQ(universe->tipsJoined, std::vector<bool>({true, true}));
+#endif
 }
 
 TEST_F(ToolTipOps, ATipReachingPastTheRightEdgeIsMovedLeftToEndThere) {
