@@ -1,8 +1,8 @@
-// Widget drawing of the later edition: what Redraw paints into a widget's
-// surface (the static text's ellipsis, the drop list's selected text, the
-// progress fill's origin) and how Draw blends that surface into a target,
-// on the GDI+ surfaces with the gallery theme; and the focus hooks that
-// let a pressed widget go.
+// Widget drawing of the installer's edition and of the earlier build's:
+// what Redraw paints into a widget's surface (the static text's ellipsis,
+// the drop list's selected text, the progress fill's origin) and how Draw
+// blends that surface into a target, on the GDI+ surfaces with the gallery
+// theme; and the focus hooks that let a pressed widget go.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -150,6 +150,13 @@ TEST_F(WidgetDrawing, EllipsisStaticEndsTheLastLineThatFitsInDots) {
         kept = longer;
     }
     ASSERT_LT(kept.size(), rest.size());
+#ifdef WELKARA
+    // The earlier build has no ellipsis style: the text is drawn as it is.
+    ITavlet* plain = Make(ETavletClass_Static, 0, text.c_str(), 0, 0, 120, fh * 2 + fh / 2);
+    plain->SetTextColor(255, 255, 255, 255);
+    EXPECT_TRUE(SamePixels(SurfaceOf(t), SurfaceOf(plain)));
+    return;
+#endif
     EXPECT_TRUE(SamePixels(SurfaceOf(t), LinesAsDrawn(t, {Line(t, 0), kept + "..."})))
         << "expected \"" << Line(t, 0) << "\" and \"" << kept << "...\"";
 
@@ -188,11 +195,18 @@ TEST_F(WidgetDrawing, DropListShowsItsSelectionInsideTheClientOnly) {
 
     list->SetCurSel(0);
     const SOBRect drawn = test_support::DrawnRect(SurfaceOf(t));
+    EXPECT_GT(drawn.w, 0);
+#ifdef WELKARA
+    // The earlier build draws it 10 from the widget's edge, uncut.
+    EXPECT_GE(drawn.x, 10);
+    EXPECT_LE(drawn.x, 14);
+    EXPECT_GT(drawn.x + drawn.w, 160 - 40);
+#else
     EXPECT_GE(drawn.x, 30 + 10) << "from the left border";
     EXPECT_LE(drawn.x, 30 + 14);
-    EXPECT_GT(drawn.w, 0);
     EXPECT_LE(drawn.x + drawn.w, 160 - 40) << "cut at the right border";
     EXPECT_GT(drawn.x + drawn.w, 160 - 45) << "the long text reaches it";
+#endif
 
     // No selection, and a selection past the list's end (the list's
     // notification stores any value): no text.
@@ -263,9 +277,15 @@ TEST_F(WidgetFocusHooks, LosingTheFocusLetsAPressedWidgetGo) {
         if (leave) consumer->LeaveInputManager();
         else consumer->OnLostFocus();
         EXPECT_FALSE(held->HasStyle(ETavletStyle_Focused));
+#ifdef WELKARA
+        // The earlier build keeps it held.
+        EXPECT_TRUE(held->HasState(ETavletState_Pressed));
+        EXPECT_NE(world.desktop->MouseFilter(reinterpret_cast<const char*>(&away)), S_FALSE);
+#else
         EXPECT_FALSE(held->HasState(ETavletState_Pressed)) << (leave ? "left" : "lost the focus");
         EXPECT_EQ(world.desktop->MouseFilter(reinterpret_cast<const char*>(&away)), S_FALSE)
             << "still captured after it " << (leave ? "left" : "lost the focus");
+#endif
         button->Destroy();
     }
 }
