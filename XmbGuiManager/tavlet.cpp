@@ -185,8 +185,26 @@ CTavlet::~CTavlet() {
         }
         delete m_data.edit;
         break;
+#ifdef OB_TAVLET_LATER_EDITION
+    case ETavletClass_Button:
+        if (_tagSButtonData* b = ButtonData()) {
+            delete b->lineInfo;
+#ifndef WELKARA
+            theme_surface::Clear(b->checkedDown);
+            theme_surface::Clear(b->checkedNormal);
+            theme_surface::Clear(b->checkedHover);
+#endif
+            delete b;
+        }
+        break;
+    case ETavletClass_View:
+        ViewFreeRecord();
+        break;
+    case ETavletClass_Static:
+#else
     case ETavletClass_Static:
     case ETavletClass_Button:
+#endif
         if (m_data.stat) delete m_data.stat->lineInfo;
         delete m_data.stat;
         break;
@@ -265,6 +283,9 @@ HRESULT CTavlet::QueryInterface(REFIID riid, void** ppv) {
         {&IID_ITavletListBox, ETavletClass_ListBox}, {&IID_ITavletDropList, ETavletClass_DropList},
         {&IID_ITavletEdit, ETavletClass_Edit},       {&IID_ITavletStatic, ETavletClass_Static},
         {&IID_ITavletAnime, ETavletClass_Anime},     {&IID_ITavletMenu, ETavletClass_Menu},
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+        {&IID_ITavletView, ETavletClass_View},
+#endif
     };
     for (const KindFace& face : faces) {
         if (riid == *face.iid && m_class == face.kind && m_self) return OBAnswerInterface(m_self, ppv);
@@ -311,9 +332,18 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
         break;
     case ETavletClass_Button:
         m_self = static_cast<ITavletButton*>(this);
+#ifdef OB_TAVLET_LATER_EDITION
+        m_data.stat = new _tagSButtonData();
+#else
         m_data.stat = new _tagSStaticData();
+#endif
         m_data.stat->lineInfo = new TavletLineInfo();
         break;
+#ifdef OB_TAVLET_LATER_EDITION
+    case ETavletClass_View:
+        ViewCreateRecord();
+        break;
+#endif
     case ETavletClass_Static:
         m_self = static_cast<ITavletStatic*>(this);
         m_data.stat = new _tagSStaticData();
@@ -435,6 +465,12 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
     case ETavletClass_PopUp:
         takeFont(ETavletFontType_PopUpTitle);
         break;
+#ifdef OB_TAVLET_LATER_EDITION
+    case ETavletClass_View:
+        takeFont(ETavletFontType_Text);
+        ViewCreateBars();
+        break;
+#endif
     default:  // Anime, ListView, Menu
         takeFont(ETavletFontType_Text);
         break;

@@ -10,6 +10,7 @@
 //   tavlet_listbox.cpp     list box and drop list operations
 //   tavlet_menu.cpp        menu operations and the menu item builder
 //   tavlet_edit_input.cpp  edit box mouse and key input
+// and, in the Windows programs, windows/tavlet/tavlet_view.cpp (the view).
 #pragma once
 
 #include <atomic>
@@ -45,6 +46,9 @@ struct _tagSScrollData {
     OBSurface* faceProgFull;
     BOOL bProgInvert;
     BOOL bProgStretch;
+#ifdef OB_TAVLET_LATER_EDITION
+    float fFullness;  // the last SetFullness
+#endif
 };
 
 struct _tagSListBoxData {
@@ -82,6 +86,22 @@ struct _tagSStaticData {
     TavletLineInfo* lineInfo;
 };
 
+#ifdef OB_TAVLET_LATER_EDITION
+// A button's text lines are laid out as a static's; its record goes on with
+// the function its release runs and the images shown while it is checked.
+struct _tagSButtonData : _tagSStaticData {
+    std::string function;
+#ifndef WELKARA
+    OBSurface* checkedDown;
+    OBSurface* checkedNormal;
+    OBSurface* checkedHover;
+#endif
+};
+
+// The view's record (tavlet_view.h).
+struct _tagSViewData;
+#endif
+
 struct _tagSAnimeData {
     std::vector<OBSurface*>* frames;
     DWORD state;   // 1 playing, 0 stopped
@@ -111,6 +131,9 @@ class CTavlet : public ITavletScroll,
                 public ITavletStatic,
                 public ITavletAnime,
                 public ITavletMenu,
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+                public ITavletView,
+#endif
                 public IOBGraphicObject,
                 public IOBInputConsumer {
 public:
@@ -182,6 +205,11 @@ public:
     HRESULT GetScrollPos(int* pvalue) override;
     HRESULT SetFullness(float fullness) override;
     HRESULT SetProgressImage(OBSurface* faceFull, BOOL bInvert, BOOL bStretch) override;
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT GetScrollDirection(BOOL* pbVertical) override;
+    HRESULT GetScrollRange(int* pminValue, int* pmaxValue) override;
+    HRESULT GetFullness(float* pfullness) override;
+#endif
 
     virtual HRESULT Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
                            int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
@@ -190,6 +218,13 @@ public:
     // ITavletButton
     HRESULT GetCheck(ETButtonState* pnChecked) override;
     HRESULT SetCheck(ETButtonState nChecked) override;
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT SetFunction(const char* pszName) override;
+    HRESULT GetFunction(const char** ppszName) override;
+#ifndef WELKARA
+    HRESULT SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurface* hover) override;
+#endif
+#endif
 
     // ITavletListBox and ITavletDropList (tavlet_listbox.cpp)
     HRESULT AddString(const char* text, int* index) override;
@@ -218,6 +253,10 @@ public:
     HRESULT SetSel(int nSel, BOOL bNoScroll) override;
     HRESULT GetSel(int* pnSel) override;
     HRESULT GetFirstVisibleLine(int* pnLineIdx) override;
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT GetLimitText(UINT* pnMax) override;
+    HRESULT GetMargins(UINT* pnLeft, UINT* pnRight) override;
+#endif
 
     // ITavletStatic
     HRESULT GetFitTextHeight(int* pnHeight) override;
@@ -228,6 +267,9 @@ public:
     HRESULT Reset() override;
     HRESULT AddFrame(OBSurface* frame) override;
     HRESULT SetInterval(int miniSec) override;
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT GetInterval(int* pnMiniSec) override;
+#endif
 
     // ITavletMenu (tavlet_menu.cpp)
     HRESULT AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) override;
@@ -235,6 +277,23 @@ public:
     HRESULT PopupMenu(DWORD dwFlags, int x, int y) override;
     HRESULT PopupMenu(DWORD dwFlags, const OBRect* dest) override;
     HRESULT CloseMenu() override;
+
+#ifdef OB_TAVLET_LATER_EDITION
+    // The view (windows/tavlet/tavlet_view.cpp); the earlier build has the
+    // same operations without the interface.
+#ifdef WELKARA
+#define OB_VIEW_OVERRIDE
+#else
+#define OB_VIEW_OVERRIDE override
+#endif
+    HRESULT SetViewPoint(int x, int y) OB_VIEW_OVERRIDE;
+    HRESULT GetViewPoint(int* px, int* py) OB_VIEW_OVERRIDE;
+    HRESULT SetViewRange(int w, int h) OB_VIEW_OVERRIDE;
+    HRESULT GetViewRange(int* pw, int* ph) OB_VIEW_OVERRIDE;
+    HRESULT SetWheelDist(int horizontal, int vertical) OB_VIEW_OVERRIDE;
+    HRESULT GetWheelDist(int* phorizontal, int* pvertical) OB_VIEW_OVERRIDE;
+#undef OB_VIEW_OVERRIDE
+#endif
 
     // IOBGraphicObject
     HRESULT JoinUniverse(IOBGraphicUniverse* universe) override;
@@ -274,6 +333,17 @@ public:
     void ListBoxBordersChanged();
     // Opens a drop list's popup list below it.
     HRESULT DropListOpen();
+#ifdef OB_TAVLET_LATER_EDITION
+    // The button's record, or NULL for other kinds (tavlet_kinds.cpp).
+    _tagSButtonData* ButtonData() const;
+    // The image a checked button shows (under m_drawMutex).
+    OBSurface* ButtonCheckedImage(bool hovered) const;
+    // The view's record and its two bars, made in Create's kind steps and
+    // freed by the destructor (tavlet_view.cpp).
+    void ViewCreateRecord();
+    void ViewCreateBars();
+    void ViewFreeRecord();
+#endif
     // Destroys and releases a menu's item widgets (called by Destroy).
     void MenuDestroyItems();
     // Builds a menu's item widgets (tavlet_menu.cpp).
@@ -432,6 +502,9 @@ public:
         _tagSStaticData* stat;
         _tagSAnimeData* anime;
         _tagSMenuData* menu;
+#ifdef OB_TAVLET_LATER_EDITION
+        _tagSViewData* view;
+#endif
     } m_data;
 
     // Guards the pointers that other threads copy out with a reference

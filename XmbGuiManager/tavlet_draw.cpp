@@ -261,9 +261,14 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             else if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
             else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
             else image = m_surfaceBgNormal;
+#ifdef OB_TAVLET_LATER_EDITION
+        } else if (m_class == ETavletClass_Button && (state & ETavletState_CheckMask)) {
+            image = ButtonCheckedImage(hovered);
+#else
         } else if (state & ETavletState_CheckMask) {
             if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
             else image = m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgNormal;
+#endif
         } else {
             if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
             else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;

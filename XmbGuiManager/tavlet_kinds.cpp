@@ -16,16 +16,62 @@ HRESULT CTavlet::SetScrollDirection(BOOL bVertical) {
     return S_OK;
 }
 
+// Tells the parent the bar's position. Called with no lock of the bar held:
+// the parent's Notify may draw, and parents lock before children.
+static void NotifyScrolled(CTavlet* bar, int pos) {
+    if (ITavlet* parent = bar->ParentRef()) {
+        parent->Notify(ETavletNotify_Scroll, bar->m_id, (DWORD_PTR)pos);
+        parent->Release();
+    }
+}
+
+#ifdef OB_TAVLET_LATER_EDITION
+
+HRESULT CTavlet::GetScrollDirection(BOOL* pbVertical) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    if (!pbVertical) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pbVertical = m_data.scroll->bVirtical;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetScrollRange(int* pminValue, int* pmaxValue) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    if (!pminValue || !pmaxValue) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pminValue = m_data.scroll->nMin;
+    *pmaxValue = m_data.scroll->nMax;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetFullness(float* pfullness) {
+    if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    if (!pfullness) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pfullness = m_data.scroll->fFullness;
+    return S_OK;
+}
+#endif
+
 HRESULT CTavlet::SetScrollRange(int minValue, int maxValue) {
     if (m_class != ETavletClass_Scroll) return E_NOINTERFACE;
+    // Positions the range moved the bar to, in order: a minimum above the
+    // maximum moves it twice.
+    int moves[2];
+    int nMoves = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         _tagSScrollData* sc = m_data.scroll;
         sc->nMin = minValue;
         sc->nMax = maxValue;
-        if (sc->nPos > sc->nMax) sc->nPos = sc->nMax;
-        if (sc->nPos < sc->nMin) sc->nPos = sc->nMin;
+        if (sc->nPos > sc->nMax) moves[nMoves++] = sc->nPos = sc->nMax;
+        if (sc->nPos < sc->nMin) moves[nMoves++] = sc->nPos = sc->nMin;
     }
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+    for (int i = 0; i < nMoves; ++i) NotifyScrolled(this, moves[i]);
+#else
+    (void)moves;
+#endif
     Redraw(nullptr, TRUE);
     return S_OK;
 }
@@ -35,16 +81,16 @@ HRESULT CTavlet::SetScrollPos(int value, BOOL bSilent) {
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         _tagSScrollData* sc = m_data.scroll;
+#ifdef OB_TAVLET_LATER_EDITION
+        if (value > sc->nMax) value = sc->nMax;
+        if (value < sc->nMin) value = sc->nMin;
+#else
         if (value > sc->nMax || value < sc->nMin) return E_INVALIDARG;
+#endif
         sc->nPos = value;
     }
     Redraw(nullptr, TRUE);
-    if (!bSilent) {
-        if (ITavlet* parent = ParentRef()) {
-            parent->Notify(ETavletNotify_Scroll, m_id, (DWORD_PTR)value);
-            parent->Release();
-        }
-    }
+    if (!bSilent) NotifyScrolled(this, value);
     return S_OK;
 }
 
@@ -69,6 +115,9 @@ HRESULT CTavlet::SetFullness(float fullness) {
             theme->CreateScrollButtonSurfaces(m_style, fullness, length, &m_surfaceBgNormal);
             theme->Release();
         }
+#ifdef OB_TAVLET_LATER_EDITION
+        m_data.scroll->fFullness = fullness;
+#endif
     }
     Redraw(nullptr, TRUE);
     return S_OK;
@@ -100,13 +149,69 @@ HRESULT CTavlet::GetCheck(ETButtonState* pnChecked) {
 
 HRESULT CTavlet::SetCheck(ETButtonState nChecked) {
     const DWORD want = nChecked ? ETButtonState_Checked : ETButtonState_Unchecked;
-    if ((m_state & ETavletState_CheckMask) == (DWORD)nChecked) return S_OK;
+    if ((m_state & ETavletState_CheckMask) == want) return S_OK;
     DWORD expected = m_state;
     while (!m_state.compare_exchange_weak(expected, (expected & ~(DWORD)ETavletState_CheckMask) | want)) {
     }
     Redraw(nullptr, TRUE);
     return S_OK;
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+_tagSButtonData* CTavlet::ButtonData() const {
+    return m_class == ETavletClass_Button ? static_cast<_tagSButtonData*>(m_data.stat) : nullptr;
+}
+
+HRESULT CTavlet::SetFunction(const char* pszName) {
+    _tagSButtonData* b = ButtonData();
+    if (!b) return E_NOINTERFACE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    b->function = pszName ? pszName : "";
+    return S_OK;
+}
+
+HRESULT CTavlet::GetFunction(const char** ppszName) {
+    _tagSButtonData* b = ButtonData();
+    if (!b) return E_NOINTERFACE;
+    if (!ppszName) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *ppszName = b->function.c_str();
+    return S_OK;
+}
+
+#ifndef WELKARA
+HRESULT CTavlet::SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurface* hover) {
+    _tagSButtonData* b = ButtonData();
+    if (!b) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        OBSurface** kept[] = {&b->checkedDown, &b->checkedNormal, &b->checkedHover};
+        OBSurface* given[] = {down, base, hover};
+        for (int i = 0; i < 3; ++i) {
+            theme_surface::Clear(*kept[i]);
+            if (given[i]) *kept[i] = theme_surface::Retain(given[i]);
+        }
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+#endif
+
+OBSurface* CTavlet::ButtonCheckedImage(bool hovered) const {
+#ifdef WELKARA
+    OBSurface* down = m_surfaceBgDown;
+    OBSurface* normal = m_surfaceBgNormal;
+    OBSurface* hover = m_surfaceBgHover;
+#else
+    const _tagSButtonData* b = ButtonData();
+    OBSurface* down = b && b->checkedDown ? b->checkedDown : m_surfaceBgDown;
+    OBSurface* normal = b && b->checkedNormal ? b->checkedNormal : m_surfaceBgNormal;
+    OBSurface* hover = b && b->checkedHover ? b->checkedHover : m_surfaceBgHover;
+#endif
+    if (hover && hovered) return hover;
+    return down ? down : normal;
+}
+#endif
 
 // ---- ITavletStatic -----------------------------------------------------------
 
@@ -183,6 +288,25 @@ HRESULT CTavlet::GetSel(int* pnSel) {
     *pnSel = m_data.edit->nSel;
     return S_OK;
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+HRESULT CTavlet::GetLimitText(UINT* pnMax) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    if (!pnMax) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pnMax = m_data.edit->nMax;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetMargins(UINT* pnLeft, UINT* pnRight) {
+    if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
+    if (!pnLeft || !pnRight) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pnLeft = m_data.edit->nMargins[0];
+    *pnRight = m_data.edit->nMargins[1];
+    return S_OK;
+}
+#endif
 
 HRESULT CTavlet::GetFirstVisibleLine(int* pnLineIdx) {
     if (m_class != ETavletClass_Edit) return E_NOINTERFACE;
@@ -277,3 +401,13 @@ HRESULT CTavlet::SetInterval(int miniSec) {
     a->progress = a->interval * frame;
     return S_OK;
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+HRESULT CTavlet::GetInterval(int* pnMiniSec) {
+    if (m_class != ETavletClass_Anime) return E_NOINTERFACE;
+    if (!pnMiniSec) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pnMiniSec = m_data.anime->interval * 1000 / 15;
+    return S_OK;
+}
+#endif

@@ -29,6 +29,9 @@ OB_DEFINE_GUID(IID_ITavletStatic, 0x2A6E1C46, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 
 OB_DEFINE_GUID(IID_ITavletAnime, 0x2A6E1C47, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
 OB_DEFINE_GUID(IID_ITavletMenu, 0x2A6E1C48, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
 OB_DEFINE_GUID(IID_ITavletCallback, 0x2A6E1C49, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+OB_DEFINE_GUID(IID_ITavletView, 0xFBC52E80, 0xB0E9, 0x11DF, 0x92, 0x54, 0x00, 0x25, 0xD3, 0x6E, 0xD9, 0x47);
+#endif
 
 // Widget kinds.
 enum _tagETavletClass {
@@ -42,6 +45,11 @@ enum _tagETavletClass {
     ETavletClass_DropList = 7,
     ETavletClass_Edit = 8,
     ETavletClass_Menu = 9,
+#ifdef OB_TAVLET_LATER_EDITION
+    // A container whose children lie on a larger plane shown through two
+    // scroll bars of its own.
+    ETavletClass_View = 10,
+#endif
 };
 typedef _tagETavletClass ETavletClass;
 
@@ -260,6 +268,7 @@ struct ITavlet : IUnknown {
 };
 
 // Scroll and progress bars.
+#ifndef OB_TAVLET_LATER_EDITION
 struct ITavletScroll : ITavlet {
     virtual HRESULT SetScrollDirection(BOOL bVertical) = 0;
     virtual HRESULT SetScrollRange(int minValue, int maxValue) = 0;
@@ -274,6 +283,37 @@ struct ITavletButton : ITavlet {
     virtual HRESULT GetCheck(ETButtonState* pnChecked) = 0;
     virtual HRESULT SetCheck(ETButtonState nChecked) = 0;
 };
+#else
+// A position moved into the range by either setter is told to the parent
+// (ETavletNotify_Scroll with the bar's id); SetScrollPos only unless bSilent.
+struct ITavletScroll : ITavlet {
+    virtual HRESULT SetScrollDirection(BOOL bVertical) = 0;
+    virtual HRESULT GetScrollDirection(BOOL* pbVertical) = 0;
+    virtual HRESULT SetScrollRange(int minValue, int maxValue) = 0;
+    virtual HRESULT GetScrollRange(int* pminValue, int* pmaxValue) = 0;
+    // A value outside the range becomes its nearer end.
+    virtual HRESULT SetScrollPos(int value, BOOL bSilent) = 0;
+    virtual HRESULT GetScrollPos(int* pvalue) = 0;
+    virtual HRESULT SetFullness(float fullness) = 0;
+    virtual HRESULT GetFullness(float* pfullness) = 0;
+    virtual HRESULT SetProgressImage(OBSurface* faceFull, BOOL bInvert, BOOL bStretch) = 0;
+};
+
+struct ITavletButton : ITavlet {
+    virtual HRESULT GetCheck(ETButtonState* pnChecked) = 0;
+    virtual HRESULT SetCheck(ETButtonState nChecked) = 0;
+    // The function a release of the pressed button asks its parent to run
+    // (ETavletMessage_RunFunction); NULL or empty runs none.
+    virtual HRESULT SetFunction(const char* pszName) = 0;
+    // Valid until the next SetFunction.
+    virtual HRESULT GetFunction(const char** ppszName) = 0;
+#ifndef WELKARA
+    // Shown while checked in place of the pressed, normal and hover images;
+    // NULL keeps the regular image of that state.
+    virtual HRESULT SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurface* hover) = 0;
+#endif
+};
+#endif
 
 // List operations answer E_FAIL for an index outside the rows.
 struct ITavletListBox : ITavlet {
@@ -315,7 +355,13 @@ struct ITavletDropList : ITavlet {
 // Edit boxes; positions are byte offsets into the text.
 struct ITavletEdit : ITavlet {
     virtual HRESULT SetLimitText(int nMax) = 0;
+#ifdef OB_TAVLET_LATER_EDITION
+    virtual HRESULT GetLimitText(UINT* pnMax) = 0;
+#endif
     virtual HRESULT SetMargins(UINT nLeft, UINT nRight) = 0;
+#ifdef OB_TAVLET_LATER_EDITION
+    virtual HRESULT GetMargins(UINT* pnLeft, UINT* pnRight) = 0;
+#endif
     virtual HRESULT SetSel(int nSel, BOOL bNoScroll) = 0;
     virtual HRESULT GetSel(int* pnSel) = 0;
     virtual HRESULT GetFirstVisibleLine(int* pnLineIdx) = 0;
@@ -333,6 +379,10 @@ struct ITavletAnime : ITavlet {
     virtual HRESULT Reset() = 0;
     virtual HRESULT AddFrame(OBSurface* frame) = 0;
     virtual HRESULT SetInterval(int miniSec) = 0;
+#ifdef OB_TAVLET_LATER_EDITION
+    // The interval in whole clocks, as milliseconds (100 set gives 66).
+    virtual HRESULT GetInterval(int* pnMiniSec) = 0;
+#endif
 };
 
 struct ITavletMenu : ITavlet {
@@ -342,6 +392,24 @@ struct ITavletMenu : ITavlet {
     virtual HRESULT PopupMenu(DWORD dwFlags, const OBRect* dest) = 0;
     virtual HRESULT CloseMenu() = 0;
 };
+
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+// The view: its children lie on a plane of the view range, of which the part
+// at the view point shows; a vertical (id 0x10000) and a horizontal (id
+// 0x10001) scroll bar of its own, shown only when needed, move that point.
+// Values are design units; every operation answers S_OK.
+struct ITavletView : ITavlet {
+    // Moves the bars to (x, y); the view follows their notifications.
+    virtual HRESULT SetViewPoint(int x, int y) = 0;
+    virtual HRESULT GetViewPoint(int* px, int* py) = 0;
+    // The plane's size; lays out the bars.
+    virtual HRESULT SetViewRange(int w, int h) = 0;
+    virtual HRESULT GetViewRange(int* pw, int* ph) = 0;
+    // Plane units per wheel record; only the vertical one is used.
+    virtual HRESULT SetWheelDist(int horizontal, int vertical) = 0;
+    virtual HRESULT GetWheelDist(int* phorizontal, int* pvertical) = 0;
+};
+#endif
 
 // An input-method console that another component may register under
 // Domain_InputMethodConsole; nothing in the shell provides one.

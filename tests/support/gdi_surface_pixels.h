@@ -28,6 +28,12 @@ inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
 
 const Pixel kWhite = {255, 255, 255, 255};
 const Pixel kNone = {0, 0, 0, 0};
+const Pixel kRed = {255, 0, 0, 255};
+const Pixel kGreen = {0, 255, 0, 255};
+const Pixel kBlue = {0, 0, 255, 255};
+const Pixel kYellow = {255, 255, 0, 255};
+const Pixel kCyan = {0, 255, 255, 255};
+const Pixel kMagenta = {255, 0, 255, 255};
 
 // The pixel at (x, y) of locked rows, stored as B, G, R, A.
 Pixel ReadPixel(const void* pixels, int pitch, int x, int y);

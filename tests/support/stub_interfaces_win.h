@@ -90,7 +90,9 @@ public:
     HRESULT Reset() override { return E_NOTIMPL; }
     HRESULT AddFrame(OBSurface* frame) override { return E_NOTIMPL; }
     HRESULT SetInterval(int miniSec) override { return E_NOTIMPL; }
-
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT GetInterval(int* pnMiniSec) override { return E_NOTIMPL; }
+#endif
 };
 
 // The widget factory.

@@ -149,6 +149,13 @@ public:
 #endif
     HRESULT GetCheck(ETButtonState* state) override;
     HRESULT SetCheck(ETButtonState state) override;
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT SetFunction(const char*) override { return E_NOTIMPL; }
+    HRESULT GetFunction(const char**) override { return E_NOTIMPL; }
+#ifndef WELKARA
+    HRESULT SetCheckedStateImages(OBSurface*, OBSurface*, OBSurface*) override { return E_NOTIMPL; }
+#endif
+#endif
 
 private:
     ~CFakeWidget() = default;

@@ -1,0 +1,144 @@
+// The view: a plane of children larger than the view, shown through a
+// vertical and a horizontal scroll bar that appear only when needed.
+#include "tavlet_view.h"
+
+#include "tavlet.h"
+#include "tavlet_util.h"
+
+void CTavlet::ViewCreateRecord() {
+#ifndef WELKARA
+    m_self = static_cast<ITavletView*>(this);
+#else
+    m_self = static_cast<ITavletButton*>(this);
+#endif
+    m_data.view = new _tagSViewData();
+    m_data.view->nWheelDistV = 30;
+}
+
+void CTavlet::ViewCreateBars() {
+    const int w = m_w, h = m_h;
+    auto bar = [&](DWORD style, int x, int y, int bw, int bh, DWORD id) -> ITavletScroll* {
+        ITavlet* made = nullptr;
+        CreateInstance(m_mgr, ETavletClass_Scroll, style, nullptr, x, y, bw, bh, 0.0f, m_self, id, nullptr, &made);
+        ITavletScroll* scroll = static_cast<ITavletScroll*>(made);
+        if (scroll) scroll->SetScrollRange(0, 0);
+        return scroll;
+    };
+    ITavletScroll* vbar = bar(ETavletStyle_Child, w - kViewBarSize, 0, kViewBarSize, h, kViewVerticalBarId);
+    ITavletScroll* hbar = bar(ETavletStyle_Child | ETavletScrollStyle_Horizontal, 0, h - kViewBarSize, w,
+                              kViewBarSize, kViewHorizontalBarId);
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    m_data.view->vbar = vbar;
+    m_data.view->hbar = hbar;
+}
+
+void CTavlet::ViewFreeRecord() {
+    if (!m_data.view) return;
+    TavletRelease(m_data.view->vbar);
+    TavletRelease(m_data.view->hbar);
+    delete m_data.view;
+    m_data.view = nullptr;
+}
+
+HRESULT CTavlet::SetViewPoint(int x, int y) {
+    if (m_class != ETavletClass_View) return E_NOINTERFACE;
+    ITavletScroll *vbar, *hbar;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        vbar = m_data.view->vbar;
+        hbar = m_data.view->hbar;
+    }
+    // The bars tell the view, whose Notify moves the view point.
+    if (vbar) vbar->SetScrollPos(y, FALSE);
+    if (hbar) hbar->SetScrollPos(x, FALSE);
+    return S_OK;
+}
+
+HRESULT CTavlet::GetViewPoint(int* px, int* py) {
+    if (m_class != ETavletClass_View) return E_NOINTERFACE;
+    if (!px || !py) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *px = m_data.view->nViewX;
+    *py = m_data.view->nViewY;
+    return S_OK;
+}
+
+HRESULT CTavlet::SetViewRange(int rangeW, int rangeH) {
+    if (m_class != ETavletClass_View) return E_NOINTERFACE;
+    const int w = m_w, h = m_h;
+    int visibleW = w, visibleH = h;
+    bool needV = false, needH = false;
+    if (rangeH > h) {
+        needV = true;
+        visibleW = w - kViewBarSize;
+        if (rangeW > visibleW) {
+            needH = true;
+            visibleH = h - kViewBarSize;
+        }
+    } else if (rangeW > w) {
+        needH = true;
+        visibleH = h - kViewBarSize;
+        if (rangeH > visibleH) {
+            needV = true;
+            visibleW = w - kViewBarSize;
+        }
+    }
+    ITavletScroll *vbar, *hbar;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_data.view->nRangeX = rangeW;
+        m_data.view->nRangeY = rangeH;
+        vbar = m_data.view->vbar;
+        hbar = m_data.view->hbar;
+    }
+    // The bars are called with no lock of the view held.
+    auto layOut = [](ITavletScroll* bar, bool needed, int bw, int bh, int range, int visible) {
+        if (!bar) return;
+        if (needed) {
+            bar->SetSize(bw, bh);
+            bar->SetScrollRange(0, range - visible);
+            bar->SetFullness((float)visible / (float)range);
+            bar->Show(EShowTavlet_Show);
+            return;
+        }
+#ifndef WELKARA
+        bar->SetScrollRange(0, 0);
+#endif
+        bar->Show(EShowTavlet_Hide);
+    };
+    layOut(vbar, needV, kViewBarSize, needH ? h - kViewBarSize : h, rangeH, visibleH);
+    layOut(hbar, needH, needV ? w - kViewBarSize : w, kViewBarSize, rangeW, visibleW);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        m_data.view->nVisibleW = visibleW;
+        m_data.view->nVisibleH = visibleH;
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+
+HRESULT CTavlet::GetViewRange(int* pw, int* ph) {
+    if (m_class != ETavletClass_View) return E_NOINTERFACE;
+    if (!pw || !ph) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *pw = m_data.view->nRangeX;
+    *ph = m_data.view->nRangeY;
+    return S_OK;
+}
+
+HRESULT CTavlet::SetWheelDist(int horizontal, int vertical) {
+    if (m_class != ETavletClass_View) return E_NOINTERFACE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    m_data.view->nWheelDistH = horizontal;
+    m_data.view->nWheelDistV = vertical;
+    return S_OK;
+}
+
+HRESULT CTavlet::GetWheelDist(int* phorizontal, int* pvertical) {
+    if (m_class != ETavletClass_View) return E_NOINTERFACE;
+    if (!phorizontal || !pvertical) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *phorizontal = m_data.view->nWheelDistH;
+    *pvertical = m_data.view->nWheelDistV;
+    return S_OK;
+}
