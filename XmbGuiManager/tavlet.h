@@ -343,6 +343,9 @@ public:
     void ViewCreateRecord();
     void ViewCreateBars();
     void ViewFreeRecord();
+    // Notify's view step: a bar that scrolled to a new position moves the
+    // view point and the bars with it.
+    void ViewBarScrolled(DWORD_PTR barId, int pos);
 #endif
     // Destroys and releases a menu's item widgets (called by Destroy).
     void MenuDestroyItems();

@@ -343,6 +343,9 @@ HRESULT CTavlet::Notify(ETavletNotify notify, DWORD_PTR param1, DWORD_PTR param2
         TavletRelease(child);
         return S_OK;
     }
+#ifdef OB_TAVLET_LATER_EDITION
+    if (notify == ETavletNotify_Scroll && m_class == ETavletClass_View) ViewBarScrolled(param1, (int)param2);
+#endif
     if (m_class == ETavletClass_DropList && fromOwnPart) {
         if (m_data.droplist->lb) m_data.droplist->lb->Show(EShowTavlet_Hide);
         SetFocus();

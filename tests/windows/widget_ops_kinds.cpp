@@ -445,22 +445,55 @@ TEST_F(ViewOps, ABarNoLongerNeededIsHidden) {
     }
 }
 
-TEST_F(ViewOps, TheViewPointMovesTheBarsWithinTheirRanges) {
-    CTavlet* view = MakeView();
+TEST_F(ViewOps, TheBarsMoveTheViewPointAndStayAtTheVisibleEdges) {
+    ITavlet* t = Make(ETavletClass_View, 0, 10, 20, 300, 200, nullptr, 0, log);
+    CTavlet* view = Obj(t);
     view->SetViewRange(600, 400);  // both bars: ranges 0..324 and 0..224
+    log->commands.clear();
     struct Case {
         int x, y;
-        int hpos, vpos;
+        int viewX, viewY;
+        Commands told;  // to the view's owner, vertical bar first
     };
-    const Case cases[] = {{100, 50, 100, 50}, {1000, -5, 324, 0}, {0, 224, 0, 224}};
+    const Case cases[] = {
+        {100, 50, 100, 50, {{kViewVerticalBarId, 50}, {kViewHorizontalBarId, 100}}},
+        // Kept inside the ranges.
+        {1000, -5, 324, 0, {{kViewVerticalBarId, 0}, {kViewHorizontalBarId, 324}}},
+        {0, 224, 0, 224, {{kViewVerticalBarId, 224}, {kViewHorizontalBarId, 0}}},
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(view->SetViewPoint(c.x, c.y), S_OK);
+        int x = -1, y = -1;
+        view->GetViewPoint(&x, &y);
+        EXPECT_EQ(x, c.viewX) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.viewY) << c.x << "," << c.y;
         int hpos = -1, vpos = -1;
         view->m_data.view->hbar->GetScrollPos(&hpos);
         view->m_data.view->vbar->GetScrollPos(&vpos);
-        EXPECT_EQ(hpos, c.hpos) << c.x << "," << c.y;
-        EXPECT_EQ(vpos, c.vpos) << c.x << "," << c.y;
+        EXPECT_EQ(hpos, c.viewX);
+        EXPECT_EQ(vpos, c.viewY);
+        // On the plane the vertical bar stands at the visible right edge,
+        // the horizontal one at the bottom edge.
+        int vx = -1, vy = -1, hx = -1, hy = -1;
+        view->m_data.view->vbar->GetPosition(&vx, &vy, nullptr, nullptr);
+        view->m_data.view->hbar->GetPosition(&hx, &hy, nullptr, nullptr);
+        EXPECT_EQ((std::vector<int>{vx, vy, hx, hy}),
+                  (std::vector<int>{c.viewX + 300 - 24, c.viewY, c.viewX, c.viewY + 200 - 24}))
+            << c.x << "," << c.y;
+        EXPECT_EQ(log->commands, c.told) << c.x << "," << c.y;
+        log->commands.clear();
     }
+    // A notification of the point the view has already changes nothing.
+    view->Notify(ETavletNotify_Scroll, kViewVerticalBarId, 224);
+    int vx = -1, vy = -1;
+    view->m_data.view->vbar->GetPosition(&vx, &vy, nullptr, nullptr);
+    EXPECT_EQ(vy, 224);
+    // One from a child that is not a bar moves nothing.
+    view->Notify(ETavletNotify_Scroll, 5, 77);
+    int x = -1, y = -1;
+    view->GetViewPoint(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 224);
 }
 
 TEST_F(ViewOps, AViewGoesWithItsBars) {

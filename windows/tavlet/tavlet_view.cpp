@@ -40,6 +40,47 @@ void CTavlet::ViewFreeRecord() {
     m_data.view = nullptr;
 }
 
+void CTavlet::ViewBarScrolled(DWORD_PTR barId, int pos) {
+    const bool vertical = barId == kViewVerticalBarId;
+    if (!vertical && barId != kViewHorizontalBarId) return;
+    ITavletScroll *vbar, *hbar;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        int& point = vertical ? m_data.view->nViewY : m_data.view->nViewX;
+        if (point == pos) return;
+        point = pos;
+        // Nothing of the view is drawn between the new point and the bars
+        // at its edges.
+        ++m_nBlockDraw;
+        vbar = m_data.view->vbar;
+        hbar = m_data.view->hbar;
+        if (vbar) vbar->AddRef();
+        if (hbar) hbar->AddRef();
+    }
+    // The bars stay at the visible edges of the plane.
+    auto moveTo = [](ITavletScroll* bar, int x, int y, bool keepX, bool keepY) {
+        if (!bar) return;
+        int bx = 0, by = 0, alpha = 255;
+        float scale = 1.0f;
+        bar->GetPosition(&bx, &by, &scale, &alpha);
+        bar->Move(keepX ? bx : x, keepY ? by : y, scale, alpha, TRUE);
+    };
+    if (vertical) {
+        moveTo(vbar, 0, pos, true, false);
+        moveTo(hbar, 0, m_h + pos - kViewBarSize, true, false);
+    } else {
+        moveTo(hbar, pos, 0, false, true);
+        moveTo(vbar, m_w + pos - kViewBarSize, 0, false, true);
+    }
+    TavletRelease(vbar);
+    TavletRelease(hbar);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        --m_nBlockDraw;
+    }
+    Redraw(nullptr, TRUE);
+}
+
 HRESULT CTavlet::SetViewPoint(int x, int y) {
     if (m_class != ETavletClass_View) return E_NOINTERFACE;
     ITavletScroll *vbar, *hbar;
