@@ -8,6 +8,9 @@
 #include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
 #include "util.h"
+#ifdef OB_TAVLET_LATER_EDITION
+#include "tavlet_view.h"
+#endif
 
 namespace {
 
@@ -194,9 +197,91 @@ void SurfaceSize(OBSurface* s, int* w, int* h) {
     if (s) ts::GetSize(s, w, h);
 }
 
+// The widget pixel of a client point's origin: the scaled borders, less
+// a view's scaled view point (under m_drawMutex).
+void ClientOrigin(CTavlet* t, int* x, int* y) {
+    *x = CTavlet::ScaleX(t->m_rgnBorder.left);
+    *y = CTavlet::ScaleY(t->m_rgnBorder.top);
+#ifdef OB_TAVLET_LATER_EDITION
+    if (t->m_class == ETavletClass_View) {
+        *x -= CTavlet::ScaleX(t->m_data.view->nViewX);
+        *y -= CTavlet::ScaleY(t->m_data.view->nViewY);
+    }
+#endif
+}
+
+// Draws into `sub` every child with the child style but `except`, leaving
+// out those wholly outside `clip` (they would draw nothing).
+void DrawChildren(CTavlet* t, OBSurface* sub, const OBRect& clip, IOBGraphicObject* except1 = nullptr,
+                  IOBGraphicObject* except2 = nullptr) {
+    t->ForEachChildObject([&](IOBGraphicObject* child) {
+        if (child == except1 || child == except2) return;
+        OBRect at{0, 0, 0, 0};
+        child->GetRect(&at);
+        if (TavletIntersectRect(at, clip).w > 0) child->Draw(sub, nullptr);
+    });
+}
+
+#ifdef OB_TAVLET_LATER_EDITION
+IOBGraphicObject* ObjectOf(ITavlet* t) {
+    CTavlet* c = t ? CTavlet::FromTavlet(t) : nullptr;
+    return c ? static_cast<IOBGraphicObject*>(c) : nullptr;
+}
+
+// A view's plane: its children moved by the view point, with the bars that
+// are shown drawn over them and no child under them (under m_drawMutex).
+void DrawViewContent(CTavlet* t, OBSurface* s) {
+    const _tagSViewData* v = t->m_data.view;
+    const int w = t->m_w, h = t->m_h;
+    const OBRect plane{CTavlet::ScaleX(t->m_rgnBorder.left - v->nViewX),
+                       CTavlet::ScaleY(t->m_rgnBorder.top - v->nViewY),
+                       CTavlet::ScaleX((v->nRangeX > w ? v->nRangeX : w) + kViewBarSize),
+                       CTavlet::ScaleY((v->nRangeY > h ? v->nRangeY : h) + kViewBarSize)};
+    OBSurface* content = ts::SubSurface(s, plane);
+    if (!content) return;
+    DWORD vStyle = 0, hStyle = 0;
+    int vx = 0, hy = 0;
+    if (v->vbar) {
+        v->vbar->GetStyle(&vStyle);
+        v->vbar->GetPosition(&vx, nullptr, nullptr, nullptr);
+    }
+    if (v->hbar) {
+        v->hbar->GetStyle(&hStyle);
+        v->hbar->GetPosition(nullptr, &hy, nullptr, nullptr);
+    }
+    const bool vShown = (vStyle & ETavletStyle_Visible) != 0, hShown = (hStyle & ETavletStyle_Visible) != 0;
+
+    OBRect clip = GetClip(s);
+    clip.x -= plane.x;
+    clip.y -= plane.y;
+    OBRect underBars = clip;
+    if (hShown) ClipBottomAt(underBars, CTavlet::ScaleY(hy));
+    if (vShown) ClipRightAt(underBars, CTavlet::ScaleX(vx));
+    if (underBars.w < 0) underBars.w = 0;
+    if (underBars.h < 0) underBars.h = 0;
+    SetClip(content, &underBars);
+
+    t->CallCallback(ETavletMessage_Draw, (DWORD_PTR)content, 0);
+    IOBGraphicObject* vbar = ObjectOf(v->vbar);
+    IOBGraphicObject* hbar = ObjectOf(v->hbar);
+    DrawChildren(t, content, underBars, vbar, hbar);
+    if (vShown || hShown) {
+        SetClip(content, &clip);
+        if (hShown) hbar->Draw(content, nullptr);
+        if (vShown) vbar->Draw(content, nullptr);
+    }
+    ts::Release(content);
+}
+#endif
+
 }  // namespace
 
 HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
+    int cx, cy;  // where a client rectangle starts
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        ClientOrigin(this, &cx, &cy);
+    }
     const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
@@ -206,8 +291,8 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
         if (pRect) {
             int x = pRect->x, y = pRect->y;
             if (bClientOnly) {
-                x += bl;
-                y += bt;
+                x += cx;
+                y += cy;
             }
             ClipTo(s, x, y, pRect->w, pRect->h);
         } else {
@@ -308,6 +393,11 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             std::lock_guard<std::recursive_mutex> childLock(m_childrenMutex);
             hasChildren = !m_vxChildren.empty();
         }
+#ifdef OB_TAVLET_LATER_EDITION
+        if (m_class == ETavletClass_View) {
+            DrawViewContent(this, s);
+        } else
+#endif
         if (HasCallback() || hasChildren) {
             OBRect subRect{bl, bt, ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right),
                                  ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom)};
@@ -321,12 +411,7 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
                     SetClip(sub, &subClip);
                 }
                 CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
-                // A child wholly outside the clip would draw nothing.
-                ForEachChildObject([sub, &subClip](IOBGraphicObject* child) {
-                    OBRect at{0, 0, 0, 0};
-                    child->GetRect(&at);
-                    if (TavletIntersectRect(at, subClip).w > 0) child->Draw(sub, nullptr);
-                });
+                DrawChildren(this, sub, subClip);
                 ts::Release(sub);
             }
         }
@@ -344,8 +429,8 @@ HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
             const float scale = m_scale;
             int x = pRect->x, y = pRect->y;
             if (bClientOnly) {
-                x += bl;
-                y += bt;
+                x += cx;
+                y += cy;
             }
             rc.x = (int)(x * scale) + ScaleX(m_x);
             rc.y = (int)(y * scale) + ScaleY(m_y);

@@ -182,15 +182,18 @@ TEST_F(GdiGraphic, ASubSurfaceBlitsAtItsOffsetInsideItsClip) {
     clipSub->Blit(block, nullptr, 0, 0);
     EXPECT_EQ((SOBRect{10, 10, 20, 5}), Drawn(clipped));
 
-    // A negative origin is raised to 0.
-    SOBRect negative = {-5, -3, 7, 7};
-    CComPtr<IOBGraphicSurface> corner;
-    ASSERT_EQ(S_OK, surface->GetSubSurface(&negative, &corner));
+    // A negative origin stays: what lies left of or above the surface is
+    // cut off.
+    SOBRect negative = {-5, -3, 9, 9};
     CComPtr<IOBGraphicSurface> fresh = Surface(20, 20);
     CComPtr<IOBGraphicSurface> freshCorner;
     ASSERT_EQ(S_OK, fresh->GetSubSurface(&negative, &freshCorner));
     freshCorner->Blit(dot, nullptr, 0, 0);
-    EXPECT_EQ((SOBRect{0, 0, 2, 2}), Drawn(fresh));
+    EXPECT_EQ((SOBRect{0, 0, 0, 0}), Drawn(fresh));
+    freshCorner->Blit(dot, nullptr, 4, 2);
+    EXPECT_EQ((SOBRect{0, 0, 1, 1}), Drawn(fresh));
+    freshCorner->Blit(dot, nullptr, 6, 4);
+    EXPECT_EQ((SOBRect{0, 0, 3, 3}), Drawn(fresh));
 }
 
 // Fills, frames, text and clears of a sub-surface are moved by its origin

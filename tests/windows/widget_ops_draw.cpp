@@ -1,8 +1,9 @@
 // Widget drawing of the installer's edition and of the earlier build's:
 // what Redraw paints into a widget's surface (the static text's ellipsis,
-// the drop list's selected text, the progress fill's origin) and how Draw
-// blends that surface into a target, on the GDI+ surfaces with the gallery
-// theme; and the focus hooks that let a pressed widget go.
+// the drop list's selected text, the progress fill's origin, a scrolled
+// view's plane) and how Draw blends that surface into a target, on the
+// GDI+ surfaces with the gallery theme; and the focus hooks that let a
+// pressed widget go.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -243,6 +244,64 @@ TEST_F(WidgetDrawing, ProgressFillStartsAtTheClientOrigin) {
         EXPECT_EQ(PixelAt(s, c.lastRed + 1, 10), test_support::kNone) << "invert " << c.invert;
     }
 }
+
+#ifndef WELKARA
+TEST_F(WidgetDrawing, ScrolledViewDrawsItsPlaneMovedWithItsBarsOverIt) {
+    const Pixel kGreen = {0, 255, 0, 255};
+    const Pixel kYellow = {255, 255, 0, 255};
+    // A 200 x 150 view on a 600 x 400 plane needs both bars: the visible
+    // part is 176 x 126. Scrolled to (100, 50), a plane point (x, y) shows
+    // at (x - 100, y - 50).
+    ITavlet* view = Make(ETavletClass_View, ETavletStyle_Visible, nullptr, 0, 0, 200, 150);
+    ITavletView* face = Face<ITavletView>(view, IID_ITavletView);
+    ASSERT_NE(face, nullptr);
+    view->SetBgColor(0, 0, 255, 255);
+    ITavlet* red = Make(ETavletClass_PopUp, ETavletStyle_Visible | ETavletStyle_Child, nullptr, 110, 60, 40, 30, view);
+    red->SetBgColor(255, 0, 0, 255);
+    // Reaching under both bars, from (250, 150) to (309, 219) on the plane.
+    ITavlet* green = Make(ETavletClass_PopUp, ETavletStyle_Visible | ETavletStyle_Child, nullptr, 250, 150, 60, 70,
+                          view);
+    green->SetBgColor(0, 255, 0, 255);
+    face->SetViewRange(600, 400);
+    for (DWORD id : {0x10000u, 0x10001u}) {
+        ITavlet* bar = nullptr;
+        ASSERT_EQ(view->GetChildById(id, &bar), S_OK);
+        bar->SetStateImages(nullptr, nullptr, nullptr);  // plain yellow bars
+        bar->SetBgColor(255, 255, 0, 255);
+        bar->Release();
+    }
+    face->SetViewPoint(100, 50);
+    int vx = 0, vy = 0;
+    face->GetViewPoint(&vx, &vy);
+    ASSERT_EQ(vx, 100);
+    ASSERT_EQ(vy, 50);
+    // The bars keep to the visible edges of the plane.
+    for (const auto& bar : {std::make_pair(0x10000u, OBRect{276, 50, 24, 126}),
+                            std::make_pair(0x10001u, OBRect{100, 176, 176, 24})}) {
+        ITavlet* t = nullptr;
+        ASSERT_EQ(view->GetChildById(bar.first, &t), S_OK);
+        OBRect at{0, 0, 0, 0};
+        t->GetPosition(&at.x, &at.y, nullptr, nullptr);
+        t->GetSize(&at.w, &at.h);
+        EXPECT_EQ(at, bar.second) << "bar " << bar.first;
+        t->Release();
+    }
+    view->Redraw(nullptr, TRUE);
+
+    IOBGraphicSurface* s = SurfaceOf(view);
+    EXPECT_EQ(PixelAt(s, 10, 10), kRed) << "the red child's corner, 100 and 50 up and left";
+    EXPECT_EQ(PixelAt(s, 49, 39), kRed);
+    EXPECT_EQ(PixelAt(s, 9, 10), kBlue);
+    EXPECT_EQ(PixelAt(s, 50, 39), kBlue);
+    EXPECT_EQ(PixelAt(s, 150, 100), kGreen) << "the green child beside the bars";
+    EXPECT_EQ(PixelAt(s, 175, 125), kGreen);
+    // The bars at the visible edges, over the green child and not under it.
+    for (const OBRect& bar : {OBRect{176, 0, 24, 126}, OBRect{0, 126, 176, 24}})
+        for (int y = bar.y; y < bar.y + bar.h; y += 5)
+            for (int x = bar.x; x < bar.x + bar.w; x += 5)
+                ASSERT_EQ(PixelAt(s, x, y), kYellow) << "at " << x << ", " << y;
+}
+#endif
 
 // The widget framework as the programs start it, with its desktop.
 class WidgetFocusHooks : public ::testing::Test {

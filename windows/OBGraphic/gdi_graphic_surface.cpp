@@ -286,7 +286,9 @@ HRESULT CGDIGraphicSurface::GetSubSurface(const SOBRect* rc, IOBGraphicSurface**
     sub->m_bSharedDC = TRUE;
     sub->m_bSubSurface = TRUE;
     sub->m_pFont = m_pFont;
-    sub->m_rcSub = {std::max(rc->x, 0), std::max(rc->y, 0), rc->w, rc->h};
+    // A negative origin stays, so that what lies left of or above the
+    // surface is cut off rather than moved into it (a scrolled view's plane).
+    sub->m_rcSub = *rc;
     sub->SetClip(nullptr);
     return OBAnswerInterface<IOBGraphicSurface>(sub, (void**)out);
 }
