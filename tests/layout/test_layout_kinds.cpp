@@ -28,7 +28,7 @@ TEST(LayoutKinds, EveryElementNameHasItsClassTextAndChildren) {
          ELayoutChildren::EntriesThenWidgets},
         {"Anime", ELayoutMaker::Widget, ETavletClass_Anime, 0x41, ELayoutText::Empty, ELayoutChildren::Widgets},
         {"Scroll", ELayoutMaker::Widget, ETavletClass_Scroll, 0x41, ELayoutText::None, ELayoutChildren::Widgets},
-        {"View", ELayoutMaker::Widget, 10, 0x41, ELayoutText::StringId, ELayoutChildren::Widgets},
+        {"View", ELayoutMaker::Widget, ETavletClass_View, 0x41, ELayoutText::StringId, ELayoutChildren::Widgets},
         {"Menu", ELayoutMaker::Widget, ETavletClass_Menu, 0x10202, ELayoutText::Menu, ELayoutChildren::MenuItems},
         {"Image", ELayoutMaker::Image, ETavletClass_Static, 0x4041, ELayoutText::Empty, ELayoutChildren::None},
         {"BusyAnime", ELayoutMaker::BusyAnime, ETavletClass_Anime, 0, ELayoutText::None, ELayoutChildren::None},

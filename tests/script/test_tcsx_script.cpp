@@ -231,6 +231,8 @@ TEST_F(TcsxScript, ExpressionsGiveTheirValues) {
         {"<CallMethod name=\"GetText\"><Object name=\"tavlet\"/></CallMethod>", "start"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, TextAfterRun(SetText(c.expression))) << c.expression;
+    // A "Function" inside a body is a name without an action: its children run inline.
+    EXPECT_EQ("inline", TextAfterRun("<Function id=\"run\">" + SetText("<String value=\"inline\"/>") + "</Function>"));
 }
 
 TEST_F(TcsxScript, TheFirstFailingStatementEndsTheFunction) {

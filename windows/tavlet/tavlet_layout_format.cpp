@@ -44,10 +44,6 @@ bool ScanFloat(const char*& p, float* value) {
 
 // ---- Kinds -----------------------------------------------------------------------
 
-// ETavletClass_View of the later edition: the scrolled view.
-const ETavletClass kViewClass = static_cast<ETavletClass>(10);
-// A static text that does not fit ends in "...".
-const DWORD kStaticEllipsis = 0x400000;
 
 const SLayoutKind kKinds[] = {
     {"PopUp", ELayoutMaker::Widget, ETavletClass_PopUp, 0x22, ELayoutText::StringId, ELayoutChildren::Widgets,
@@ -68,7 +64,7 @@ const SLayoutKind kKinds[] = {
      true, 0.0f},
     {"Scroll", ELayoutMaker::Widget, ETavletClass_Scroll, 0x41, ELayoutText::None, ELayoutChildren::Widgets, true,
      true, 0.0f},
-    {"View", ELayoutMaker::Widget, kViewClass, 0x41, ELayoutText::StringId, ELayoutChildren::Widgets, true, true,
+    {"View", ELayoutMaker::Widget, ETavletClass_View, 0x41, ELayoutText::StringId, ELayoutChildren::Widgets, true, true,
      0.0f},
     {"Menu", ELayoutMaker::Widget, ETavletClass_Menu, 0x10202, ELayoutText::Menu, ELayoutChildren::MenuItems, false,
      false, 9.0f},
@@ -109,7 +105,7 @@ const struct {
     {"Label|Static|", "valign", EKeyRule::SetWhenText, "center", ETavletStaticStyle_VCenter},
     {"Label|Static|", "valign", EKeyRule::SetWhenText, "bottom", ETavletStaticStyle_Bottom},
     {"Label|Static|", "underline", EKeyRule::SetWhenNonZero, nullptr, ETavletStaticStyle_Underline},
-    {"Label|Static|", "ellipsis", EKeyRule::SetWhenNonZero, nullptr, kStaticEllipsis},
+    {"Label|Static|", "ellipsis", EKeyRule::SetWhenNonZero, nullptr, ETavletStaticStyle_Ellipsis},
     {"Edit|", "number", EKeyRule::SetWhenNonZero, nullptr, ETavletEditStyle_Digits},
     {"Edit|", "password", EKeyRule::SetWhenNonZero, nullptr, ETavletEditStyle_Password},
     {"Edit|", "readOnly", EKeyRule::SetWhenNonZero, nullptr, ETavletEditStyle_ReadOnly},
