@@ -1,5 +1,8 @@
 // Scenes of the kinds' own looks: a checked button showing its first checked
-// image beside the same button unchecked.
+// image beside the same button unchecked, and a view scrolled into its plane
+// with both bars.
+#include <string>
+
 #include "tavlet_theme_surface.h"
 #include "widget_demo.h"
 
@@ -42,4 +45,33 @@ WIDGET_DEMO_SCENE(checked) {
         button->SetCheckedStateImages(checkedDown.surface, checkedNormal.surface, checkedHover.surface);
         if (i == 1) button->SetCheck(ETButtonState_Checked);
     }
+}
+
+// A view of 300 x 200 on a plane of 600 x 400 tiled with numbered boxes of
+// 100 x 100, scrolled to (100, 50): the second column shows from the view's
+// left edge and the first row's lower half at its top, both bars over them.
+WIDGET_DEMO_SCENE(view) {
+    ITavlet* window = stage.TopLevel("window", ETavletClass_PopUp, ETavletStyle_Visible, nullptr, 20, 20, 320, 220);
+    if (!window) return;
+    window->SetBgColor(40, 40, 40, 255);
+    ITavlet* t = stage.Child(window, ETavletClass_View, ETavletStyle_Visible, nullptr, 10, 10, 300, 200);
+    ITavletView* view = stage.Face<ITavletView>(t, IID_ITavletView);
+    if (!view) return;
+    t->SetBgColor(0, 0, 0, 255);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const std::string number = std::to_string(row * 6 + column + 1);
+            ITavlet* box = stage.Child(t, ETavletClass_Static, ETavletStyle_Visible | ETavletStaticStyle_Center |
+                                                                   ETavletStaticStyle_VCenter,
+                                       number.c_str(), column * 100 + 2, row * 100 + 2, 96, 96);
+            if (!box) return;
+            box->SetBgColor((BYTE)(60 + column * 35), (BYTE)(200 - row * 45), (BYTE)(90 + row * 40), 255);
+            box->SetTextColor(255, 255, 255, 255);
+        }
+    }
+    view->SetViewRange(600, 400);
+    view->SetViewPoint(100, 50);
+    int x = -1, y = -1;
+    view->GetViewPoint(&x, &y);
+    if (x != 100 || y != 50) stage.Fail("the view point is " + std::to_string(x) + "," + std::to_string(y));
 }
