@@ -2,24 +2,53 @@
 
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "OBGlobalService.h"
 #include "OBResourceManager.h"
 #include "OBXmbGuiManager.h"
-#include "main_box.h"
 #include "ob_xml_text.h"
+#ifdef _WIN32
+#include "main_win_startup.h"
+#include "ob_win_text.h"
+#include "util_win.h"
+
+extern int SCREEN_WIDTH;
+extern int SCREEN_HEIGHT;
+#else
+#include "main_box.h"
+#endif
 
 namespace {
 
 constexpr size_t kDataSize = sizeof(STamboroMsgData);
 constexpr size_t kReplyValueMax = 180;
+
+// The name and value of a config message end within their fields.
+void TerminateConfig(STamboroMsg& msg) {
+    msg.data.config.name[sizeof msg.data.config.name - 1] = 0;
+    msg.data.config.value[sizeof msg.data.config.value - 1] = 0;
+}
+
+#ifdef _WIN32
+
+std::string ThisProgram() {
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? OBNarrow(path) : std::string();
+}
+#else
 
 // The effective user of a process, from its status file; -1 when unknown.
 uid_t ProcessUser(pid_t pid) {
@@ -39,9 +68,20 @@ uid_t ProcessUser(pid_t pid) {
     fclose(f);
     return uid;
 }
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+CTamboroServer::CTamboroServer() : m_boxProgram(ThisProgram()) {}
+
+CTamboroServer::~CTamboroServer() {
+    if (m_nMsgThreadId.joinable()) Close();
+    if (m_env) m_env->Release();
+    if (m_inputPipe) m_inputPipe->Release();
+    // Widgets still registered keep the reference the list held.
+}
+#else
 struct CTamboroServer::SBoxRequest {
     SBox* box;
     STamboroMsg msg;
@@ -54,6 +94,7 @@ CTamboroServer::~CTamboroServer() {
     if (m_env) m_env->Release();
     if (m_inputPipe) m_inputPipe->Release();
 }
+#endif
 
 HRESULT CTamboroServer::Open(IOBAppEnvironment* env) {
     if (m_nMsgThreadId.joinable()) return E_FAIL;
@@ -66,6 +107,9 @@ HRESULT CTamboroServer::Open(IOBAppEnvironment* env) {
         pipe = nullptr;
     if (m_inputPipe) m_inputPipe->Release();
     m_inputPipe = pipe;
+#ifdef _WIN32
+    if (m_env) m_env->Register(Domain_SystemEventConsole, static_cast<ISystemEventConsole*>(this));
+#endif
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bQueueSettled = false;
@@ -83,6 +127,13 @@ bool CTamboroServer::QueueReady(int timeoutMs) {
 
 HRESULT CTamboroServer::Close() {
     m_bStop = TRUE;
+#ifdef _WIN32
+    // The registration's reference may be the last one: the server stays
+    // until Close returns. (None is held when the destructor closes it.)
+    const bool held = m_nRef > 0;
+    if (held) AddRef();
+    if (m_env) m_env->Unregister(Domain_SystemEventConsole);
+#endif
     int queue;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -92,15 +143,27 @@ HRESULT CTamboroServer::Close() {
     // Only the queue this server made or checked is removed.
     if (queue >= 0 && msgctl(queue, IPC_RMID, nullptr) != 0 && errno != EINVAL && errno != EIDRM)
         perror("Tamboro Server: cannot remove the queue");
-    if (m_nMsgThreadId.joinable()) m_nMsgThreadId.join();
+    if (m_nMsgThreadId.joinable()) {
+        if (m_nMsgThreadId.get_id() == std::this_thread::get_id()) m_nMsgThreadId.detach();
+        else m_nMsgThreadId.join();
+    }
+#ifndef _WIN32
     CloseBoxes();
+#endif
     if (m_env) m_env->Release();
     m_env = nullptr;
     if (m_inputPipe) m_inputPipe->Release();
     m_inputPipe = nullptr;
+#ifdef _WIN32
+    if (held) Release();
+#endif
     return S_OK;
 }
 
+#ifdef _WIN32
+// A mailslot has one reader: a queue that exists belongs to another server.
+int CTamboroServer::OpenQueue() { return msgget(kQueueKey, IPC_CREAT | 0600); }
+#else
 int CTamboroServer::OpenQueue() {
     int id = msgget(kQueueKey, IPC_CREAT | IPC_EXCL | 0600);
     if (id >= 0 || errno != EEXIST) return id;
@@ -121,6 +184,7 @@ int CTamboroServer::OpenQueue() {
     }
     return id;
 }
+#endif
 
 void CTamboroServer::ReceiveThread() {
     const int queue = OpenQueue();
@@ -153,28 +217,45 @@ void CTamboroServer::ReceiveThread() {
             break;
         }
         if (n == 0) continue;
+#ifndef _WIN32
         struct msqid_ds ds;
         m_lastSender = msgctl(queue, IPC_STAT, &ds) == 0 ? ProcessUser(ds.msg_lspid) : (uid_t)-1;
+#endif
         HandleMessage(buffer.msg, n);
     }
 }
 
 void CTamboroServer::HandleMessage(STamboroMsg& msg, ssize_t) {
-    msg.data.config.name[sizeof msg.data.config.name - 1] = 0;
-    msg.data.config.value[sizeof msg.data.config.value - 1] = 0;
     switch (msg.mtype) {
     case ETamboroMsg_Input:
         if (m_inputPipe) m_inputPipe->PostInput(msg.data.input);
         break;
     case ETamboroMsg_GetSetting:
+        TerminateConfig(msg);
         HandleGetSetting(msg);
         break;
     case ETamboroMsg_SetSetting:
+        TerminateConfig(msg);
         HandleSetSetting(msg);
         break;
     case ETamboroMsg_MessageBox:
+        TerminateConfig(msg);
         HandleMessageBox(msg);
         break;
+#ifdef _WIN32
+    case ETamboroMsg_SystemEvent:
+        TerminateConfig(msg);
+        HandleSystemEvent(msg);
+        break;
+    case ETamboroMsg_RunFunction:
+        msg.data.mtext[sizeof msg.data.mtext - 1] = 0;
+        HandleRunFunction(msg);
+        break;
+    case ETamboroMsg_Broadcast:
+        msg.data.mtext[sizeof msg.data.mtext - 1] = 0;
+        HandleBroadcast(msg);
+        break;
+#endif
     default:
         break;
     }
@@ -213,6 +294,103 @@ void CTamboroServer::HandleSetSetting(const STamboroMsg& msg) {
     if (SUCCEEDED(settings->SetString(msg.data.config.name, msg.data.config.value)) && !known) ++m_nAddedSettings;
 }
 
+#ifdef _WIN32
+HRESULT CTamboroServer::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_INVALIDARG;
+    if (iid == IID_IUnknown || iid == IID_ISystemEventConsole)
+        return OBAnswerInterface<ISystemEventConsole>(this, out);
+    return E_NOINTERFACE;
+}
+
+HRESULT CTamboroServer::RegisterTavlet(ITavlet* tavlet) {
+    if (!tavlet) return E_INVALIDARG;
+    tavlet->AddRef();
+    std::lock_guard<std::mutex> lock(m_tavletLock);
+    m_vxEventTavlets.push_back(tavlet);
+    return S_OK;
+}
+
+HRESULT CTamboroServer::UnregisterTavlet(ITavlet* tavlet) {
+    ITavlet* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_tavletLock);
+        for (auto it = m_vxEventTavlets.begin(); it != m_vxEventTavlets.end(); ++it) {
+            if (*it == tavlet) {
+                found = *it;
+                m_vxEventTavlets.erase(it);
+                break;
+            }
+        }
+    }
+    if (found) found->Release();
+    return S_OK;
+}
+
+std::string CTamboroServer::MessageBoxCommandLine(const STamboroMsg& msg) const {
+    std::string line = OBQuoteArgument(m_boxProgram) + " --mode message_box";
+    line += " --mb_title " + OBQuoteArgument(msg.data.config.name);
+    line += " --mb_message " + OBQuoteArgument(msg.data.config.value);
+    if (const char* style = OBMessageBoxStyleName(msg.data.config.param1)) line += std::string(" --mb_style ") + style;
+    char resolution[48];
+    snprintf(resolution, sizeof resolution, " --resolution %dx%d", SCREEN_WIDTH, SCREEN_HEIGHT);
+    return line + resolution;
+}
+
+void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
+    // Each box is a whole program: only so many at once.
+    if (m_bStop || ++m_nOpenBoxes > kMaxOpenBoxes) {
+        if (!m_bStop) --m_nOpenBoxes;
+        Reply(msg.data.config.returnId, "-1");
+        return;
+    }
+    AddRef();
+    try {
+        std::thread(&CTamboroServer::LauncherThread, this, msg).detach();
+    } catch (const std::system_error&) {
+        --m_nOpenBoxes;
+        Release();
+        Reply(msg.data.config.returnId, "-1");
+    }
+}
+
+void CTamboroServer::LauncherThread(STamboroMsg msg) {
+    const int code = m_boxProgram.empty() ? -1 : RunCommand(MessageBoxCommandLine(msg).c_str());
+    char text[16];
+    snprintf(text, sizeof text, "%d", code);
+    Reply(msg.data.config.returnId, text);
+    --m_nOpenBoxes;
+    Release();
+}
+
+void CTamboroServer::HandleSystemEvent(const STamboroMsg& msg) {
+    CComPtr<ISystemEventHandler> handler;
+    if (m_env &&
+        SUCCEEDED(m_env->Lookup(Domain_SystemEventHandler, IID_ISystemEventHandler, reinterpret_cast<void**>(&handler))) &&
+        handler)
+        handler->OnSystemEvent(msg.data.config.name, msg.data.config.value);
+}
+
+void CTamboroServer::HandleRunFunction(const STamboroMsg& msg) {
+    CComPtr<ITavletCallback> screen;
+    if (m_env && SUCCEEDED(m_env->QueryInterface(IID_ITavletCallback, reinterpret_cast<void**>(&screen))) && screen)
+        screen->OnTavletMessage(ETavletMessage_RunFunction, (DWORD_PTR)(msg.data.mtext + 4), 0);
+}
+
+void CTamboroServer::HandleBroadcast(const STamboroMsg& msg) {
+    // Called on a copy with references: a widget may register or unregister
+    // from its handler.
+    std::vector<ITavlet*> tavlets;
+    {
+        std::lock_guard<std::mutex> lock(m_tavletLock);
+        tavlets = m_vxEventTavlets;
+        for (ITavlet* tavlet : tavlets) tavlet->AddRef();
+    }
+    for (ITavlet* tavlet : tavlets) {
+        tavlet->SendMessage(ETavletMessage_SystemEvent, (DWORD_PTR)msg.data.mtext, 0);
+        tavlet->Release();
+    }
+}
+#else
 void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
     if (!OBIsKnownMessageBoxStyle(msg.data.config.param1)) {
         Reply(msg.data.config.returnId, "-1");
@@ -284,25 +462,6 @@ void CTamboroServer::MessageBoxThread(SBoxRequest* request) {
     delete request;
 }
 
-void CTamboroServer::Reply(int queue, const char* text) {
-    struct msqid_ds ds;
-    if (queue < 0 || msgctl(queue, IPC_STAT, &ds) != 0) {
-        fprintf(stderr, "Tamboro Server: send return failed\n");
-        return;
-    }
-    // Answers go only to a queue of the shell's user or of the sender's.
-    if (ds.msg_perm.uid != geteuid() && ds.msg_perm.uid != m_lastSender) {
-        fprintf(stderr, "Tamboro Server: reply queue %d belongs to user %u; no answer sent\n", queue,
-                (unsigned)ds.msg_perm.uid);
-        return;
-    }
-    STamboroMsg reply;
-    memset(&reply, 0, sizeof reply);
-    reply.mtype = 1;
-    strncpy(reply.data.mtext, text, sizeof reply.data.mtext - 1);
-    if (msgsnd(queue, &reply, kDataSize, IPC_NOWAIT) != 0) fprintf(stderr, "Tamboro Server: send return failed\n");
-}
-
 void CTamboroServer::CloseBoxes() {
     for (;;) {
         SBox* box = nullptr;
@@ -332,4 +491,32 @@ void CTamboroServer::CloseBoxes() {
         }
         delete box;
     }
+}
+#endif
+
+void CTamboroServer::Reply(int queue, const char* text) {
+#ifdef _WIN32
+    // Any process can name any key: never the server's own queue.
+    if (queue < 0 || queue == kQueueKey) {
+        fprintf(stderr, "Tamboro Server: reply queue %d refused; no answer sent\n", queue);
+        return;
+    }
+#else
+    struct msqid_ds ds;
+    if (queue < 0 || msgctl(queue, IPC_STAT, &ds) != 0) {
+        fprintf(stderr, "Tamboro Server: send return failed\n");
+        return;
+    }
+    // Answers go only to a queue of the shell's user or of the sender's.
+    if (ds.msg_perm.uid != geteuid() && ds.msg_perm.uid != m_lastSender) {
+        fprintf(stderr, "Tamboro Server: reply queue %d belongs to user %u; no answer sent\n", queue,
+                (unsigned)ds.msg_perm.uid);
+        return;
+    }
+#endif
+    STamboroMsg reply;
+    memset(&reply, 0, sizeof reply);
+    reply.mtype = 1;
+    strncpy(reply.data.mtext, text, sizeof reply.data.mtext - 1);
+    if (msgsnd(queue, &reply, kDataSize, IPC_NOWAIT) != 0) fprintf(stderr, "Tamboro Server: send return failed\n");
 }

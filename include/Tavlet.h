@@ -136,6 +136,10 @@ enum _tagETavletMessage {
     ETavletMessage_MeasureItem = 12,      // param1: STavletMenuDrawItem*
     ETavletMessage_QueryDragSource = 13,  // param1: point, x high 16 bits, y low 16 bits
     ETavletMessage_DorpDragSource = 14,
+#ifdef OB_TAVLET_LATER_EDITION
+    ETavletMessage_RunFunction = 15,      // param1: the function's name
+    ETavletMessage_SystemEvent = 0x11,    // param1: a text the command server broadcasts
+#endif
     ETavletMessage_Custom = 0x10000,
 };
 typedef _tagETavletMessage ETavletMessage;

@@ -3,6 +3,12 @@
 #include <sys/ipc.h>
 #include <sys/msg.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,9 +22,19 @@ std::chrono::steady_clock::time_point After(int ms) {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
 
+#ifdef _WIN32
+// Mailslot queues have no private key: one of this process's own.
+int PrivateKey() {
+    static std::atomic<int> next{0};
+    return 1000000 + (int)(GetCurrentProcessId() % 100000) * 16 + next++ % 16;
+}
+#else
+int PrivateKey() { return IPC_PRIVATE; }
+#endif
+
 }  // namespace
 
-CQueueClient::CQueueClient() { m_reply = msgget(IPC_PRIVATE, IPC_CREAT | 0600); }
+CQueueClient::CQueueClient() { m_reply = msgget(PrivateKey(), IPC_CREAT | 0600); }
 
 CQueueClient::~CQueueClient() {
     if (m_reply >= 0) msgctl(m_reply, IPC_RMID, nullptr);
@@ -35,7 +51,8 @@ int CQueueClient::WaitForServer(int timeoutMs) {
 
 bool CQueueClient::Send(long type, const void* data, size_t size) {
     if (m_server < 0 && WaitForServer(0) < 0) return false;
-    std::string buffer(sizeof(long) + size, '\0');
+    // The Windows queue sends a whole message whatever the size.
+    std::string buffer(sizeof(long) + std::max(size, sizeof(STamboroMsgData)), '\0');
     memcpy(&buffer[0], &type, sizeof type);
     memcpy(&buffer[sizeof type], data, size);
     return msgsnd(m_server, buffer.data(), size, IPC_NOWAIT) == 0;

@@ -1,5 +1,6 @@
 #include "sys/msg.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -113,7 +114,7 @@ int msgsnd(int id, const void* message, size_t, int) {
     return ok && written == kOBQueueMessageSize ? 0 : -1;
 }
 
-long msgrcv(int id, void* message, size_t size, long, int) {
+long msgrcv(int id, void* message, size_t size, long, int flags) {
     if (id < 0 || !message) return -1;
     std::shared_ptr<Queue> queue;
     {
@@ -146,6 +147,10 @@ long msgrcv(int id, void* message, size_t size, long, int) {
         // wait on while the queue exists.
         DWORD error = read ? ERROR_SUCCESS : GetLastError();
         if (!read && error != ERROR_SEM_TIMEOUT && error != WAIT_TIMEOUT) break;
+        if (!read && (flags & IPC_NOWAIT)) {
+            errno = ENOMSG;
+            break;
+        }
         std::lock_guard<std::mutex> hold(g_idMapLock);
         if (queue->removed) break;
     }

@@ -28,10 +28,16 @@ int msgget(key_t key, int flags);
 // Sends the first kOBQueueMessageSize bytes of `message` (type then text);
 // size and flags are not looked at. 0, or -1 when no such queue exists.
 int msgsnd(int id, const void* message, size_t size, int flags);
+// A receive always cuts a longer text to its buffer; the flag is accepted
+// for the callers that ask for that.
+#define MSG_NOERROR 010000
+
 // Waits for the next message of a queue this process created, whatever its
 // type; stores the type and at most `size` text bytes and returns their
 // number. -1 for a queue this process did not create, and for a waiting
 // receive when the queue is removed. Messages under 4 bytes are dropped.
+// With IPC_NOWAIT it waits one read time-out at most: -1 with errno ENOMSG
+// when nothing came.
 long msgrcv(int id, void* message, size_t size, long type, int flags);
 // IPC_RMID removes a queue this process created: 0, else -1. A receive that
 // waits on the queue ends first, within one read time-out.

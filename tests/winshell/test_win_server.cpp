@@ -1,0 +1,350 @@
+// The Windows command server on the mailslot queue 90931, driven by the
+// test queue client: input reaches the real input provider, settings live in
+// the real settings service, a message box is a process of its own (a
+// stand-in program that logs its arguments and ends with a chosen code),
+// named events reach the handler service, the screen's callback runs
+// functions, real widgets receive broadcasts, and malformed or unwanted
+// messages do no harm.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OBGlobalService.h"
+#include "gdi_keyboard_input_provider.h"
+#include "ob_domain_registry.h"
+#include "queue_client.h"
+#include "stub_input_consumer.h"
+#include "tamboro_server.h"
+#include "temp_dir_support.h"
+#include "wait_until.h"
+#include "widget_fixture_win.h"
+#include "win_test_paths.h"
+
+int SCREEN_WIDTH = 1024;
+int SCREEN_HEIGHT = 600;
+
+namespace {
+
+constexpr int kReplyMs = 60000;
+constexpr int kNoReplyMs = 1000;
+
+// The messages a callback receives, by kind.
+class CRecordingCallback final : public ITavletCallback {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // lives with the test
+    HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR) override {
+        if (msg != ETavletMessage_SystemEvent && msg != ETavletMessage_RunFunction) return S_FALSE;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_texts.emplace_back((msg == ETavletMessage_SystemEvent ? "event " : "run ") +
+                             std::string(reinterpret_cast<const char*>(param1)));
+        return S_OK;
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_texts;
+    }
+
+private:
+    LONG m_nRef = 0;
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+};
+
+// The menu manager's side of the server: the registry, and the screen's
+// callback as one of its interfaces.
+class CScreenEnvironment final : public IOBAppEnvironment {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBAppEnvironment>(this, out);
+        if (iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(&screen, out);
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    HRESULT CreateComponent(REFGUID, DWORD, IUnknown*, REFIID, void**) override { return E_FAIL; }
+    HRESULT Register(REFGUID domain, IUnknown* object) override { return registry.Register(domain, object); }
+    HRESULT Unregister(REFGUID domain) override { return registry.Unregister(domain); }
+    HRESULT Lookup(REFGUID domain, REFIID iid, void** out) override { return registry.Lookup(domain, iid, out); }
+
+    COBDomainRegistry registry;
+    CRecordingCallback screen;
+    LONG m_nRef = 0;
+};
+
+// The named events of type 5.
+class CEventHandler final : public ISystemEventHandler {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_ISystemEventHandler) return OBAnswerInterface<ISystemEventHandler>(this, out);
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    HRESULT OnSystemEvent(const char* name, const char* value) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        events.push_back(std::string(name) + "=" + value);
+        return S_OK;
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return events;
+    }
+
+private:
+    LONG m_nRef = 0;
+    std::mutex m_lock;
+    std::vector<std::string> events;
+};
+
+// Keeps the first byte of every record the provider dispatches.
+class CRecorder final : public CStubInputConsumer {
+public:
+    HRESULT Process(const char* record) override {
+        codes.push_back((unsigned char)record[0]);
+        return S_OK;
+    }
+    std::vector<int> codes;
+};
+
+void SetEnv(const char* name, const std::string& value) {
+    SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+}
+
+// Any bytes as one mailslot message to the server's queue.
+bool SendRaw(const std::string& bytes) {
+    HANDLE slot = CreateFileA("\\\\.\\mailslot\\orbilan\\90931", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (slot == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(slot, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(slot);
+    return ok && written == bytes.size();
+}
+
+// The lines of the stand-in's log.
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = ReadWholeFile(path), line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+class WinServer : public test_support::WidgetFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(S_OK, OBCreateInputManager(&input));
+        input->Open();
+        provider.p = new CGDIKeyboardInputProvider(nullptr);
+        provider.p->AddRef();
+        provider->Open(input);
+        recorder = new CRecorder;
+        input->AddConsumer(recorder, nullptr);
+        env.Register(Domain_InputProvider, provider);
+        ASSERT_EQ(S_OK, CreateGlobalService(IID_IOBAppSettingsEx, reinterpret_cast<void**>(&settings)));
+        settings->SetString("__DontSaveConfig", "1");
+        env.Register(Domain_GlobalService, settings);
+
+        boxLog = box.File("box.log");
+        hold = box.File("hold");
+        SetEnv("OB_MBOX_LOG", boxLog);
+        server = new CTamboroServer;
+        server->AddRef();
+        server->SetMessageBoxProgram(WinePath(OB_MBOX_STANDIN));
+        ASSERT_EQ(S_OK, server->Open(&env));
+        ASSERT_TRUE(server->QueueReady(kReplyMs));
+        ASSERT_GE(client.WaitForServer(kReplyMs), 0);
+    }
+
+    void TearDown() override {
+        DeleteFileA(hold.c_str());
+        if (server) {
+            server->Close();
+            server->Release();
+        }
+        SetEnv("OB_MBOX_LOG", "");
+        SetEnv("OB_MBOX_HOLD", "");
+        SetEnv("OB_MBOX_EXIT", "");
+        env.registry.Clear();
+        if (settings) settings->Release();
+        provider->Close();
+        input->Close();
+    }
+
+    // The next reply's text; "(none)" when none came in time.
+    std::string Reply(int ms = kReplyMs) {
+        std::string text;
+        return client.WaitReply(ms, &text) ? text : "(none)";
+    }
+
+    std::string Setting(const char* name) {
+        EXPECT_TRUE(client.AskSetting(name));
+        return Reply();
+    }
+
+    test_support::TempDir box;
+    std::string boxLog, hold;
+    CEventHandler handler;
+    CComPtr<IOBInputManager> input;
+    CComPtr<IOBInputProvider> provider;
+    CComPtr<CRecorder> recorder;
+    IOBAppSettingsEx* settings = nullptr;
+    CScreenEnvironment env;
+    CTamboroServer* server = nullptr;
+    CQueueClient client;
+};
+
+TEST_F(WinServer, InputAndSettingsTravelThroughTheQueue) {
+    // Type 1: the record reaches the consumer through the provider.
+    auto dispatched = std::async(std::launch::async, [&] { return provider->ProcessInput(); });
+    const char record[] = {(char)EInputCode_Ok, 0, 0, 0};
+    ASSERT_TRUE(client.PostInput(record, sizeof record));
+    ASSERT_EQ(dispatched.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(dispatched.get(), S_OK);
+    EXPECT_EQ(recorder->codes, std::vector<int>{EInputCode_Ok});
+
+    // Types 3 and 2: written, read back; a missing one is empty.
+    ASSERT_TRUE(client.SetSetting("Colour", "teal"));
+    EXPECT_EQ(Setting("Colour"), "teal");
+    EXPECT_EQ(Setting("NoSuchSetting"), "");
+    // A longer value is answered with its first 180 bytes.
+    const std::string longValue(200, 'v');
+    settings->SetString("Long", longValue.c_str());
+    EXPECT_EQ(Setting("Long"), longValue.substr(0, 180));
+}
+
+TEST_F(WinServer, AMessageBoxIsThisProgramInMessageBoxModeAndItsExitCodeTheAnswer) {
+    SetEnv("OB_MBOX_EXIT", "7");
+    const std::string title = "say \"hi\" to C:\\dir\\";
+    const std::string message = "a\\\\\"b\" \\";
+    struct {
+        DWORD param1;
+        const char* style;  // null: no style option
+    } cases[] = {{1, "okcancel"}, {15, "custom"}, {0x101, nullptr}, {9, nullptr}};
+    SCREEN_WIDTH = 800;
+    SCREEN_HEIGHT = 480;
+    for (const auto& c : cases) {
+        DeleteFileA(boxLog.c_str());
+        ASSERT_TRUE(client.AskMessageBox(title.c_str(), message.c_str(), c.param1));
+        EXPECT_EQ(Reply(), "7") << c.param1;
+        std::vector<std::string> expected = {"run", "--mode", "message_box", "--mb_title", title, "--mb_message", message};
+        if (c.style) {
+            expected.push_back("--mb_style");
+            expected.push_back(c.style);
+        }
+        expected.push_back("--resolution");
+        expected.push_back("800x480");
+        EXPECT_EQ(Lines(boxLog), expected) << c.param1;
+    }
+}
+
+TEST_F(WinServer, TwoBoxesAtOnceAndCloseDoesNotWaitForThem) {
+    ASSERT_TRUE(CloseHandle(CreateFileA(hold.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
+    SetEnv("OB_MBOX_HOLD", hold);
+    SetEnv("OB_MBOX_EXIT", "3");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(client.AskMessageBox("T", "M", 0));
+    auto runs = [&] {
+        int n = 0;
+        for (const auto& line : Lines(boxLog)) n += line == "run";
+        return n;
+    };
+    ASSERT_TRUE(test_support::WaitUntil([&] { return runs() == 2; }));
+    // A third while two are open is refused at once.
+    ASSERT_TRUE(client.AskMessageBox("T", "M", 0));
+    EXPECT_EQ(Reply(), "-1");
+
+    // Close returns with both boxes still open; they answer when they end.
+    server->Close();
+    server->Release();
+    server = nullptr;
+    ASSERT_TRUE(DeleteFileA(hold.c_str()));
+    EXPECT_EQ(Reply(), "3");
+    EXPECT_EQ(Reply(), "3");
+}
+
+TEST_F(WinServer, EventsFunctionsAndBroadcasts) {
+    env.Register(Domain_SystemEventHandler, &handler);
+    STamboroMsgData event = client.Request("Lid", "closed");
+    ASSERT_TRUE(client.Send(ETamboroMsg_SystemEvent, &event, sizeof event));
+
+    // Type 6: the name from byte 4 goes to the screen's callback.
+    STamboroMsgData run = client.Request("onRefresh", nullptr);
+    ASSERT_TRUE(client.Send(ETamboroMsg_RunFunction, &run, sizeof run));
+
+    // Type 7: every registration of a widget gets the text from byte 0, and
+    // one unregistration takes one of them away.
+    CComPtr<ISystemEventConsole> console;
+    ASSERT_EQ(S_OK, env.Lookup(Domain_SystemEventConsole, IID_ISystemEventConsole, reinterpret_cast<void**>(&console)));
+    // Outlives the widget, which the fixture destroys last.
+    static CRecordingCallback widgetOwner;
+    ITavlet* widget = Make(ETavletClass_PopUp, 0, nullptr, 0, 0, 100, 50, nullptr, 0, &widgetOwner);
+    ASSERT_NE(widget, nullptr);
+    console->RegisterTavlet(widget);
+    console->RegisterTavlet(widget);
+    STamboroMsgData text;
+    memset(&text, 0xAB, sizeof text);  // no terminator of its own
+    memcpy(text.mtext, "battery low", 12);
+    ASSERT_TRUE(client.Send(ETamboroMsg_Broadcast, &text, sizeof text));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return widgetOwner.Texts().size() >= 2; }));
+    console->UnregisterTavlet(widget);
+    memset(&text, 'x', sizeof text);  // the whole field, cut to end within it
+    ASSERT_TRUE(client.Send(ETamboroMsg_Broadcast, &text, sizeof text));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return widgetOwner.Texts().size() >= 3; }));
+    console->UnregisterTavlet(widget);
+    console->UnregisterTavlet(widget);  // no longer registered: no error
+
+    // The messages are handled in order: a reply after them means all are done.
+    EXPECT_EQ(Setting("NoSuchSetting"), "");
+    EXPECT_EQ(handler.Events(), std::vector<std::string>{"Lid=closed"});
+    EXPECT_EQ(env.screen.Texts(), std::vector<std::string>{"run onRefresh"});
+    EXPECT_EQ(widgetOwner.Texts(), (std::vector<std::string>{"event battery low", "event battery low",
+                                                             "event " + std::string(255, 'x')}));
+}
+
+TEST_F(WinServer, UnknownMalformedAndMisaddressedMessagesDoNoHarm) {
+    // Types 0 and 8 are dropped without an answer.
+    for (long type : {0L, 8L}) {
+        STamboroMsgData data = client.Request("Colour", nullptr);
+        ASSERT_TRUE(client.Send(type, &data, sizeof data));
+    }
+    EXPECT_EQ(Reply(kNoReplyMs), "(none)");
+    // No answer to a negative queue or to the server's own.
+    for (int queue : {-5, (int)CTamboroServer::kQueueKey}) {
+        STamboroMsgData data = client.Request("Colour", nullptr);
+        data.config.returnId = queue;
+        ASSERT_TRUE(client.Send(ETamboroMsg_GetSetting, &data, sizeof data));
+    }
+    EXPECT_EQ(Reply(kNoReplyMs), "(none)");
+    // A 3-byte message is dropped; a 300-byte one is read as its first 260.
+    ASSERT_TRUE(SendRaw("\x02\x00\x00"));
+    settings->SetString("Kept", "yes");
+    STamboroMsgData data = client.Request("Kept", nullptr);
+    std::string big(300, 'z');
+    const int32_t type = ETamboroMsg_GetSetting;
+    memcpy(&big[0], &type, 4);
+    memcpy(&big[4], &data, sizeof data);
+    ASSERT_TRUE(SendRaw(big));
+    EXPECT_EQ(Reply(), "yes");
+    // And the server answers on.
+    EXPECT_EQ(Setting("Kept"), "yes");
+}
+
+}  // namespace
