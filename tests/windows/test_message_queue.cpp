@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "OBWindows.h"
 #include "sys/msg.h"
@@ -118,6 +120,30 @@ TEST(MessageQueue, MessagesThatDoNotFitAreRefusedOrDroppedAndTheNextArrives) {
     EXPECT_EQ(msgrcv(key, &got, sizeof got.text, 0, 0), 256) << "the big and the short message were dropped";
     EXPECT_EQ(got.type, 7);
     EXPECT_STREQ(got.text, "next");
+    EXPECT_EQ(msgctl(key, IPC_RMID, nullptr), 0);
+}
+
+// A sender gets through while another holds the queue open for writing (two
+// threads answering to one queue at once), and a receive that must not wait
+// reports an empty queue.
+TEST(MessageQueue, ASenderGetsThroughWhileAnotherHoldsTheQueueAndANonWaitingReceiveSaysEmpty) {
+    const int key = Key(7);
+    ASSERT_EQ(msgget(key, 0600 | IPC_CREAT), key);
+    Message got;
+    errno = 0;
+    EXPECT_EQ(msgrcv(key, &got, sizeof got.text, 0, IPC_NOWAIT), -1);
+    EXPECT_EQ(errno, ENOMSG);
+
+    char name[64];
+    std::snprintf(name, sizeof name, "\\\\.\\mailslot\\orbilan\\%d", key);
+    HANDLE other = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const Message m = Make(5, "answer");
+    EXPECT_EQ(msgsnd(key, &m, sizeof m.text, 0), 0);
+    CloseHandle(other);
+    EXPECT_EQ(msgrcv(key, &got, sizeof got.text, 0, IPC_NOWAIT), 256);
+    EXPECT_STREQ(got.text, "answer");
     EXPECT_EQ(msgctl(key, IPC_RMID, nullptr), 0);
 }
 

@@ -74,10 +74,18 @@ private:
     SECURITY_ATTRIBUTES m_attributes;
 };
 
+// Senders share the slot with each other: two threads that answer to one
+// queue at once both get through. A sender that does not share it keeps
+// the others out only while it writes.
 HANDLE OpenForSending(int key) {
     char name[64];
     MailslotName(key, name);
-    return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    for (int attempt = 0;; ++attempt) {
+        HANDLE slot = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (slot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 50) return slot;
+        Sleep(10);
+    }
 }
 
 }  // namespace
