@@ -5,10 +5,12 @@ if(WIN32)
   add_library(obtavletcore STATIC
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_factory.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_desktop.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tavletcore_create_callback.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tavletcore_download_win.cpp
   )
   target_include_directories(obtavletcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(obtavletcore PUBLIC obtavlet obtavletscript obinclude obgraphicapi obui obxml obsystem
-      Threads::Threads)
+  target_link_libraries(obtavletcore PUBLIC obtavlet obtavletscript obtavletlayout obinclude obgraphicapi obui obxml
+      obsystem obwinplatform Threads::Threads)
   return()
 endif()
 

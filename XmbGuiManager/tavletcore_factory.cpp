@@ -3,6 +3,7 @@
 // with the plain entry points.
 #include "tavletcore_factory.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,13 @@
 #include "tavlet_theme_surface.h"
 #include "tavletcore_desktop.h"
 #ifdef OB_TAVLET_LATER_EDITION
+#include "OBGlobalService.h"
+#include "OBGuids.h"
+#include "TavletTheme.h"
+#include "tavlet_layout_format.h"
 #include "tavlet_script_values.h"
+#include "tavletcore_create_callback.h"
+#include "tavletcore_download.h"
 #endif
 
 namespace {
@@ -29,13 +36,6 @@ DWORD g_nRef = 0;
 ITavletCore* g_core = nullptr;
 IOBXmbGuiManager* g_mgr = nullptr;
 
-// The factory with one reference, or null while the framework is stopped.
-CComPtr<ITavletCore> CoreRef() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return CComPtr<ITavletCore>(g_core);
-}
-
-#ifndef OB_TAVLET_LATER_EDITION
 // Layout numbers come from files: values past the int range are held at its
 // ends instead of overflowing.
 int ClampToInt(double v) {
@@ -65,12 +65,23 @@ bool AttributeIs(INamedValues* prop, const char* name, const char* text) {
     return value && strcmp(value, text) == 0;
 }
 
+// The area percentages and "origin" refer to: the parent's size (the later
+// edition: its client area), 1024 x 600 without parent.
 void ReferenceSize(ITavlet* parent, int* w, int* h) {
     *w = 1024;
     *h = 600;
-    if (parent) parent->GetSize(w, h);
+    if (!parent) return;
+    parent->GetSize(w, h);
+#ifdef OB_TAVLET_LATER_EDITION
+    if (CTavlet* widget = CTavlet::FromTavlet(parent)) {
+        std::lock_guard<std::recursive_mutex> lock(widget->m_drawMutex);
+        *w -= widget->m_rgnBorder.left + widget->m_rgnBorder.right;
+        *h -= widget->m_rgnBorder.top + widget->m_rgnBorder.bottom;
+    }
+#endif
 }
 
+#ifndef OB_TAVLET_LATER_EDITION
 // One field of a comma list as a number; "%" at its end (before the next
 // comma) makes it a share of `reference`.
 int ReadField(const char* field, int reference) {
@@ -79,6 +90,7 @@ int ReadField(const char* field, int reference) {
     if (len > 0 && field[len - 1] == '%') value = ClampToInt((double)((long long)value * reference / 100));
     return value;
 }
+#endif
 
 // The field after the next comma, or null when there is none.
 const char* NextField(const char* field) {
@@ -140,24 +152,32 @@ void ApplyTip(IOBXmbGuiManager* mgr, INamedValues* prop, ITavlet* tavlet) {
     if (const char* tip = Attribute(prop, "tip")) tavlet->SetToolTips(TavletLoadString(mgr, tip).c_str());
 }
 
-#endif
-
 }  // namespace
 
 // ---- Helpers ------------------------------------------------------------------
 
-#ifndef OB_TAVLET_LATER_EDITION
+CComPtr<ITavletCore> TavletCore() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return CComPtr<ITavletCore>(g_core);
+}
+
 HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent) {
     int refW, refH;
     ReferenceSize(parent, &refW, &refH);
     const char* value = Attribute(prop, name);
     if (!value) return E_FAIL;
+#ifdef OB_TAVLET_LATER_EDITION
+    int sizeW = 0, sizeH = 0;
+    LayoutSize(value, refW, refH, &sizeW, &sizeH);
+    if (w) *w = sizeW;
+    if (h) *h = sizeH;
+#else
     const char* second = NextField(value);
     if (w) *w = ReadField(value, refW);
     if (h) *h = ReadField(second ? second : value, refH);
+#endif
     return S_OK;
 }
-#endif
 
 std::string TavletLoadString(IOBXmbGuiManager* mgr, const char* id, bool* found) {
     if (found) *found = false;
@@ -227,7 +247,8 @@ HRESULT CTavletCore::CreateInteger(ITSInteger** out, LONG value) { return OBCrea
 
 HRESULT CTavletCore::CreateList(ITSList** out) { return OBCreateScriptList(out); }
 #endif
-#else
+#endif
+
 HRESULT CTavletCore::OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) {
     return OBGetUserPosition(prop, "pos", x, y, w, h, parent);
 }
@@ -241,6 +262,9 @@ HRESULT CTavletCore::OBGetUserPosition(INamedValues* prop, const char* pszPropNa
     if (!x || !y) return E_INVALIDARG;
     int refW, refH;
     ReferenceSize(parent, &refW, &refH);
+#ifdef OB_TAVLET_LATER_EDITION
+    return LayoutPosition(Attribute(prop, pszPropName), Attribute(prop, "origin"), refW, refH, x, y, w, h);
+#else
     *x = *y = 0;
     if (w) *w = 0;
     if (h) *h = 0;
@@ -264,6 +288,7 @@ HRESULT CTavletCore::OBGetUserPosition(INamedValues* prop, const char* pszPropNa
         *y = ClampToInt(*y + refH * (double)fy);
     }
     return S_OK;
+#endif
 }
 
 HRESULT CTavletCore::OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent) {
@@ -416,6 +441,209 @@ HRESULT CTavletCore::OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc
     HandOut(tavlet, ppTavlet);
     return S_OK;
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+// The Windows message box is not part of this build yet.
+HRESULT CTavletCore::OBMessageBoxTavlet(IOBXmbGuiManager*, const char*, const char*, ETavletMessageBoxStyle, ITavlet*,
+                                        ETavletMessageBoxResult* pmbResult) {
+    if (pmbResult) *pmbResult = ETMBResult_Cancel;
+    return E_NOTIMPL;
+}
+
+HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, const char* kind, ITavlet* parent,
+                                    ITavlet** out) {
+    if (out) *out = nullptr;
+    if (!gui || !source) return E_INVALIDARG;
+    CComPtr<IXmlParser> parser;
+    if (FAILED(gui->Lookup(Domain_GlobalService, IID_IXmlParser, reinterpret_cast<void**>(&parser))) || !parser)
+        return E_FAIL;
+    CComPtr<IXmlElement> root;
+    if (std::strncmp(source, "http://", 7) == 0) {
+        std::string document;
+        if (!TavletDownload(source, &document) || FAILED(parser->StringRead(document.c_str(), &root)) || !root)
+            return E_FAIL;
+#ifndef WELKARA
+        // Relative paths of the document resolve against its address.
+        root->SetBasePath(source, FALSE);
+#endif
+    } else if (FAILED(parser->Read(source, &root)) || !root) {
+        root = nullptr;
+        if (FAILED(parser->StringRead(source, &root)) || !root) return E_FAIL;
+    }
+    return OBCreateTavlet(gui, root, kind, parent, out);
+}
+
+HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
+                                    ITavlet** out) {
+    if (out) *out = nullptr;
+    if (!gui || !element) return E_INVALIDARG;
+    if (!kind && (FAILED(element->GetName(&kind)) || !kind)) return E_FAIL;
+    const SLayoutKind* known = FindLayoutKind(kind);
+#ifdef WELKARA
+    if (known && !known->hasPosition) known = nullptr;  // no menus from layouts
+#endif
+
+    int x = 0, y = 0, w = 0, h = 0;
+    if ((!known || known->hasPosition) && FAILED(OBGetPosition(element, &x, &y, &w, &h, parent))) return E_FAIL;
+    float depth = 0.0f;
+    if (!known || known->hasDepth) {
+        if (const char* value = LayoutAttribute(element, "depth")) depth = LayoutFloat(value);
+    } else {
+        depth = known->fixedDepth;
+    }
+
+    CComPtr<ITavlet> widget;
+    if (known && known->maker == ELayoutMaker::Image) {
+        const char* src = LayoutAttribute(element, "src");
+        if (!src) return E_FAIL;
+        std::string resolved;
+        if (FAILED(OBCreateImageTavlet(gui, LayoutPath(element, src, resolved), x, y, w, h, parent, &widget)))
+            return E_FAIL;
+    } else if (known && known->maker == ELayoutMaker::BusyAnime) {
+        const char* style = LayoutAttribute(element, "style");
+        CComPtr<ITavletTheme> theme;
+        CComPtr<ITavletAnime> anime;
+        if (!style || FAILED(gui->Lookup(Domain_Theme, IID_ITavletTheme, reinterpret_cast<void**>(&theme))) ||
+            !theme || FAILED(theme->CreateBusyAnimeTavlet(style, x, y, parent, &anime)) || !anime)
+            return E_FAIL;
+        widget = anime.p;
+    } else if (known) {
+        CComPtr<IOBXmbResourceManager> resources;
+        gui->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources));
+        std::string text;
+        const bool hasText = LayoutKindText(*known, element, resources, &text);
+#ifdef WELKARA
+        HRESULT hr = OBCreateTavlet(gui, known->tavletClass, LayoutStyle(*known, element),
+                                    hasText ? text.c_str() : nullptr, x, y, w, h, depth, parent, 0, nullptr, &widget);
+        if (SUCCEEDED(hr) && widget) {
+            ApplyLayoutKindAttributes(gui, element, kind, w, h, widget);
+            ApplyLayoutCommonAttributes(gui, element, widget);
+        }
+#else
+        CComPtr<CCreateTavletCallback> creation(new CCreateTavletCallback(gui, element, kind, w, h));
+        OBCreateTavlet(gui, known->tavletClass, LayoutStyle(*known, element), hasText ? text.c_str() : nullptr, x, y,
+                       w, h, depth, parent, 0, creation, &widget);
+#endif
+    } else {
+#ifndef WELKARA
+        for (OBTavletCreatorProc creator : m_creators) {
+            if (SUCCEEDED(creator(gui, element, kind, parent, &widget)) && widget) break;
+            widget = nullptr;
+        }
+#endif
+        if (widget) ApplyLayoutCommonAttributes(gui, element, widget);
+    }
+    if (!widget) return E_FAIL;
+#ifdef WELKARA
+    BuildLayoutChildren(gui, element, widget);
+#else
+    if (known && known->maker != ELayoutMaker::Widget) ApplyLayoutCommonAttributes(gui, element, widget);
+#endif
+    HandOut(widget, out);
+    return S_OK;
+}
+
+HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, ITreeItem* item, ITavlet* parent, ITavlet** out) {
+    if (out) *out = nullptr;
+    const char* name = nullptr;
+    if (!item || FAILED(item->GetName(&name)) || !name) return E_FAIL;
+    CComPtr<ITavlet> widget;
+    HRESULT hr = E_FAIL;
+    if (std::strcmp(name, "Label") == 0 || std::strcmp(name, "Static") == 0)
+        hr = OBCreateLabelTavlet(gui, item, parent, &widget);
+    else if (std::strcmp(name, "Image") == 0)
+        hr = OBCreateImageTavlet(gui, item, parent, &widget);
+    else if (std::strcmp(name, "Button") == 0)
+        hr = OBCreateButtonTavlet(gui, item, parent, &widget);
+    else if (std::strcmp(name, "Anime") == 0)
+        hr = OBCreateAnimeTavlet(gui, item, parent, &widget);
+    if (FAILED(hr) || !widget) return E_FAIL;
+    const UINT count = item->GetChildCount();
+    for (UINT i = 0; i < count; ++i) {
+        CComPtr<ITreeItem> child;
+        if (SUCCEEDED(item->GetChildItem(i, &child)) && child) OBCreateTavlet(gui, child, widget, nullptr);
+    }
+    HandOut(widget, out);
+    return S_OK;
+}
+
+HRESULT CTavletCore::OBGetPosition(IXmlElement* element, int* x, int* y, int* w, int* h, ITavlet* parent) {
+    return OBGetUserPosition(element, "pos", x, y, w, h, parent);
+}
+
+HRESULT CTavletCore::OBGetSize(IXmlElement* element, int* w, int* h, ITavlet* parent) {
+    return OBGetUserSize(element, "size", w, h, parent);
+}
+
+HRESULT CTavletCore::OBGetUserPosition(IXmlElement* element, const char* name, int* x, int* y, int* w, int* h,
+                                       ITavlet* parent) {
+    if (!x || !y) return E_INVALIDARG;
+    int refW, refH;
+#ifdef WELKARA
+    // The earlier build measures positions against the parent's whole size.
+    refW = 1024;
+    refH = 600;
+    if (parent) parent->GetSize(&refW, &refH);
+#else
+    ReferenceSize(parent, &refW, &refH);
+#endif
+    return LayoutPosition(LayoutAttribute(element, name), LayoutAttribute(element, "origin"), refW, refH, x, y, w, h);
+}
+
+HRESULT CTavletCore::OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) {
+    const char* value = LayoutAttribute(element, name);
+    if (!value) return E_FAIL;
+    int refW, refH;
+    ReferenceSize(parent, &refW, &refH);
+    int sizeW = 0, sizeH = 0;
+    LayoutSize(value, refW, refH, &sizeW, &sizeH);
+    if (w) *w = sizeW;
+    if (h) *h = sizeH;
+    return S_OK;
+}
+
+#ifndef WELKARA
+HRESULT CTavletCore::AddCreator(OBTavletCreatorProc creator) {
+    m_creators.push_back(creator);
+    return S_OK;
+}
+
+HRESULT CTavletCore::RemoveCreator(OBTavletCreatorProc creator) {
+    auto found = std::find(m_creators.begin(), m_creators.end(), creator);
+    if (found == m_creators.end()) return S_FALSE;
+    m_creators.erase(found);
+    return S_OK;
+}
+
+HRESULT CTavletCore::GetFunctionArgs(const char* signature, ITSList* call, const char** name, IUnknown** argument) {
+    if (!signature || !call || !name || !argument || std::strcmp(signature, "C") != 0) return E_FAIL;
+    ULONG count = 0;
+    if (FAILED(call->GetCount(&count)) || count < 1) return E_FAIL;
+    CComPtr<ITSString> function;
+    if (FAILED(call->GetItem(0, IID_ITSString, reinterpret_cast<void**>(&function))) || !function ||
+        FAILED(function->GetValue(name)))
+        return E_FAIL;
+    if (count < 2) {
+        ITSInteger* zero = nullptr;
+        CreateInteger(&zero, 0);
+        *argument = zero;
+        return S_OK;
+    }
+    return SUCCEEDED(call->GetItem(1, IID_IUnknown, reinterpret_cast<void**>(argument))) ? S_OK : E_FAIL;
+}
+
+HRESULT CTavletCore::SetFunctionResult(const char* signature, ITSList* call, IUnknown* result) {
+    if (!signature || !call || std::strcmp(signature, "C") != 0) return E_FAIL;
+    if (result) {
+        call->AddItem(result);
+        return S_OK;
+    }
+    CComPtr<ITSInteger> zero;
+    CreateInteger(&zero, 0);
+    if (zero) call->AddItem(zero);
+    return S_OK;
+}
+#endif
 #endif
 
 // ---- Start and stop -------------------------------------------------------------
@@ -472,7 +700,7 @@ HRESULT OBTavletUninitialize() {
 HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
                        int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId, ITavletCallback* cb,
                        ITavlet** ppTavlet) {
-    CComPtr<ITavletCore> core = CoreRef();
+    CComPtr<ITavletCore> core = TavletCore();
     if (!core) {
         if (ppTavlet) *ppTavlet = nullptr;
         return E_FAIL;
@@ -481,7 +709,12 @@ HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD ta
                                 ppTavlet);
 }
 
-#ifndef OB_TAVLET_LATER_EDITION
+#ifdef OB_TAVLET_LATER_EDITION
+HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) {
+    CComPtr<ITavletCore> core = TavletCore();
+    return core ? core->OBGetUserSize(element, name, w, h, parent) : E_FAIL;
+}
+#else
 HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) {
     return OBGetUserPosition(prop, "pos", x, y, w, h, parent);
 }
@@ -492,17 +725,17 @@ HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) {
 
 HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
                           ITavlet* parent) {
-    CComPtr<ITavletCore> core = CoreRef();
+    CComPtr<ITavletCore> core = TavletCore();
     return core ? core->OBGetUserPosition(prop, pszPropName, x, y, w, h, parent) : E_FAIL;
 }
 
 HRESULT OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent) {
-    CComPtr<ITavletCore> core = CoreRef();
+    CComPtr<ITavletCore> core = TavletCore();
     return core ? core->OBGetUserSize(prop, pszPropName, w, h, parent) : E_FAIL;
 }
 
 #define TAVLET_FORWARD(call)                       \
-    CComPtr<ITavletCore> core = CoreRef();         \
+    CComPtr<ITavletCore> core = TavletCore();         \
     if (!core) {                                   \
         if (ppTavlet) *ppTavlet = nullptr;         \
         return E_FAIL;                             \
@@ -539,7 +772,7 @@ HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* pa
 
 HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
                            ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult) {
-    CComPtr<ITavletCore> core = CoreRef();
+    CComPtr<ITavletCore> core = TavletCore();
     return core ? core->OBMessageBoxTavlet(mgr, pszTitle, pszMsg, mbStyle, parent, pmbResult) : E_FAIL;
 }
 #endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "TavletCore.h"
 
@@ -19,12 +20,26 @@ public:
                            int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId,
                            ITavletCallback* cb, ITavlet** ppTavlet) override;
 #ifdef OB_TAVLET_LATER_EDITION
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, const char* kind, ITavlet* parent,
+                           ITavlet** out) override;
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
+                           ITavlet** out) override;
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, ITreeItem* item, ITavlet* parent, ITavlet** out) override;
+    HRESULT OBGetPosition(IXmlElement* element, int* x, int* y, int* w, int* h, ITavlet* parent) override;
+    HRESULT OBGetSize(IXmlElement* element, int* w, int* h, ITavlet* parent) override;
+    HRESULT OBGetUserPosition(IXmlElement* element, const char* name, int* x, int* y, int* w, int* h,
+                              ITavlet* parent) override;
+    HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) override;
 #ifndef WELKARA
+    HRESULT AddCreator(OBTavletCreatorProc creator) override;
+    HRESULT RemoveCreator(OBTavletCreatorProc creator) override;
+    HRESULT GetFunctionArgs(const char* signature, ITSList* call, const char** name, IUnknown** argument) override;
+    HRESULT SetFunctionResult(const char* signature, ITSList* call, IUnknown* result) override;
     HRESULT CreateString(ITSString** out, const char* value) override;
     HRESULT CreateInteger(ITSInteger** out, LONG value) override;
     HRESULT CreateList(ITSList** out) override;
 #endif
-#else
+#endif
     HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) override;
     HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) override;
     HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
@@ -45,21 +60,24 @@ public:
     HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
                                ETavletMessageBoxStyle mbStyle, ITavlet* parent,
                                ETavletMessageBoxResult* pmbResult) override;
-#endif
 
 private:
     ~CTavletCore() = default;
 
     LONG m_nRef = 0;
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+    std::vector<OBTavletCreatorProc> m_creators;
+#endif
 };
 
 // ---- Helpers of the framework's own sources ---------------------------------
 
-#ifndef OB_TAVLET_LATER_EDITION
+// The factory with one reference, or null while the framework is stopped.
+CComPtr<ITavletCore> TavletCore();
+
 // A "w,h" (or one value for both) size attribute; "%" fields are shares of
 // the parent's size, 1024 x 600 without parent. E_FAIL when absent.
 HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent);
-#endif
 
 // The text of a string id from the GUI manager's language table; an id the
 // table lacks is returned unchanged, and `found` (when given) says which.

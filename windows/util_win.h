@@ -9,6 +9,12 @@
 // value), or -1 when nothing could be started.
 int RunCommand(const char* commandLine);
 
+// Starts the UTF-8 command line as a process without a window (no shell in
+// front) whose standard input (childReads) or output is one end of a new
+// pipe; the process and the other end are the caller's to close. Standard
+// error, and the other standard stream, stay this process's own.
+bool OBStartPiped(const char* commandLine, bool childReads, void** process, void** pipe);
+
 // The text as one argument of a command line: quoted so that, by the rules
 // CommandLineToArgvW and the C runtime read it with, no character of it ends
 // that argument or starts another.

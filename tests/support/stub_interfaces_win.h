@@ -101,8 +101,32 @@ protected:
     bool Answers(REFIID iid) override { return iid == IID_ITavletCore; }
 
 public:
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, const char* kind, ITavlet* parent, ITavlet** out) override { return E_NOTIMPL; }
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent, ITavlet** out) override { return E_NOTIMPL; }
+    HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, ITreeItem* item, ITavlet* parent, ITavlet** out) override { return E_NOTIMPL; }
     HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId, ITavletCallback* cb, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBGetPosition(IXmlElement* element, int* x, int* y, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetSize(IXmlElement* element, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetUserPosition(IXmlElement* element, const char* name, int* x, int* y, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetUserPosition(INamedValues* prop, const char* name, int* x, int* y, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
+    HRESULT OBGetUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent) override { return E_NOTIMPL; }
 #ifndef WELKARA
+    HRESULT AddCreator(OBTavletCreatorProc creator) override { return E_NOTIMPL; }
+    HRESULT RemoveCreator(OBTavletCreatorProc creator) override { return E_NOTIMPL; }
+#endif
+    HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) override { return E_NOTIMPL; }
+    HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg, ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult) override { return E_NOTIMPL; }
+#ifndef WELKARA
+    HRESULT GetFunctionArgs(const char* signature, ITSList* call, const char** name, IUnknown** argument) override { return E_NOTIMPL; }
+    HRESULT SetFunctionResult(const char* signature, ITSList* call, IUnknown* result) override { return E_NOTIMPL; }
     HRESULT CreateString(ITSString** out, const char* value) override { return E_NOTIMPL; }
     HRESULT CreateInteger(ITSInteger** out, LONG value) override { return E_NOTIMPL; }
     HRESULT CreateList(ITSList** out) override { return E_NOTIMPL; }

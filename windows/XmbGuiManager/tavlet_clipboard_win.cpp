@@ -2,9 +2,10 @@
 // without a window.
 #include "tavlet_clipboard.h"
 
-#include <vector>
+#include <string>
 
 #include "OBWindows.h"
+#include "util_win.h"
 
 namespace {
 
@@ -17,37 +18,9 @@ struct Started {
 // Starts "tamboro_commander --clipboard <mode>"; the child's standard
 // input (copy) or output (paste) is the other end of the pipe. The program
 // is searched for as the system searches a command line's first word.
-bool Start(const wchar_t* mode, bool childReads, Started* started) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
-    const HANDLE childEnd = childReads ? readEnd : writeEnd;
-    const HANDLE ownEnd = childReads ? writeEnd : readEnd;
-    // Only the child's end is handed down.
-    SetHandleInformation(ownEnd, HANDLE_FLAG_INHERIT, 0);
-
-    std::wstring line = std::wstring(L"tamboro_commander --clipboard ") + mode;
-    std::vector<wchar_t> writable(line.begin(), line.end());
-    writable.push_back(L'\0');
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childReads ? childEnd : GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = childReads ? GetStdHandle(STD_OUTPUT_HANDLE) : childEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process;
-    const BOOL ran = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                    nullptr, &startup, &process);
-    CloseHandle(childEnd);
-    if (!ran) {
-        CloseHandle(ownEnd);
-        return false;
-    }
-    CloseHandle(process.hThread);
-    started->process = process.hProcess;
-    started->pipe = ownEnd;
-    return true;
+bool Start(const char* mode, bool childReads, Started* started) {
+    const std::string line = std::string("tamboro_commander --clipboard ") + mode;
+    return OBStartPiped(line.c_str(), childReads, &started->process, &started->pipe);
 }
 
 void Finish(Started* started) {
@@ -60,7 +33,7 @@ void Finish(Started* started) {
 
 bool TavletClipboardCopy(const std::string& text) {
     Started started;
-    if (!Start(L"in", true, &started)) return false;
+    if (!Start("in", true, &started)) return false;
     // A program that leaves without reading breaks the pipe: the write
     // fails and the copy ends there.
     size_t done = 0;
@@ -77,7 +50,7 @@ bool TavletClipboardCopy(const std::string& text) {
 
 bool TavletClipboardPaste(std::string* text) {
     Started started;
-    if (!Start(L"out", false, &started)) return false;
+    if (!Start("out", false, &started)) return false;
     char buffer[512];
     DWORD got = 0;
     while (ReadFile(started.pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text->append(buffer, got);

@@ -215,9 +215,16 @@ void LayoutSize(const char* text, int refW, int refH, int* w, int* h) {
 }
 
 const char* LayoutPath(IXmlElement* element, const char* path, std::string& out) {
+#ifdef WELKARA
+    // The earlier build's documents have no location: paths stay as written.
+    (void)element;
+    (void)out;
+    return path;
+#else
     const char* base = nullptr;
     if (!element || FAILED(element->GetBasePath(&base))) base = nullptr;
     return MakeFullPath(base, path, out);
+#endif
 }
 
 std::string LayoutText(IOBXmbResourceManager* resources, const char* id) {

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# layout_demo.exe builds the layout of every kind from its file: the printed
+# tree matches the golden dump and the saved picture its reference made
+# under this wine; a source that is no layout is refused.
+#   layout_demo_check.sh WINE_RUN LAYOUT_DEMO
+set -uo pipefail
+run=$1 demo=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-layout-demo.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+winpath() { echo "Z:${1//\//\\}"; }
+source "$here/../support/checks.sh"
+
+cd "$here"
+"$run" "$demo" layouts/every_kind.xml --dump --png "$(winpath "$work/every_kind.png")" </dev/null \
+  | tr -d '\r' >"$work/every_kind.dump"
+check "layout_demo ends with 0" 0 "${PIPESTATUS[0]}"
+check "the tree matches its golden dump" same \
+  "$(cmp -s "$work/every_kind.dump" layouts/every_kind.dump && echo same || diff layouts/every_kind.dump "$work/every_kind.dump")"
+# Pixels differing by more than 8 % of the range; a few for the text's edges.
+differing=$(compare -metric AE -fuzz 8% "$work/every_kind.png" references/layout_demo/every_kind.png null: 2>&1 | cut -d' ' -f1)
+check "the picture matches its reference (at most 40 pixels differ)" yes \
+  "$([[ $differing =~ ^[0-9]+$ && $differing -le 40 ]] && echo yes || echo "no: $differing")"
+
+"$run" "$demo" "<Label text='no position'/>" --dump </dev/null >/dev/null 2>&1
+check "a layout that builds nothing is refused" 1 $?
+
+checks_summary
