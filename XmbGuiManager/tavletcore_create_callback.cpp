@@ -106,7 +106,16 @@ void ApplyLayoutKindAttributes(IOBXmbGuiManager* gui, IXmlElement* element, cons
         OBGetUserSize(element, "iconSize", &w, &h, widget);
         ApplyStateImages(gui, element, w, h, widget);
         auto button = As<ITavletButton>(widget, IID_ITavletButton);
-        if (button && (value = LayoutAttribute(element, "checked")) != nullptr)
+        if (!button) return;
+#ifndef WELKARA
+        OBSurface* checked[3] = {LoadImageAttribute(gui, element, "checkedImg", w, h),
+                                 LoadImageAttribute(gui, element, "checkedDownImg", w, h),
+                                 LoadImageAttribute(gui, element, "checkedHoverImg", w, h)};
+        if (checked[0] || checked[1] || checked[2]) button->SetCheckedStateImages(checked[0], checked[1], checked[2]);
+        ReleaseImages(checked, 3);
+#endif
+        if ((value = LayoutAttribute(element, "function")) != nullptr) button->SetFunction(value);
+        if ((value = LayoutAttribute(element, "checked")) != nullptr)
             button->SetCheck(LayoutFlag(value) ? ETButtonState_Checked : ETButtonState_Unchecked);
     } else if (std::strcmp(kind, "DropList") == 0) {
         auto list = As<ITavletDropList>(widget, IID_ITavletDropList);

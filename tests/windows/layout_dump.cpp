@@ -77,7 +77,12 @@ void Dump(ITavlet* tavlet, int depth, std::string* out) {
     CComPtr<ITavletButton> button;
     if (w->m_class == ETavletClass_Button && SUCCEEDED(tavlet->QueryInterface(IID_ITavletButton,
                                                                               reinterpret_cast<void**>(&button))))
-        button->GetCheck(&check), line += Format(" check=%d", (int)check);
+    {
+        const char* function = nullptr;
+        button->GetCheck(&check);
+        button->GetFunction(&function);
+        line += Format(" check=%d function=\"%s\"", (int)check, function ? function : "");
+    }
     *out += line + KindState(w) + "\n";
     w->ForEachChild([&](ITavlet* child) {
         Dump(child, depth + 1, out);
