@@ -17,7 +17,8 @@ add_library(obtavlet STATIC
 )
 target_include_directories(obtavlet PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 if(WIN32)
-  target_link_libraries(obtavlet PUBLIC obinclude obgraphicapi obui obutil obxml obsystem Threads::Threads)
+  target_link_libraries(obtavlet PUBLIC obinclude obgraphicapi obui obutil obxml obsystem obtavletscript
+      Threads::Threads)
 else()
   pkg_check_modules(TAVLET_DIRECTFB REQUIRED IMPORTED_TARGET directfb)
   target_link_libraries(obtavlet PUBLIC obinclude obgraphic obui obutil obxml obsystem

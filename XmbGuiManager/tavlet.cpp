@@ -9,6 +9,9 @@
 #include "tavlet_desktop_link.h"
 #include "tavlet_theme_surface.h"
 #include "tavlet_util.h"
+#ifdef OB_TAVLET_SETUVO
+#include "tavlet_script_values.h"
+#endif
 
 // ---- helpers -----------------------------------------------------------------
 
@@ -70,6 +73,11 @@ void CTavlet::InvalidatePlacement(const OBRect& rc) {
     }
 }
 
+#ifdef OB_TAVLET_LATER_EDITION
+// The later edition keeps no busy count: Destroy waits for nothing.
+void CTavlet::BusyEnter() {}
+void CTavlet::BusyLeave() {}
+#else
 void CTavlet::BusyEnter() {
     std::unique_lock<std::mutex> lock(m_dataConditionMutex);
     const std::thread::id me = std::this_thread::get_id();
@@ -87,6 +95,12 @@ void CTavlet::BusyLeave() {
     if (it != m_busyThreads.end()) m_busyThreads.erase(it);
     if (--m_dataSemVal <= 0) m_dataCondition.notify_all();
     else m_dataCondition.notify_all();
+}
+#endif
+
+void CTavlet::BlockDraw(int delta) {
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    m_nBlockDraw += delta;
 }
 
 BOOL CTavlet::IsPlainEdit() const {
@@ -127,12 +141,19 @@ CTavlet::CTavlet()
       m_surfaceBgHover(nullptr),
       m_font(nullptr),
       m_rgnBorder{0, 0, 0, 0},
+#ifndef OB_TAVLET_LATER_EDITION
       m_dataSemVal(0),
+#endif
+#ifdef OB_TAVLET_SETUVO
+      m_pUuid(nullptr),
+#endif
       m_self(nullptr),
       m_parent(nullptr),
       m_hover(nullptr),
       m_focus(nullptr),
+#ifndef OB_TAVLET_SETUVO
       m_menuPopup(nullptr),
+#endif
       m_mousePressX(0),
       m_mousePressY(0),
       m_cb(nullptr),
@@ -155,8 +176,16 @@ CTavlet::CTavlet()
       m_destScale(1.0f),
       m_destAlpha(255),
       m_bMoving(FALSE),
-      m_nBlockDraw(0),
-      m_bDestroying(FALSE) {
+      m_nBlockDraw(0)
+#ifdef OB_TAVLET_SETUVO
+      ,
+      lastKey(0xFF)
+#endif
+#ifndef OB_TAVLET_LATER_EDITION
+      ,
+      m_bDestroying(FALSE)
+#endif
+{
     m_data.p = nullptr;
 }
 
@@ -239,7 +268,9 @@ CTavlet::~CTavlet() {
     theme_surface::Clear(m_surfaceBgDown);
     theme_surface::Clear(m_surfaceBgHover);
     theme_surface::Clear(m_font);
+#ifndef OB_TAVLET_SETUVO
     TavletRelease(m_menuPopup);
+#endif
     TavletRelease(m_mgr);
     TavletRelease(m_universe);
     TavletRelease(m_inputMgr);
@@ -401,15 +432,21 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
         break;
     }
 
+#ifndef OB_TAVLET_SETUVO
     RefReplace(m_parent, parent);
     if (parent && m_class != ETavletClass_Menu) parent->AddChild(m_self);
     else m_style &= ~(DWORD)ETavletStyle_Child;
+#endif
 
     if (theme) {
         int left = 0, top = 0, right = 0, bottom = 0;
         theme->GetClientBorders(m_class, m_style, &left, &top, &right, &bottom);
         m_rgnBorder = STavletBorders{left, top, right, bottom};
     }
+#ifdef OB_TAVLET_SETUVO
+    // Nothing of this widget is drawn until its owner has seen it created.
+    BlockDraw(+1);
+#endif
 
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
@@ -476,7 +513,15 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
         break;
     }
 
+#ifdef OB_TAVLET_SETUVO
+    // The parent meets the widget only once its own parts exist.
+    RefReplace(m_parent, parent);
+    if (parent) parent->AddChild(m_self);
+#endif
     CallCallback(ETavletMessage_Create, (DWORD_PTR)m_self, 0);
+#ifdef OB_TAVLET_SETUVO
+    BlockDraw(-1);
+#endif
     Redraw(nullptr, TRUE);
 
     if (!IsChild() && IsVisible() && !IsDestroyed()) {
@@ -508,6 +553,10 @@ HRESULT CTavlet::Destroy() {
     // Keeps the object alive until Destroy returns, whatever callbacks release.
     AddRef();
 
+#ifdef OB_TAVLET_SETUVO
+    SetUuid(nullptr);
+    TavletReleasePress(this);
+#endif
     if (m_class == ETavletClass_Menu) MenuDestroyItems();
     if (m_class == ETavletClass_Edit && HasStyle(ETavletStyle_Focused)) TellConsoleFocus(FALSE);
 
@@ -523,6 +572,7 @@ HRESULT CTavlet::Destroy() {
         cb->Release();
     }
 
+#ifndef OB_TAVLET_LATER_EDITION
     {
         // Wait for Create, SetSize, SetName and SetFont running on other
         // threads; those of this thread (a Destroy from their callback)
@@ -537,6 +587,7 @@ HRESULT CTavlet::Destroy() {
             return m_dataSemVal - mine <= 0;
         });
     }
+#endif
 
     for (;;) {
         ITavlet* child = nullptr;
@@ -584,18 +635,62 @@ HRESULT CTavlet::Destroy() {
         inputMgr->Release();
     }
 
+#ifndef OB_TAVLET_LATER_EDITION
     {
         std::lock_guard<std::mutex> lock(m_dataConditionMutex);
         m_bDestroying = FALSE;
         m_dataCondition.notify_all();
     }
+#endif
     Release();
     return S_OK;
 }
 
 // ---- tree --------------------------------------------------------------------
 
+#ifdef OB_TAVLET_LATER_EDITION
+HRESULT CTavlet::SetParent(ITavlet* parent) {
+    OBRect before;
+    GetRect(&before);
+    ITavlet* old = RefTake(m_parent);
+    if (old && IsChild()) {
+        if (IsVisible()) {
+            OBRect rc;
+            GetRect(&rc);
+            old->RemoveChild(m_self);
+            old->Redraw(&rc, TRUE);
+        } else {
+            old->RemoveChild(m_self);
+        }
+    } else {
+        if (IOBGraphicUniverse* universe = UniverseRef()) {
+            universe->RemoveObject(static_cast<IOBGraphicObject*>(this));
+            universe->Release();
+        }
+        if (IOBInputManager* inputMgr = RefCopy(m_inputMgr)) {
+            inputMgr->RemoveConsumer(static_cast<IOBInputConsumer*>(this));
+            inputMgr->Release();
+        }
+    }
+    TavletRelease(old);
+    RefReplace(m_parent, parent);
+    if (parent) parent->AddChild(m_self);
+    if (!IsVisible()) return S_OK;
+    if (parent && IsChild()) {
+        parent->Redraw(&before, TRUE);
+    } else if (m_mgr) {
+        IOBGraphicUniverse* universe = nullptr;
+        if (SUCCEEDED(m_mgr->GetUniverse(&universe)) && universe) {
+            universe->AddObject(static_cast<IOBGraphicObject*>(this));
+            universe->InvalidateRect(&before);
+            universe->Release();
+        }
+    }
+    return S_OK;
+}
+#else
 HRESULT CTavlet::SetParent(ITavlet*) { return E_NOTIMPL; }
+#endif
 
 HRESULT CTavlet::GetParent(ITavlet** parent) {
     if (!parent) return E_INVALIDARG;
@@ -728,6 +823,28 @@ HRESULT CTavlet::GetFont(OBFont** font) {
 
 float CTavlet::GetDepth() { return m_depth; }
 
+#ifdef OB_TAVLET_LATER_EDITION
+float CTavlet::GetTopLevelDepth() {
+    if (IsChild()) {
+        if (ITavlet* parent = ParentRef()) {
+            const float depth = parent->GetTopLevelDepth();
+            parent->Release();
+            return depth;
+        }
+    }
+    return m_depth;
+}
+
+HRESULT CTavlet::GetClientBorders(int* left, int* top, int* right, int* bottom) {
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    if (left) *left = m_rgnBorder.left;
+    if (top) *top = m_rgnBorder.top;
+    if (right) *right = m_rgnBorder.right;
+    if (bottom) *bottom = m_rgnBorder.bottom;
+    return S_OK;
+}
+#endif
+
 HRESULT CTavlet::GetCtrlId(DWORD* pdwId) {
     if (!pdwId) return E_INVALIDARG;
     *pdwId = m_id;
@@ -753,8 +870,13 @@ HRESULT CTavlet::GetRect(OBRect* rect) {
 
 HRESULT CTavlet::GetClientRect(OBRect* pRect) {
     if (!pRect) return E_INVALIDARG;
+#ifdef OB_TAVLET_SETUVO
+    pRect->x = ScaleX(m_rgnBorder.left);
+    pRect->y = ScaleY(m_rgnBorder.top);
+#else
     pRect->x = 0;
     pRect->y = 0;
+#endif
     pRect->w = ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right);
     pRect->h = ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom);
     return S_OK;
@@ -975,3 +1097,71 @@ HRESULT CTavlet::SetSelected(BOOL bSelected) {
     if (((before & ETavletStyle_Selected) != 0) != (bSelected != 0)) Redraw(nullptr, TRUE);
     return S_OK;
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+// ---- owner, registration and script functions ------------------------------
+
+HRESULT CTavlet::SetCallback(ITavletCallback* cb) {
+    RefReplace(m_cb, cb);
+    if (cb) cb->OnTavletMessage(ETavletMessage_CallbackSet, (DWORD_PTR)m_self, 0);
+    return S_OK;
+}
+
+HRESULT CTavlet::GetCallback(ITavletCallback** cb) {
+    if (!cb) return E_INVALIDARG;
+    *cb = RefCopy(m_cb);
+    return S_OK;
+}
+#endif
+
+#ifdef OB_TAVLET_SETUVO
+HRESULT CTavlet::GetToolTips(const char** text) {
+    if (!text) return E_INVALIDARG;
+    *text = m_strTips.c_str();
+    return S_OK;
+}
+
+HRESULT CTavlet::SetUuid(const GUID* id) {
+    GUID* old;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        old = m_pUuid;
+        m_pUuid = nullptr;
+    }
+    if (old) {
+        if (m_mgr) m_mgr->Unregister(*old);
+        delete old;
+    }
+    if (!id || !m_mgr) return S_OK;
+    // An identifier another object holds is not kept, so that no later
+    // SetUuid or Destroy unregisters that object.
+    if (FAILED(m_mgr->Register(*id, m_self))) return S_OK;
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    m_pUuid = new GUID(*id);
+    return S_OK;
+}
+
+HRESULT CTavlet::Function(const char* name, IUnknown* argument, IUnknown** result) {
+    if (result) *result = nullptr;
+    if (!HasCallback()) return E_FAIL;
+    CComPtr<ITSList> list;
+    CComPtr<ITSString> text;
+    OBCreateScriptList(&list);
+    OBCreateScriptString(&text, name);
+    list->AddItem(text);
+    if (argument) {
+        list->AddItem(argument);
+    } else {
+        CComPtr<ITSInteger> zero;
+        OBCreateScriptInteger(&zero, 0);
+        list->AddItem(zero);
+    }
+    if (SendMessage(ETavletMessage_Function, (DWORD_PTR)"C", (DWORD_PTR)(ITSList*)list) != S_OK) return E_FAIL;
+    if (!result) return S_OK;
+    ULONG count = 0;
+    list->GetCount(&count);
+    if (count < 3) return E_FAIL;
+    list->GetItem(2, IID_IUnknown, reinterpret_cast<void**>(result));
+    return S_OK;
+}
+#endif

@@ -160,6 +160,9 @@ public:
     HRESULT SetSelected(BOOL bSelected) override;
     HRESULT Move(int x, int y, float scale, int alpha, BOOL bImmediately) override;
     HRESULT SetDepth(float depth, BOOL bImmediately) override;
+#ifdef OB_TAVLET_LATER_EDITION
+    float GetTopLevelDepth() override;
+#endif
     HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) override;
     HRESULT SetSize(int w, int h) override;
     HRESULT GetSize(int* pw, int* ph) override;
@@ -196,7 +199,19 @@ public:
     HRESULT SetToolTips(const char* pszTips) override;
     HRESULT SetClientBorders(int left, int top, int right, int bottom) override;
     HRESULT GetMoving(BOOL* bMoving) override;
+#ifndef OB_TAVLET_SETUVO
     HRESULT SetMenuPopup(ITavlet* menu) override;  // tavlet_menu.cpp
+#endif
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT GetClientBorders(int* left, int* top, int* right, int* bottom) override;
+    HRESULT SetCallback(ITavletCallback* cb) override;
+    HRESULT GetCallback(ITavletCallback** cb) override;
+#ifndef WELKARA
+    HRESULT GetToolTips(const char** text) override;
+    HRESULT SetUuid(const GUID* id) override;
+    HRESULT Function(const char* name, IUnknown* argument, IUnknown** result) override;
+#endif
+#endif
 
     // ITavletScroll
     HRESULT SetScrollDirection(BOOL bVertical) override;
@@ -436,9 +451,11 @@ public:
     BOOL HasState(DWORD bits) const { return (m_state.load() & bits) != 0; }
     // Invalidates a rectangle of this widget's placement (universe or parent).
     void InvalidatePlacement(const OBRect& rc);
-    // Busy counter around Create, SetSize, SetName and SetFont.
+    // Busy counter around Create, SetSize, SetName and SetFont, which
+    // Destroy waits for (first edition).
     void BusyEnter();
     void BusyLeave();
+    void BlockDraw(int delta);  // the drawing block count, under m_drawMutex
     // Edit boxes that tell an input-method console about their focus.
     BOOL IsPlainEdit() const;
     void TellConsoleFocus(BOOL focused);
@@ -465,16 +482,24 @@ public:
     OBSurface* m_surfaceBgHover;
     OBFont* m_font;
     STavletBorders m_rgnBorder;  // design units
+    // Both recursive: a widget's own calls re-enter them on one thread.
     std::recursive_mutex m_drawMutex;
     std::recursive_mutex m_childrenMutex;
+#ifndef OB_TAVLET_LATER_EDITION
     std::condition_variable m_dataCondition;
     std::mutex m_dataConditionMutex;
     LONG m_dataSemVal;
+#endif
+#ifdef OB_TAVLET_SETUVO
+    GUID* m_pUuid;  // registered with the GUI manager under it
+#endif
     ITavlet* m_self;
     ITavlet* m_parent;
     ITavlet* m_hover;
     ITavlet* m_focus;
+#ifndef OB_TAVLET_SETUVO
     ITavlet* m_menuPopup;
+#endif
     std::vector<ITavlet*> m_vxChildren;
     int m_mousePressX, m_mousePressY;
     ITavletCallback* m_cb;
@@ -496,6 +521,9 @@ public:
     std::atomic<int> m_destAlpha;
     std::atomic<BOOL> m_bMoving;
     LONG m_nBlockDraw;
+#ifdef OB_TAVLET_SETUVO
+    BYTE lastKey;  // the last key the input handler took
+#endif
     union {
         void* p;
         _tagSScrollData* scroll;
@@ -513,10 +541,12 @@ public:
     // Guards the pointers that other threads copy out with a reference
     // (m_cb, m_parent, m_universe, m_hover, m_focus).
     std::mutex m_refMutex;
+#ifndef OB_TAVLET_LATER_EDITION
     // Destroy in progress and the threads inside busy operations, so that a
     // Destroy raised from a callback of the same thread does not wait for
     // itself.
     BOOL m_bDestroying;
     std::thread::id m_destroyThread;
     std::vector<std::thread::id> m_busyThreads;
+#endif
 };

@@ -27,27 +27,44 @@ bool HoverChangesLook(CTavlet* t, bool withHoverFocus) {
 // ---- focus -------------------------------------------------------------------
 
 HRESULT CTavlet::SetFocus() {
-    if (IsChild()) {
-        if (ITavlet* parent = ParentRef()) {
-            parent->SetFocus(m_self);
-            if (HasStyle(ETavletStyle_HoverFocus) && !HasState(ETavletState_Hovered)) parent->SetHover(m_self);
-            parent->Release();
-            return S_OK;
-        }
-    }
-    IOBInputManager* inputMgr = RefCopy(m_inputMgr);
-    if (inputMgr) {
+    ITavlet* parent = IsChild() ? ParentRef() : nullptr;
+    if (parent) {
+        parent->SetFocus(m_self);
+        if (HasStyle(ETavletStyle_HoverFocus) && !HasState(ETavletState_Hovered)) parent->SetHover(m_self);
+        parent->Release();
+    } else if (IOBInputManager* inputMgr = RefCopy(m_inputMgr)) {
         inputMgr->MoveToTop(static_cast<IOBInputConsumer*>(this));
         inputMgr->Release();
-        return S_OK;
-    }
-    if (m_mgr) {
+    } else if (m_mgr) {
         IOBInputManager* mgr = nullptr;
         if (SUCCEEDED(m_mgr->GetInputManager(&mgr)) && mgr) {
             AttachInputManager(mgr);
             mgr->Release();
         }
     }
+#ifdef OB_TAVLET_SETUVO
+    // A focus-taking container hands the focus on to its first child that
+    // is shown, enabled and takes the focus; only that one is tried.
+    if (!HasStyle(ETavletStyle_NeedFocus)) return S_OK;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        if (m_focus) return S_OK;
+    }
+    ITavlet* first = nullptr;
+    ForEachChild([&](ITavlet* child) {
+        DWORD style = 0;
+        child->GetStyle(&style);
+        const DWORD wanted = ETavletStyle_Visible | ETavletStyle_NeedFocus | ETavletStyle_Child;
+        if ((style & wanted) != wanted || (style & ETavletStyle_Disabled)) return false;
+        child->AddRef();
+        first = child;
+        return true;
+    });
+    if (first) {
+        first->SetFocus();
+        first->Release();
+    }
+#endif
     return S_OK;
 }
 
@@ -101,11 +118,6 @@ HRESULT CTavlet::ReleaseInputManager() {
 
 namespace {
 
-void BlockDraw(CTavlet* t, int delta) {
-    std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
-    t->m_nBlockDraw += delta;
-}
-
 // In the later edition a widget held down that loses the focus lets the
 // pointer go, so that it does not stay pressed.
 void ReleasePressOnFocusLoss(CTavlet* t) {
@@ -141,7 +153,7 @@ void NotifyParentLostFocus(CTavlet* t) {
 HRESULT CTavlet::OnFocus() {
     if (HasStyle(ETavletStyle_Focused)) return S_OK;
     m_style |= ETavletStyle_Focused;
-    BlockDraw(this, +1);
+    BlockDraw(+1);
     CallCallback(ETavletMessage_Activate, 1, 0);
     ChildFocusCall(this, true);
     if (IsPlainEdit()) TellConsoleFocus(TRUE);
@@ -154,7 +166,7 @@ HRESULT CTavlet::OnFocus() {
             SetHover(TRUE, -1, -1);
         }
     }
-    BlockDraw(this, -1);
+    BlockDraw(-1);
     Redraw(nullptr, FALSE);
     return S_OK;
 }
@@ -162,7 +174,7 @@ HRESULT CTavlet::OnFocus() {
 HRESULT CTavlet::OnLostFocus() {
     if (!HasStyle(ETavletStyle_Focused)) return S_OK;
     m_style &= ~(DWORD)ETavletStyle_Focused;
-    BlockDraw(this, +1);
+    BlockDraw(+1);
     ReleasePressOnFocusLoss(this);
     CallCallback(ETavletMessage_Activate, 0, 0);
     if (IsPlainEdit()) TellConsoleFocus(FALSE);
@@ -182,7 +194,7 @@ HRESULT CTavlet::OnLostFocus() {
         }
     }
     if (m_class == ETavletClass_Menu) CloseMenu();
-    BlockDraw(this, -1);
+    BlockDraw(-1);
     Redraw(nullptr, FALSE);
     NotifyParentLostFocus(this);
     return S_OK;
@@ -191,11 +203,11 @@ HRESULT CTavlet::OnLostFocus() {
 HRESULT CTavlet::LeaveInputManager() {
     if (HasStyle(ETavletStyle_Focused)) {
         m_style &= ~(DWORD)ETavletStyle_Focused;
-        BlockDraw(this, +1);
+        BlockDraw(+1);
         ReleasePressOnFocusLoss(this);
         CallCallback(ETavletMessage_Activate, 0, 0);
         ChildFocusCall(this, false);
-        BlockDraw(this, -1);
+        BlockDraw(-1);
         Redraw(nullptr, FALSE);
         NotifyParentLostFocus(this);
     }
@@ -391,12 +403,18 @@ HRESULT CTavlet::SendMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR par
             parent->Release();
         }
     }
-    if (result == S_FALSE && m_class == ETavletClass_Menu && msg == ETavletMessage_Command) {
+#ifdef OB_TAVLET_LATER_EDITION
+    // A menu passes its items' function calls on too, but stays open for them.
+    const bool forwarded = msg == ETavletMessage_Command || msg == ETavletMessage_RunFunction;
+#else
+    const bool forwarded = msg == ETavletMessage_Command;
+#endif
+    if (result == S_FALSE && m_class == ETavletClass_Menu && forwarded) {
         if (ITavlet* parent = ParentRef()) {
             result = parent->SendMessage(msg, param1, param2);
             parent->Release();
         }
-        CloseMenu();
+        if (msg == ETavletMessage_Command) CloseMenu();
     }
     return result;
 }
@@ -408,18 +426,25 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
     case EShowTavlet_Show: {
         DWORD before = m_style.fetch_or(ETavletStyle_Visible);
         if (before & ETavletStyle_Visible) return S_OK;
+#ifdef OB_TAVLET_LATER_EDITION
+        // A widget of the child style that has no parent is shown on its own.
+        ITavlet* parent = IsChild() ? ParentRef() : nullptr;
+        if (!parent) {
+#else
+        ITavlet* parent = ParentRef();
         if (!IsChild()) {
+#endif
             IOBGraphicUniverse* universe = nullptr;
             if (m_mgr && SUCCEEDED(m_mgr->GetUniverse(&universe)) && universe) {
                 universe->AddObject(static_cast<IOBGraphicObject*>(this));
                 universe->Release();
             }
-        } else if (ITavlet* parent = ParentRef()) {
+        } else if (parent) {
             OBRect rc;
             GetRect(&rc);
             parent->Redraw(&rc, TRUE);
-            parent->Release();
         }
+        TavletRelease(parent);
         return S_OK;
     }
     case EShowTavlet_Hide: {
@@ -427,6 +452,16 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
         if (!(before & ETavletStyle_Visible)) return S_OK;
         if (HasState(ETavletState_Hovered)) SetHover(FALSE, 0, 0);
         LeaveInputManager();
+#ifdef OB_TAVLET_SETUVO
+        // A hidden child does not keep its parent's focus.
+        if (ITavlet* parent = IsChild() ? ParentRef() : nullptr) {
+            ITavlet* focused = nullptr;
+            parent->GetFocusedCtrl(&focused);
+            if (focused == m_self) parent->SetFocus(static_cast<ITavlet*>(nullptr));
+            TavletRelease(focused);
+            parent->Release();
+        }
+#endif
         OBRect rc;
         GetRect(&rc);
         if (IOBGraphicUniverse* universe = UniverseRef()) {

@@ -269,10 +269,15 @@ namespace {
 HRESULT ShowMenuAt(CTavlet* t, int x, int y) {
     t->Move(x, y, 1.0f, 0, TRUE);
     t->Move(x, y, 1.0f, 255, FALSE);
+#ifdef OB_TAVLET_SETUVO
+    // This edition has no menu pop-up of the parent: the menu takes the focus.
+    t->SetFocus();
+#else
     ITavlet* parent = t->ParentRef();
     if (parent && !t->HasStyle(ETavletMenuStyle_TakeFocus)) parent->SetMenuPopup(t->Self());
     else t->SetFocus();
     TavletRelease(parent);
+#endif
     t->Show(EShowTavlet_Show);
     return S_OK;
 }
@@ -308,15 +313,19 @@ HRESULT CTavlet::PopupMenu(DWORD dwFlags, const OBRect* dest) {
 
 HRESULT CTavlet::CloseMenu() {
     HRESULT hr = Show(EShowTavlet_Hide);
+#ifndef OB_TAVLET_SETUVO
     if (m_class != ETavletClass_Menu || HasStyle(ETavletMenuStyle_TakeFocus)) return hr;
     if (ITavlet* parent = ParentRef()) {
         parent->SetMenuPopup(nullptr);
         parent->Release();
     }
+#endif
     return hr;
 }
 
+#ifndef OB_TAVLET_SETUVO
 HRESULT CTavlet::SetMenuPopup(ITavlet* menu) {
     RefReplace(m_menuPopup, menu);
     return S_OK;
 }
+#endif

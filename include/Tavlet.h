@@ -16,6 +16,11 @@
 #if defined(_WIN32) && !defined(OB_TAVLET_LATER_EDITION)
 #define OB_TAVLET_LATER_EDITION 1
 #endif
+// The later edition as the installer has it, without the earlier build's
+// differences.
+#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#define OB_TAVLET_SETUVO 1
+#endif
 
 struct ITavlet;
 
@@ -138,7 +143,9 @@ enum _tagETavletMessage {
     ETavletMessage_DorpDragSource = 14,
 #ifdef OB_TAVLET_LATER_EDITION
     ETavletMessage_RunFunction = 15,      // param1: the function's name
+    ETavletMessage_CallbackSet = 16,      // param1: the widget (ITavlet*)
     ETavletMessage_SystemEvent = 0x11,    // param1: a text the command server broadcasts
+    ETavletMessage_Function = 0xF000,     // param1: "C", param2: ITSList* [name, argument]
 #endif
     ETavletMessage_Custom = 0x10000,
 };
@@ -231,13 +238,21 @@ struct ITavlet : IUnknown {
     virtual HRESULT SetSelected(BOOL bSelected) = 0;
     virtual HRESULT Move(int x, int y, float scale, int alpha, BOOL bImmediately) = 0;
     virtual HRESULT SetDepth(float depth, BOOL bImmediately) = 0;
+#ifdef OB_TAVLET_LATER_EDITION
+    virtual float GetDepth() = 0;
+    // The depth of the nearest ancestor without the child style, or the
+    // widget's own.
+    virtual float GetTopLevelDepth() = 0;
+#endif
     virtual HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) = 0;
     virtual HRESULT SetSize(int w, int h) = 0;
     virtual HRESULT GetSize(int* pw, int* ph) = 0;
     virtual HRESULT GetClientRect(OBRect* pRect) = 0;
     virtual HRESULT ScreenToClient(int x, int y, int* xClient, int* yClient) = 0;
     virtual HRESULT ClientToScreen(int x, int y, int* xScreen, int* yScreen) = 0;
+#ifndef OB_TAVLET_LATER_EDITION
     // Not implemented: E_NOTIMPL.
+#endif
     virtual HRESULT SetParent(ITavlet* parent) = 0;
     virtual HRESULT GetParent(ITavlet** parent) = 0;
     virtual HRESULT AddChild(ITavlet* child) = 0;
@@ -266,9 +281,33 @@ struct ITavlet : IUnknown {
     virtual HRESULT GetHover(ITavlet** hover) = 0;
     virtual HRESULT SetHover(ITavlet* hover) = 0;
     virtual HRESULT SetToolTips(const char* pszTips) = 0;
+#ifdef OB_TAVLET_SETUVO
+    // Valid until the next SetToolTips or the widget's end.
+    virtual HRESULT GetToolTips(const char** text) = 0;
+#endif
     virtual HRESULT SetClientBorders(int left, int top, int right, int bottom) = 0;
+#ifdef OB_TAVLET_LATER_EDITION
+    // Design units; a null pointer is skipped.
+    virtual HRESULT GetClientBorders(int* left, int* top, int* right, int* bottom) = 0;
+#endif
     virtual HRESULT GetMoving(BOOL* bMoving) = 0;
+#ifndef OB_TAVLET_SETUVO
     virtual HRESULT SetMenuPopup(ITavlet* menu) = 0;
+#endif
+#ifdef OB_TAVLET_LATER_EDITION
+    // The new owner, when there is one, gets ETavletMessage_CallbackSet.
+    virtual HRESULT SetCallback(ITavletCallback* cb) = 0;
+    virtual HRESULT GetCallback(ITavletCallback** cb) = 0;
+#ifndef WELKARA
+    // Registers the widget with the GUI manager under a copy of id; NULL
+    // only drops the registration it had.
+    virtual HRESULT SetUuid(const GUID* id) = 0;
+    // Asks the owner to run a script function: name and argument (an
+    // integer 0 when NULL) go out as ETavletMessage_Function; the answer's
+    // third list item comes back in *result when result is given.
+    virtual HRESULT Function(const char* name, IUnknown* argument, IUnknown** result) = 0;
+#endif
+#endif
 };
 
 // Scroll and progress bars.

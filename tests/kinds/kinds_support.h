@@ -11,7 +11,7 @@
 
 #include "OBInput.h"
 #include "OBInputCodes.h"
-#include "TavletDesktop.h"
+#include "capture_desktop.h"
 #include "env_test_support.h"
 #include "graphic_support.h"
 #include "tavlet.h"
@@ -91,37 +91,7 @@ private:
     LONG m_nRef = 0;
 };
 
-// Records the widget that holds the pointer capture.
-class CCaptureDesktop final : public ITavletDesktop {
-public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_ITavletDesktop)
-            return OBAnswerInterface(static_cast<ITavletDesktop*>(this), out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-
-    HRESULT SetCapture(ITavlet* tavlet) override {
-        captures.push_back(tavlet);
-        return S_OK;
-    }
-    HRESULT GetHover(ITavlet** hover) override {
-        *hover = nullptr;
-        return S_OK;
-    }
-    HRESULT SetHover(ITavlet*) override { return S_OK; }
-    HRESULT FindTavletByPoint(int, int, ITavlet** ppv) override {
-        *ppv = nullptr;
-        return S_FALSE;
-    }
-    HRESULT MouseFilter(const char*) override { return S_FALSE; }
-    HRESULT Clock() override { return S_OK; }
-
-    std::vector<ITavlet*> captures;  // NULL entries are releases
-
-private:
-    LONG m_nRef = 0;
-};
+using test_support::CCaptureDesktop;
 
 inline std::string Key(int code, int modifiers = 0) {
     std::string r(2, '\0');

@@ -48,6 +48,10 @@ public:
     HRESULT SetSelected(BOOL bSelected) override { return E_NOTIMPL; }
     HRESULT Move(int x, int y, float scale, int alpha, BOOL bImmediately) override { return E_NOTIMPL; }
     HRESULT SetDepth(float depth, BOOL bImmediately) override { return E_NOTIMPL; }
+#ifdef OB_TAVLET_LATER_EDITION
+    float GetDepth() override { return 0.0f; }
+    float GetTopLevelDepth() override { return 0.0f; }
+#endif
     HRESULT GetPosition(int* px, int* py, float* pscale, int* palpha) override { return E_NOTIMPL; }
     HRESULT SetSize(int w, int h) override { return E_NOTIMPL; }
     HRESULT GetSize(int* pw, int* ph) override { return E_NOTIMPL; }
@@ -84,7 +88,19 @@ public:
     HRESULT SetToolTips(const char* pszTips) override { return E_NOTIMPL; }
     HRESULT SetClientBorders(int left, int top, int right, int bottom) override { return E_NOTIMPL; }
     HRESULT GetMoving(BOOL* bMoving) override { return E_NOTIMPL; }
+#ifndef OB_TAVLET_SETUVO
     HRESULT SetMenuPopup(ITavlet* menu) override { return E_NOTIMPL; }
+#endif
+#ifdef OB_TAVLET_LATER_EDITION
+    HRESULT GetClientBorders(int* left, int* top, int* right, int* bottom) override { return E_NOTIMPL; }
+    HRESULT SetCallback(ITavletCallback* cb) override { return E_NOTIMPL; }
+    HRESULT GetCallback(ITavletCallback** cb) override { return E_NOTIMPL; }
+#endif
+#ifdef OB_TAVLET_SETUVO
+    HRESULT GetToolTips(const char** text) override { return E_NOTIMPL; }
+    HRESULT SetUuid(const GUID* id) override { return E_NOTIMPL; }
+    HRESULT Function(const char* name, IUnknown* argument, IUnknown** result) override { return E_NOTIMPL; }
+#endif
     HRESULT Play() override { return E_NOTIMPL; }
     HRESULT Stop() override { return E_NOTIMPL; }
     HRESULT Reset() override { return E_NOTIMPL; }

@@ -122,8 +122,9 @@ TEST_F(WidgetTest, FramedWindowDrawsTheThemesFrameAndItsTitleInTheTextColour) {
     ITavlet* t = Make(ETavletClass_PopUp, ETavletStyle_Frame, "Title", 0, 0, 200, 110);
     OBRect client = {0, 0, 0, 0};
     t->GetClientRect(&client);
-    // The gallery theme's window borders are 12, 30, 12, 12.
-    EXPECT_EQ(client, (OBRect{0, 0, 200 - 24, 110 - 42}));
+    // The gallery theme's window borders are 12, 30, 12, 12; the client
+    // area starts inside them.
+    EXPECT_EQ(client, (OBRect{12, 30, 200 - 24, 110 - 42}));
     t->SetTextColor(0, 255, 0, 255);
     IOBGraphicSurface* s = SurfaceOf(t);
     EXPECT_EQ(PixelAt(s, 2, 2).a, 255) << "the frame's corner";
