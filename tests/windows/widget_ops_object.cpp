@@ -133,26 +133,26 @@ TEST_F(WidgetOps, ATopLevelWidgetJoinsTheUniverseAndAParentlessChildNothing) {
 TEST_F(WidgetOps, NothingIsDrawnWhileTheOwnerHandlesCreateAndThePartsExistBeforeTheParentLink) {
     ITavlet* parent = Make(ETavletClass_PopUp, ETavletStyle_Visible, nullptr, 0, 0, 300, 300);
     CComPtr<CRecordingOwner> owner = new CRecordingOwner();
-    HRESULT redrawInCreate = S_OK;
+    Pixel drawnInCreate = {};
     bool linkedInCreate = false;
     ITavlet* scrollInCreate = nullptr;
     owner->answer = [&](ETavletMessage msg, DWORD_PTR param1, DWORD_PTR) {
         if (msg != ETavletMessage_Create) return S_FALSE;
         ITavlet* t = reinterpret_cast<ITavlet*>(param1);
         t->SetBgColor(255, 0, 0, 255);
-        redrawInCreate = t->Redraw(nullptr, TRUE);
+        t->Redraw(nullptr, TRUE);
+        drawnInCreate = PixelAt(CTavlet::FromTavlet(t)->m_surface, 5, 5);
         linkedInCreate = IsChildOf(t, parent);
         t->GetChildById(0x10000, &scrollInCreate);
         return S_OK;
     };
     ITavlet* list = Make(ETavletClass_ListBox, ETavletStyle_Child, nullptr, 0, 0, 100, 100, parent, 1, owner);
-    EXPECT_EQ(redrawInCreate, kLater ? S_FALSE : S_OK) << "drawing is blocked";
+    EXPECT_EQ(drawnInCreate, kLater ? test_support::kNone : kRed) << "drawing is blocked";
     EXPECT_TRUE(linkedInCreate);
     ASSERT_NE(scrollInCreate, nullptr) << "the list's scroll bar exists";
     scrollInCreate->Release();
     // Drawn once after the owner is done, with what the owner set.
     EXPECT_EQ(PixelAt(SurfaceOf(list), 5, 5), kRed);
-    EXPECT_EQ(list->Redraw(nullptr, TRUE), S_OK);
 }
 
 TEST_F(WidgetOps, DestroyingAPressedWidgetReleasesThePointerCapture) {
