@@ -26,6 +26,12 @@ public:
         return S_OK;
     }
     HRESULT SetHover(ITavlet*) override { return S_OK; }
+#ifdef OB_TAVLET_SETUVO
+    HRESULT GetFocusedTavlet(ITavlet** focused) override {
+        *focused = nullptr;
+        return E_FAIL;
+    }
+#endif
     HRESULT FindTavletByPoint(int, int, ITavlet** ppv) override {
         *ppv = nullptr;
         return S_FALSE;
