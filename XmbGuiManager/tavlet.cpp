@@ -884,8 +884,18 @@ HRESULT CTavlet::GetClientRect(OBRect* pRect) {
 
 HRESULT CTavlet::ClientToScreen(int x, int y, int* xScreen, int* yScreen) {
     const float scale = m_scale;
-    int X = (int)(x * scale) + ScaleX(m_x);
-    int Y = (int)(y * scale) + ScaleY(m_y);
+    int left = m_x, top = m_y;
+#ifdef OB_TAVLET_SETUVO
+    // A view's client origin shows its view point.
+    if (m_class == ETavletClass_View) {
+        int vx, vy;
+        ViewPoint(&vx, &vy);
+        left -= vx;
+        top -= vy;
+    }
+#endif
+    int X = (int)(x * scale) + ScaleX(left);
+    int Y = (int)(y * scale) + ScaleY(top);
     if (HasStyle(ETavletStyle_Frame)) {
         X = (int)(X + ScaleX(m_rgnBorder.left) * scale);
         Y = (int)(Y + ScaleY(m_rgnBorder.top) * scale);
@@ -916,6 +926,14 @@ HRESULT CTavlet::ScreenToClient(int x, int y, int* xClient, int* yClient) {
     int Y = y - ScaleY(m_y);
     Y = (int)(Y - ScaleY(m_rgnBorder.top) * scale);
     Y = (int)(Y / scale);
+#ifdef OB_TAVLET_LATER_EDITION
+    if (m_class == ETavletClass_View) {
+        int vx, vy;
+        ViewPoint(&vx, &vy);
+        X += ScaleX(vx);
+        Y += ScaleY(vy);
+    }
+#endif
     if (xClient) *xClient = X;
     if (yClient) *yClient = Y;
     return S_OK;

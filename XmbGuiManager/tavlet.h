@@ -361,6 +361,10 @@ public:
     // Notify's view step: a bar that scrolled to a new position moves the
     // view point and the bars with it.
     void ViewBarScrolled(DWORD_PTR barId, int pos);
+    // The view point, design units (tavlet_view_follow.cpp).
+    void ViewPoint(int* x, int* y);
+    // Scrolls the view the least that shows the child whole.
+    void ViewShowChild(ITavlet* child);
 #endif
     // Destroys and releases a menu's item widgets (called by Destroy).
     void MenuDestroyItems();

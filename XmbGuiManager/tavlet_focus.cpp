@@ -95,7 +95,13 @@ HRESULT CTavlet::SetFocus(ITavlet* focus) {
             SetFocus();
         }
     }
-    SendMessage(ETavletMessage_FocusedCtrlChanged, 0, 0);
+    const HRESULT handled = SendMessage(ETavletMessage_FocusedCtrlChanged, 0, 0);
+#ifdef OB_TAVLET_SETUVO
+    // Unless the owner took care of it, a view shows its focused child.
+    if (handled == S_FALSE && focus && m_class == ETavletClass_View) ViewShowChild(focus);
+#else
+    (void)handled;
+#endif
     return S_OK;
 }
 

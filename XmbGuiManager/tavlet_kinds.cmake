@@ -3,7 +3,8 @@
 if(WIN32)
   target_sources(obtavlet PRIVATE
       ${CMAKE_SOURCE_DIR}/windows/XmbGuiManager/tavlet_clipboard_win.cpp
-      ${CMAKE_SOURCE_DIR}/windows/tavlet/tavlet_view.cpp)
+      ${CMAKE_SOURCE_DIR}/windows/tavlet/tavlet_view.cpp
+      ${CMAKE_SOURCE_DIR}/windows/tavlet/tavlet_view_follow.cpp)
   target_include_directories(obtavlet PUBLIC ${CMAKE_SOURCE_DIR}/windows/tavlet)
 else()
   target_sources(obtavlet PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tavlet_clipboard_posix.cpp)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TavletScript.h"
@@ -211,6 +212,88 @@ TEST_F(WidgetOps, TheTopLevelDepthIsTheNearestAncestorsThatIsNoChild) {
     EXPECT_EQ(popup->GetTopLevelDepth(), 4.5f);
     EXPECT_EQ(own->GetTopLevelDepth(), 7.0f);
 }
+
+#ifndef WELKARA
+TEST_F(WidgetOps, AViewsClientPointGoesToTheScreenAndBackThroughItsViewPoint) {
+    ITavlet* popup = Make(ETavletClass_PopUp, ETavletStyle_Visible, nullptr, 200, 100, 500, 400);
+    for (ITavlet* parent : {static_cast<ITavlet*>(nullptr), popup}) {
+        const DWORD style = ETavletStyle_Visible | (parent ? (DWORD)ETavletStyle_Child : 0u);
+        ITavlet* t = Make(ETavletClass_View, style, nullptr, 30, 40, 300, 200, parent);
+        ITavletView* view = Face<ITavletView>(t, IID_ITavletView);
+        ASSERT_NE(view, nullptr);
+        view->SetViewRange(1000, 1000);
+        view->SetViewPoint(100, 50);
+        int vx = -1, vy = -1;
+        view->GetViewPoint(&vx, &vy);
+        ASSERT_EQ(std::make_pair(vx, vy), std::make_pair(100, 50)) << "the bars moved the view";
+        int sx = 0, sy = 0;
+        t->ClientToScreen(0, 0, &sx, &sy);
+        const int px = parent ? 200 : 0, py = parent ? 100 : 0;
+        EXPECT_EQ(std::make_pair(sx, sy), std::make_pair(px + 30 - 100, py + 40 - 50)) << "parent " << parent;
+        int cx = -1, cy = -1;
+        t->ScreenToClient(sx, sy, &cx, &cy);
+        EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(0, 0)) << "parent " << parent;
+    }
+}
+
+TEST_F(WidgetOps, TheBarsStayAtTheViewsEdgesWhileItScrolls) {
+    ITavlet* t = Make(ETavletClass_View, ETavletStyle_Visible, nullptr, 0, 0, 300, 200);
+    ITavletView* view = Face<ITavletView>(t, IID_ITavletView);
+    view->SetViewRange(1000, 1000);
+    view->SetViewPoint(100, 50);
+    ITavlet* vbar = nullptr;
+    ITavlet* hbar = nullptr;
+    t->GetChildById(0x10000, &vbar);
+    t->GetChildById(0x10001, &hbar);
+    ASSERT_TRUE(vbar && hbar);
+    int x = 0, y = 0;
+    vbar->GetPosition(&x, &y, nullptr, nullptr);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(300 + 100 - 24, 50));
+    hbar->GetPosition(&x, &y, nullptr, nullptr);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, 200 + 50 - 24));
+    // Scrolled back, they are where they began.
+    view->SetViewPoint(0, 0);
+    vbar->GetPosition(&x, &y, nullptr, nullptr);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(300 - 24, 0));
+    hbar->GetPosition(&x, &y, nullptr, nullptr);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 200 - 24));
+    vbar->Release();
+    hbar->Release();
+}
+
+TEST_F(WidgetOps, AViewScrollsItsFocusedChildIntoSight) {
+    // 300 units of the plane are visible across: it needs no vertical bar.
+    ITavlet* t = Make(ETavletClass_View, ETavletStyle_Visible, nullptr, 0, 0, 300, 200);
+    ITavletView* view = Face<ITavletView>(t, IID_ITavletView);
+    view->SetViewRange(1000, 100);
+    const DWORD shown = ETavletStyle_Visible | ETavletStyle_Child;
+    ITavlet* farChild = Make(ETavletClass_Button, shown, nullptr, 350, 10, 100, 30, t, 1);
+    ITavlet* nearChild = Make(ETavletClass_Button, shown, nullptr, 20, 10, 100, 30, t, 2);
+    ITavlet* hbar = nullptr;
+    t->GetChildById(0x10001, &hbar);
+    ASSERT_NE(hbar, nullptr);
+    ITavletScroll* bar = Face<ITavletScroll>(hbar, IID_ITavletScroll);
+    t->SetFocus(farChild);
+    int pos = -1, vx = -1, vy = -1;
+    bar->GetScrollPos(&pos);
+    EXPECT_EQ(pos, 150) << "its right edge at the view's";
+    view->GetViewPoint(&vx, &vy);
+    EXPECT_EQ(std::make_pair(vx, vy), std::make_pair(150, 0));
+    t->SetFocus(nearChild);
+    bar->GetScrollPos(&pos);
+    EXPECT_EQ(pos, 20) << "its left edge at the view's";
+
+    // An owner that handles the focus change scrolls for itself.
+    CComPtr<CRecordingOwner> owner = new CRecordingOwner();
+    owner->answer = [](ETavletMessage msg, DWORD_PTR, DWORD_PTR) {
+        return msg == ETavletMessage_FocusedCtrlChanged ? S_OK : S_FALSE;
+    };
+    t->SetCallback(owner);
+    t->SetFocus(farChild);
+    bar->GetScrollPos(&pos);
+    EXPECT_EQ(pos, 20);
+}
+#endif
 
 // ---- the tree -----------------------------------------------------------------
 
