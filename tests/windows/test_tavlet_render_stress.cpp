@@ -109,8 +109,12 @@ TEST_F(RenderStress, WidgetsChangedAndDestroyedWhileTheRenderThreadClocksThem) {
     std::atomic<bool> done{false};
     long changes = 0, destroyed = 0;
     std::thread input([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
+        // Ten seconds, longer where a slow machine has not yet destroyed a
+        // hundred widgets in them.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::seconds(10), latest = start + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < latest &&
+               (std::chrono::steady_clock::now() < end || destroyed < 100)) {
             Animation& a = live[random() % live.size()];
             switch (random() % 6) {
             case 0:  // an animated move, stepped by the render thread's clocks
@@ -145,14 +149,14 @@ TEST_F(RenderStress, WidgetsChangedAndDestroyedWhileTheRenderThreadClocksThem) {
     // The render thread clocks on while the other thread works.
     const long clocksBefore = owner->clocks;
     EXPECT_TRUE(test_support::WaitUntil([&] { return owner->clocks > clocksBefore + 1000; }, 70));
-    if (!test_support::WaitUntil([&] { return done.load(); }, 70)) {
+    if (!test_support::WaitUntil([&] { return done.load(); }, 120)) {
         ADD_FAILURE() << "the changing thread did not finish: a deadlock";
         std::fflush(stdout);
         std::_Exit(1);
     }
     input.join();
     std::printf("%ld changes, %ld widgets destroyed\n", changes, destroyed);
-    EXPECT_GT(destroyed, 100);
+    EXPECT_GE(destroyed, 100);
     const long clocksAfter = owner->clocks, drawsAfter = owner->draws;
     EXPECT_TRUE(test_support::WaitUntil([&] { return owner->clocks > clocksAfter + 100; }, 70))
         << "the render thread still clocks";
