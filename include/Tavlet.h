@@ -148,6 +148,10 @@ enum _tagETavletMessage {
     ETavletMessage_Function = 0xF000,     // param1: "C", param2: ITSList* [name, argument]
 #endif
     ETavletMessage_Custom = 0x10000,
+#ifdef OB_TAVLET_LATER_EDITION
+    ETavletMessage_QueryWeight = 0x10008,  // param1: float* for the layout's "weight"
+    ETavletMessage_QueryGroup = 0x1000D,   // param1: buffer for the layout's "group" text
+#endif
 };
 typedef _tagETavletMessage ETavletMessage;
 

@@ -29,12 +29,6 @@ typedef CTavletScriptTcsxCallback::Value Value;
 typedef CTavletScriptTcsxCallback::Scope Scope;
 typedef CTavletScriptTcsxCallback::SOperand SOperand;
 
-// Messages of the later widget edition that scripts answer.
-const ETavletMessage kMessageRunFunction = static_cast<ETavletMessage>(15);
-const ETavletMessage kMessageCallbackSet = static_cast<ETavletMessage>(16);
-const ETavletMessage kMessageQueryWeight = static_cast<ETavletMessage>(0x10008);
-const ETavletMessage kMessageQueryGroup = static_cast<ETavletMessage>(0x1000D);
-
 // Escape in the input codes of the Windows builds.
 const unsigned char kInputEscape = 154;
 
@@ -116,7 +110,7 @@ CTavletScriptTcsxCallback::CTavletScriptTcsxCallback(IXmlElement* script, IXmlEl
     const struct {
         const char* hook;
         int message;
-    } hooks[] = {{kTcsxOnFunction, kMessageRunFunction},
+    } hooks[] = {{kTcsxOnFunction, ETavletMessage_RunFunction},
                  {kTcsxOnDestroy, ETavletMessage_Destroy},
                  {kTcsxOnCommand, ETavletMessage_Command}};
     for (const auto& h : hooks) {
@@ -145,7 +139,7 @@ HRESULT CTavletScriptTcsxCallback::OnTavletMessage(ETavletMessage msg, DWORD_PTR
     CComPtr<ITavletCallback> self(this);
     switch ((int)msg) {
     case ETavletMessage_Create:
-    case kMessageCallbackSet:
+    case ETavletMessage_CallbackSet:
         if (!m_script) return 0;
         Attach(reinterpret_cast<ITavlet*>(param1));
         if (CComPtr<IXmlElement> init = FindHookFunction(m_script, kTcsxOnInit)) RunFunction(init, {});
@@ -176,14 +170,14 @@ HRESULT CTavletScriptTcsxCallback::OnTavletMessage(ETavletMessage msg, DWORD_PTR
     case ETavletMessage_Clock:
     case ETavletMessage_Notify:
         return 0;
-    case kMessageRunFunction: {
-        if (m_hooks.find(kMessageRunFunction) == m_hooks.end()) return 1;
+    case ETavletMessage_RunFunction: {
+        if (m_hooks.find(ETavletMessage_RunFunction) == m_hooks.end()) return 1;
         const char* name = reinterpret_cast<const char*>(param1);
-        RunHook(kMessageRunFunction,
+        RunHook(ETavletMessage_RunFunction,
                 {NewValue(kString, name ? name : ""), NewValue(kInteger, ScriptDecimalText(SignedParam(param2)))});
         return 0;
     }
-    case kMessageQueryWeight: {
+    case ETavletMessage_QueryWeight: {
         const char* weight = Attribute(m_element, "weight");
         if (!weight) return E_FAIL;
         char* end = nullptr;
@@ -191,7 +185,7 @@ HRESULT CTavletScriptTcsxCallback::OnTavletMessage(ETavletMessage msg, DWORD_PTR
         if (param1 && end != weight) *reinterpret_cast<float*>(param1) = value;
         return 0;
     }
-    case kMessageQueryGroup: {
+    case ETavletMessage_QueryGroup: {
         const char* group = Attribute(m_element, "group");
         if (!group) return E_FAIL;
         if (char* buffer = reinterpret_cast<char*>(param1)) {
@@ -403,7 +397,7 @@ CTavletScriptTcsxCallback::Value CTavletScriptTcsxCallback::InvokeBuiltinMethod(
         widget->SetName(TextOrEmpty(argument).c_str());
     } else if (std::strcmp(method, "Function") == 0) {
         const std::string function = TextOrEmpty(argument);
-        widget->SendMessage(kMessageRunFunction, reinterpret_cast<DWORD_PTR>(function.c_str()), 0);
+        widget->SendMessage(ETavletMessage_RunFunction, reinterpret_cast<DWORD_PTR>(function.c_str()), 0);
     } else if (std::strcmp(method, "SetCheck") == 0) {
         asButton->SetCheck(ScriptDecimal(TextOf(argument)) ? ETButtonState_Checked : ETButtonState_Unchecked);
     } else {
