@@ -203,8 +203,15 @@ public:
     void setHoveredMediaId(int id) { m_hoveredId = id; }
     // The caller holds the item lock.
     GltMediaItem* getLastPickMediaItem();
-    ScreenRect getLastPickMediaRect() const { return m_lastPickRect; }
-    void setLastPickMediaRect(const ScreenRect& rect) { m_lastPickRect = rect; }
+    // Written by the render thread, read by the bars' threads.
+    ScreenRect getLastPickMediaRect() const {
+        std::lock_guard<std::mutex> hold(m_pickRectLock);
+        return m_lastPickRect;
+    }
+    void setLastPickMediaRect(const ScreenRect& rect) {
+        std::lock_guard<std::mutex> hold(m_pickRectLock);
+        m_lastPickRect = rect;
+    }
     bool isIgnoreControl();
 
     // --- selection and display modes ---
@@ -419,6 +426,7 @@ private:
     bool m_doubleClick = false;
     double m_lastReleaseTime = 0.0;
     Vectormath::Aos::Point3 m_lastReleasePoint;
+    mutable std::mutex m_pickRectLock;
     ScreenRect m_lastPickRect{-1.0f, -1.0f, 0.0f, 0.0f};
 
     // display

@@ -622,7 +622,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                         }
                     }
 
-                    if (n == m_cursorId) m_lastPickRect = gltComputeScreenRect(quad);
+                    if (n == m_cursorId) setLastPickMediaRect(gltComputeScreenRect(quad));
 
                     if (hasImage && r == rows - 1) {
                         glEnable(GL_POLYGON_OFFSET_FILL);
