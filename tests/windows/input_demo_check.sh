@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# input_demo.exe --replay for every case of replay/: NAME.rec is posted into
+# its scene and the log must equal NAME.log line for line.
+#   input_demo_check.sh WINE_RUN INPUT_DEMO
+set -uo pipefail
+run=$1 demo=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-input-demo.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+winpath() { echo "Z:${1//\//\\}"; }
+source "$here/../support/checks.sh"
+
+# The demo reads theme/demo.uix from here.
+cd "$here"
+cases=0
+for rec in replay/*.rec; do
+  name=$(basename "$rec" .rec)
+  cases=$((cases + 1))
+  "$run" "$demo" --replay "$(winpath "$here/$rec")" >"$work/$name.raw" 2>"$work/$name.err"
+  check "$name replays" 0 $?
+  tr -d '\r' <"$work/$name.raw" >"$work/$name.log"
+  if [[ ! -f replay/$name.log ]]; then
+    check "$name has an expected log" yes no
+  elif ! diff -u "replay/$name.log" "$work/$name.log" >"$work/$name.diff"; then
+    check "$name logs as expected" same "different:"
+    cat "$work/$name.diff" "$work/$name.err"
+  else
+    passes=$((passes + 1))
+  fi
+done
+check "there are replay cases" yes "$([[ $cases -gt 0 ]] && echo yes || echo no)"
+
+printf 'scene dialog\nkey Sapce\n' >"$work/bad.rec"
+"$run" "$demo" --replay "$(winpath "$work/bad.rec")" >/dev/null 2>"$work/bad.err"
+check "a replay file with an unknown key is refused" 2 $?
+check "the refusal names the line" 1 "$(grep -c 'line 2:' "$work/bad.err")"
+printf 'scene nowhere\n' >"$work/none.rec"
+"$run" "$demo" --replay "$(winpath "$work/none.rec")" >/dev/null 2>&1
+check "an unknown scene is refused" 1 $?
+
+checks_summary
