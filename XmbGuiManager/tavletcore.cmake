@@ -1,10 +1,10 @@
 # The widget factory with the framework's entry points, the desktop and the
-# modal message box (library obtavletcore). The Windows programs take the
-# factory (widgets from parameters, the script values) and the desktop.
+# modal message box (library obtavletcore), in both editions.
 if(WIN32)
   add_library(obtavletcore STATIC
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_factory.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_desktop.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tavletcore_messagebox.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_create_callback.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_download_win.cpp
   )

@@ -443,13 +443,6 @@ HRESULT CTavletCore::OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc
 }
 
 #ifdef OB_TAVLET_LATER_EDITION
-// The Windows message box is not part of this build yet.
-HRESULT CTavletCore::OBMessageBoxTavlet(IOBXmbGuiManager*, const char*, const char*, ETavletMessageBoxStyle, ITavlet*,
-                                        ETavletMessageBoxResult* pmbResult) {
-    if (pmbResult) *pmbResult = ETMBResult_Cancel;
-    return E_NOTIMPL;
-}
-
 HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, const char* kind, ITavlet* parent,
                                     ITavlet** out) {
     if (out) *out = nullptr;

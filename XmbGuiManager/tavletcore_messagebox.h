@@ -1,7 +1,8 @@
 // CMessageBoxTavlet: the callback of a modal message box. It lays the dialog
 // out when the dialog is created, moves the focus between the buttons,
 // records the chosen button and runs the modal input loop on the caller's
-// thread.
+// thread. The installer's edition reads its theme section as an element,
+// with text margins and decorations, and takes the custom button set.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OBInput.h"
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
 #include "TavletCore.h"
@@ -17,11 +19,13 @@ class CMessageBoxTavlet final : public ITavletCallback {
 public:
     CMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* text, ETavletMessageBoxStyle style);
 
+#ifndef OB_TAVLET_LATER_EDITION
     // Number of buttons of a style's button set; 0 for an unknown set.
     static int ButtonCount(DWORD style);
     // TRUE when the style names a known button set and a default button
     // among its buttons.
     static BOOL IsValidStyle(DWORD style);
+#endif
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override;
@@ -41,9 +45,16 @@ public:
 private:
     ~CMessageBoxTavlet();
 
-    // Reads "size", "buttonSize" and "buttonAlign" of the theme's
-    // "MessageBoxes" entry into the arguments.
-    void ReadTheme(int* w, int* h, int* bw, int* bh, std::string* align);
+    // After a refused ProcessInput: waits one pause and tells whether the
+    // provider is still the registered one (it is not while it closes).
+    bool ProviderStays(IOBInputProvider* provider);
+
+    // The dialog's layout values from the theme's "MessageBoxes" section.
+    struct SLayout;
+    // Reads the section into `layout`; S_OK without a section, else what
+    // reading its last value gave. `section` receives the section element
+    // where its children decorate the dialog.
+    HRESULT ReadTheme(SLayout* layout, CComPtr<IXmlElement>& section);
 
     LONG m_nRef = 0;
     std::atomic<ITavlet*> m_pTavlet{nullptr};

@@ -14,3 +14,22 @@ checks_summary() {
   echo "$passes passed, $failures failed"
   [[ $failures -eq 0 ]]
 }
+# Waits for the programs under wine and their windows (a minute at most).
+#   wait_for_line FILE PATTERN   until the file has a line matching PATTERN
+#   gdi_window_id                prints the visible universe window's id
+wait_for_line() {
+  for _ in $(seq 1 600); do
+    tr -d '\r' <"$1" 2>/dev/null | grep -q "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+gdi_window_id() {
+  for _ in $(seq 1 600); do
+    local id
+    id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

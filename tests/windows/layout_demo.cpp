@@ -2,10 +2,16 @@
 // from a file, an "http://" address or XML text (KIND in place of the root
 // element's name), prints its widget tree and, with --png, saves the drawn
 // top-level widget as a picture; then waits until its standard input ends.
+// layout_demo.exe --msgbox STYLE TEXT: shows one message box in the
+// universe's window, prints "ready" once the window is there, "focused"
+// once it is the active window (keys reach it from then on) and then the
+// number of the chosen button.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "gdi_graphic_universe.h"
 #include "gdi_surface_pixels.h"
 #include "layout_dump.h"
 #include "tavlet.h"
@@ -17,13 +23,81 @@ int SCREEN_HEIGHT = 600;
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: layout_demo.exe SOURCE [KIND] --dump [--png FILE]\n");
+    std::fprintf(stderr,
+                 "usage: layout_demo.exe SOURCE [KIND] --dump [--png FILE]\n"
+                 "       layout_demo.exe --msgbox STYLE TEXT\n");
     return 2;
+}
+
+// Prints "focused" once the universe's window is the active one (a minute
+// at most), from beside the box's modal loop.
+DWORD WINAPI ReportFocus(LPVOID) {
+    for (int i = 0; i < 600; ++i) {
+        HWND window = FindWindowW(nullptr, L"GDI Application");
+        if (window && GetForegroundWindow() == window) {
+            std::printf("focused\n");
+            std::fflush(stdout);
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
+// The box on the window with the window's keyboard and mouse; its modal loop
+// reads the input itself, as nothing else does here.
+int ShowMessageBox(const char* styleText, const char* text) {
+    char* end = nullptr;
+    const unsigned long style = std::strtoul(styleText, &end, 0);
+    if (end == styleText || *end) return Usage();
+
+    CComPtr<IOBGraphicUniverse> universe;
+    OBCreateGraphicUniverse(&universe);
+    if (universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, 255) != S_OK) {
+        std::fprintf(stderr, "layout_demo: no window\n");
+        return 1;
+    }
+    universe->SetCycleTime(66666);
+    int status = 1;
+    {
+        test_support::CWidgetWorld world(universe);
+        if (!world.ThemeRead()) std::fprintf(stderr, "layout_demo: the demo theme was not read\n");
+        CComPtr<IOBInputProvider> provider;
+        OBCreateGraphicInputProvider(universe, &provider);
+        provider->Open(world.input);
+        world.host->Register(Domain_InputProvider, provider);
+        universe->Start();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        HANDLE watcher = CreateThread(nullptr, 0, ReportFocus, nullptr, 0, nullptr);
+
+        CComPtr<ITavletCore> core;
+        world.host->Lookup(Domain_TavletCore, IID_ITavletCore, reinterpret_cast<void**>(&core));
+        ETavletMessageBoxResult result = ETMBResult_Cancel;
+        if (core && SUCCEEDED(core->OBMessageBoxTavlet(world.host, "layout_demo", text,
+                                                       (ETavletMessageBoxStyle)style, nullptr, &result))) {
+            std::printf("%d\n", (int)result);
+            status = 0;
+        } else {
+            std::fprintf(stderr, "layout_demo: no message box\n");
+        }
+        std::fflush(stdout);
+        if (watcher) {
+            WaitForSingleObject(watcher, INFINITE);
+            CloseHandle(watcher);
+        }
+        world.host->Unregister(Domain_InputProvider);
+        provider->Close();
+        universe->Stop();
+    }
+    universe->Close();
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--msgbox") == 0) return argc == 4 ? ShowMessageBox(argv[2], argv[3]) : Usage();
     const char* source = nullptr;
     const char* kind = nullptr;
     const char* png = nullptr;

@@ -24,24 +24,6 @@ source "$here/../support/checks.sh"
 differing() {  # differing IMAGE REFERENCE
   compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | cut -d' ' -f1
 }
-# Waits until the file has a line matching the pattern (30 s at most).
-wait_for_line() {  # wait_for_line FILE PATTERN
-  for _ in $(seq 1 300); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-window_id() {
-  for _ in $(seq 1 300); do
-    local id
-    id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 # --- gdi_demo.exe ---
 export OB_WGET_FIXTURE OB_WGET_LOG
 OB_WGET_FIXTURE=$(winpath "$here/fixtures/red_blue_200x100.png")
@@ -92,7 +74,7 @@ drive() {  # drive PROGRAM MOVE-CODE XDOTOOL-COMMANDS...
   local pid=$!
   wait_for_line "$log" '^ready' || echo "input_log did not start"
   local id
-  id=$(window_id) || echo "no window"
+  id=$(gdi_window_id) || echo "no window"
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   xdotool mousemove 100 100
   sleep 0.3

@@ -1,5 +1,6 @@
 #include "tavlet_messagebox_labels.h"
 
+#ifndef WELKARA
 namespace {
 
 const size_t kMostCustomButtons = 3;
@@ -23,8 +24,9 @@ std::vector<SMessageBoxButton> CustomButtons(std::string* text) {
 }
 
 }  // namespace
+#endif
 
-std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, std::string* text) {
+std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, [[maybe_unused]] std::string* text) {
     switch (style & ETMBStyle_BasicStyleMask) {
     case ETMBStyle_OkCancel:
         return {{"OK", ETMBResult_Ok}, {"Cancel", ETMBResult_Cancel}};
@@ -36,8 +38,10 @@ std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, std::string* text)
         return {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}};
     case ETMBStyle_RetryCancel:
         return {{"Retry", ETMBResult_Retry}, {"Cancel", ETMBResult_Cancel}};
+#ifndef WELKARA
     case ETMBStyle_Custom:
         return CustomButtons(text);
+#endif
     default:
         return {{"OK", ETMBResult_Ok}};
     }

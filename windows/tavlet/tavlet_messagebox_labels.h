@@ -17,5 +17,6 @@ struct SMessageBoxButton {
 // ones too, each giving the next custom result; the message becomes what
 // follows the brackets. A custom text without a bracketed head, or with
 // empty brackets, gets one OK button. Sets without buttons of their own get
-// the OK set, so that every box can be closed.
+// the OK set, so that every box can be closed; the earlier build has no
+// custom set.
 std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, std::string* text);
