@@ -66,19 +66,7 @@ HRESULT CRecoveryMenuManager::Open(IOBGraphicUniverse* universe, IOBInputManager
 
     universe->AddObject(static_cast<IOBGraphicObject*>(this));
 
-    std::string uix;
-    {
-        CComPtr<IOBAppSettingsEx> settings;
-        if (SUCCEEDED(Lookup(Domain_GlobalService, IID_IOBAppSettingsEx, reinterpret_cast<void**>(&settings))) &&
-            settings) {
-            const char* path = settings->GetString("__Uix", nullptr);
-            if (path) uix = path;
-        }
-    }
-    CTavletTheme* theme = new CTavletTheme(static_cast<IOBXmbGuiManager*>(this), uix.empty() ? nullptr : uix.c_str());
-    theme->AddRef();
-    Register(Domain_Theme, static_cast<ITavletTheme*>(theme));
-    theme->Release();
+    OBRegisterScreenTheme(static_cast<IOBXmbGuiManager*>(this));
 
     OBTavletInitialize(static_cast<IOBXmbGuiManager*>(this));
     if (m_pDesktop) m_pDesktop->Release();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "OBGlobalService.h"
@@ -465,4 +466,18 @@ HRESULT CTavletTheme::Close() {
         m_mgr = nullptr;
     }
     return S_OK;
+}
+
+void OBRegisterScreenTheme(IOBXmbGuiManager* mgr) {
+    std::string uix;
+    CComPtr<IOBAppSettingsEx> settings;
+    if (SUCCEEDED(mgr->Lookup(Domain_GlobalService, IID_IOBAppSettingsEx, reinterpret_cast<void**>(&settings))) &&
+        settings) {
+        const char* path = settings->GetString("__Uix", nullptr);
+        if (path) uix = path;
+    }
+    CTavletTheme* theme = new CTavletTheme(mgr, uix.empty() ? nullptr : uix.c_str());
+    theme->AddRef();
+    mgr->Register(Domain_Theme, static_cast<ITavletTheme*>(theme));
+    theme->Release();
 }

@@ -150,3 +150,7 @@ private:
     // command server's message boxes), so the cache is guarded.
     std::mutex m_busyAnimesMutex;
 };
+
+// The screen's theme: read from the file the setting "__Uix" names (the
+// default file without it) and registered under Domain_Theme of `mgr`.
+void OBRegisterScreenTheme(IOBXmbGuiManager* mgr);

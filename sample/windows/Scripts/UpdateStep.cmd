@@ -1,0 +1,3 @@
+@echo off
+rem One step of Config\UpdateList.xml.
+>>Scripts\scripts.log echo Scripts\UpdateStep.cmd %*

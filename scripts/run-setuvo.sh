@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and runs Setuvo.exe under wine from
+# build-win/run/ (a copy of sample/windows with Setuvo.exe, Welkara.exe and
+# the network library stand-in), with a simulated installation disc in D:.
+#   scripts/run-setuvo.sh [SETUVO OPTIONS...]
+# With DISPLAY set the program opens on that display and is yours to drive.
+# Without it the program runs on a private Xvfb, Return is pressed for it
+# every second until it ends, and every screen it shows is saved as
+# build-win/run/screens/screen-N.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-win
+run=$build/run
+disc=$build/run-disc
+wine_run=$root/tests/windows/wine-run.sh
+# The programs' own prefix, apart from the tests': its drive D: is the disc.
+export TAMBORO_WINE_DIR=$build/run-prefix
+winpath() { echo "Z:${1//\//\\}"; }
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBORO_BENCH=OFF
+fi
+targets=(Setuvo Welkara obnetlib_standin sh)
+# The disc's setup program, when the build has its stand-in.
+ninja -C "$build" -t query setup >/dev/null 2>&1 && targets+=(setup)
+cmake --build "$build" -j4 --target "${targets[@]}"
+
+rm -rf "$run"
+cp -rL "$root/sample/windows" "$run"
+cp "$build/windows/Setuvo.exe" "$build/windows/Welkara.exe" "$run/"
+cp "$build/tests/netlib/libOBNetworkManager.so" "$run/"
+mkdir -p "$run/screens"
+
+# The disc: an installation image in "sources" and the setup stand-in at the root.
+rm -rf "$disc"
+mkdir -p "$disc/sources"
+: >"$disc/sources/install.wim"
+standins=$build/tests/windows/standins
+[[ -f $standins/setup.exe ]] && cp "$standins/setup.exe" "$disc/"
+
+"$wine_run" start "$build/" >/dev/null
+prefix=$TAMBORO_WINE_DIR/wine/prefix
+ln -sfn "$disc" "$prefix/dosdevices/d:"
+"$wine_run" reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f >/dev/null 2>&1
+trap '"$wine_run" stop "$build/"' EXIT
+
+# sh.exe and the other stand-ins log what the program starts.
+export WINEPATH OB_SH_LOG OB_NETLIB_LOG
+WINEPATH=$(winpath "$standins")
+OB_SH_LOG=$(winpath "$run/Scripts/scripts.log")
+OB_NETLIB_LOG=$(winpath "$run/netlib.log")
+
+if [[ -n ${DISPLAY:-} ]]; then
+  code=0
+  "$wine_run" "$run/Setuvo.exe" "$@" || code=$?
+  echo "Setuvo ended with $code; logs in $run"
+  exit 0
+fi
+
+export DISPLAY=":$(head -n1 "$TAMBORO_WINE_DIR/wine/display")"
+"$wine_run" "$run/Setuvo.exe" "$@" &
+pid=$!
+shots=0
+for _ in $(seq 1 180); do
+  kill -0 "$pid" 2>/dev/null || break
+  id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1 || true)
+  if [[ -n $id ]]; then
+    import -window "$id" "$run/screens/now.png" 2>/dev/null || true
+    if [[ -f $run/screens/now.png ]] && { [[ $shots -eq 0 ]] ||
+      [[ $(compare -metric AE "$run/screens/now.png" "$run/screens/screen-$shots.png" null: 2>&1 | cut -d' ' -f1) != 0 ]]; }; then
+      shots=$((shots + 1))
+      mv "$run/screens/now.png" "$run/screens/screen-$shots.png"
+      echo "screen $shots saved"
+    fi
+    xdotool key --window "$id" Return 2>/dev/null || true
+  fi
+  sleep 1
+done
+kill "$pid" 2>/dev/null && echo "Setuvo did not end within three minutes"
+code=0
+wait "$pid" || code=$?
+echo "Setuvo ended with $code; $shots screens in $run/screens, logs in $run"

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Setuvo.exe and Welkara.exe as a user runs them, under wine and Xvfb, each
+# from a copy of sample/windows with the network library stand-in beside it
+# and the sh.exe stand-in on the search path: the usage text, the start-up
+# and shut-down steps in their order, the settings file, the window size and
+# the button a message box returns.
+#   program_checks.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER
+# The wine build folder is TAMBORO_WINE_DIR (its Xvfb is used without DISPLAY).
+set -uo pipefail
+run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-program-checks.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if [[ -z ${DISPLAY:-} ]]; then
+  export DISPLAY=":$(head -n1 "$TAMBORO_WINE_DIR/wine/display")"
+fi
+winpath() { echo "Z:${1//\//\\}"; }
+source "$root/tests/support/checks.sh"
+
+export WINEPATH OB_SH_LOG OB_NETLIB_LOG
+WINEPATH=$(winpath "$standins")
+# The user's application-data folder of the prefix ("C:\users\...").
+appdata=$("$run" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+appdata=${appdata#[Cc]:}
+config=$TAMBORO_WINE_DIR/wine/prefix/drive_c${appdata//\\//}/orbilan/config.xml
+
+# A fresh folder the programs run in: the sample with both programs and the
+# network library; the scripts and the stand-ins log into its files.
+lay_out() {  # lay_out FOLDER
+  rm -rf "$1"
+  cp -rL "$root/sample/windows" "$1"
+  cp "$setuvo" "$welkara" "$1/"
+  cp "$netlib" "$1/libOBNetworkManager.so"
+  OB_SH_LOG=$(winpath "$1/Scripts/scripts.log")
+  OB_NETLIB_LOG=$(winpath "$1/netlib.log")
+}
+lines() { [[ -f $1 ]] && tr -d '\r' <"$1" | tr '\n' '|'; }
+
+# Runs the program in the background; PID is its process.
+start() {  # start PROGRAM ARGS...
+  "$run" "$@" >"$work/out.log" 2>&1 &
+  pid=$!
+}
+running() { kill -0 "$pid" 2>/dev/null; }
+window_id() {
+  xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1
+}
+# Until the program ends (two minutes at most), presses the keys on its
+# window every half second: a key sent before the box is up reaches the
+# screen, which ignores it. Then the program's exit code.
+answer() {  # answer KEYS...
+  local id
+  for _ in $(seq 1 240); do
+    running || break
+    id=$(window_id)
+    if [[ -n $id ]]; then
+      xdotool windowfocus "$id" 2>/dev/null
+      xdotool key --window "$id" "$@" 2>/dev/null
+    fi
+    sleep 0.5
+  done
+  running && { kill "$pid"; echo "the program did not end"; }
+  wait "$pid"
+}
+
+# --- usage text ---
+"$run" "$setuvo" --help >"$work/setuvo-help.txt" 2>/dev/null
+check "Setuvo --help ends with 0" 0 $?
+check "Setuvo --help is its 87 lines" 0 "$(cmp -s "$work/setuvo-help.txt" "$root/tests/shell/usage_setuvo.txt"; echo $?)"
+"$run" "$welkara" --help >"$work/welkara-help.txt" 2>/dev/null
+check "Welkara --help is its 77 lines" 0 "$(cmp -s "$work/welkara-help.txt" "$root/tests/shell/usage_welkara.txt"; echo $?)"
+check "the usage files hold 87 and 77 lines" "87 77" \
+  "$(wc -l <"$root/tests/shell/usage_setuvo.txt") $(wc -l <"$root/tests/shell/usage_welkara.txt")"
+
+# --- start-up and shut-down steps ---
+folder=$work/run
+mkdir -p "$(dirname "$config")"
+# Both programs run the same steps; the network library hears each one's
+# shut-down code.
+for entry in "Setuvo 18" "Welkara 15"; do
+  read -r program code <<<"$entry"
+  lay_out "$folder"
+  rm -f "$config"
+  start "$folder/$program.exe"
+  answer Return
+  check "$program ends with 0" 0 $?
+  check "$program's scripts ran in order" \
+    'Scripts\Startup.cmd|sh ./Scripts/PostStartup.sh|sh ./Scripts/Terminate.sh|' "$(lines "$folder/Scripts/scripts.log")"
+  check "$program started the network library, notified it with $code and stopped it" \
+    "create|slot19|notify $code 0 0 0|slot20|release|" "$(lines "$folder/netlib.log")"
+  check "$program saved the settings" 0 "$(test -s "$config"; echo $?)"
+done
+
+# The window: the display's size, or what --resolution gives. The
+# post-start-up script, which runs while the window is up, holds the program.
+export OB_SH_HOLD
+OB_SH_HOLD=$(winpath "$work/hold")
+lay_out "$folder"
+display=$(xdotool getdisplaygeometry | tr ' ' x)
+for entry in "--resolution 800x480=800x480" "=$display" "--resolution wide=$display"; do
+  args=${entry%=*}
+  : >"$work/hold"
+  # shellcheck disable=SC2086
+  start "$folder/Setuvo.exe" $args
+  for _ in $(seq 1 600); do
+    id=$(window_id)
+    [[ -n $id ]] && break
+    sleep 0.1
+  done
+  size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Geometry: //p')
+  check "the window with [$args] is ${entry#*=}" "${entry#*=}" "$size"
+  rm -f "$work/hold"
+  answer Return
+done
+OB_SH_HOLD=
+
+# The settings file stays as it was when the options ask for no saving, and
+# in message-box mode, which holds none of the user's settings.
+kept='<MenuSetting>
+  <Keep value="1"/>
+</MenuSetting>'
+for args in "--dont_save_config 1" "--mode message_box --mb_title Keep"; do
+  lay_out "$folder"
+  printf '%s\n' "$kept" >"$config"
+  # shellcheck disable=SC2086
+  start "$folder/Setuvo.exe" $args
+  answer Return
+  check "the settings file is kept with $args" "$kept" "$(cat "$config")"
+done
+check "message-box mode runs only the post-start-up script and loads no network library" \
+  'sh ./Scripts/PostStartup.sh||' "$(lines "$folder/Scripts/scripts.log")|$(lines "$folder/netlib.log")"
+
+checks_summary
