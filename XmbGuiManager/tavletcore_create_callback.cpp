@@ -200,11 +200,14 @@ void ApplyLayoutCommonAttributes(IOBXmbGuiManager* gui, IXmlElement* element, IT
         theme_surface::Release(font);
     }
     if ((value = LayoutAttribute(element, "tip")) != nullptr) widget->SetToolTips(LayoutText(resources, value).c_str());
+#ifndef WELKARA
+    // The earlier build keeps the theme's borders.
     if ((value = LayoutAttribute(element, "clientBorders")) != nullptr) {
         int borders[4];
         LayoutNumbers(value, borders, 4);
         widget->SetClientBorders(borders[0], borders[1], borders[2], borders[3]);
     }
+#endif
     if ((value = LayoutAttribute(element, "alpha")) != nullptr) {
         int x = 0, y = 0, alpha = 0;
         float scale = 1.0f;

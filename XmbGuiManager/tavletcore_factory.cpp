@@ -81,6 +81,18 @@ void ReferenceSize(ITavlet* parent, int* w, int* h) {
 #endif
 }
 
+// The area positions refer to: the earlier Windows build measures them
+// against the parent's whole size, its sizes against the client area.
+void PositionReferenceSize(ITavlet* parent, int* w, int* h) {
+#ifdef WELKARA
+    *w = 1024;
+    *h = 600;
+    if (parent) parent->GetSize(w, h);
+#else
+    ReferenceSize(parent, w, h);
+#endif
+}
+
 #ifndef OB_TAVLET_LATER_EDITION
 // One field of a comma list as a number; "%" at its end (before the next
 // comma) makes it a share of `reference`.
@@ -261,7 +273,7 @@ HRESULT CTavletCore::OBGetUserPosition(INamedValues* prop, const char* pszPropNa
                                        ITavlet* parent) {
     if (!x || !y) return E_INVALIDARG;
     int refW, refH;
-    ReferenceSize(parent, &refW, &refH);
+    PositionReferenceSize(parent, &refW, &refH);
 #ifdef OB_TAVLET_LATER_EDITION
     return LayoutPosition(Attribute(prop, pszPropName), Attribute(prop, "origin"), refW, refH, x, y, w, h);
 #else
@@ -572,14 +584,7 @@ HRESULT CTavletCore::OBGetUserPosition(IXmlElement* element, const char* name, i
                                        ITavlet* parent) {
     if (!x || !y) return E_INVALIDARG;
     int refW, refH;
-#ifdef WELKARA
-    // The earlier build measures positions against the parent's whole size.
-    refW = 1024;
-    refH = 600;
-    if (parent) parent->GetSize(&refW, &refH);
-#else
-    ReferenceSize(parent, &refW, &refH);
-#endif
+    PositionReferenceSize(parent, &refW, &refH);
     return LayoutPosition(LayoutAttribute(element, name), LayoutAttribute(element, "origin"), refW, refH, x, y, w, h);
 }
 

@@ -66,6 +66,14 @@ public:
         return SUCCEEDED(theme->GetCustomTheme("Windows", &windows)) && windows;
     }
 
+    // The service registered under the domain, or null.
+    template <class I>
+    CComPtr<I> Lookup(REFGUID domain, REFIID iid) {
+        CComPtr<I> service;
+        host->Lookup(domain, iid, reinterpret_cast<void**>(&service));
+        return service;
+    }
+
     // A widget through the framework's entry point, one reference, or null.
     ITavlet* Create(ETavletClass kind, DWORD style, const char* text, int x, int y, int w, int h,
                     ITavlet* parent = nullptr, float depth = 0.0f, DWORD id = 0, ITavletCallback* cb = nullptr) {

@@ -174,8 +174,8 @@ TEST_F(MessageBoxLayout, AnEmptyTextCountsAsNoHeight) {
 }
 
 TEST_F(MessageBoxLayout, ChildElementsOfTheSectionDecorateTheDialog) {
-    CComPtr<IXmlParser> parser;
-    ASSERT_TRUE(SUCCEEDED(world.host->Lookup(Domain_GlobalService, IID_IXmlParser, reinterpret_cast<void**>(&parser))));
+    CComPtr<IXmlParser> parser = world.Lookup<IXmlParser>(Domain_GlobalService, IID_IXmlParser);
+    ASSERT_TRUE(parser);
     for (const char* xml : {"<Label pos='4,6,120,20' text='Setup'/>", "<Unknown pos='0,0,1,1'/>",
                             "<Label text='no position'/>"}) {
         CComPtr<IXmlElement> decoration;
@@ -232,7 +232,8 @@ protected:
         ASSERT_EQ(S_OK, OBCreateGraphicInputProvider(world.universe, &provider));
         provider->Open(world.input);
         ASSERT_TRUE(SUCCEEDED(provider->QueryInterface(IID_IOBInputPipe, reinterpret_cast<void**>(&pipe))));
-        ASSERT_TRUE(SUCCEEDED(world.host->Lookup(Domain_TavletCore, IID_ITavletCore, reinterpret_cast<void**>(&core))));
+        core = world.Lookup<ITavletCore>(Domain_TavletCore, IID_ITavletCore);
+        ASSERT_TRUE(core);
     }
     void TearDown() override {
         world.host->Unregister(Domain_InputProvider);

@@ -105,7 +105,10 @@ const struct {
     {"Label|Static|", "valign", EKeyRule::SetWhenText, "center", ETavletStaticStyle_VCenter},
     {"Label|Static|", "valign", EKeyRule::SetWhenText, "bottom", ETavletStaticStyle_Bottom},
     {"Label|Static|", "underline", EKeyRule::SetWhenNonZero, nullptr, ETavletStaticStyle_Underline},
+#ifndef WELKARA
+    // Keys the earlier build does not read.
     {"Label|Static|", "ellipsis", EKeyRule::SetWhenNonZero, nullptr, ETavletStaticStyle_Ellipsis},
+#endif
     {"Edit|", "number", EKeyRule::SetWhenNonZero, nullptr, ETavletEditStyle_Digits},
     {"Edit|", "password", EKeyRule::SetWhenNonZero, nullptr, ETavletEditStyle_Password},
     {"Edit|", "readOnly", EKeyRule::SetWhenNonZero, nullptr, ETavletEditStyle_ReadOnly},
@@ -120,7 +123,9 @@ const struct {
     {"ListBox|", "hoverSelect", EKeyRule::SetOrClear, nullptr, ETavletListBoxStyle_TrackPointer},
     {"ListBox|", "noVScroll", EKeyRule::SetOrClear, nullptr, ETavletListBoxStyle_NoScroll},
     {"Scroll|", "vertical", EKeyRule::SetWhenZero, nullptr, ETavletScrollStyle_Horizontal},
+#ifndef WELKARA
     {"Scroll|", "silentDrag", EKeyRule::SetOrClear, nullptr, ETavletScrollStyle_CommitOnRelease},
+#endif
 };
 
 bool KindListed(const char* kinds, const char* name) {
