@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "OBGlobalService.h"
 #include "OBInputCodes.h"
@@ -76,7 +77,7 @@ protected:
     // The dialog as the box lays it out when it is created, without the
     // backdrop and the modal loop.
     CComPtr<ITavlet> Dialog(DWORD style, const char* text) {
-        CComPtr<CMessageBoxTavlet> box(new CMessageBoxTavlet(world.host, text, (ETavletMessageBoxStyle)style));
+        box = new CMessageBoxTavlet(world.host, text, (ETavletMessageBoxStyle)style);
         CComPtr<ITavlet> dialog;
         OBCreateTavlet(world.host, ETavletClass_PopUp, 0x62, "Title", 0, 0, 0, 0, 10.0f, nullptr, 0, box, &dialog);
         if (dialog) created.push_back(dialog);
@@ -90,6 +91,7 @@ protected:
 
     test_support::CWidgetWorld world;
     CComPtr<IXmlElement> section;
+    CComPtr<CMessageBoxTavlet> box;  // of the last dialog
     std::vector<CComPtr<ITavlet>> created;
 };
 
@@ -126,6 +128,42 @@ TEST_F(MessageBoxLayout, EachSetGivesItsButtonsWithTheDefaultOneFocused) {
         ASSERT_TRUE(SUCCEEDED(dialog->GetChildById(0, &label))) << c.text;
         EXPECT_EQ(c.message, CTavlet::FromTavlet(label)->m_strName) << c.text;
     }
+}
+
+TEST_F(MessageBoxLayout, ArrowKeysMoveTheFocusAlongTheButtonsWithoutWrapping) {
+    struct Case {
+        DWORD style;
+        std::vector<int> keys;
+        const char* buttons;
+    } cases[] = {
+        {ETMBStyle_YesNoCancel, {EInputCode_Right, EInputCode_Down}, "Yes=1 No=2 *Cancel=3"},
+        {ETMBStyle_YesNoCancel, {EInputCode_Right, EInputCode_Right, EInputCode_Right}, "Yes=1 No=2 *Cancel=3"},
+        {ETMBStyle_YesNoCancel | ETMBStyle_DefaultButton2, {EInputCode_Left, EInputCode_Up}, "*Yes=1 No=2 Cancel=3"},
+        {ETMBStyle_YesNoCancel | ETMBStyle_DefaultButton3, {EInputCode_Up}, "Yes=1 *No=2 Cancel=3"},
+        {ETMBStyle_Ok, {EInputCode_Right, EInputCode_Left}, "*OK=0"},
+    };
+    for (const Case& c : cases) {
+        CComPtr<ITavlet> dialog = Dialog(c.style, "Keys");
+        ASSERT_TRUE(dialog);
+        for (int key : c.keys) {
+            const char record[3] = {(char)key, 0, 0};
+            EXPECT_EQ(S_OK, box->OnTavletMessage(ETavletMessage_Input, (DWORD_PTR)record, 0)) << key;
+        }
+        EXPECT_EQ(c.buttons, Buttons(dialog)) << c.style;
+    }
+    // With no button focused either direction focuses the first one.
+    for (int key : {(int)EInputCode_Left, (int)EInputCode_Down}) {
+        CComPtr<ITavlet> dialog = Dialog(ETMBStyle_YesNo | ETMBStyle_DefaultButton2, "No focus");
+        ASSERT_TRUE(dialog);
+        dialog->SetFocus(nullptr);
+        ASSERT_EQ("Yes=1 No=2", Buttons(dialog));
+        const char record[3] = {(char)key, 0, 0};
+        EXPECT_EQ(S_OK, box->OnTavletMessage(ETavletMessage_Input, (DWORD_PTR)record, 0));
+        EXPECT_EQ("*Yes=1 No=2", Buttons(dialog)) << key;
+    }
+    // Other keys are left to the buttons.
+    const char enter[3] = {13, 0, 0};
+    EXPECT_EQ(S_FALSE, box->OnTavletMessage(ETavletMessage_Input, (DWORD_PTR)enter, 0));
 }
 
 TEST_F(MessageBoxLayout, TheTextSitsInsideItsMarginsAndTheDialogFitsIt) {
