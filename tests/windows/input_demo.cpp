@@ -7,6 +7,9 @@
 //       builds the file's scene without a window, posts the file's records
 //       through the input provider's pipe one step at a time, each handled
 //       before the next, and exits
+//   input_demo.exe --fuzz SCENE SEED COUNT REC...
+//       posts COUNT records changed from those of the replay files into the
+//       scene and checks that every widget still answers (input_fuzz.cpp)
 //   input_demo.exe --list    the scenes' names
 // The log goes to standard output: "> RECORD" for every record the input
 // manager dispatches (in the replay file's forms, input_records.h),
@@ -141,41 +144,6 @@ private:
     ITavlet* m_widget = nullptr;  // from Create; the widget holds us
 };
 
-// Sees every record before the widgets, as the installer's screen does:
-// logs it, hands mouse records to the desktop first (pointer capture and
-// hover) and counts the key records.
-class CRecordFilter final : public IOBInputFilter {
-public:
-    CRecordFilter(CInputLog& log, ITavletDesktop* desktop) : m_log(log), m_desktop(desktop) {}
-
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IOBInputFilter) return OBAnswerInterface<IOBInputFilter>(this, out);
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-
-    HRESULT PreProcess(const char* record) override {
-        m_log.Line("> " + input_records::Format(record));
-        if (!OBIsMouseRecord(record)) {
-            ++keys;
-            return S_FALSE;
-        }
-        return m_desktop && m_desktop->MouseFilter(record) == S_OK ? S_OK : S_FALSE;
-    }
-    HRESULT PostProcess(const char*) override {
-        m_log.Line("  not taken");
-        return S_OK;
-    }
-
-    std::atomic<int> keys{0};
-
-private:
-    LONG m_nRef = 0;
-    CInputLog& m_log;
-    ITavletDesktop* m_desktop;
-};
-
 // "= NAME ..." of a replay's show line: what the widget holds now.
 void ShowWidget(CInputStage& stage, const std::string& name) {
     ITavlet* t = stage.Find(name);
@@ -227,38 +195,6 @@ void ShowWidget(CInputStage& stage, const std::string& name) {
     stage.log.Line(line);
 }
 
-// The scene's widgets made in a world; false (with the reasons on standard
-// error) when one could not be.
-bool BuildScene(CInputStage& stage, const std::string& scene) {
-    auto it = Scenes().find(scene);
-    if (it == Scenes().end()) {
-        std::fprintf(stderr, "input_demo: no scene \"%s\" (--list names them)\n", scene.c_str());
-        return false;
-    }
-    it->second(stage);
-    for (const std::string& why : stage.failures) std::fprintf(stderr, "input_demo: %s: %s\n", scene.c_str(), why.c_str());
-    return stage.failures.empty();
-}
-
-// The provider of the Windows programs reading the world's input manager,
-// with the filter in place.
-struct SInputRoad {
-    SInputRoad(test_support::CWidgetWorld& world, CInputLog& log) : input(world.input), filter(log, world.desktop) {
-        input->SetInputFilter(&filter);
-        OBCreateGraphicInputProvider(world.universe, &provider);
-        provider->Open(input);
-        provider->QueryInterface(IID_IOBInputPipe, reinterpret_cast<void**>(&pipe));
-    }
-    ~SInputRoad() {
-        provider->Close();
-        input->SetInputFilter(nullptr);
-    }
-    CComPtr<IOBInputManager> input;
-    CRecordFilter filter;
-    CComPtr<IOBInputProvider> provider;
-    CComPtr<IOBInputPipe> pipe;
-};
-
 int Replay(const char* path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -279,26 +215,19 @@ int Replay(const char* path) {
         std::fprintf(stderr, "input_demo: theme/demo.uix of the working folder gives no theme\n");
         return 1;
     }
-    SInputRoad road(world, log);
+    CInputRoad road(world, log);
     int status = 0;
     {
         CInputStage stage(world, log);
-        if (!BuildScene(stage, replay.scene)) return 1;
+        if (!BuildInputScene(stage, replay.scene)) return 1;
         for (const input_records::SStep& step : replay.steps) {
             if (step.kind == input_records::SStep::Wait) {
                 Sleep(step.milliseconds);
             } else if (step.kind == input_records::SStep::Show) {
                 ShowWidget(stage, step.name);
-            } else {
-                // Posted together, then taken one by one: each ProcessInput
-                // hands out one record and the clicks its release makes.
-                for (const input_records::Record& r : step.records) road.pipe->PostInput(r.data());
-                for (size_t i = 0; i < step.records.size(); ++i) {
-                    if (road.provider->ProcessInput() != S_OK) {
-                        std::fprintf(stderr, "input_demo: the provider handed out no record\n");
-                        status = 1;
-                    }
-                }
+            } else if (!road.Post(step.records)) {
+                std::fprintf(stderr, "input_demo: the provider handed out no record\n");
+                status = 1;
             }
         }
     }
@@ -317,10 +246,10 @@ int Live(const std::string& scene, int keys, DWORD seconds) {
     int status = 0;
     {
         test_support::CWidgetWorld world(universe);
-        SInputRoad road(world, log);
+        CInputRoad road(world, log);
         universe->Start();
         CInputStage stage(world, log);
-        if (BuildScene(stage, scene)) {
+        if (BuildInputScene(stage, scene)) {
             log.Line("ready");
             struct SReader {
                 IOBInputProvider* provider;
@@ -350,6 +279,7 @@ int Live(const std::string& scene, int keys, DWORD seconds) {
 }  // namespace
 
 void CInputLog::Line(const std::string& line) {
+    if (!m_out) return;
     std::lock_guard<std::mutex> hold(m_lock);
     std::fprintf(m_out, "%s\n", line.c_str());
     std::fflush(m_out);
@@ -369,6 +299,58 @@ std::string CInputLog::NameOf(ITavlet* t) {
     }
     if (!obj) return "?";
     return std::string(KindName(obj->m_class)) + "#" + std::to_string(obj->m_id);
+}
+
+HRESULT CRecordFilter::QueryInterface(REFIID iid, void** out) {
+    if (iid == IID_IUnknown || iid == IID_IOBInputFilter) return OBAnswerInterface<IOBInputFilter>(this, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CRecordFilter::PreProcess(const char* record) {
+    m_log.Line("> " + input_records::Format(record));
+    if (!OBIsMouseRecord(record)) {
+        ++keys;
+        return S_FALSE;
+    }
+    return m_desktop && m_desktop->MouseFilter(record) == S_OK ? S_OK : S_FALSE;
+}
+
+HRESULT CRecordFilter::PostProcess(const char*) {
+    m_log.Line("  not taken");
+    return S_OK;
+}
+
+CInputRoad::CInputRoad(test_support::CWidgetWorld& world, CInputLog& log)
+    : input(world.input), filter(log, world.desktop) {
+    input->SetInputFilter(&filter);
+    OBCreateGraphicInputProvider(world.universe, &provider);
+    provider->Open(input);
+    provider->QueryInterface(IID_IOBInputPipe, reinterpret_cast<void**>(&pipe));
+}
+
+CInputRoad::~CInputRoad() {
+    provider->Close();
+    input->SetInputFilter(nullptr);
+}
+
+bool CInputRoad::Post(const std::vector<input_records::Record>& records) {
+    for (const input_records::Record& r : records) pipe->PostInput(r.data());
+    // Each ProcessInput hands out one record; none waits, they are queued.
+    bool ok = true;
+    for (size_t i = 0; i < records.size(); ++i) ok = provider->ProcessInput() == S_OK && ok;
+    return ok;
+}
+
+bool BuildInputScene(CInputStage& stage, const std::string& scene) {
+    auto it = Scenes().find(scene);
+    if (it == Scenes().end()) {
+        std::fprintf(stderr, "input_demo: no scene \"%s\" (--list names them)\n", scene.c_str());
+        return false;
+    }
+    it->second(stage);
+    for (const std::string& why : stage.failures) std::fprintf(stderr, "input_demo: %s: %s\n", scene.c_str(), why.c_str());
+    return stage.failures.empty();
 }
 
 bool RegisterInputScene(const char* name, InputSceneBuild build) {
@@ -406,6 +388,9 @@ ITavlet* CInputStage::Find(const std::string& name) const {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return Replay(argv[2]);
+    if (argc >= 6 && std::strcmp(argv[1], "--fuzz") == 0)
+        return InputFuzz(argv[2], (uint32_t)std::strtoul(argv[3], nullptr, 10), std::strtol(argv[4], nullptr, 10),
+                         argc - 5, argv + 5);
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const auto& scene : Scenes()) std::printf("%s\n", scene.first.c_str());
         return 0;
@@ -424,6 +409,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: input_demo.exe SCENE [--keys N] [--seconds S]\n"
                          "       input_demo.exe --replay FILE\n"
+                         "       input_demo.exe --fuzz SCENE SEED COUNT REC...\n"
                          "       input_demo.exe --list\n");
     return 2;
 }

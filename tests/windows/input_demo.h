@@ -4,11 +4,13 @@
 // with INPUT_DEMO_SCENE.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "input_records.h"
 #include "tavlet.h"
 #include "widget_world_win.h"
 
@@ -16,6 +18,7 @@
 // live, the window's).
 class CInputLog {
 public:
+    // Null writes nothing.
     explicit CInputLog(FILE* out) : m_out(out) {}
     void Line(const std::string& line);
     // The widget's name in the log; unnamed widgets (a view's bars, a drop
@@ -61,6 +64,56 @@ public:
 };
 
 using InputSceneBuild = void (*)(CInputStage&);
+
+// Builds the named scene on the stage; false, with the reasons on standard
+// error, when there is no such scene or a widget could not be made.
+bool BuildInputScene(CInputStage& stage, const std::string& scene);
+
+// Sees every record before the widgets, as the installer's screen does:
+// logs it, hands mouse records to the desktop first (pointer capture and
+// hover) and counts the key records.
+class CRecordFilter final : public IOBInputFilter {
+public:
+    CRecordFilter(CInputLog& log, ITavletDesktop* desktop) : m_log(log), m_desktop(desktop) {}
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT PreProcess(const char* record) override;
+    HRESULT PostProcess(const char* record) override;
+
+    std::atomic<int> keys{0};
+
+private:
+    LONG m_nRef = 0;
+    CInputLog& m_log;
+    ITavletDesktop* m_desktop;
+};
+
+// input_demo.exe --fuzz (input_fuzz.cpp): COUNT changed records of the
+// replay files at `paths` into the scene; 0 when every widget answers its
+// style afterwards.
+int InputFuzz(const std::string& scene, uint32_t seed, long count, int files, char** paths);
+
+// The provider of the Windows programs over the world's input manager,
+// behind the filter.
+class CInputRoad {
+public:
+    CInputRoad(test_support::CWidgetWorld& world, CInputLog& log);
+    ~CInputRoad();
+    CInputRoad(const CInputRoad&) = delete;
+    CInputRoad& operator=(const CInputRoad&) = delete;
+
+    // Posts the records together through the pipe, then has the provider
+    // hand out each (with the clicks a release makes) before it returns;
+    // false when one was not handed out. Two moves in a row would be handed
+    // out as one: no caller posts them together.
+    bool Post(const std::vector<input_records::Record>& records);
+
+    CComPtr<IOBInputManager> input;
+    CRecordFilter filter;
+    CComPtr<IOBInputProvider> provider;
+    CComPtr<IOBInputPipe> pipe;
+};
 
 bool RegisterInputScene(const char* name, InputSceneBuild build);
 

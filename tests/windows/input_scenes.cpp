@@ -64,7 +64,7 @@ INPUT_DEMO_SCENE(dialog) {
 
 // Text boxes of 300 x 30 at 200, 60 of the screen, one under the other:
 //   name (id 1, limit 32), password (id 2, style 0x20000), notes (id 3,
-//   multi-line, 300 x 90), readonly (id 4, "fixed text"), digits (id 5,
+//   multi-line, 300 x 90, limit 64), readonly (id 4, "fixed text"), digits (id 5,
 //   digits only), room2 and room3 (ids 6 and 7: "abcd" with the limits 6
 //   and 7, so two and three more bytes fit).
 INPUT_DEMO_SCENE(text) {
@@ -79,7 +79,7 @@ INPUT_DEMO_SCENE(text) {
     const SBox boxes[] = {
         {"name", 0, "", 20, 30, 32},
         {"password", ETavletEditStyle_Password, "", 60, 30, 32},
-        {"notes", ETavletEditStyle_MultiLine, "", 100, 90, 256},
+        {"notes", ETavletEditStyle_MultiLine, "", 100, 90, 64},
         {"readonly", ETavletEditStyle_ReadOnly, "fixed text", 200, 30, 32},
         {"digits", ETavletEditStyle_Digits, "", 240, 30, 32},
         {"room2", 0, "abcd", 280, 30, 6},

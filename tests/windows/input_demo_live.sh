@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# input_demo.exe driven by the keyboard under Xvfb: xdotool's keys on the
+# dialog scene's window give the same log as the replay of the same keys.
+#   input_demo_live.sh WINE_RUN INPUT_DEMO
+# The wine build folder is TAMBORO_WINE_DIR (its Xvfb is used without DISPLAY).
+set -uo pipefail
+run=$1 demo=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-input-live.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if [[ -z ${DISPLAY:-} ]]; then
+  export DISPLAY=":$(head -n1 "$TAMBORO_WINE_DIR/wine/display")"
+fi
+winpath() { echo "Z:${1//\//\\}"; }
+source "$here/../support/checks.sh"
+cd "$here"
+
+# Polls COMMAND... every 0.1 s for a minute at most.
+poll() {
+  for _ in $(seq 1 600); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+has_line() { grep -q "$2" "$1" 2>/dev/null; }
+window_id() { xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1; }
+focused_on() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# The log without the window's pointer moves (the replay has none) and
+# without the line that says the window is ready.
+steady() {
+  tr -d '\r' <"$1" | awk '/^> / { moving = /^> move / } !moving && $0 != "ready"'
+}
+
+# Runs SCENE live until N key records came, typing the xdotool keys; the
+# log in $work/live.log.
+drive() {  # drive SCENE N KEY...
+  local scene=$1 keys=$2
+  shift 2
+  # The pointer stays off the window, which fills the screen's top 600 rows.
+  xdotool mousemove 1000 740
+  "$run" "$demo" "$scene" --keys "$keys" --seconds 120 >"$work/live.log" 2>"$work/live.err" &
+  local pid=$!
+  poll has_line "$work/live.log" '^ready' || echo "input_demo did not start: $(cat "$work/live.err")"
+  local id=""
+  poll eval 'id=$(window_id); [[ -n $id ]]' || echo "no window"
+  xdotool windowfocus "$id" 2>/dev/null
+  poll focused_on "$id" || echo "the window did not take the focus"
+  xdotool key --delay 100 "$@"
+  poll ended "$pid" || { echo "input_demo did not end after its keys"; kill "$pid"; }
+  wait "$pid"
+}
+
+drive dialog 6 Down Down Return
+check "the live dialog ends with 0" 0 $?
+printf 'scene dialog\nkey Down\nkey Down\nkey Enter\n' >"$work/keys.rec"
+"$run" "$demo" --replay "$(winpath "$work/keys.rec")" >"$work/replay.log" 2>&1
+check "the replay ends with 0" 0 $?
+steady "$work/live.log" >"$work/live.txt"
+steady "$work/replay.log" >"$work/replay.txt"
+check "the keys were logged" 6 "$(grep -c '^> ' "$work/live.txt")"
+if diff -u "$work/replay.txt" "$work/live.txt"; then
+  passes=$((passes + 1))
+else
+  check "xdotool's keys log as their replay" same different
+fi
+
+checks_summary
