@@ -341,4 +341,25 @@ TEST_F(MessageBoxLoop, ABusyProviderIsLeftToTheThreadInsideIt) {
 #endif
 }
 
+TEST_F(MessageBoxLoop, AClosedProviderIsWaitedOnUntilItIsGone) {
+    // A closed provider turns every read away at once; the loop waits
+    // between tries and ends with Cancel once the provider is unregistered.
+    provider->Close();
+    CWatchedProvider watched(provider, 0);
+    world.host->Register(Domain_InputProvider, &watched);
+    std::thread closer([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (watched.pumps < 2 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        world.host->Unregister(Domain_InputProvider);
+    });
+    ETavletMessageBoxResult result = ETMBResult_Ok;
+    EXPECT_EQ(S_OK, core->OBMessageBoxTavlet(world.host, "Title", "Go on?", ETMBStyle_YesNo, nullptr, &result));
+    closer.join();
+    EXPECT_EQ(ETMBResult_Cancel, result);
+    // Tries 200 ms apart, not a spin: a few, however slow the other thread.
+    EXPECT_GE(watched.pumps.load(), 2);
+    EXPECT_LE(watched.pumps.load(), 50);
+}
+
 }  // namespace
