@@ -33,26 +33,28 @@ steady() {
   tr -d '\r' <"$1" | awk '/^> / { moving = /^> move / } !moving && $0 != "ready"'
 }
 
-# Runs SCENE live until N key records came, typing the xdotool keys; the
-# log in $work/live.log.
-drive() {  # drive SCENE N KEY...
-  local scene=$1 keys=$2
-  shift 2
+# Starts SCENE live until N key records came, its window focused; the log
+# in $work/live.log.
+start_live() {  # start_live SCENE N
   # The pointer stays off the window, which fills the screen's top 600 rows.
   xdotool mousemove 1000 740
-  "$run" "$demo" "$scene" --keys "$keys" --seconds 120 >"$work/live.log" 2>"$work/live.err" &
-  local pid=$!
+  "$run" "$demo" "$1" --keys "$2" --seconds 120 >"$work/live.log" 2>"$work/live.err" &
+  live_pid=$!
   poll has_line "$work/live.log" '^ready' || echo "input_demo did not start: $(cat "$work/live.err")"
   local id=""
   poll eval 'id=$(window_id); [[ -n $id ]]' || echo "no window"
   xdotool windowfocus "$id" 2>/dev/null
   poll focused_on "$id" || echo "the window did not take the focus"
-  xdotool key --delay 100 "$@"
-  poll ended "$pid" || { echo "input_demo did not end after its keys"; kill "$pid"; }
-  wait "$pid"
+}
+# Waits until the live demo ended; its exit code.
+finish_live() {
+  poll ended "$live_pid" || { echo "input_demo did not end after its keys"; kill "$live_pid"; }
+  wait "$live_pid"
 }
 
-drive dialog 6 Down Down Return
+start_live dialog 6
+xdotool key --delay 100 Down Down Return
+finish_live
 check "the live dialog ends with 0" 0 $?
 printf 'scene dialog\nkey Down\nkey Down\nkey Enter\n' >"$work/keys.rec"
 "$run" "$demo" --replay "$(winpath "$work/keys.rec")" >"$work/replay.log" 2>&1
