@@ -10,6 +10,9 @@ enum EInputCode {
     EInputCode_Control = 128,
     EInputCode_Alt = 129,
     EInputCode_Shift = 130,
+    // Moves the focus to the next control (Shift: the previous one); posted
+    // through the command server, the keyboard provider makes none.
+    EInputCode_NextControl = 131,
     EInputCode_CapsLock = 132,
     EInputCode_Backspace = 133,
     EInputCode_Delete = 134,

@@ -1,12 +1,13 @@
-// The outside clipboard program of the edit boxes, "tamboro_commander",
-// found on PATH and started with an argument vector (no shell).
+// The outside clipboard program of the edit boxes, found on PATH and
+// started with an argument vector (no shell): "tamboro_commander" on Linux,
+// "xclip" on the X display ":0" in the Windows programs.
 #pragma once
 
 #include <string>
 
-// "tamboro_commander --clipboard in" with `text` on its standard input.
-// False when the program could not be started.
+// Hands `text` to the program's standard input ("--clipboard in", or
+// "-i -d :0 -selection c"). False when the program could not be started.
 bool TavletClipboardCopy(const std::string& text);
-// "tamboro_commander --clipboard out": what it prints. False when the
-// program could not be started.
+// What the program prints ("--clipboard out", or "-o -d :0 -selection c").
+// False when the program could not be started.
 bool TavletClipboardPaste(std::string* text);

@@ -843,6 +843,9 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
 }
 
 HRESULT CTavlet::StaticGetLineInfo() {
+#ifdef OB_TAVLET_LATER_EDITION
+    if (m_class != ETavletClass_Static && m_class != ETavletClass_Button) return E_FAIL;
+#endif
     if (!m_data.stat || !m_data.stat->lineInfo) return E_FAIL;
     OBRect client;
     GetClientRect(&client);

@@ -48,12 +48,22 @@ int FindInLine(CTavlet* t, int line, int x) {
 int SequenceAt(const char* p, int avail) { return std::max(1, std::min(Utf8GetWordLength(p), avail)); }
 
 // Inserts `bytes` at the caret, whole characters only, while the text stays
-// within the limit; a character that would pass the limit ends the insert.
+// within the limit; a character that would pass the limit ends the insert,
+// and in the later edition so does one whose last bytes lie past `count`,
+// while a stray continuation byte is left out.
 // Returns the bytes inserted (under m_drawMutex).
 int InsertAtCaret(CTavlet* t, const char* bytes, int count) {
     _tagSEditData* e = t->m_data.edit;
     int inserted = 0;
     for (int i = 0; i < count;) {
+#ifdef OB_TAVLET_LATER_EDITION
+        if (Utf8GetWordLength(bytes + i) > count - i) break;
+        // The tail of a character whose lead was not inserted.
+        if (((BYTE)bytes[i] & 0xC0) == 0x80) {
+            ++i;
+            continue;
+        }
+#endif
         const int seq = SequenceAt(bytes + i, count - i);
         if ((unsigned long long)t->m_strName.size() + seq > e->nMax) break;
         t->m_strName.insert((size_t)e->nSel, bytes + i, (size_t)seq);
@@ -91,8 +101,33 @@ bool Typable(BYTE c, bool digitsOnly, bool multiLine) {
     if (c == 13) return multiLine;
     if (digitsOnly || c >= 128) return false;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ') return true;
+#ifdef OB_TAVLET_LATER_EDITION
+    // (strchr finds the terminator too.)
+    return c != 0 && std::strchr(":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`", c) != nullptr;
+#else
     return std::strchr(";,./\\-=+_'\"[]{}|!@#$%^&*()<>~`", c) != nullptr;
+#endif
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+// What the clipboard gave, in the pieces a line reader with a 512-byte
+// buffer hands out: up to a line feed, at most 511 bytes. Each piece ends at
+// its first zero byte.
+std::vector<std::string> ClipboardPieces(const std::string& text) {
+    const size_t kPiece = 511;
+    std::vector<std::string> pieces;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        end = std::min(end, pos + kPiece);
+        std::string piece = text.substr(pos, end - pos);
+        piece.resize(strnlen(piece.c_str(), piece.size()));
+        pieces.push_back(piece);
+        pos = end;
+    }
+    return pieces;
+}
+#endif
 
 // The console's composed text at the caret; its GetResultString result.
 HRESULT TakeConsoleText(CTavlet* t, ITavletInputMethodConsole* console) {
@@ -202,7 +237,13 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
     if (IsPlainEdit() && code != EInputCode_Release) {
         IUnknown* unk = LookupRef(Domain_InputMethodConsole, IID_ITavletInputMethodConsole);
         if (!unk) {
+#ifdef OB_TAVLET_LATER_EDITION
+            // None ships: the keys stay the box's own and, where it does
+            // not act on them, its parent's.
+            result = S_FALSE;
+#else
             result = E_FAIL;
+#endif
         } else {
             ITavletInputMethodConsole* console = static_cast<ITavletInputMethodConsole*>(unk);
             const HRESULT hr = console->ProcessKey(record);
@@ -282,6 +323,20 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
     if (IsControl(record, 'v')) {
         std::string pasted;
         if (!TavletClipboardPaste(&pasted)) return result;
+#ifdef OB_TAVLET_LATER_EDITION
+        const bool digitsOnly = HasStyle(ETavletEditStyle_Digits) != 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+            for (std::string piece : ClipboardPieces(pasted)) {
+                if (digitsOnly)
+                    piece.erase(std::remove_if(piece.begin(), piece.end(), [](char c) { return c < '0' || c > '9'; }),
+                                piece.end());
+                InsertAtCaret(this, piece.data(), (int)piece.size());
+            }
+        }
+        Changed(this);
+        return result;
+#else
         if (HasStyle(ETavletEditStyle_Digits))
             pasted.erase(std::remove_if(pasted.begin(), pasted.end(), [](char c) { return c < '0' || c > '9'; }),
                          pasted.end());
@@ -292,6 +347,7 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
         }
         Changed(this);
         return result;
+#endif
     }
     if (Typable(code, HasStyle(ETavletEditStyle_Digits) != 0, HasStyle(ETavletEditStyle_MultiLine) != 0)) {
         const char c = code == 13 ? '\n' : (char)code;
@@ -301,7 +357,11 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
             inserted = InsertAtCaret(this, &c, 1);
         }
         if (inserted) Changed(this);
+#ifdef OB_TAVLET_LATER_EDITION
+        return result;  // the parent sees typed keys too
+#else
         return S_OK;
+#endif
     }
     if (code == EInputCode_Unicode && !HasStyle(ETavletEditStyle_Digits)) {
         const char* bytes = record + 1;

@@ -15,11 +15,11 @@ struct Started {
     HANDLE pipe = nullptr;
 };
 
-// Starts "tamboro_commander --clipboard <mode>"; the child's standard
+// Starts "xclip <mode> -d :0 -selection c" hidden; the child's standard
 // input (copy) or output (paste) is the other end of the pipe. The program
 // is searched for as the system searches a command line's first word.
 bool Start(const char* mode, bool childReads, Started* started) {
-    const std::string line = std::string("tamboro_commander --clipboard ") + mode;
+    const std::string line = std::string("xclip ") + mode + " -d :0 -selection c";
     return OBStartPiped(line.c_str(), childReads, &started->process, &started->pipe);
 }
 
@@ -33,7 +33,7 @@ void Finish(Started* started) {
 
 bool TavletClipboardCopy(const std::string& text) {
     Started started;
-    if (!Start("in", true, &started)) return false;
+    if (!Start("-i", true, &started)) return false;
     // A program that leaves without reading breaks the pipe: the write
     // fails and the copy ends there.
     size_t done = 0;
@@ -50,7 +50,7 @@ bool TavletClipboardCopy(const std::string& text) {
 
 bool TavletClipboardPaste(std::string* text) {
     Started started;
-    if (!Start("out", false, &started)) return false;
+    if (!Start("-o", false, &started)) return false;
     char buffer[512];
     DWORD got = 0;
     while (ReadFile(started.pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text->append(buffer, got);
