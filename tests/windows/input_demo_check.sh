@@ -16,7 +16,10 @@ cases=0
 for rec in replay/*.rec; do
   name=$(basename "$rec" .rec)
   cases=$((cases + 1))
-  "$run" "$demo" --replay "$(winpath "$here/$rec")" >"$work/$name.raw" 2>"$work/$name.err"
+  # The clipboard program is the xclip stand-in on the search path; each
+  # case starts with an empty clipboard of its own.
+  WINEPATH=$(winpath "$(cd "$(dirname "$demo")" && pwd)/standins") OB_XCLIP_FILE=$(winpath "$work/$name.clip") \
+    "$run" "$demo" --replay "$(winpath "$here/$rec")" >"$work/$name.raw" 2>"$work/$name.err"
   check "$name replays" 0 $?
   tr -d '\r' <"$work/$name.raw" >"$work/$name.log"
   if [[ ! -f replay/$name.log ]]; then
