@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dfb_util.h"
+#include "ob_blend.h"
 #include "ob_image_load.h"
 
 namespace {
@@ -183,7 +184,7 @@ HRESULT COBStaticGraphicItem::Draw(IDirectFBSurface* target, const DFBRectangle*
     target->SetBlittingFlags(target, (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA |
                                                                DSBLIT_SRC_PREMULTCOLOR));
     target->SetPorterDuff(target, DSPD_SRC_OVER);
-    return target->StretchBlit(target, m_pSurface, nullptr, &rc) == DFB_OK ? S_OK : E_FAIL;
+    return OBBlitPremultiplied(target, m_pSurface, rc, ClampAlpha(m_fAlpha)) == DFB_OK ? S_OK : E_FAIL;
 }
 
 HRESULT COBStaticGraphicItem::GetRect(DFBRectangle* out) {

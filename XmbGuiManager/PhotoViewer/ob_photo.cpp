@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OBXmbGuiManager.h"
+#include "ob_blend.h"
 #include "ob_xmb_motion.h"
 
 namespace {
@@ -303,7 +304,7 @@ HRESULT COBPhoto::Draw(IDirectFBSurface* target, const DFBRectangle*) {
     else
         target->SetBlittingFlags(target, (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL |
                                                                    DSBLIT_BLEND_COLORALPHA | DSBLIT_SRC_PREMULTCOLOR));
-    target->StretchBlit(target, m_pSurface, nullptr, &rc);
+    OBBlitPremultiplied(target, m_pSurface, rc, alpha);
     return S_OK;
 }
 

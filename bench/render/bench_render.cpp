@@ -1,10 +1,10 @@
 // One render cycle of the universe at 1024 x 600 with 1, 20 and 100
-// full-screen alpha-blended objects: a full redraw, and the redraw of a
-// caret-sized invalidation. Beside each, the same frame drawn by a plain
-// DirectFB program (clip, clear, the blends, the flip of the region), and
-// the ratio of the two. Goals on a developer machine: a full redraw of 20
-// objects under 10 ms, a caret redraw under 1 ms. Then the cycle of the
-// menu screen's background alone.
+// full-screen alpha-blended picture items: a full redraw, and the redraw of
+// a caret-sized invalidation; then 20 items fading at half opacity. Beside
+// each, the same frame drawn by a plain DirectFB program (clip, clear, the
+// blends, the flip of the region), and the ratio of the two. Goals on a
+// developer machine: a full redraw of 20 objects under 10 ms, a caret
+// redraw under 1 ms. Then the cycle of the menu screen's background alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "ob_graphic_items.h"
 #include "ob_graphic_universe.h"
 #include "ob_wallpaper.h"
 #include "plain_screen.h"
@@ -42,46 +43,13 @@ IDirectFBSurface* CreateAlphaPicture(IDirectFB* dfb, unsigned char shade) {
     return picture;
 }
 
-// A full-screen picture of half-transparent premultiplied pixels, blended
-// over what lies behind it.
-class CAlphaObject : public IOBGraphicObject {
-public:
-    CAlphaObject(IDirectFB* dfb, float depth, unsigned char shade)
-        : m_depth(depth), m_image(CreateAlphaPicture(dfb, shade)) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
-        return E_NOINTERFACE;
-    }
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT JoinUniverse(IOBGraphicUniverse*) override { return S_OK; }
-    HRESULT LeaveUniverse() override { return S_OK; }
-    float GetDepth() override { return m_depth; }
-    HRESULT Clock() override { return S_OK; }
-    HRESULT Draw(IDirectFBSurface* target, const DFBRectangle*) override {
-        target->SetColor(target, 0, 0, 0, 0xFF);
-        target->SetBlittingFlags(target, DSBLIT_BLEND_ALPHACHANNEL);
-        target->SetPorterDuff(target, DSPD_SRC_OVER);
-        target->Blit(target, m_image, nullptr, 0, 0);
-        return S_OK;
-    }
-    HRESULT GetRect(DFBRectangle* out) override {
-        *out = DFBRectangle{0, 0, kWidth, kHeight};
-        return S_OK;
-    }
-
-private:
-    virtual ~CAlphaObject() { m_image->Release(m_image); }
-    LONG m_nRef = 0;
-    float m_depth;
-    IDirectFBSurface* m_image = nullptr;
-};
-
 // The plain DirectFB program: the universe's window (full screen, ARGB,
 // double-buffered, source-over, shown after its first frame) and the same
-// pictures, drawn with the blending state set once a frame.
+// pictures, drawn with the blending state set once a frame: the alpha
+// channel alone at full opacity, else with the colour's alpha too.
 class CPlainScene {
 public:
-    explicit CPlainScene(int objects) {
+    CPlainScene(int objects, int alpha) : m_alpha((unsigned char)alpha) {
         m_screen.Open(kWidth, kHeight, "dummy");
         m_surface = m_screen.surface;
         m_surface->SetPorterDuff(m_surface, DSPD_SRC_OVER);
@@ -96,8 +64,11 @@ public:
         const DFBRegion region = {rc.x, rc.y, rc.x + rc.w + 1, rc.y + rc.h + 1};
         m_surface->SetClip(m_surface, &region);
         m_surface->Clear(m_surface, 0, 0, 0, 0);
-        m_surface->SetColor(m_surface, 0, 0, 0, 0xFF);
-        m_surface->SetBlittingFlags(m_surface, DSBLIT_BLEND_ALPHACHANNEL);
+        m_surface->SetColor(m_surface, 0, 0, 0, m_alpha);
+        m_surface->SetBlittingFlags(m_surface, m_alpha == 0xFF ? DSBLIT_BLEND_ALPHACHANNEL
+                                                               : (DFBSurfaceBlittingFlags)(DSBLIT_BLEND_ALPHACHANNEL |
+                                                                                           DSBLIT_BLEND_COLORALPHA |
+                                                                                           DSBLIT_SRC_PREMULTCOLOR));
         for (IDirectFBSurface* picture : m_pictures) m_surface->Blit(m_surface, picture, nullptr, 0, 0);
         m_surface->Flip(m_surface, &region, DSFLIP_BLIT);
         if (!m_bShown) m_screen.window->SetOpacity(m_screen.window, 255);
@@ -105,22 +76,27 @@ public:
     }
 
 private:
+    unsigned char m_alpha;
     SPlainScreen m_screen;
     IDirectFBSurface* m_surface = nullptr;  // the screen's window surface
     std::vector<IDirectFBSurface*> m_pictures;
     bool m_bShown = false;
 };
 
-// A universe on the dummy system holding n alpha objects, or the menu
-// screen's background with the sample's pictures.
+// A universe on the dummy system holding n full-screen picture items at
+// the given opacity, or the menu screen's background with the sample's
+// pictures.
 class CScene {
 public:
-    explicit CScene(int objects) {
+    CScene(int objects, int alpha) {
         Open();
         void* dfb = nullptr;
         m_universe->GetImpl(&dfb);
-        for (int i = 0; i < objects; i++)
-            m_universe->AddObject(new CAlphaObject(static_cast<IDirectFB*>(dfb), (float)i, (unsigned char)(i * 7)));
+        for (int i = 0; i < objects; i++) {
+            IDirectFBSurface* picture = CreateAlphaPicture(static_cast<IDirectFB*>(dfb), (unsigned char)(i * 7));
+            m_universe->AddObject(new COBStaticGraphicItem(picture, 0, 0, kWidth, kHeight, (float)i, alpha));
+            picture->Release(picture);
+        }
     }
     struct SMenuBackground {};
     explicit CScene(SMenuBackground) {
@@ -168,16 +144,20 @@ void RunCycles(benchmark::State& state, Scene& scene, const DFBRectangle& invali
     for (auto _ : state) MeasuredCycle(scene, invalid);
 }
 
+// The first argument is the number of objects.
 template <class Scene>
-void Run(benchmark::State& state, const DFBRectangle& invalid) {
-    Scene scene((int)state.range(0));
+void Run(benchmark::State& state, const DFBRectangle& invalid, int alpha = 0xFF) {
+    Scene scene((int)state.range(0), alpha);
     RunCycles(state, scene, invalid);
 }
 
 void BM_FullRedraw(benchmark::State& state) { Run<CScene>(state, kFullScreen); }
 void BM_CaretRedraw(benchmark::State& state) { Run<CScene>(state, kCaret); }
+// The second argument is the objects' opacity.
+void BM_FadeRedraw(benchmark::State& state) { Run<CScene>(state, kFullScreen, (int)state.range(1)); }
 void BM_PlainFullRedraw(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen); }
 void BM_PlainCaretRedraw(benchmark::State& state) { Run<CPlainScene>(state, kCaret); }
+void BM_PlainFadeRedraw(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen, (int)state.range(1)); }
 // The menu screen's background redraws the whole screen every cycle (its
 // spotlight moves).
 void BM_MenuBackground(benchmark::State& state) {
@@ -191,6 +171,8 @@ BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_PlainFullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_CaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_PlainCaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_FadeRedraw)->Args({20, 128})->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_PlainFadeRedraw)->Args({20, 128})->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_MenuBackground)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 
 // The usual console output, then each shell benchmark beside its plain
