@@ -6,7 +6,7 @@
 
 CChildList::Block* CChildList::NewBlock(size_t room) {
     if (room > UINT32_MAX) throw std::bad_alloc();
-    Block* block = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(ITreeItem*)));
+    Block* block = static_cast<Block*>(OBTreeAllocate(sizeof(Block) + room * sizeof(ITreeItem*)));
     block->count = 0;
     block->room = (uint32_t)room;
     return block;
@@ -18,7 +18,7 @@ void CChildList::assign(ITreeItem* const* items, size_t count) {
         std::memcpy(reinterpret_cast<ITreeItem**>(block + 1), items, count * sizeof(ITreeItem*));
         block->count = (uint32_t)count;
     }
-    ::operator delete(m_block);
+    OBTreeFree(m_block);
     m_block = block;
 }
 
@@ -28,7 +28,7 @@ void CChildList::insert(size_t at, ITreeItem* item) {
         Block* grown = NewBlock(count ? 2 * (size_t)count : 4);
         if (count) std::memcpy(reinterpret_cast<ITreeItem**>(grown + 1), Items(), count * sizeof(ITreeItem*));
         grown->count = (uint32_t)count;
-        ::operator delete(m_block);
+        OBTreeFree(m_block);
         m_block = grown;
     }
     ITreeItem** items = Items();
@@ -44,7 +44,7 @@ void CChildList::erase(size_t at) {
 }
 
 void CChildList::clear() {
-    ::operator delete(m_block);
+    OBTreeFree(m_block);
     m_block = nullptr;
 }
 
@@ -359,7 +359,7 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
         else
             oneBlock = false;
     }
-    CNamedValues* values = oneBlock ? new (::operator new(sizeof(CNamedValues) + bytes)) CNamedValues
+    CNamedValues* values = oneBlock ? new (OBTreeAllocate(sizeof(CNamedValues) + bytes)) CNamedValues
                                     : new CNamedValues;
     if (oneBlock) {
         StringEntry* list = reinterpret_cast<StringEntry*>(values + 1);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "OBTreeItem.h"
+#include "ob_tree_memory.h"
 
 // The children of a tree item: one pointer to a block that holds their
 // number, its room and the items, so a leaf (most items of a large
@@ -19,7 +20,7 @@ public:
     CChildList() = default;
     CChildList(const CChildList&) = delete;
     CChildList& operator=(const CChildList&) = delete;
-    ~CChildList() { ::operator delete(m_block); }
+    ~CChildList() { OBTreeFree(m_block); }
 
     size_t size() const { return m_block ? m_block->count : 0; }
     bool empty() const { return size() == 0; }
@@ -135,8 +136,10 @@ public:
     // differ, the entries and their list share one block with the store: a
     // reader of a large document saves several allocations per element.
     static CNamedValues* Create(const SText* pairs, size_t count);
+    static void* operator new(size_t bytes) { return OBTreeAllocate(bytes); }
+    static void* operator new(size_t, void* at) { return at; }
     // Frees a store of any size that Create made.
-    static void operator delete(void* p) { ::operator delete(p); }
+    static void operator delete(void* p) { OBTreeFree(p); }
 
 protected:
     virtual ~CNamedValues();

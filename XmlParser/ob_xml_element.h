@@ -19,6 +19,9 @@ public:
     CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount);
 #endif
 
+    static void* operator new(size_t bytes) { return OBTreeAllocate(bytes); }
+    static void operator delete(void* p) { OBTreeFree(p); }
+
     HRESULT QueryInterface(REFIID iid, void** out) override;
     ULONG AddRef() override;
     ULONG Release() override;

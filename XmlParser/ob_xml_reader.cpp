@@ -2,10 +2,13 @@
 
 #include <expat.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <new>
 
+#include "ob_tree_memory.h"
 #include "ob_xml_element.h"
 #include "ob_xml_text.h"
 
@@ -231,6 +234,13 @@ bool FeedStream(FILE* stream, XML_Parser parser) {
     }
 }
 
+// The size of a stream that is a file, else 0.
+size_t FileSize(FILE* stream) {
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return 0;
+    return (size_t)st.st_size;
+}
+
 }  // namespace
 
 BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
@@ -244,6 +254,7 @@ BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
 
 BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
     if (!stream) return FALSE;
+    CTreeArenaScope arena(FileSize(stream));
     CReadXmlFormat reader;
     return reader.Parse([stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);
 }
@@ -251,6 +262,7 @@ BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
 #ifndef WELKARA
 BOOL CReadXmlFormat::Read(FILE* stream, SFileRead& file, ITreeItem** root) {
     if (!stream) return FALSE;
+    CTreeArenaScope arena(FileSize(stream));
     CReadXmlFormat reader;
     reader.m_file = &file;
     BOOL built = reader.Parse([stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);

@@ -9,6 +9,7 @@ endif()
 
 add_library(obxml STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ob_tree_item.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ob_tree_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ob_shared_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ob_xml_element.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ob_xml_include.cpp

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OBXmlElement.h"
+#include "ob_tree_memory.h"
 #include "ob_xml_element.h"
 #include "ob_xml_reader.h"
 #include "ob_xml_text.h"
@@ -293,4 +295,99 @@ TEST(XmlReader, NestingDeeperThanTheBoundIsRefused) {
         EXPECT_EQ("end", Attr(ElementOf(item), "Value"));
         fromFile->Release();
     }
+}
+
+namespace {
+
+// A document of more than `bytes`: sections of items with attributes (a
+// "Value" joined by text), long names, texts and empty elements.
+std::string LargeDocument(size_t bytes) {
+    std::string text = "<theme version=\"2\">\n";
+    for (int section = 0; text.size() < bytes; ++section) {
+        text += " <section name=\"s" + std::to_string(section) + "\">\n";
+        for (int item = 0; item < 50; ++item) {
+            const std::string n = std::to_string(section * 50 + item);
+            text += "  <item id=\"" + n + "\" x=\"" + std::to_string(item * 7) + "\" Value=\"v" + n + "\">text " +
+                    n + "</item>\n";
+            text += "  <a_rather_long_element_name b=\"1\" a=\"2\"/>\n";
+            text += "  <empty/>\n";
+        }
+        text += " </section>\n";
+    }
+    return text + "</theme>\n";
+}
+
+// Every element's name, attributes in walk order and children, depth first.
+std::string Dump(IXmlElement* root) {
+    std::string out;
+    std::vector<CComPtr<IXmlElement>> pending{CComPtr<IXmlElement>(root)};
+    while (!pending.empty()) {
+        CComPtr<IXmlElement> element = pending.back();
+        pending.pop_back();
+        out += Name(element) + "(";
+        for (const std::string& attribute : Attributes(element)) out += attribute + ";";
+        out += ")" + std::to_string(element->GetChildCount()) + "\n";
+        for (UINT i = element->GetChildCount(); i-- > 0;) {
+            CComPtr<IXmlElement> child;
+            EXPECT_EQ(S_OK, element->GetChildElement(i, &child));
+            pending.push_back(child);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A large file's tree lives in memory of its own: it reads as the same
+// text read from a string, and its parts outlive the root.
+TEST(XmlReader, ALargeFileReadsAsTheSameText) {
+    TempFolder folder;
+    const std::string text = LargeDocument(CTreeArenaScope::kLeastDocument + (1 << 20));
+    const std::string path = folder / "large.xml";
+    WriteFile(path, text);
+    CComPtr<IXmlElement> fromText = ReadText(text.c_str());
+    ASSERT_TRUE(fromText);
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree));
+    CComPtr<IXmlElement> fromFile = ElementOf(tree);
+    EXPECT_EQ(Dump(fromText), Dump(fromFile));
+
+    CComPtr<IXmlElement> section;
+    CComPtr<IXmlElement> item;
+    ASSERT_EQ(S_OK, fromFile->GetChildElement(7u, &section));
+    ASSERT_EQ(S_OK, section->GetChildElement(9u, &item));  // the fourth item
+    tree = nullptr;
+    fromFile = nullptr;
+    section = nullptr;
+    EXPECT_EQ("353", Attr(item, "id"));
+    EXPECT_EQ("v353text 353", Attr(item, "Value"));
+}
+
+// The elements of a large file change like any others, and the last one
+// may go on another thread.
+TEST(XmlReader, ALargeFilesElementsChangeAndGoOnAnyThread) {
+    TempFolder folder;
+    const std::string path = folder / "large.xml";
+    WriteFile(path, LargeDocument(CTreeArenaScope::kLeastDocument));
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree));
+    CComPtr<IXmlElement> root = ElementOf(tree);
+    CComPtr<IXmlElement> section;
+    ASSERT_EQ(S_OK, root->GetChildElement(1u, &section));
+    const UINT count = section->GetChildCount();
+    CComPtr<IXmlElement> item;
+    ASSERT_EQ(S_OK, section->GetChildElement(0u, &item));
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(S_OK, item->AddChildElement(new CXmlElement("added")));
+    ASSERT_EQ(S_OK, item->SetAttribute("id", "a value longer than the one read from the file"));
+    ASSERT_EQ(S_OK, item->SetAttribute("new", "attribute"));
+    ASSERT_EQ(S_OK, section->RemoveChildElement(2u));
+    ASSERT_EQ(S_OK, root->RemoveChildElement(0u));
+    EXPECT_EQ(count - 1, section->GetChildCount());
+    EXPECT_EQ(40u, item->GetChildCount());
+    EXPECT_EQ("a value longer than the one read from the file", Attr(item, "id"));
+    EXPECT_EQ("attribute", Attr(item, "new"));
+    tree = nullptr;
+    root = nullptr;
+    section = nullptr;
+    std::thread([kept = item.Detach()] { kept->Release(); }).join();
 }

@@ -1,0 +1,142 @@
+#include "ob_tree_memory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// A huge page on x86-64; chunks are aligned to it.
+const size_t kChunkBytes = 2 << 20;
+// Each block starts with the arena it came from (null: the heap).
+const size_t kHeader = 8;
+// Blocks larger than this go to the heap, so a chunk wastes little at its end.
+const size_t kLargestInChunk = kChunkBytes / 16;
+// Chunks of freed trees kept for the next large read, whose memory is then
+// not fresh (32 MiB at most).
+const size_t kKeptChunks = 16;
+
+struct Chunk {
+    Chunk* next;
+};
+
+std::mutex g_keptLock;
+// Linked through their first word; a plain pointer, so the chunks stay
+// reachable to the end of the process.
+Chunk* g_kept = nullptr;
+size_t g_keptCount = 0;
+
+Chunk* NewChunk() {
+    {
+        std::lock_guard<std::mutex> lock(g_keptLock);
+        if (Chunk* chunk = g_kept) {
+            g_kept = chunk->next;
+            --g_keptCount;
+            return chunk;
+        }
+    }
+    Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
+#ifdef __linux__
+    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages still work
+#endif
+    return chunk;
+}
+
+void FreeChunk(Chunk* chunk) {
+    {
+        std::lock_guard<std::mutex> lock(g_keptLock);
+        if (g_keptCount < kKeptChunks) {
+            chunk->next = g_kept;
+            g_kept = chunk;
+            ++g_keptCount;
+            return;
+        }
+    }
+    ::operator delete(chunk, std::align_val_t(kChunkBytes));
+}
+
+}  // namespace
+
+class CArena {
+public:
+    CArena() = default;
+    CArena(const CArena&) = delete;
+    CArena& operator=(const CArena&) = delete;
+
+    // `bytes` is a multiple of 8, at most kLargestInChunk.
+    char* Take(size_t bytes) {
+        if (m_left < bytes) NewChunk();
+        char* block = m_next;
+        m_next += bytes;
+        m_left -= bytes;
+        m_live.fetch_add(1, std::memory_order_relaxed);
+        return block;
+    }
+    // One block freed, or the arena closed; the last of them frees the chunks.
+    void Drop() {
+        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+private:
+    ~CArena() {
+        while (m_chunks) {
+            Chunk* next = m_chunks->next;
+            FreeChunk(m_chunks);
+            m_chunks = next;
+        }
+    }
+    void NewChunk() {
+        Chunk* chunk = ::NewChunk();
+        chunk->next = m_chunks;
+        m_chunks = chunk;
+        m_next = reinterpret_cast<char*>(chunk + 1);
+        m_left = kChunkBytes - sizeof(Chunk);
+    }
+    // Blocks taken and not freed, and one for the open scope.
+    std::atomic<size_t> m_live{1};
+    Chunk* m_chunks = nullptr;
+    char* m_next = nullptr;
+    size_t m_left = 0;
+};
+
+namespace {
+thread_local CArena* t_openArena = nullptr;
+}
+
+void* OBTreeAllocate(size_t bytes) {
+    if (bytes > SIZE_MAX - 2 * kHeader) throw std::bad_alloc();
+    const size_t total = (bytes + kHeader + 7) & ~(size_t)7;
+    CArena* arena = total <= kLargestInChunk ? t_openArena : nullptr;
+    char* block = arena ? arena->Take(total) : static_cast<char*>(::operator new(bytes + kHeader));
+    std::memcpy(block, &arena, sizeof arena);
+    return block + kHeader;
+}
+
+void OBTreeFree(void* p) {
+    if (!p) return;
+    char* block = static_cast<char*>(p) - kHeader;
+    CArena* arena;
+    std::memcpy(&arena, block, sizeof arena);
+    if (arena)
+        arena->Drop();
+    else
+        ::operator delete(block);
+}
+
+CTreeArenaScope::CTreeArenaScope(size_t expectedBytes) {
+    if (t_openArena || expectedBytes < kLeastDocument) return;
+    m_arena = new CArena;
+    t_openArena = m_arena;
+}
+
+CTreeArenaScope::~CTreeArenaScope() {
+    if (!m_arena) return;
+    t_openArena = nullptr;
+    m_arena->Drop();
+}

@@ -1,0 +1,33 @@
+// Memory of tree items, child lists and attribute stores. While a reader of
+// a large document has an arena open on its thread, blocks come from a few
+// large chunks (advised as huge pages where the system offers them): fresh
+// memory costs a page fault a page, and a document of many megabytes would
+// take thousands. The chunks go when the arena is closed and the last block
+// taken from it is freed, on whatever thread that happens.
+#pragma once
+
+#include <cstddef>
+
+// A block from the thread's open arena, else from the heap; throws
+// std::bad_alloc.
+void* OBTreeAllocate(size_t bytes);
+// Frees a block of OBTreeAllocate; null does nothing.
+void OBTreeFree(void* block);
+
+// Opens an arena for this thread's allocations until it goes out of scope,
+// when `expectedBytes` (the document's size) is large enough for one to
+// pay; inside another open arena it does nothing.
+class CTreeArenaScope {
+public:
+    explicit CTreeArenaScope(size_t expectedBytes);
+    ~CTreeArenaScope();
+    CTreeArenaScope(const CTreeArenaScope&) = delete;
+    CTreeArenaScope& operator=(const CTreeArenaScope&) = delete;
+
+    // Documents smaller than this are read into the heap: an arena's first
+    // chunk alone is larger than their tree.
+    static const size_t kLeastDocument = 4 << 20;
+
+private:
+    class CArena* m_arena = nullptr;
+};
