@@ -1,5 +1,7 @@
 #include "model/InformationObject.h"
 
+#include <stdexcept>
+
 #include "model/ArrayObject.h"
 #include "model/Credit.h"
 #include "model/GalleryException.h"
@@ -50,15 +52,25 @@ const KeyRule kRules[InformationKey::KEY_COUNT] = {
 
 }  // namespace
 
+size_t InformationValues::size() const {
+    size_t n = 0;
+    for (uint32_t held = m_held; held; held &= held - 1) ++n;
+    return n;
+}
+
+UUID* InformationValues::at(InformationKey::KEY key) const {
+    if (!holds(key)) throw std::out_of_range("no value under the key");
+    return m_slots[key];
+}
+
 InformationObject::InformationObject() = default;
 
 InformationObject::~InformationObject() = default;
 
 void InformationObject::checkType(InformationKey::KEY key, UUID::TYPE type) {
-    auto held = m_values.find(key);
-    if (held != m_values.end() && held->second) {
-        delete held->second;
-        held->second = nullptr;
+    if (m_values.holds(key) && m_values.m_slots[key]) {
+        delete m_values.m_slots[key];
+        m_values.m_slots[key] = nullptr;
     }
     if (key < 0 || key >= InformationKey::KEY_COUNT)
         throw GalleryException("Unknow information map key!");
@@ -120,10 +132,10 @@ void InformationObject::put(InformationKey::KEY key, const char* text) {
 }
 
 UUID* InformationObject::lookup(InformationKey::KEY key, UUID::TYPE type) const {
-    auto held = m_values.find(key);
-    if (held == m_values.end() || !held->second) return nullptr;
-    if (held->second->getType() != type) throw GalleryException("Illegal UUID type convert!");
-    return held->second;
+    UUID* held = m_values.holds(key) ? m_values.m_slots[key] : nullptr;
+    if (!held) return nullptr;
+    if (held->getType() != type) throw GalleryException("Illegal UUID type convert!");
+    return held;
 }
 
 const std::string& InformationObject::getString(InformationKey::KEY key,
@@ -162,22 +174,25 @@ ArrayObject* InformationObject::getArray(InformationKey::KEY key, ArrayObject* d
     return v ? static_cast<ArrayObject*>(v) : def;
 }
 
-void InformationObject::clear() { m_values.clear(); }
+void InformationObject::clear() { m_values = InformationValues(); }
 
 void InformationObject::deleteAllValues() {
-    std::map<InformationKey::KEY, UUID*> values;
-    values.swap(m_values);
-    for (auto& entry : values) delete entry.second;
+    const InformationValues values = m_values;
+    clear();
+    for (int key = 0; key < InformationKey::KEY_COUNT; ++key)
+        if (values.holds((InformationKey::KEY)key)) delete values.m_slots[key];
 }
 
 void InformationObject::takeValues(InformationObject& other) {
     if (&other == this) return;
-    for (auto& entry : other.m_values) {
-        auto held = m_values.find(entry.first);
-        if (held != m_values.end() && held->second != entry.second) delete held->second;
-        m_values[entry.first] = entry.second;
+    for (int i = 0; i < InformationKey::KEY_COUNT; ++i) {
+        const InformationKey::KEY key = (InformationKey::KEY)i;
+        if (!other.m_values.holds(key)) continue;
+        UUID* taken = other.m_values.m_slots[key];
+        if (m_values.holds(key) && m_values.m_slots[key] != taken) delete m_values.m_slots[key];
+        m_values.set(key, taken);
     }
-    other.m_values.clear();
+    other.clear();
 }
 
 }  // namespace gallery

@@ -2,8 +2,9 @@
 // unless told to (deleteAllValues); a MediaInformation takes them over.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,33 @@ namespace gallery {
 class ArrayObject;
 class Credit;
 class HyperLink;
+
+// The values of an item, a slot for each key: a key holds a value, null
+// (after a failed put) or nothing. Items are made by the thousand: slots
+// cost no allocation of their own.
+class InformationValues {
+public:
+    // How many keys hold something, null included.
+    size_t size() const;
+    bool empty() const { return m_held == 0; }
+    size_t count(InformationKey::KEY key) const { return holds(key) ? 1 : 0; }
+    // Throws std::out_of_range for a key that holds nothing.
+    UUID* at(InformationKey::KEY key) const;
+
+private:
+    friend class InformationObject;
+    bool holds(InformationKey::KEY key) const {
+        return key >= 0 && key < InformationKey::KEY_COUNT && ((m_held >> key) & 1);
+    }
+    void set(InformationKey::KEY key, UUID* value) {
+        m_slots[key] = value;
+        m_held |= 1u << key;
+    }
+
+    static_assert(InformationKey::KEY_COUNT <= 32, "one bit a key");
+    UUID* m_slots[InformationKey::KEY_COUNT] = {};
+    uint32_t m_held = 0;
+};
 
 class InformationObject {
 public:
@@ -62,13 +90,14 @@ public:
     // held under the same keys; `other` is left empty.
     void takeValues(InformationObject& other);
 
-    const std::map<InformationKey::KEY, UUID*>& getValues() const { return m_values; }
+    const InformationValues& getValues() const { return m_values; }
 
 private:
-    void store(InformationKey::KEY key, UUID* value) { m_values[key] = value; }
+    // The key is valid: checkType passed.
+    void store(InformationKey::KEY key, UUID* value) { m_values.set(key, value); }
     UUID* lookup(InformationKey::KEY key, UUID::TYPE type) const;
 
-    std::map<InformationKey::KEY, UUID*> m_values;
+    InformationValues m_values;
 };
 
 }  // namespace gallery
