@@ -144,13 +144,14 @@ private:
     ITavlet* m_widget = nullptr;  // from Create; the widget holds us
 };
 
-// "= NAME ..." of a replay's show line: what the widget holds now.
-void ShowWidget(CInputStage& stage, const std::string& name) {
+// "= NAME ..." of a replay's show line: what the widget holds now; false
+// when the scene has no such widget.
+bool ShowWidget(CInputStage& stage, const std::string& name) {
     ITavlet* t = stage.Find(name);
     CTavlet* obj = t ? CTavlet::FromTavlet(t) : nullptr;
     if (!obj) {
-        stage.log.Line("= " + name + " is no widget of the scene");
-        return;
+        std::fprintf(stderr, "input_demo: show: the scene has no widget \"%s\"\n", name.c_str());
+        return false;
     }
     DWORD style = 0;
     t->GetStyle(&style);
@@ -193,6 +194,7 @@ void ShowWidget(CInputStage& stage, const std::string& name) {
         edit->Release();
     }
     stage.log.Line(line);
+    return true;
 }
 
 int Replay(const char* path) {
@@ -224,7 +226,7 @@ int Replay(const char* path) {
             if (step.kind == input_records::SStep::Wait) {
                 Sleep(step.milliseconds);
             } else if (step.kind == input_records::SStep::Show) {
-                ShowWidget(stage, step.name);
+                if (!ShowWidget(stage, step.name)) status = 1;
             } else if (!road.Post(step.records)) {
                 std::fprintf(stderr, "input_demo: the provider handed out no record\n");
                 status = 1;

@@ -37,6 +37,9 @@ printf 'scene dialog\nkey Sapce\n' >"$work/bad.rec"
 "$run" "$demo" --replay "$(winpath "$work/bad.rec")" >/dev/null 2>"$work/bad.err"
 check "a replay file with an unknown key is refused" 2 $?
 check "the refusal names the line" 1 "$(grep -c 'line 2:' "$work/bad.err")"
+printf 'scene dialog\nshow nobody\n' >"$work/nobody.rec"
+"$run" "$demo" --replay "$(winpath "$work/nobody.rec")" >/dev/null 2>&1
+check "showing a widget the scene does not have fails the replay" 1 $?
 printf 'scene nowhere\n' >"$work/none.rec"
 "$run" "$demo" --replay "$(winpath "$work/none.rec")" >/dev/null 2>&1
 check "an unknown scene is refused" 1 $?

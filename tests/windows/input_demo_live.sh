@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # input_demo.exe driven by the keyboard under Xvfb: xdotool's keys on the
-# dialog scene's window give the same log as the replay of the same keys.
+# dialog scene's window give the same log as the replay of the same keys, and
+# Ctrl+C copies a text box's text to the clipboard stand-in's file but never
+# a password box's.
 #   input_demo_live.sh WINE_RUN INPUT_DEMO
 # The wine build folder is TAMBORO_WINE_DIR (its Xvfb is used without DISPLAY).
 set -uo pipefail
@@ -67,5 +69,30 @@ if diff -u "$work/replay.txt" "$work/live.txt"; then
 else
   check "xdotool's keys log as their replay" same different
 fi
+
+# The clipboard program is the xclip stand-in beside the demo, found on the
+# search path; it keeps the clipboard in OB_XCLIP_FILE.
+export WINEPATH OB_XCLIP_FILE
+WINEPATH=$(winpath "$(cd "$(dirname "$demo")" && pwd)/standins")
+OB_XCLIP_FILE=$(winpath "$work/clipboard")
+clipboard() { [[ -f $work/clipboard ]] && tr -d '\r' <"$work/clipboard"; }
+holds() { [[ $(clipboard) == "$1" ]]; }
+# The name box has the focus; the password box at 220, 120 of the screen
+# (300 x 30) takes it by a click. Ten key records each: three letters and
+# Control, c.
+start_live text 20
+xdotool type --delay 100 abc
+xdotool key ctrl+c
+poll holds abc
+check "Ctrl+C in the name box puts its text on the clipboard" abc "$(clipboard)"
+xdotool mousemove 300 135 click 1
+xdotool type --delay 100 xyz
+xdotool key ctrl+c
+finish_live
+check "the live text scene ends with 0" 0 $?
+tr -d '\r' <"$work/live.log" >"$work/text.txt"
+check "the password box got Ctrl+C" 1 "$(grep -c "^password: input down 'c' ctrl$" "$work/text.txt")"
+check "the password box holds three letters" 1 "$(grep -c 'from password text "\*\*\*"$' "$work/text.txt")"
+check "Ctrl+C in the password box leaves the clipboard as it was" abc "$(clipboard)"
 
 checks_summary
