@@ -149,7 +149,9 @@ for call in "attachEvent onReady" "attachEvent onServeMenuList" "attachEvent onS
   check "page calls $call" 1 "$(count page.log "^$call\$")"
 done
 check "served address" 1 "$(count page.log '^serve http://127\.0\.0\.1:[0-9]+/index\.html\?pictures=[^#]*#t=flowers 1$')"
-check "feed fetched with the version" 1 "$(count server.log '"GET /jsfeed/flowers\.js\?v=0\.1\.20\.0 HTTP/1\.1" 200')"
+# The first fetch; the next page's may follow at once.
+check "feed fetched with the version" 1 \
+  "$(grep -m1 'GET /jsfeed/flowers\.js' "$out/server.log" | grep -c '?v=0\.1\.20\.0 HTTP/1\.1" 200')"
 # Right along the wall until it asks for more, for up to two minutes: state 2
 # lets it fetch again.
 xdotool mousemove --window "$plug" 600 300
