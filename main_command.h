@@ -1,8 +1,12 @@
-// Shell commands that the shell can stop: each runs through /bin/sh in its
-// own process group, and Stop ends whatever runs and every later call.
+// Commands that the shell can stop: each runs through /bin/sh in its own
+// process group (on Windows as a process without a window and without a
+// command interpreter in front), and Stop ends whatever runs and every later
+// call.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -26,11 +30,21 @@ public:
     void Stop();
 
 private:
+#ifdef _WIN32
+    // Keeps the started process for Stop; false when Stop came first.
+    bool Adopt(void* process);
+    // Waits for it to end: its exit code, or -1 when it was stopped.
+    int Wait(void* process);
+
+    std::mutex m_lock;
+    void* m_child = nullptr;
+#else
     pid_t Spawn(const char* command, int stdoutFd);
     // Waits for the child, ending it when Stop is called meanwhile.
     int Wait(pid_t pid);
 
     std::mutex m_lock;
     pid_t m_child = -1;
+#endif
     std::atomic<bool> m_bStop{false};
 };

@@ -23,10 +23,12 @@ bool IsEmptyLine(const char* line) {
 
 }  // namespace
 
-SOBProgressLine OBReadProgressLine(const char* line) {
+SOBProgressLine OBReadProgressLine(const char* line, SOBProgressLine::ERules rules) {
     SOBProgressLine read;
-    if (!line || IsEmptyLine(line)) return read;
-    if (std::strncmp(line, "done", 4) == 0) {
+    const bool installer = rules == SOBProgressLine::Installer;
+    if (!line || (!installer && IsEmptyLine(line))) return read;
+    // "100%" and "1000" finish too: only the beginning is compared.
+    if (std::strncmp(line, "done", 4) == 0 || (installer && std::strncmp(line, "100", 3) == 0)) {
         read.kind = SOBProgressLine::Done;
         read.percent = 100;
         read.label = "100%";
@@ -37,8 +39,9 @@ SOBProgressLine OBReadProgressLine(const char* line) {
         read.percent = LeadingNumber(line);
         read.label = line;
         // The line end gives way to "%"; a last line without one keeps all its text.
-        if (read.label.back() == '\n') read.label.pop_back();
+        if (!read.label.empty() && read.label.back() == '\n') read.label.pop_back();
         if (!read.label.empty() && read.label.back() == '\r') read.label.pop_back();
+        if (installer && read.label.empty()) read.label = "0";
         read.label += '%';
     }
     return read;

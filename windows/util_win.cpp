@@ -4,27 +4,46 @@
 
 #include "OBWindows.h"
 
-int RunCommand(const char* commandLine) {
-    if (!commandLine) return -1;
-    int units = MultiByteToWideChar(CP_UTF8, 0, commandLine, -1, nullptr, 0);
-    if (units <= 0) return -1;
-    // CreateProcessW may write into the command line, so it gets a copy.
-    std::vector<wchar_t> line((size_t)units + 1, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, commandLine, -1, line.data(), units);
+namespace {
 
+std::vector<wchar_t> Wide(const char* text) {
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (units <= 0) return {};
+    // CreateProcessW may write into the command line, so it gets room of its own.
+    std::vector<wchar_t> wide((size_t)units + 1, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), units);
+    return wide;
+}
+
+}  // namespace
+
+int RunCommand(const char* commandLine) { return RunProgram(nullptr, commandLine); }
+
+int RunProgram(const char* program, const char* commandLine) {
+    HANDLE process = OBStartHidden(program, commandLine);
+    if (!process) return -1;
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) code = 0;
+    CloseHandle(process);
+    return (int)code;
+}
+
+void* OBStartHidden(const char* program, const char* commandLine) {
+    if (!commandLine) return nullptr;
+    std::vector<wchar_t> line = Wide(commandLine);
+    if (line.empty()) return nullptr;
+    std::vector<wchar_t> file;
+    if (program && (file = Wide(program)).empty()) return nullptr;
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process.hProcess, &code)) code = 0;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return (int)code;
+    PROCESS_INFORMATION started;
+    if (!CreateProcessW(program ? file.data() : nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &started))
+        return nullptr;
+    CloseHandle(started.hThread);
+    return started.hProcess;
 }
 
 bool OBStartPiped(const char* commandLine, bool childReads, void** process, void** pipe) {
@@ -36,9 +55,7 @@ bool OBStartPiped(const char* commandLine, bool childReads, void** process, void
     // Only the child's end is handed down.
     SetHandleInformation(ownEnd, HANDLE_FLAG_INHERIT, 0);
 
-    int units = MultiByteToWideChar(CP_UTF8, 0, commandLine, -1, nullptr, 0);
-    std::vector<wchar_t> line((size_t)(units > 0 ? units : 0) + 1, L'\0');
-    if (units > 0) MultiByteToWideChar(CP_UTF8, 0, commandLine, -1, line.data(), units);
+    std::vector<wchar_t> line = Wide(commandLine);
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
@@ -47,8 +64,8 @@ bool OBStartPiped(const char* commandLine, bool childReads, void** process, void
     startup.hStdOutput = childReads ? GetStdHandle(STD_OUTPUT_HANDLE) : childEnd;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started;
-    const BOOL ran = units > 0 && CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                                 nullptr, nullptr, &startup, &started);
+    const BOOL ran = !line.empty() && CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                                     nullptr, nullptr, &startup, &started);
     CloseHandle(childEnd);
     if (!ran) {
         CloseHandle(ownEnd);

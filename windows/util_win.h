@@ -8,6 +8,12 @@
 // process's exit code, unchanged (a crashed process gives a negative
 // value), or -1 when nothing could be started.
 int RunCommand(const char* commandLine);
+// RunCommand with the program file named apart from its command line: the
+// file is started as named and never searched for.
+int RunProgram(const char* program, const char* commandLine);
+// Starts as RunProgram does without waiting: the process, the caller's to
+// close, or null when nothing could be started.
+void* OBStartHidden(const char* program, const char* commandLine);
 
 // Starts the UTF-8 command line as a process without a window (no shell in
 // front) whose standard input (childReads) or output is one end of a new

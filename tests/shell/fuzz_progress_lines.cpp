@@ -1,7 +1,7 @@
 // Update scripts that print anything: the first line is read through a pipe
 // as the recovery screen reads it and read as a progress line. The line
 // stays within its buffer and ends at its first line end, and what it says
-// follows the progress line rules.
+// follows the progress line rules of both screens.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "leading number");
         break;
     }
+    }
+
+    // The installer's rules differ only in "100" and the empty line.
+    const SOBProgressLine installer = OBReadProgressLine(line, SOBProgressLine::Installer);
+    const bool finishes = !std::strncmp(line, "done", 4) || !std::strncmp(line, "100", 3);
+    if (finishes) {
+        Check(installer.kind == SOBProgressLine::Done && installer.percent == 100 && installer.label == "100%",
+              "installer: done or 100");
+    } else if (read.kind == SOBProgressLine::Nothing) {
+        Check(installer.kind == SOBProgressLine::Percentage && installer.percent == 0 && installer.label == "0%",
+              "installer: an empty line is 0");
+    } else {
+        // A lone "\r" leaves no text before the "%".
+        const std::string label = read.label == "%" ? "0%" : read.label;
+        Check(installer.kind == read.kind && installer.percent == read.percent && installer.label == label,
+              "installer: as the recovery screen reads it");
     }
     return 0;
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "Z:\work\..." for "/work/...".
 std::string WinePath(const std::string& unixPath);
 // The whole text of a file (UTF-8 name), or "" when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// The file's lines that end in "\n", without their ends ("\n" or "\r\n").
+std::vector<std::string> ReadLines(const std::string& path);

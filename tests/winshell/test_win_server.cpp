@@ -133,21 +133,6 @@ bool SendRaw(const std::string& bytes) {
     return ok && written == bytes.size();
 }
 
-// The lines of the stand-in's log.
-std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::string text = ReadWholeFile(path), line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return lines;
-}
-
 class WinServer : public test_support::WidgetFixture {
 protected:
     void SetUp() override {
@@ -252,7 +237,7 @@ TEST_F(WinServer, AMessageBoxIsThisProgramInMessageBoxModeAndItsExitCodeTheAnswe
         }
         expected.push_back("--resolution");
         expected.push_back("800x480");
-        EXPECT_EQ(Lines(boxLog), expected) << c.param1;
+        EXPECT_EQ(ReadLines(boxLog), expected) << c.param1;
     }
 }
 
@@ -263,7 +248,7 @@ TEST_F(WinServer, TwoBoxesAtOnceAndCloseDoesNotWaitForThem) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(client.AskMessageBox("T", "M", 0));
     auto runs = [&] {
         int n = 0;
-        for (const auto& line : Lines(boxLog)) n += line == "run";
+        for (const auto& line : ReadLines(boxLog)) n += line == "run";
         return n;
     };
     ASSERT_TRUE(test_support::WaitUntil([&] { return runs() == 2; }));
