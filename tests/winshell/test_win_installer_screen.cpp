@@ -1,9 +1,10 @@
 // The installer screen as the Windows program starts it, under wine: the GDI+
 // universe on the display, its input provider, the settings service and the
 // widget framework, in a folder of its own with the layout, the scripts and
-// the update lists. Drives D: and E: are CD drives of this test's own prefix
-// whose discs are the folders OB_DISCS\d and OB_DISCS\e (with-discs.sh).
-// Runs without boxes: the layout's "MainMenu" turns them off.
+// the update lists; in both builds. Drives D: and E: are CD drives of this
+// test's own prefix whose discs are the folders OB_DISCS\d and OB_DISCS\e
+// (with-discs.sh).
+// Boxes are answered with key records through the input provider's pipe.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "OBGlobalService.h"
+#include "OBInputCodes.h"
+#include "TavletDesktop.h"
 #include "gdi_graphic_universe.h"
 #include "ob_input_manager.h"
 #include "setuvo_menu_manager.h"
@@ -162,6 +165,35 @@ protected:
             kWaitSeconds);
     }
 
+#ifndef WELKARA
+    // The box whose button has the focus, as "title|text"; "" when none.
+    std::string Box() {
+        CComPtr<ITavletDesktop> desktop;
+        CComPtr<ITavlet> focused, dialog, text;
+        if (FAILED(screen->Lookup(Domain_Desktop, IID_ITavletDesktop, reinterpret_cast<void**>(&desktop))) ||
+            !desktop || FAILED(desktop->GetFocusedTavlet(&focused)) || !focused ||
+            FAILED(focused->GetParent(&dialog)) || !dialog || FAILED(dialog->GetChildById(0, &text)) || !text)
+            return "";
+        const char* title = nullptr;
+        const char* message = nullptr;
+        dialog->GetName(&title);
+        text->GetName(&message);
+        return std::string(title ? title : "") + "|" + (message ? message : "");
+    }
+
+    // Waits for the box and chooses its first button with Return (its
+    // character, 13).
+    void Answer(const std::string& box) {
+        ASSERT_TRUE(test_support::WaitUntil([&] { return Box() == box; }, kWaitSeconds)) << Box();
+        CComPtr<IOBInputPipe> pipe;
+        ASSERT_EQ(provider->QueryInterface(IID_IOBInputPipe, reinterpret_cast<void**>(&pipe)), S_OK);
+        const char press[4] = {'\r', 0, 0, 0};
+        const char release[4] = {(char)255, '\r', 0, 0};
+        pipe->PostInput(press);
+        pipe->PostInput(release);
+    }
+#endif
+
     std::string Progress() {
         int shown = -1;
         std::string text;
@@ -179,6 +211,21 @@ private:
     char m_previousFolder[MAX_PATH] = "";
 };
 
+#ifdef WELKARA
+// The earlier build runs its setup script hidden instead of looking for a
+// disc, then follows the progress script.
+TEST_F(InstallerScreen, TheSetupScriptRunsThenTheProgressScript) {
+    WriteFile("Scripts\\setup.cmd", "@echo off\r\necho setup.cmd>>%OB_SETUP_LOG%\r\n");
+    Disc('D', {"sources/install.wim", "setup.exe"});
+    WriteState("done\r\n");
+    Layout(kBoxesOff);
+    Start();
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(ReadLines(work.File("setup.log")), std::vector<std::string>{"setup.cmd"});
+    EXPECT_EQ(screen->GetUpdateStatus(), EOBUpdateStatus_Done);
+    EXPECT_EQ(Progress(), "100 100%");
+}
+#else
 // The first accepted disc in letter order has its setup run from its root,
 // and then the cancel script; the progress script's "done" ends the screen.
 TEST_F(InstallerScreen, TheFirstAcceptedDiscsSetupRunsThenTheCancelScript) {
@@ -214,6 +261,8 @@ TEST_F(InstallerScreen, TheFirstAcceptedDiscsSetupRunsThenTheCancelScript) {
         Stop();
     }
 }
+
+#endif
 
 // The progress script is read every 15 clocks: no output is no progress, a
 // line shows its number with "%" for its line end, and "failed" ends the
@@ -275,5 +324,43 @@ TEST_F(InstallerScreen, TheUpdateListRunsUntilItsFirstEnd) {
         Stop();
     }
 }
+
+#ifndef WELKARA
+// The earlier build's desktop cannot tell the focused widget, so these run
+// in the installer's edition.
+// Without an accepted disc a box says which is missing, and Ok searches
+// again: it finds the disc put in while the box was up.
+TEST_F(InstallerScreen, WithoutAnAcceptedDiscOkSearchesAgain) {
+    struct {
+        const char* name;
+        bool mediaInDrives;  // else both drives stand empty
+        const char* text;
+    } cases[] = {
+        {"data discs", true, "|Find_Not_Win7_Disc"},
+        {"no discs", false, "|Not_Find_Disc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(work.File("setup.log").c_str());
+        Disc('D', {"readme.txt"});
+        Disc('E', {"sources/INSTALL.WIM", "setup.exe"});
+        if (!c.mediaInDrives) {
+            test_support::RemoveTree(DiscFolder('D'));
+            test_support::RemoveTree(DiscFolder('E'));
+        }
+        WriteState("done\r\n");
+        Layout("ConfirmMessage=\"0\" DoneMessage=\"0\"");
+        Start();
+        ASSERT_TRUE(test_support::WaitUntil([&] { return Box() == c.text; }, kWaitSeconds)) << Box();
+        Disc('E', {"sources/install.wim", "setup.exe"});
+        Answer(c.text);
+        ASSERT_TRUE(Closed());
+        EXPECT_EQ(ReadLines(work.File("setup.log")),
+                  (std::vector<std::string>{"command=E:\\setup.exe /unattend:X:\\unattend.xml", "folder=E:\\",
+                                            "TaskCancel"}));
+        Stop();
+    }
+}
+#endif
 
 }  // namespace

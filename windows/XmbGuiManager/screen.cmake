@@ -13,3 +13,4 @@ add_library(obsetuvoscreen STATIC
 target_include_directories(obsetuvoscreen PUBLIC ${screen_dir} ${shared_dir} ${PROJECT_SOURCE_DIR})
 target_link_libraries(obsetuvoscreen PUBLIC obmenumanager obtavletcore obtavlettheme obtavlet obscheduler obsettings
     obwinstartup obwinplatform obutil obsystem Threads::Threads)
+tamboro_add_welkara(obsetuvoscreen)
