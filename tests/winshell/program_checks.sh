@@ -43,9 +43,6 @@ start() {  # start PROGRAM ARGS...
   pid=$!
 }
 running() { kill -0 "$pid" 2>/dev/null; }
-window_id() {
-  xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1
-}
 # Until the program ends (two minutes at most), presses the keys on its
 # window every half second: a key sent before the box is up reaches the
 # screen, which ignores it. Then the program's exit code.
@@ -53,7 +50,7 @@ answer() {  # answer KEYS...
   local id
   for _ in $(seq 1 240); do
     running || break
-    id=$(window_id)
+    id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
     if [[ -n $id ]]; then
       xdotool windowfocus "$id" 2>/dev/null
       xdotool key --window "$id" "$@" 2>/dev/null
@@ -103,11 +100,7 @@ for entry in "--resolution 800x480=800x480" "=$display" "--resolution wide=$disp
   : >"$work/hold"
   # shellcheck disable=SC2086
   start "$folder/Setuvo.exe" $args
-  for _ in $(seq 1 600); do
-    id=$(window_id)
-    [[ -n $id ]] && break
-    sleep 0.1
-  done
+  id=$(gdi_window_id)
   size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Geometry: //p')
   check "the window with [$args] is ${entry#*=}" "${entry#*=}" "$size"
   rm -f "$work/hold"
@@ -130,5 +123,60 @@ for args in "--dont_save_config 1" "--mode message_box --mb_title Keep"; do
 done
 check "message-box mode runs only the post-start-up script and loads no network library" \
   'sh ./Scripts/PostStartup.sh||' "$(lines "$folder/Scripts/scripts.log")|$(lines "$folder/netlib.log")"
+
+# --- message-box mode: the chosen button is the exit code ---
+# Once the box is up (something is drawn on a window that a background
+# picture that does not load leaves black) the keys are pressed
+# once; the program ends with the button they chose.
+box_up() {  # box_up WINDOW
+  for _ in $(seq 1 600); do
+    import -window "$1" "$work/shot.png" 2>/dev/null &&
+      [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+choose() {  # choose PROGRAM STYLE MESSAGE KEYS...
+  local program=$1 style=$2 message=$3 id
+  shift 3
+  local args=(--mode message_box --mb_title Confirm_Message_Title --mb_message "$message" --background none.png)
+  [[ -n $style ]] && args+=(--mb_style "$style")
+  start "$folder/$program.exe" "${args[@]}"
+  if ! id=$(gdi_window_id) || ! box_up "$id"; then
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    echo "no box"
+    return
+  fi
+  xdotool windowfocus "$id" 2>/dev/null
+  xdotool key --window "$id" --delay 150 "$@"
+  for _ in $(seq 1 600); do
+    running || break
+    sleep 0.1
+  done
+  if running; then
+    kill "$pid"
+    wait "$pid"
+    echo "still open"
+    return
+  fi
+  wait "$pid"
+  echo $?
+}
+lay_out "$folder"
+# program;style;message;keys;exit code
+while IFS=';' read -r program style message keys expected; do
+  # shellcheck disable=SC2086
+  check "$program box [$style] with $keys" "$expected" "$(choose "$program" "$style" "$message" $keys)"
+done <<'CASES'
+Setuvo;;Without a style the box has OK;Return;0
+Setuvo;okcancel;Go on?;Right Return;3
+Setuvo;abortretryignore;The disc cannot be read.;Right Right Return;6
+Setuvo;yesno;Restart now?;Return;1
+Setuvo;retrycancel;The disc cannot be read.;Return;5
+Setuvo;custom;[Now|Later|Never] Restart the computer?;Right Return;8
+Welkara;yesnocancel;Keep the changes?;Right Return;2
+Welkara;custom;[Now|Later] This build shows OK instead;Return;0
+CASES
 
 checks_summary
