@@ -353,6 +353,20 @@ TEST_F(InputOps, ArrowsMoveTheFocusToTheNearestChildThatWay) {
     EXPECT_EQ(Focused(dialog), farBelow);
     EXPECT_EQ(unanswered.codes, std::vector<int>({EInputCode_Down}));
 }
+
+// No input-method service is registered: a text box leaves the arrows it
+// does not use to its window also when the window has no owner.
+TEST_F(InputOps, ATextBoxLeavesDownToAWindowWithoutOwner) {
+    ITavlet* window = Make(ETavletClass_PopUp, ETavletStyle_Visible | ETavletStyle_NeedFocus, "window", 0, 0, 400,
+                           300);
+    window->SetFocus();
+    ITavlet* box = Child(window, ETavletClass_Edit, 20, 20, 300, 30, 1);
+    ITavlet* below = Child(window, ETavletClass_Button, 20, 100, 120, 40, 2);
+    box->SetFocus();
+    Post(Key(EInputCode_Down));
+    EXPECT_EQ(Focused(window), below);
+    EXPECT_TRUE(unanswered.codes.empty());
+}
 #else
 TEST_F(InputOps, TheEarlierBuildMovesNoFocusAmongChildren) {
     ITavlet* dialog = Dialog();
