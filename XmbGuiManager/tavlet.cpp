@@ -420,6 +420,13 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
                 m_data.menu->nItemHeight = config.nItemHeight;
                 m_data.menu->nIconWidth = config.nIconWidth;
                 m_data.menu->surfaceCheck = config.pCheckImage;
+#ifdef OB_TAVLET_SETUVO
+                m_data.menu->nSeparatorHeight = config.nSeparatorHeight;
+                for (int i = 0; i < 4; ++i) {
+                    m_data.menu->clrSeparator[i] = config.clrSeparator[i];
+                    m_data.menu->rgnSeparatorMargins[i] = config.rgnSeparatorMargins[i];
+                }
+#endif
             }
 #else
             theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth,

@@ -118,6 +118,11 @@ struct _tagSMenuData {
     int nItemHeight;
     int nIconWidth;
     OBSurface* surfaceCheck;
+#ifdef OB_TAVLET_SETUVO
+    int nSeparatorHeight;
+    int clrSeparator[4];         // red, green, blue, alpha
+    int rgnSeparatorMargins[4];  // left, top, right, bottom
+#endif
     BOOL bValid;
 };
 
@@ -288,6 +293,9 @@ public:
 
     // ITavletMenu (tavlet_menu.cpp)
     HRESULT AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) override;
+#ifdef OB_TAVLET_SETUVO
+    HRESULT ModifyMenu(DWORD dwFlags, DWORD dwIdOrPos, const char* pszString) override;
+#endif
     HRESULT CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) override;
     HRESULT PopupMenu(DWORD dwFlags, int x, int y) override;
     HRESULT PopupMenu(DWORD dwFlags, const OBRect* dest) override;
@@ -365,6 +373,10 @@ public:
     void ViewPoint(int* x, int* y);
     // Scrolls the view the least that shows the child whole.
     void ViewShowChild(ITavlet* child);
+    // A wheel record over the view: its vertical bar moves by the wheel
+    // distance, up for a negative value, down for a positive one, whatever
+    // the value's size (tavlet_view.cpp).
+    void ViewWheel(int wheel);
 #endif
     // Destroys and releases a menu's item widgets (called by Destroy).
     void MenuDestroyItems();

@@ -1,5 +1,5 @@
-// Popup menus: items, check marks, owner-drawn items, building the item
-// buttons and placing the menu on the screen.
+// Popup menus: items, separators, check marks, owner-drawn items, building the
+// item widgets and placing the menu on the screen.
 #include <algorithm>
 #include <cstring>
 
@@ -87,19 +87,54 @@ private:
 
 // ---- items -------------------------------------------------------------------
 
+namespace {
+
+// What an item keeps of its text argument: an owner-drawn item keeps the
+// value itself as its data and no text.
+std::string MenuItemText(DWORD flags, const char* text) {
+    return (flags & ETavletMenu_OwnerDraw) || !text ? std::string() : std::string(text);
+}
+DWORD_PTR MenuItemData(DWORD flags, const char* text) {
+    return (flags & ETavletMenu_OwnerDraw) ? (DWORD_PTR)text : 0;
+}
+
+}  // namespace
+
 HRESULT CTavlet::AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) {
     if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
     _tagSMenuData* md = m_data.menu;
-    const bool ownerDraw = (dwFlags & ETavletMenu_OwnerDraw) != 0;
     std::lock_guard<std::mutex> lock(m_refMutex);
-    md->vxStrings->push_back(ownerDraw || !pszString ? "" : pszString);
-    md->vxData->push_back(ownerDraw ? (DWORD_PTR)pszString : 0);
+    md->vxStrings->push_back(MenuItemText(dwFlags, pszString));
+    md->vxData->push_back(MenuItemData(dwFlags, pszString));
     md->vxIds->push_back(dwId);
     md->vxFlags->push_back(dwFlags);
     md->vxItems->push_back(nullptr);
     md->bValid = FALSE;
     return S_OK;
 }
+
+#ifdef OB_TAVLET_SETUVO
+HRESULT CTavlet::ModifyMenu(DWORD dwFlags, DWORD dwIdOrPos, const char* pszString) {
+    if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
+    _tagSMenuData* md = m_data.menu;
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    const std::vector<DWORD>& ids = *md->vxIds;
+    size_t i = 0;
+    if (dwFlags & ETavletMenu_ByPosition) {
+        if (dwIdOrPos >= ids.size()) return E_INVALIDARG;
+        i = dwIdOrPos;
+        dwFlags &= ~(DWORD)ETavletMenu_ByPosition;
+    } else {
+        i = (size_t)(std::find(ids.begin(), ids.end(), dwIdOrPos) - ids.begin());
+        if (i == ids.size()) return E_INVALIDARG;
+    }
+    (*md->vxStrings)[i] = MenuItemText(dwFlags, pszString);
+    (*md->vxData)[i] = MenuItemData(dwFlags, pszString);
+    (*md->vxFlags)[i] = dwFlags;
+    md->bValid = FALSE;
+    return S_OK;
+}
+#endif
 
 HRESULT CTavlet::CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) {
     if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
@@ -154,6 +189,19 @@ OBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
 
 }  // namespace
 
+namespace {
+
+bool IsSeparator(DWORD flags) {
+#ifdef OB_TAVLET_SETUVO
+    return (flags & ETavletMenu_Separator) != 0;
+#else
+    (void)flags;
+    return false;
+#endif
+}
+
+}  // namespace
+
 HRESULT CTavlet::MenuRecreateTavlet() {
     if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
     _tagSMenuData* md = m_data.menu;
@@ -170,10 +218,21 @@ HRESULT CTavlet::MenuRecreateTavlet() {
         data = *md->vxData;
     }
     const int count = (int)texts.size();
+    const int icon = md->nIconWidth, ih = md->nItemHeight;
+#ifdef OB_TAVLET_SETUVO
+    const int sh = md->nSeparatorHeight;
+#else
+    const int sh = 0;
+#endif
 
     int widest = 0;
+    int height = m_rgnBorder.top + m_rgnBorder.bottom;
     for (int i = 0; i < count; ++i) {
         int w = 0;
+        if (IsSeparator(flags[i])) {
+            height += sh;
+            continue;
+        }
         if (flags[i] & ETavletMenu_OwnerDraw) {
             STavletMenuDrawItem measure = STavletMenuDrawItem();
             measure.nIdx = i;
@@ -189,13 +248,14 @@ HRESULT CTavlet::MenuRecreateTavlet() {
                 w = theme_surface::StringWidth(m_font, texts[i].c_str(), (int)texts[i].size());
         }
         widest = std::max(widest, w);
+        height += ih;
     }
 
     const int iw = UnscaleX(widest + 2);
-    const int icon = md->nIconWidth, ih = md->nItemHeight;
     const int w = 2 * icon + iw;
-    SetSize(w + m_rgnBorder.left + m_rgnBorder.right, ih * count + m_rgnBorder.top + m_rgnBorder.bottom);
+    SetSize(w + m_rgnBorder.left + m_rgnBorder.right, height);
 
+    // The highlight every text item shows while it is hovered.
     OBSurface* hover = NewSurface(m_mgr, ScaleX(w), ScaleY(ih));
     if (hover) {
         if (ITavletTheme* theme = ThemeRef()) {
@@ -211,16 +271,31 @@ HRESULT CTavlet::MenuRecreateTavlet() {
 
     const DWORD label = ETavletStyle_Visible | ETavletStyle_Child | ETavletStaticStyle_VCenter;
     std::vector<ITavlet*> built((size_t)count, nullptr);
+    int y = 0;
     for (int i = 0; i < count; ++i) {
+        ITavlet* item = nullptr;
+#ifdef OB_TAVLET_SETUVO
+        if (IsSeparator(flags[i])) {
+            const int* m = md->rgnSeparatorMargins;
+            const int* c = md->clrSeparator;
+            CreateInstance(m_mgr, ETavletClass_Static, ETavletStyle_Visible | ETavletStyle_Child | ETavletStyle_Disabled,
+                           "", m[0], y + m[1], std::max(0, w - m[0] - m[2]), std::max(0, sh - m[1] - m[3]), 4.0f,
+                           m_self, ids[i], nullptr, &item);
+            if (item) item->SetBgColor((BYTE)c[0], (BYTE)c[1], (BYTE)c[2], (BYTE)c[3]);
+            built[(size_t)i] = item;
+            y += sh;
+            continue;
+        }
+#endif
         const bool ownerDraw = (flags[i] & ETavletMenu_OwnerDraw) != 0;
         ITavletCallback* cb = nullptr;
         if (ownerDraw) {
             cb = new CTavletMenuODItemCallback(m_self, i);
             cb->AddRef();
         }
-        ITavlet* item = nullptr;
-        CreateInstance(m_mgr, ETavletClass_Button, 0x10461, "", 0, ih * i, w, ih, 4.0f, m_self, ids[i], cb, &item);
+        CreateInstance(m_mgr, ETavletClass_Button, 0x10461, "", 0, y, w, ih, 4.0f, m_self, ids[i], cb, &item);
         TavletRelease(cb);
+        y += ih;
         if (!item) continue;
         if (!ownerDraw) {
             CreateInstance(m_mgr, ETavletClass_Static, label, texts[i].c_str(), icon, 0, iw, ih, 4.0f, item, ids[i],
@@ -253,20 +328,52 @@ HRESULT CTavlet::MenuRecreateTavlet() {
 
 namespace {
 
+struct SPlaced {
+    int at;
+    bool ended;  // the menu ends at the anchor (above or left of it)
+};
+
 // One axis of a popup: `center` and `end` are the flags that centre the menu
 // on the anchor or end it there; `a` is the primary anchor, `b` the one used
 // when the menu does not fit, `size` the menu's and `screen` the screen's.
-int Place(DWORD flags, DWORD center, DWORD end, int a, int b, int size, int screen) {
-    if (flags & center) return a - size / 2;
-    if (flags & end) return a - size >= 0 ? a - size : b;
-    return a + size > screen ? b - size : a;
+SPlaced Place(DWORD flags, DWORD center, DWORD end, int a, int b, int size, int screen) {
+    if (flags & center) return {a - size / 2, false};
+#ifdef OB_TAVLET_LATER_EDITION
+    // Ends at the anchor where it fits, and also where it fits on neither
+    // side; otherwise it flips only to where it then fits.
+    if (flags & end) {
+        if (a - size >= 0 || b + size > screen) return {a - size, true};
+        return {b, false};
+    }
+    if (a + size > screen && b - size >= 0) return {b - size, false};
+    return {a, false};
+#else
+    if (flags & end) return a - size >= 0 ? SPlaced{a - size, true} : SPlaced{b, false};
+    return {a + size > screen ? b - size : a, false};
+#endif
 }
 
-}  // namespace
+#ifdef OB_TAVLET_LATER_EDITION
+// The item that has the focus when the menu opens: the first that is
+// neither a separator nor disabled, the last such one when it opened
+// upwards. One reference, or null.
+ITavlet* FirstFocusItem(CTavlet* t, bool upwards) {
+    std::lock_guard<std::mutex> lock(t->m_refMutex);
+    const _tagSMenuData* md = t->m_data.menu;
+    const size_t count = std::min(md->vxItems->size(), md->vxFlags->size());
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = upwards ? count - 1 - n : n;
+        if ((*md->vxFlags)[i] & (ETavletMenu_Separator | ETavletMenu_Disabled)) continue;
+        if (ITavlet* item = (*md->vxItems)[i]) {
+            item->AddRef();
+            return item;
+        }
+    }
+    return nullptr;
+}
+#endif
 
-namespace {
-
-HRESULT ShowMenuAt(CTavlet* t, int x, int y) {
+HRESULT ShowMenuAt(CTavlet* t, int x, int y, bool upwards) {
     t->Move(x, y, 1.0f, 0, TRUE);
     t->Move(x, y, 1.0f, 255, FALSE);
 #ifdef OB_TAVLET_SETUVO
@@ -277,6 +384,14 @@ HRESULT ShowMenuAt(CTavlet* t, int x, int y) {
     if (parent && !t->HasStyle(ETavletMenuStyle_TakeFocus)) parent->SetMenuPopup(t->Self());
     else t->SetFocus();
     TavletRelease(parent);
+#endif
+#ifdef OB_TAVLET_LATER_EDITION
+    if (ITavlet* item = FirstFocusItem(t, upwards)) {
+        item->SetFocus();
+        item->Release();
+    }
+#else
+    (void)upwards;
 #endif
     t->Show(EShowTavlet_Show);
     return S_OK;
@@ -293,7 +408,9 @@ HRESULT CTavlet::PopupMenu(DWORD dwFlags, int x, int y) {
     if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
     PrepareItems(this);
     const int W = m_w, H = m_h;
-    return ShowMenuAt(this, Place(dwFlags, 0x1, 0x2, x, x, W, 1024), Place(dwFlags, 0x4, 0x8, y, y, H, 600));
+    const SPlaced px = Place(dwFlags, 0x1, 0x2, x, x, W, 1024);
+    const SPlaced py = Place(dwFlags, 0x4, 0x8, y, y, H, 600);
+    return ShowMenuAt(this, px.at, py.at, py.ended);
 }
 
 HRESULT CTavlet::PopupMenu(DWORD dwFlags, const OBRect* dest) {
@@ -308,7 +425,9 @@ HRESULT CTavlet::PopupMenu(DWORD dwFlags, const OBRect* dest) {
     if (dwFlags & 0x40) ay = by = dest->y + dest->h / 2;
     else if (dwFlags & 0x80) ay = dest->y + dest->h, by = dest->y;
     else ay = dest->y, by = dest->y + dest->h;
-    return ShowMenuAt(this, Place(dwFlags, 0x1, 0x2, ax, bx, W, 1024), Place(dwFlags, 0x4, 0x8, ay, by, H, 600));
+    const SPlaced px = Place(dwFlags, 0x1, 0x2, ax, bx, W, 1024);
+    const SPlaced py = Place(dwFlags, 0x4, 0x8, ay, by, H, 600);
+    return ShowMenuAt(this, px.at, py.at, py.ended);
 }
 
 HRESULT CTavlet::CloseMenu() {

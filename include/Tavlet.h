@@ -213,8 +213,18 @@ typedef struct tagSTavletMenuDrawItem {
 
 // Menu item flags (AppendMenu, CheckMenuItem).
 enum _tagETavletMenuFlags : DWORD {
+#ifdef OB_TAVLET_LATER_EDITION
+    // A line between items; the earlier build makes it a plain item.
+    ETavletMenu_Separator = 0x1,
+#endif
     ETavletMenu_OwnerDraw = 0x2,
     ETavletMenu_Checked = 0x8,
+#ifdef OB_TAVLET_LATER_EDITION
+    // Built and clickable like the others, but never focused when the menu
+    // opens.
+    ETavletMenu_Disabled = 0x10,
+#endif
+    // The item argument is a position, not an id; never stored.
     ETavletMenu_ByPosition = 0x80000000u,
 };
 
@@ -434,6 +444,12 @@ struct ITavletAnime : ITavlet {
 
 struct ITavletMenu : ITavlet {
     virtual HRESULT AppendMenu(DWORD dwFlags, DWORD dwId, const char* pszString) = 0;
+#ifdef OB_TAVLET_SETUVO
+    // Replaces the text (or owner data) and the flags of the first item
+    // with that id, or of the one at that position with
+    // ETavletMenu_ByPosition; E_INVALIDARG when there is none.
+    virtual HRESULT ModifyMenu(DWORD dwFlags, DWORD dwIdOrPos, const char* pszString) = 0;
+#endif
     virtual HRESULT CheckMenuItem(DWORD dwId, DWORD dwCheckFlags) = 0;
     virtual HRESULT PopupMenu(DWORD dwFlags, int x, int y) = 0;
     virtual HRESULT PopupMenu(DWORD dwFlags, const OBRect* dest) = 0;

@@ -31,9 +31,10 @@ private:
 
 class CWidgetWorld {
 public:
-    // The demo theme is read from the working folder (tests/windows). The
-    // widgets draw on `shown` when it is given, else on a new universe.
-    explicit CWidgetWorld(IOBGraphicUniverse* shown = nullptr) {
+    // The theme is read from the working folder (tests/windows), the demo
+    // theme unless another is named. The widgets draw on `shown` when it is
+    // given, else on a new universe.
+    explicit CWidgetWorld(IOBGraphicUniverse* shown = nullptr, const char* themePath = "theme/demo.uix") {
         if (shown)
             universe = shown;
         else
@@ -43,7 +44,7 @@ public:
         input = new COBInputManager();
         input->Open();
         host = new CWidgetHost(universe, fonts, input);
-        theme = new CTavletTheme(host, "theme/demo.uix");
+        theme = new CTavletTheme(host, themePath);
         host->Register(Domain_Theme, theme);
         OBTavletInitialize(host);
         host->Lookup(Domain_Desktop, IID_ITavletDesktop, reinterpret_cast<void**>(&desktop));

@@ -95,6 +95,22 @@ HRESULT CTavlet::SetViewPoint(int x, int y) {
     return S_OK;
 }
 
+void CTavlet::ViewWheel(int wheel) {
+    if (m_class != ETavletClass_View || wheel == 0) return;
+    ITavletScroll* vbar;
+    int to;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        const _tagSViewData& v = *m_data.view;
+        to = wheel < 0 ? v.nViewY - v.nWheelDistV : v.nViewY + v.nWheelDistV;
+        vbar = v.vbar;
+        if (vbar) vbar->AddRef();
+    }
+    // The bar keeps the position inside its range and tells the view.
+    if (vbar) vbar->SetScrollPos(to, FALSE);
+    TavletRelease(vbar);
+}
+
 HRESULT CTavlet::GetViewPoint(int* px, int* py) {
     if (m_class != ETavletClass_View) return E_NOINTERFACE;
     if (!px || !py) return E_INVALIDARG;
