@@ -334,23 +334,6 @@ HRESULT MenuKey(CTavlet* t, BYTE code, HRESULT result) {
     return S_OK;
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// ---- view --------------------------------------------------------------------
-
-// One wheel record moves the view by its wheel distance, whatever the
-// wheel value's size; the view follows its vertical bar.
-void ViewWheel(CTavlet* t, int wheel) {
-    if (wheel == 0) return;
-    int vx = 0, vy = 0, distH = 0, distV = 0;
-    t->ViewPoint(&vx, &vy);
-    t->GetWheelDist(&distH, &distV);
-    ITavletScroll* bar = t->RefCopy(t->m_data.view->vbar);
-    if (!bar) return;
-    bar->SetScrollPos(wheel < 0 ? vy - distV : vy + distV, FALSE);
-    bar->Release();
-}
-#endif
-
 #ifdef OB_TAVLET_SETUVO
 // ---- focus navigation among the children -------------------------------------
 
@@ -620,7 +603,7 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
 #ifdef OB_TAVLET_LATER_EDITION
         case ETavletClass_View:
             if (inClient && copy.type == EInputCode_Wheel) {
-                ViewWheel(t, copy.wheel);
+                t->ViewWheel(copy.wheel);
                 result = S_OK;
             }
             break;
