@@ -9,7 +9,7 @@ if(WIN32)
       ${CMAKE_CURRENT_LIST_DIR}/tavletcore_download_win.cpp
   )
   target_include_directories(obtavletcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(obtavletcore PUBLIC obtavlet obtavletscript obtavletlayout obinclude obgraphicapi obui obxml
+  target_link_libraries(obtavletcore PUBLIC obtavlet obtavletscript obtavletlayout obtavletconsole obinclude obgraphicapi obui obxml
       obsystem obwinplatform Threads::Threads)
   return()
 endif()

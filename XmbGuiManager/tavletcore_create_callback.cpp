@@ -81,6 +81,16 @@ void AppendMenuItems(IXmlElement* element, ITavletMenu* menu) {
     }
 }
 
+#ifndef WELKARA
+// A pair attribute "%d,%d"; false when the element does not carry it.
+bool PairAttribute(IXmlElement* element, const char* name, int pair[2]) {
+    const char* value = LayoutAttribute(element, name);
+    if (!value) return false;
+    LayoutNumbers(value, pair, 2);
+    return true;
+}
+#endif
+
 template <class Kind>
 CComPtr<Kind> As(ITavlet* widget, REFIID iid) {
     CComPtr<Kind> kind;
@@ -177,6 +187,15 @@ void ApplyLayoutKindAttributes(IOBXmbGuiManager* gui, IXmlElement* element, cons
             widget->SetStateImages(images[0], images[2], images[1]);
             ReleaseImages(images, 3);
         }
+#ifndef WELKARA
+    } else if (std::strcmp(kind, "View") == 0) {
+        auto view = As<ITavletView>(widget, IID_ITavletView);
+        if (!view) return;
+        int pair[2];
+        if (PairAttribute(element, "viewRange", pair)) view->SetViewRange(pair[0], pair[1]);
+        if (PairAttribute(element, "viewPoint", pair)) view->SetViewPoint(pair[0], pair[1]);
+        if (PairAttribute(element, "wheelDist", pair)) view->SetWheelDist(pair[0], pair[1]);
+#endif
     } else if (std::strcmp(kind, "Menu") == 0) {
         if (auto menu = As<ITavletMenu>(widget, IID_ITavletMenu)) AppendMenuItems(element, menu);
     }
@@ -215,6 +234,10 @@ void ApplyLayoutCommonAttributes(IOBXmbGuiManager* gui, IXmlElement* element, IT
         widget->Move(x, y, scale, LayoutInteger(value), TRUE);
     }
     if ((value = LayoutAttribute(element, "id")) != nullptr) widget->SetCtrlId(LayoutIdentifier(value));
+#ifndef WELKARA
+    GUID uuid;
+    if (LayoutGuid(LayoutAttribute(element, "uuid"), &uuid)) widget->SetUuid(&uuid);
+#endif
 }
 
 void BuildLayoutChildren(IOBXmbGuiManager* gui, IXmlElement* element, ITavlet* widget) {

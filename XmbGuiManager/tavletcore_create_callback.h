@@ -34,7 +34,7 @@ private:
 // and menu items among them); w and h are the design size of its images.
 void ApplyLayoutKindAttributes(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, int w, int h,
                                ITavlet* widget);
-// "color" to "id": the attributes every kind shares, in that order.
+// "color" to "uuid": the attributes every kind shares, in that order.
 void ApplyLayoutCommonAttributes(IOBXmbGuiManager* gui, IXmlElement* element, ITavlet* widget);
 // Every child element as a child widget, in document order; a child that
 // cannot be built is left out.

@@ -19,8 +19,10 @@
 #ifdef OB_TAVLET_LATER_EDITION
 #include "OBGlobalService.h"
 #include "OBGuids.h"
+#include "TavletScriptConsole.h"
 #include "TavletTheme.h"
 #include "tavlet_layout_format.h"
+#include "tavlet_script_console.h"
 #include "tavlet_script_values.h"
 #include "tavletcore_create_callback.h"
 #include "tavletcore_download.h"
@@ -73,11 +75,10 @@ void ReferenceSize(ITavlet* parent, int* w, int* h) {
     if (!parent) return;
     parent->GetSize(w, h);
 #ifdef OB_TAVLET_LATER_EDITION
-    if (CTavlet* widget = CTavlet::FromTavlet(parent)) {
-        std::lock_guard<std::recursive_mutex> lock(widget->m_drawMutex);
-        *w -= widget->m_rgnBorder.left + widget->m_rgnBorder.right;
-        *h -= widget->m_rgnBorder.top + widget->m_rgnBorder.bottom;
-    }
+    int left = 0, top = 0, right = 0, bottom = 0;
+    parent->GetClientBorders(&left, &top, &right, &bottom);
+    *w = ClampToInt((double)*w - left - right);
+    *h = ClampToInt((double)*h - top - bottom);
 #endif
 }
 
@@ -92,6 +93,19 @@ void PositionReferenceSize(ITavlet* parent, int* w, int* h) {
     ReferenceSize(parent, w, h);
 #endif
 }
+
+#ifdef OB_TAVLET_LATER_EDITION
+// The owner callback the script console makes of a script for the widget of
+// element; null without a console or when the script fails.
+CComPtr<ITavletCallback> ScriptCallback(IOBXmbGuiManager* gui, const char* script, IXmlElement* element) {
+    CComPtr<ITavletScriptConsole> console;
+    CComPtr<ITavletCallback> callback;
+    if (FAILED(gui->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole, reinterpret_cast<void**>(&console))) ||
+        !console || FAILED(console->CreateCallback(script, element, &callback)))
+        return nullptr;
+    return callback;
+}
+#endif
 
 #ifndef OB_TAVLET_LATER_EDITION
 // One field of a comma list as a number; "%" at its end (before the next
@@ -496,6 +510,13 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element,
     } else {
         depth = known->fixedDepth;
     }
+    CComPtr<ITavletCallback> script;
+#ifndef WELKARA
+    if (const char* name = LayoutAttribute(element, "script")) {
+        std::string resolved;
+        script = ScriptCallback(gui, LayoutPath(element, name, resolved), element);
+    }
+#endif
 
     CComPtr<ITavlet> widget;
     if (known && known->maker == ELayoutMaker::Image) {
@@ -541,8 +562,15 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element,
     if (!widget) return E_FAIL;
 #ifdef WELKARA
     BuildLayoutChildren(gui, element, widget);
+    // The earlier build reads the script last, its name as written.
+    if (const char* name = LayoutAttribute(element, "script")) {
+        if ((script = ScriptCallback(gui, name, element)) != nullptr) widget->SetCallback(script);
+    }
 #else
     if (known && known->maker != ELayoutMaker::Widget) ApplyLayoutCommonAttributes(gui, element, widget);
+    // The script takes over from the creation callback once the subtree
+    // exists; a widget of a creator keeps its own owner without a script.
+    if (known || script) widget->SetCallback(script);
 #endif
     HandOut(widget, out);
     return S_OK;
@@ -662,6 +690,11 @@ HRESULT OBTavletInitialize(IOBXmbGuiManager* mgr) {
     CComPtr<CTavletDesktop> desktop(new CTavletDesktop(mgr));
     mgr->Register(Domain_Desktop, static_cast<ITavletDesktop*>(desktop));
     mgr->Register(Domain_ToolTips, static_cast<ITavletToolTips*>(desktop));
+#ifdef OB_TAVLET_LATER_EDITION
+    CComPtr<ITavletScriptConsole> scripts(new CTavletScriptConsole());
+    scripts->Initialize(mgr);
+    mgr->Register(Domain_ScriptConsole, scripts);
+#endif
     return S_OK;
 }
 
@@ -683,7 +716,13 @@ HRESULT OBTavletUninitialize() {
                               reinterpret_cast<void**>(&console))) &&
         console)
         console->Close();
-    console = nullptr;
+#ifdef OB_TAVLET_LATER_EDITION
+    CComPtr<ITavletScriptConsole> scripts;
+    if (SUCCEEDED(mgr->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole, reinterpret_cast<void**>(&scripts))) &&
+        scripts)
+        scripts->Uninitialize();
+    mgr->Unregister(Domain_ScriptConsole);
+#endif
     mgr->Unregister(Domain_InputMethodConsole);
     mgr->Unregister(Domain_Desktop);
     mgr->Unregister(Domain_ToolTips);

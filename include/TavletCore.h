@@ -173,11 +173,12 @@ struct ITavletCore : IUnknown {
 #endif
 
 // Starts the framework (nested calls only count): the factory under
-// Domain_TavletCore, the desktop under Domain_Desktop and Domain_ToolTips.
+// Domain_TavletCore, the desktop under Domain_Desktop and Domain_ToolTips
+// and, in the later edition, the script console under Domain_ScriptConsole.
 // The theme must already be registered under Domain_Theme.
 HRESULT OBTavletInitialize(IOBXmbGuiManager* mgr);
-// The matching last call closes the input-method console, if any, and
-// unregisters what OBTavletInitialize registered.
+// The matching last call closes the input-method console, if any, stops the
+// script console and unregisters what OBTavletInitialize registered.
 HRESULT OBTavletUninitialize();
 
 // The factory's operations for callers outside a class. Each fails with

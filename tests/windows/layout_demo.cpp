@@ -1,7 +1,9 @@
-// layout_demo.exe SOURCE [KIND] --dump [--png FILE]: builds a widget layout
-// from a file, an "http://" address or XML text (KIND in place of the root
-// element's name), prints its widget tree and, with --png, saves the drawn
-// top-level widget as a picture; then waits until its standard input ends.
+// layout_demo.exe SOURCE [KIND] --dump [--run-button ID] [--png FILE]:
+// builds a widget layout from a file, an "http://" address or XML text (KIND
+// in place of the root element's name), prints its widget tree and, with
+// --png, saves the drawn top-level widget as a picture; then waits until its
+// standard input ends. --run-button first sends the button with control id
+// ID's parent the function run that releasing the button sends.
 // layout_demo.exe --msgbox STYLE TEXT: shows one message box in the
 // universe's window, prints "ready" once the window is there, "focused"
 // once it is the active window (keys reach it from then on) and then the
@@ -24,7 +26,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: layout_demo.exe SOURCE [KIND] --dump [--png FILE]\n"
+                 "usage: layout_demo.exe SOURCE [KIND] --dump [--run-button ID] [--png FILE]\n"
                  "       layout_demo.exe --msgbox STYLE TEXT\n");
     return 2;
 }
@@ -94,6 +96,32 @@ int ShowMessageBox(const char* styleText, const char* text) {
     return status;
 }
 
+// The first widget of the tree, depth first, with the control id.
+CComPtr<ITavlet> FindById(ITavlet* tavlet, DWORD id) {
+    DWORD own = 0;
+    if (SUCCEEDED(tavlet->GetCtrlId(&own)) && own == id) return CComPtr<ITavlet>(tavlet);
+    CComPtr<ITavlet> found;
+    CTavlet::FromTavlet(tavlet)->ForEachChild([&](ITavlet* child) {
+        found = FindById(child, id);
+        return found != nullptr;
+    });
+    return found;
+}
+
+// What the input handling sends when the button is released: its parent is
+// asked to run the button's function.
+bool RunButton(ITavlet* root, DWORD id) {
+    CComPtr<ITavlet> widget = FindById(root, id), parent;
+    CComPtr<ITavletButton> button;
+    const char* function = nullptr;
+    if (!widget || FAILED(widget->QueryInterface(IID_ITavletButton, reinterpret_cast<void**>(&button))) ||
+        FAILED(button->GetFunction(&function)) || !function || !*function || FAILED(widget->GetParent(&parent)) ||
+        !parent)
+        return false;
+    parent->SendMessage(ETavletMessage_RunFunction, reinterpret_cast<DWORD_PTR>(function), 0);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,12 +129,15 @@ int main(int argc, char** argv) {
     const char* source = nullptr;
     const char* kind = nullptr;
     const char* png = nullptr;
+    const char* runButton = nullptr;
     bool dump = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0)
             dump = true;
         else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
+        else if (std::strcmp(argv[i], "--run-button") == 0 && i + 1 < argc)
+            runButton = argv[++i];
         else if (!source)
             source = argv[i];
         else if (!kind)
@@ -123,6 +154,11 @@ int main(int argc, char** argv) {
     CComPtr<ITavlet> root;
     if (!core || FAILED(core->OBCreateTavlet(world.host, source, kind, nullptr, &root)) || !root) {
         std::fprintf(stderr, "layout_demo: no layout from %s\n", source);
+        return 1;
+    }
+    if (runButton && !RunButton(root, (DWORD)std::strtoul(runButton, nullptr, 0))) {
+        std::fprintf(stderr, "layout_demo: no button with a function has the id %s\n", runButton);
+        root->Destroy();
         return 1;
     }
     std::fputs(DumpWidgetTree(root).c_str(), stdout);

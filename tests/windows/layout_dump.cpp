@@ -3,7 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "OBXmbGuiManager.h"
 #include "tavlet.h"
+#include "util.h"
+#ifndef WELKARA
+#include "tavlet_script_tcsx_callback.h"
+#include "tavletcore_create_callback.h"
+#endif
 
 namespace {
 
@@ -33,6 +39,19 @@ std::string Strings(const std::vector<std::string>& items) {
 
 std::string KindState(CTavlet* w) {
     switch (w->m_class) {
+#ifndef WELKARA
+    case ETavletClass_View: {
+        CComPtr<ITavletView> view;
+        int range[2] = {0, 0}, point[2] = {0, 0}, wheel[2] = {0, 0};
+        if (SUCCEEDED(w->QueryInterface(IID_ITavletView, reinterpret_cast<void**>(&view))) && view) {
+            view->GetViewRange(&range[0], &range[1]);
+            view->GetViewPoint(&point[0], &point[1]);
+            view->GetWheelDist(&wheel[0], &wheel[1]);
+        }
+        return Format(" viewRange=%d,%d viewPoint=%d,%d wheelDist=%d,%d", range[0], range[1], point[0], point[1],
+                      wheel[0], wheel[1]);
+    }
+#endif
     case ETavletClass_ListBox:
         return Format(" items=[%s] sel=%d itemHeight=%d", Strings(*w->m_data.listbox->vxItems).c_str(),
                       w->m_data.listbox->nSel, w->m_data.listbox->nItemHeight);
@@ -61,6 +80,17 @@ std::string KindState(CTavlet* w) {
     }
 }
 
+// "script" for a ".tcsx" script, "creation" for the callback a layout widget
+// is created with, "set" for any other owner.
+const char* OwnerKind(ITavletCallback* owner) {
+    if (!owner) return "none";
+#ifndef WELKARA
+    if (dynamic_cast<CTavletScriptTcsxCallback*>(owner)) return "script";
+    if (dynamic_cast<CCreateTavletCallback*>(owner)) return "creation";
+#endif
+    return "set";
+}
+
 void Dump(ITavlet* tavlet, int depth, std::string* out) {
     CTavlet* w = CTavlet::FromTavlet(tavlet);
     if (!w) return;
@@ -72,7 +102,7 @@ void Dump(ITavlet* tavlet, int depth, std::string* out) {
     if (!w->m_strTips.empty()) line += " tip=\"" + w->m_strTips + "\"";
     line += Format(" borders=%d,%d,%d,%d images=%c%c%c owner=%s", w->m_rgnBorder.left, w->m_rgnBorder.top,
                    w->m_rgnBorder.right, w->m_rgnBorder.bottom, w->m_surfaceBgNormal ? 'N' : '-',
-                   w->m_surfaceBgDown ? 'D' : '-', w->m_surfaceBgHover ? 'H' : '-', w->m_cb ? "set" : "none");
+                   w->m_surfaceBgDown ? 'D' : '-', w->m_surfaceBgHover ? 'H' : '-', OwnerKind(w->m_cb));
     ETButtonState check = ETButtonState_Unchecked;
     CComPtr<ITavletButton> button;
     if (w->m_class == ETavletClass_Button && SUCCEEDED(tavlet->QueryInterface(IID_ITavletButton,
@@ -83,6 +113,18 @@ void Dump(ITavlet* tavlet, int depth, std::string* out) {
         button->GetFunction(&function);
         line += Format(" check=%d function=\"%s\"", (int)check, function ? function : "");
     }
+#ifndef WELKARA
+    // The identifier and whether the GUI manager finds this widget under it.
+    if (w->m_pUuid) {
+        const char* text = nullptr;
+        GUIDToString(*w->m_pUuid, &text);
+        CComPtr<ITavlet> found;
+        const bool registered = w->m_mgr &&
+                                SUCCEEDED(w->m_mgr->Lookup(*w->m_pUuid, IID_ITavlet, reinterpret_cast<void**>(&found))) &&
+                                found.p == tavlet;
+        line += Format(" uuid=%s %s", text, registered ? "registered" : "unregistered");
+    }
+#endif
     *out += line + KindState(w) + "\n";
     w->ForEachChild([&](ITavlet* child) {
         Dump(child, depth + 1, out);

@@ -1,7 +1,7 @@
 // A text picture of a widget tree, one widget a line, children indented:
 // kind, style, position and size, depth, alpha, colours, id, text, tip,
-// images, owner callback and what the kind holds (list entries and
-// selection, menu items, frames, scroll state).
+// images, owner callback, registration identifier and what the kind holds
+// (list entries and selection, menu items, frames, scroll and view state).
 #pragma once
 
 #include <string>

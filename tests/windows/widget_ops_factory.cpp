@@ -1,6 +1,7 @@
 // The factory's layouts: widget trees from XML text, files and "http://"
 // addresses, the element position and size readers against the parent's
-// client area, the creator list and the script-call operations.
+// client area, the creator list, scripts as owners with the script console
+// of the framework's start and the script-call operations.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "OBGlobalService.h"
+#include "TavletScriptConsole.h"
 #include "layout_dump.h"
 #include "tavlet.h"
+#include "tavlet_later_fakes.h"
 #include "widget_world_win.h"
 
 #ifndef WELKARA
@@ -124,7 +127,7 @@ TEST_F(LayoutFactory, MenusTakeTheirItemsAndNoPosition) {
     CComPtr<ITavlet> menu;
     ASSERT_EQ(S_OK, core->OBCreateTavlet(world.host, xml, nullptr, nullptr, &menu));
     EXPECT_EQ("Menu style=0x10202 pos=0,0,0,0 depth=9 alpha=255 color=#FFFFFFFF bg=#00000000 id=0 text=\"Menu\" "
-              "borders=8,8,8,8 images=--- owner=set items=[21:0x0:\"Open\",0:0x9:\"\",23:0x10:\"Gone\"]\n",
+              "borders=8,8,8,8 images=--- owner=none items=[21:0x0:\"Open\",0:0x9:\"\",23:0x10:\"Gone\"]\n",
               DumpWidgetTree(menu));
     menu->Destroy();
 }
@@ -201,6 +204,113 @@ TEST_F(LayoutFactory, UnknownNamesGoToTheCreatorsInOrder) {
     EXPECT_EQ(S_OK, core->RemoveCreator(RefusingCreator));
     EXPECT_EQ(S_FALSE, core->RemoveCreator(RefusingCreator));
     EXPECT_EQ(S_OK, core->RemoveCreator(GaugeCreator));
+}
+
+TEST_F(LayoutFactory, TheReferenceAreaIsAskedOfAnyParent) {
+    // A widget of another implementation: its size less the borders it gives.
+    CComPtr<test_support::CFakeWidget> parent(new test_support::CFakeWidget("foreign", 0, nullptr));
+    parent->w = 400;
+    parent->h = 300;
+    parent->SetClientBorders(10, 20, 30, 40);
+    CComPtr<IXmlElement> e = Element("<Label pos='0,0,50%,100%' size='50%'/>");
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(S_OK, core->OBGetPosition(e, &x, &y, &w, &h, parent));
+    EXPECT_EQ((std::vector<int>{0, 0, 180, 240}), (std::vector<int>{x, y, w, h}));
+    EXPECT_EQ(S_OK, core->OBGetSize(e, &w, &h, parent));
+    EXPECT_EQ((std::vector<int>{180, 120}), (std::vector<int>{w, h}));
+}
+
+// The owner a widget's dump line names.
+std::string OwnerOf(ITavlet* widget) {
+    const std::string line = DumpWidgetTree(widget);
+    const size_t at = line.find(" owner=");
+    return at == std::string::npos ? "" : line.substr(at + 7, line.find_first_of(" \n", at + 7) - at - 7);
+}
+
+// An owner of the tests that only answers.
+class CPlainOwner final : public ITavletCallback {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT OnTavletMessage(ETavletMessage, DWORD_PTR, DWORD_PTR) override { return 1; }
+
+private:
+    ~CPlainOwner() = default;
+    LONG m_nRef = 0;
+};
+
+// Builds "Owned" widgets with an owner of their own.
+HRESULT OwnedCreator(IOBXmbGuiManager* gui, IXmlElement*, const char* name, ITavlet* parent, ITavlet** out) {
+    if (std::string(name) != "Owned") return E_FAIL;
+    CComPtr<ITavletCallback> owner(new CPlainOwner());
+    return OBCreateTavlet(gui, ETavletClass_Static, 0x4041, "", 0, 0, 10, 10, 0.0f, parent, 0, owner, out);
+}
+
+TEST_F(LayoutFactory, AScriptTakesOverOnceTheSubtreeExists) {
+    // A layout from text names its script as written, here from the working
+    // folder; a script that does not load leaves the widget without owner.
+    core->AddCreator(OwnedCreator);
+    const struct {
+        const char* xml;
+        const char* owner;
+    } cases[] = {
+        {"<Label pos='0,0,10,10'/>", "none"},
+        {"<Label pos='0,0,10,10' script='layouts/status.tcsx'/>", "script"},
+        {"<Image pos='0,0,10,10' src='theme/busy_0.png' script='layouts/status.tcsx'/>", "script"},
+        {"<Menu script='layouts/status.tcsx'><String text='Open'/></Menu>", "script"},
+        {"<Label pos='0,0,10,10' script='status.tcsx'/>", "none"},
+        {"<Label pos='0,0,10,10' script='layouts/every_kind.xml'/>", "none"},
+        {"<Owned pos='0,0,10,10'/>", "set"},
+        {"<Owned pos='0,0,10,10' script='layouts/status.tcsx'/>", "script"},
+    };
+    for (const auto& c : cases) {
+        CComPtr<ITavlet> widget;
+        ASSERT_EQ(S_OK, core->OBCreateTavlet(world.host, c.xml, nullptr, nullptr, &widget)) << c.xml;
+        EXPECT_EQ(c.owner, OwnerOf(widget)) << c.xml;
+        widget->Destroy();
+    }
+    core->RemoveCreator(OwnedCreator);
+
+    // From a file the script resolves against the layout's folder, and its
+    // start already finds the window's children.
+    CComPtr<ITavlet> window, hint;
+    ASSERT_EQ(S_OK, core->OBCreateTavlet(world.host, "layouts/scripted.xml", nullptr, nullptr, &window));
+    EXPECT_EQ("script", OwnerOf(window));
+    ASSERT_EQ(S_OK, window->GetChildById(5, &hint));
+    const char* text = nullptr;
+    hint->GetName(&text);
+    EXPECT_STREQ("ready", text);
+    window->Destroy();
+}
+
+TEST(ScriptConsoleModule, TheConsoleLivesFromTheFirstStartToTheLastStop) {
+    CComPtr<test_support::CWidgetHost> host;
+    CComPtr<ITavletScriptConsole> console;
+    {
+        test_support::CWidgetWorld world;
+        host = world.host;
+        ASSERT_EQ(S_OK, host->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole,
+                                     reinterpret_cast<void**>(&console)));
+        // A nested start and its stop leave the console as it is.
+        EXPECT_EQ(S_OK, OBTavletInitialize(host));
+        EXPECT_EQ(S_OK, OBTavletUninitialize());
+        CComPtr<ITavletScriptConsole> same;
+        ASSERT_EQ(S_OK, host->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole,
+                                     reinterpret_cast<void**>(&same)));
+        EXPECT_EQ(console.p, same.p);
+        CComPtr<ITavletCallback> callback;
+        EXPECT_EQ(S_OK, console->CreateCallback("layouts/status.tcsx", nullptr, &callback));
+        EXPECT_TRUE(callback);
+    }
+    // The last stop unregistered the console and let its manager go.
+    CComPtr<ITavletScriptConsole> gone;
+    EXPECT_TRUE(FAILED(host->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole, reinterpret_cast<void**>(&gone))));
+    ITavletCallback* callback = nullptr;
+    EXPECT_EQ(E_FAIL, console->CreateCallback("layouts/status.tcsx", nullptr, &callback));
+    EXPECT_EQ(nullptr, callback);
 }
 
 // The http tests: the stand-in download program serves a fixture and logs
