@@ -15,8 +15,8 @@
 #include "gdi_graphic_universe.h"
 #include "main_network.h"
 #include "main_options.h"
-#include "main_win_box.h"
 #include "main_win_startup.h"
+#include "setuvo_menu_manager.h"
 #include "util_win.h"
 #ifndef WELKARA
 #include "tamboro_server.h"
@@ -33,9 +33,6 @@ const char kPowerScript[] = "sh ./Scripts/Power.sh";
 const char kTerminateScript[] = "sh ./Scripts/Terminate.sh";
 constexpr DWORD kPollIntervalMs = 200;
 constexpr DWORD kCycleTime = 66666;
-
-// The top-level screen of the run, with one reference for the caller.
-CBaseMenuManager* NewScreen() { return new CWinMessageBoxScreen; }
 
 }  // namespace
 
@@ -94,8 +91,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     OBCreateGraphicInputProvider(universe, &provider);
     provider->Open(inputManager);
 
-    CBaseMenuManager* manager = NewScreen();
+    CSetuvoMenuManager* manager = new CSetuvoMenuManager;
     manager->AddRef();
+    manager->SetMessageBoxMode(messageBoxMode ? TRUE : FALSE);
     inputManager->SetInputFilter(static_cast<IOBInputFilter*>(manager));
     manager->SetInputProvider(provider);
     manager->Register(Domain_InputProvider, provider);

@@ -70,6 +70,11 @@ check "Welkara --help is its 77 lines" 0 "$(cmp -s "$work/welkara-help.txt" "$ro
 check "the usage files hold 87 and 77 lines" "87 77" \
   "$(wc -l <"$root/tests/shell/usage_setuvo.txt") $(wc -l <"$root/tests/shell/usage_welkara.txt")"
 
+# Cancel at the installer's confirmation ends the program. Should the keys
+# come as the box opens, Return may confirm; the disc search's box then gets
+# the next Cancel, which runs the cancel script.
+cancel_install() { answer Right Return; }
+
 # --- start-up and shut-down steps ---
 folder=$work/run
 mkdir -p "$(dirname "$config")"
@@ -80,10 +85,11 @@ for entry in "Setuvo 18" "Welkara 15"; do
   lay_out "$folder"
   rm -f "$config"
   start "$folder/$program.exe"
-  answer Return
+  cancel_install
   check "$program ends with 0" 0 $?
   check "$program's scripts ran in order" \
-    'Scripts\Startup.cmd|sh ./Scripts/PostStartup.sh|sh ./Scripts/Terminate.sh|' "$(lines "$folder/Scripts/scripts.log")"
+    'Scripts\Startup.cmd|sh ./Scripts/PostStartup.sh|sh ./Scripts/Terminate.sh|' \
+    "$(lines "$folder/Scripts/scripts.log" | sed 's/Scripts\\TaskCancel\.cmd|//')"
   check "$program started the network library, notified it with $code and stopped it" \
     "create|slot19|notify $code 0 0 0|slot20|release|" "$(lines "$folder/netlib.log")"
   check "$program saved the settings" 0 "$(test -s "$config"; echo $?)"
@@ -104,7 +110,7 @@ for entry in "--resolution 800x480=800x480" "=$display" "--resolution wide=$disp
   size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Geometry: //p')
   check "the window with [$args] is ${entry#*=}" "${entry#*=}" "$size"
   rm -f "$work/hold"
-  answer Return
+  cancel_install
 done
 OB_SH_HOLD=
 
@@ -118,7 +124,7 @@ for args in "--dont_save_config 1" "--mode message_box --mb_title Keep"; do
   printf '%s\n' "$kept" >"$config"
   # shellcheck disable=SC2086
   start "$folder/Setuvo.exe" $args
-  answer Return
+  if [[ $args == --mode* ]]; then answer Return; else cancel_install; fi
   check "the settings file is kept with $args" "$kept" "$(cat "$config")"
 done
 check "message-box mode runs only the post-start-up script and loads no network library" \
