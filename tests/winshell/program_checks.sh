@@ -93,6 +93,10 @@ for entry in "Setuvo 18" "Welkara 15"; do
   check "$program started the network library, notified it with $code and stopped it" \
     "create|slot19|notify $code 0 0 0|slot20|release|" "$(lines "$folder/netlib.log")"
   check "$program saved the settings" 0 "$(test -s "$config"; echo $?)"
+  if [[ $program == Setuvo ]]; then
+    check "the settings hold the wallpaper and its style" "<Wallpaper |<WallpaperStyle " \
+      "$(grep -oE '<Wallpaper(Style)? ' "$config" | sort | tr '\n' '|' | sed 's/|$//')"
+  fi
 done
 
 # The window: the display's size, or what --resolution gives. The
@@ -132,13 +136,19 @@ check "message-box mode runs only the post-start-up script and loads no network 
 
 # --- message-box mode: the chosen button is the exit code ---
 # Once the box is up (something is drawn on a window that a background
-# picture that does not load leaves black) the keys are pressed
-# once; the program ends with the button they chose.
+# picture that does not load leaves black, and two screenshots in a row
+# agree: the buttons and their focus come after the first pixels) the keys
+# are pressed once; the program ends with the button they chose.
 box_up() {  # box_up WINDOW
+  local drawn=no
   for _ in $(seq 1 600); do
-    import -window "$1" "$work/shot.png" 2>/dev/null &&
-      [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]] && return 0
-    sleep 0.1
+    if import -window "$1" "$work/shot.png" 2>/dev/null &&
+      [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]]; then
+      [[ $drawn == yes ]] && compare -metric AE "$work/shot.png" "$work/last.png" null: 2>/dev/null && return 0
+      drawn=yes
+      cp "$work/shot.png" "$work/last.png"
+    fi
+    sleep 0.2
   done
   return 1
 }
