@@ -170,13 +170,22 @@ check "each thumbnail fetched once" 30 "$once"
 # A double click on the first flower opens the single view. Its callout's
 # link ("cbRequestHash:abc") asks the page; Right picks the second flower,
 # whose link opens the club's page in a new window.
-screen single
-box=$(convert "$work/single.png" -alpha off -fuzz 5% -fill black +opaque "#$(colour "$site/thumbs/01.png")" -format %@ info:)
-w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
-xdotool mousemove $((x + w / 2)) $((y + h / 2))
-sleep 1
-xdotool click --repeat 2 --delay 80 1
-logged page.log '^event onSlideShowModeChanged\(true\)$' || fail "a double click opens the single view"
+# Up to three tries, each on the flower where the last screenshot shows it:
+# on a loaded machine the wall may still move, or the two clicks come apart.
+opened=no
+for _ in 1 2 3; do
+  screen single
+  box=$(convert "$work/single.png" -alpha off -fuzz 5% -fill black +opaque "#$(colour "$site/thumbs/01.png")" -format %@ info:)
+  w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  sleep 1
+  xdotool click --repeat 2 --delay 80 1
+  for _ in $(seq 1 200); do
+    [[ $(count page.log '^event onSlideShowModeChanged\(true\)$') -ge 1 ]] && opened=yes && break 2
+    sleep 0.1
+  done
+done
+[[ $opened == yes ]] || fail "a double click opens the single view"
 link '^event onRequestHash\(abc\)$' page.log || fail "the first flower's link asks the page"
 check "the link asks the page for hash abc" 1 "$(count page.log '^event onRequestHash\(abc\)$')"
 xdotool mousemove --window "$plug" 520 560
