@@ -12,10 +12,6 @@
 
 namespace {
 
-// Menu item flags a layout gives besides ETavletMenu_Checked.
-const DWORD kMenuSeparator = 0x1;
-const DWORD kMenuDisabled = 0x10;
-
 // The image of a path attribute at design size w x h, one reference, or
 // null when the attribute is absent or the image does not load.
 OBSurface* LoadImageAttribute(IOBXmbGuiManager* gui, IXmlElement* element, const char* name, int w, int h) {
@@ -71,12 +67,12 @@ void AppendMenuItems(IXmlElement* element, ITavletMenu* menu) {
             flags = 0;
             text = LayoutAttribute(child, "text");
         } else if (std::strcmp(name, "Separator") == 0) {
-            flags = kMenuSeparator;
+            flags = ETavletMenu_Separator;
         } else {
             continue;
         }
         if (LayoutFlag(LayoutAttribute(child, "checked"))) flags |= ETavletMenu_Checked;
-        if (LayoutFlag(LayoutAttribute(child, "disabled"))) flags |= kMenuDisabled;
+        if (LayoutFlag(LayoutAttribute(child, "disabled"))) flags |= ETavletMenu_Disabled;
         menu->AppendMenu(flags, (DWORD)LayoutInteger(LayoutAttribute(child, "id")), text);
     }
 }
