@@ -226,6 +226,14 @@ bool Parse(const std::string& text, SReplay* out, std::string* error) {
     return !out->scene.empty();
 }
 
+bool ParseStep(const std::string& line, SStep* out, std::string* error) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    *error = ParseLine(verb, in, line, out);
+    return error->empty();
+}
+
 std::string Format(const char* record) {
     const uint8_t code = (uint8_t)record[0];
     if (OBIsMouseRecord(record)) {

@@ -47,6 +47,9 @@ struct SReplay {
 // Reads a replay file's text; false with the line and the reason in *error.
 bool Parse(const std::string& text, SReplay* out, std::string* error);
 
+// One line of the forms above but "scene"; false with the reason in *error.
+bool ParseStep(const std::string& line, SStep* out, std::string* error);
+
 // The record's line in the forms above: "down Space", "up 'c' ctrl",
 // "press 120 40", "char é", "bytes c9 c3".
 std::string Format(const char* record);

@@ -1,9 +1,11 @@
-// layout_demo.exe SOURCE [KIND] --dump [--run-button ID] [--png FILE]:
+// layout_demo.exe SOURCE [KIND] --dump [--post RECORD]... [--png FILE]:
 // builds a widget layout from a file, an "http://" address or XML text (KIND
 // in place of the root element's name), prints its widget tree and, with
 // --png, saves the drawn top-level widget as a picture; then waits until its
-// standard input ends. --run-button first sends the button with control id
-// ID's parent the function run that releasing the button sends.
+// standard input ends. With --post the layout is shown and each RECORD (a
+// line of the replay forms of input_records.h, such as "press 200 100")
+// goes through the input provider's pipe, in order, before the tree is
+// printed.
 // layout_demo.exe --msgbox STYLE TEXT: shows one message box in the
 // universe's window, prints "ready" once the window is there, "focused"
 // once it is the active window (keys reach it from then on) and then the
@@ -12,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gdi_graphic_universe.h"
 #include "gdi_surface_pixels.h"
+#include "input_records.h"
 #include "layout_dump.h"
 #include "tavlet.h"
 #include "widget_world_win.h"
@@ -26,7 +30,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: layout_demo.exe SOURCE [KIND] --dump [--run-button ID] [--png FILE]\n"
+                 "usage: layout_demo.exe SOURCE [KIND] --dump [--post RECORD]... [--png FILE]\n"
                  "       layout_demo.exe --msgbox STYLE TEXT\n");
     return 2;
 }
@@ -96,30 +100,46 @@ int ShowMessageBox(const char* styleText, const char* text) {
     return status;
 }
 
-// The first widget of the tree, depth first, with the control id.
-CComPtr<ITavlet> FindById(ITavlet* tavlet, DWORD id) {
-    DWORD own = 0;
-    if (SUCCEEDED(tavlet->GetCtrlId(&own)) && own == id) return CComPtr<ITavlet>(tavlet);
-    CComPtr<ITavlet> found;
-    CTavlet::FromTavlet(tavlet)->ForEachChild([&](ITavlet* child) {
-        found = FindById(child, id);
-        return found != nullptr;
-    });
-    return found;
-}
+// Hands the mouse records to the desktop first, as the programs' screens
+// do: it finds the widget under the pointer and keeps a pressed one.
+class CDesktopFirst final : public IOBInputFilter {
+public:
+    explicit CDesktopFirst(ITavletDesktop* desktop) : m_desktop(desktop) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IOBInputFilter) return OBAnswerInterface<IOBInputFilter>(this, out);
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    OB_IMPLEMENT_REFCOUNT()
+    HRESULT PreProcess(const char* record) override {
+        return OBIsMouseRecord(record) && m_desktop->MouseFilter(record) == S_OK ? S_OK : S_FALSE;
+    }
+    HRESULT PostProcess(const char*) override { return S_OK; }
 
-// What the input handling sends when the button is released: its parent is
-// asked to run the button's function.
-bool RunButton(ITavlet* root, DWORD id) {
-    CComPtr<ITavlet> widget = FindById(root, id), parent;
-    CComPtr<ITavletButton> button;
-    const char* function = nullptr;
-    if (!widget || FAILED(widget->QueryInterface(IID_ITavletButton, reinterpret_cast<void**>(&button))) ||
-        FAILED(button->GetFunction(&function)) || !function || !*function || FAILED(widget->GetParent(&parent)) ||
-        !parent)
-        return false;
-    parent->SendMessage(ETavletMessage_RunFunction, reinterpret_cast<DWORD_PTR>(function), 0);
-    return true;
+private:
+    LONG m_nRef = 0;
+    ITavletDesktop* m_desktop;
+};
+
+// Posts the steps' records through the provider's pipe and has the provider
+// hand out each before the next step; false when one was not handed out.
+bool PostRecords(test_support::CWidgetWorld& world, const std::vector<input_records::SStep>& steps) {
+    CComPtr<CDesktopFirst> filter(new CDesktopFirst(world.desktop));
+    world.input->SetInputFilter(filter);
+    CComPtr<IOBInputProvider> provider;
+    OBCreateGraphicInputProvider(world.universe, &provider);
+    provider->Open(world.input);
+    CComPtr<IOBInputPipe> pipe;
+    provider->QueryInterface(IID_IOBInputPipe, reinterpret_cast<void**>(&pipe));
+    bool ok = pipe != nullptr;
+    for (const input_records::SStep& step : steps) {
+        for (const input_records::Record& r : step.records) ok = ok && pipe->PostInput(r.data()) == S_OK;
+        // Queued records are handed out without waiting.
+        for (size_t i = 0; ok && i < step.records.size(); ++i) ok = provider->ProcessInput() == S_OK;
+    }
+    provider->Close();
+    world.input->SetInputFilter(nullptr);
+    return ok;
 }
 
 }  // namespace
@@ -129,15 +149,23 @@ int main(int argc, char** argv) {
     const char* source = nullptr;
     const char* kind = nullptr;
     const char* png = nullptr;
-    const char* runButton = nullptr;
+    std::vector<input_records::SStep> posts;
     bool dump = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0)
             dump = true;
         else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
-        else if (std::strcmp(argv[i], "--run-button") == 0 && i + 1 < argc)
-            runButton = argv[++i];
+        else if (std::strcmp(argv[i], "--post") == 0 && i + 1 < argc) {
+            input_records::SStep step;
+            std::string error;
+            if (!input_records::ParseStep(argv[++i], &step, &error) || step.kind != input_records::SStep::Post) {
+                std::fprintf(stderr, "layout_demo: --post \"%s\": %s\n", argv[i],
+                             error.empty() ? "a record to post" : error.c_str());
+                return 2;
+            }
+            posts.push_back(step);
+        }
         else if (!source)
             source = argv[i];
         else if (!kind)
@@ -156,10 +184,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "layout_demo: no layout from %s\n", source);
         return 1;
     }
-    if (runButton && !RunButton(root, (DWORD)std::strtoul(runButton, nullptr, 0))) {
-        std::fprintf(stderr, "layout_demo: no button with a function has the id %s\n", runButton);
-        root->Destroy();
-        return 1;
+    if (!posts.empty()) {
+        root->Show(EShowTavlet_Show);
+        if (!PostRecords(world, posts)) {
+            std::fprintf(stderr, "layout_demo: the provider handed out no record\n");
+            root->Destroy();
+            return 1;
+        }
     }
     std::fputs(DumpWidgetTree(root).c_str(), stdout);
     std::fflush(stdout);

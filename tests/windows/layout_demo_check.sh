@@ -2,8 +2,10 @@
 # layout_demo.exe builds the layout of every kind from its file: the printed
 # tree matches the golden dump and the saved picture its reference made
 # under this wine; a source that is no layout is refused. The scripted
-# layout's window runs its script once its children exist, and its Apply
-# button's function changes both labels, the other button and itself.
+# layout's window runs its script once its children exist; a pointer press
+# and release on its Apply button, posted through the input provider, run
+# the button's function, which changes both labels, the other button and
+# itself. Other presses and releases run nothing.
 #   layout_demo_check.sh WINE_RUN LAYOUT_DEMO
 set -uo pipefail
 run=$1 demo=$2
@@ -27,11 +29,29 @@ check "the picture matches its reference (at most 40 pixels differ)" yes \
 before=$("$run" "$demo" layouts/scripted.xml --dump </dev/null | tr -d '\r')
 check "the window's script ran when its children existed" yes \
   "$(grep -q 'id=5 text="ready"' <<<"$before" && echo yes || echo "no: $before")"
-"$run" "$demo" layouts/scripted.xml --dump --run-button 2 </dev/null | tr -d '\r' >"$work/scripted.dump"
-check "the Apply function gives the golden tree" same \
+# The window lies at 100,50 with borders 12,31: Apply's middle is at
+# 212,121, Sound's at 212,181.
+"$run" "$demo" layouts/scripted.xml --dump --post "press 212 121" --post "release 212 121" </dev/null \
+  | tr -d '\r' >"$work/scripted.dump"
+check "releasing Apply runs its function: the golden tree" same \
   "$(cmp -s "$work/scripted.dump" layouts/scripted.dump && echo same || diff layouts/scripted.dump "$work/scripted.dump")"
-"$run" "$demo" layouts/scripted.xml --dump --run-button 3 </dev/null >/dev/null 2>&1
-check "a button without a function runs nothing" 1 $?
+# Each: the press (none for a lone release), the release and the case; the
+# labels keep their texts.
+while IFS='|' read -r press release name; do
+  args=()
+  [[ -n $press ]] && args+=(--post "press $press")
+  args+=(--post "release $release")
+  after=$("$run" "$demo" layouts/scripted.xml --dump "${args[@]}" </dev/null | tr -d '\r')
+  check "$name runs nothing" yes \
+    "$(grep -q 'id=4 text="typed name"' <<<"$after" && grep -q 'id=5 text="ready"' <<<"$after" && echo yes ||
+      echo "no: $after")"
+done <<'CASES'
+212 181|212 181|a release on the button without a function
+212 121|212 181|a press on Apply released over Sound
+|212 121|a release on Apply without its press
+CASES
+"$run" "$demo" layouts/scripted.xml --dump --post "show 2" </dev/null >/dev/null 2>&1
+check "--post takes records only" 2 $?
 
 "$run" "$demo" "<Label text='no position'/>" --dump </dev/null >/dev/null 2>&1
 check "a layout that builds nothing is refused" 1 $?
