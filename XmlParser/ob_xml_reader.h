@@ -49,7 +49,9 @@ public:
     // The root with one reference added (null when none); S_OK.
     HRESULT GetRoot(ITreeItem** root);
 
-    static const size_t kChunkSize = 4096;
+    // Large enough that a big file takes few reads (each a system call) and
+    // expat few calls, small enough to stay in the cache.
+    static const size_t kChunkSize = 64 << 10;
 
     CReadXmlFormat(const CReadXmlFormat&) = delete;
     CReadXmlFormat& operator=(const CReadXmlFormat&) = delete;

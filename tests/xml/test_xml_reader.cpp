@@ -157,8 +157,11 @@ TEST(XmlReader, ChildrenByIndexAndByName) {
 TEST(XmlReader, FilesAroundTheChunkSize) {
     TempFolder folder;
     // One chunk short, exactly one, one more, exactly two chunks (the third,
-    // empty chunk is the final one), and a larger file.
-    for (size_t size : {4095u, 4096u, 4097u, 8192u, 3 * 4096u + 17u}) {
+    // empty chunk is the final one), and a larger file; the same around a
+    // page.
+    const size_t chunk = CReadXmlFormat::kChunkSize;
+    for (size_t size : {chunk - 1, chunk, chunk + 1, 2 * chunk, 3 * chunk + 17, size_t{4095}, size_t{4096},
+                        size_t{4097}, size_t{8192}}) {
         std::string path = folder / ("doc" + std::to_string(size) + ".xml");
         WriteFile(path, DocumentOfSize(size));
         ASSERT_EQ(size, ReadFile(path).size());
