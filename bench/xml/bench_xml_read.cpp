@@ -1,17 +1,19 @@
 // Reading a large XML file into an element tree, against expat alone.
 //
-//   bench_xml_read [megabytes] [--runs N]
+//   bench_xml_read [megabytes] [--runs N] [--xmlwf PATH]
 //
 // One file read by CReadXmlFormat: in this process the first (cold) read,
 // then the minimum and median of N alternated runs of each; as whole
-// processes (this program run again with --read tree|expat FILE) the
-// minimum and median of N alternated runs and the peak resident memory of
-// each against the file size. Goals: at most 1.5 times expat as whole
-// processes, peak at most 3 times the file. Then the best of N runs of the
-// same document split into a main file and the files it includes, read by
-// ReadXmlFile (goal: at most 1.5). Beside the processes, one that only
-// writes to as much fresh memory as the tree's peak exceeds expat's: what
-// the machine's page faults alone cost the reader.
+// processes (this program run again with --read tree|expat FILE, and
+// xmlwf FILE when it is found) the first, minimum and median of N
+// alternated runs and the peak resident memory of the two readers against
+// the file size. Goals: at most 1.5 times xmlwf (else the plain expat
+// reader) as whole processes, peak at most 3 times the file. Then the best
+// of N runs of the same document split into a main file and the files it
+// includes, read by ReadXmlFile (goal: at most 1.5). Beside the processes,
+// one that only writes to as much fresh memory as the tree's peak exceeds
+// expat's, taken the way the tree takes it: what the fresh pages alone
+// cost the reader.
 #include <expat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "ob_xml_include.h"
+#include "ob_tree_memory.h"
 #include "ob_xml_reader.h"
 
 namespace {
@@ -65,7 +68,7 @@ void XMLCALL CountStart(void* data, const XML_Char*, const XML_Char**) { ++stati
 void XMLCALL CountEnd(void*, const XML_Char*) {}
 void XMLCALL CountText(void* data, const XML_Char*, int len) { static_cast<Counts*>(data)->textBytes += (size_t)len; }
 
-// expat with handlers that only count, fed the same 4096-byte chunks.
+// expat with handlers that only count, fed chunks of the reader's size.
 bool PlainExpat(const char* path, Counts& counts) {
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;
@@ -74,10 +77,11 @@ bool PlainExpat(const char* path, Counts& counts) {
     XML_SetElementHandler(parser, CountStart, CountEnd);
     XML_SetCharacterDataHandler(parser, CountText);
     bool ok = true;
+    const size_t chunk = CReadXmlFormat::kChunkSize;
     for (;;) {
-        void* buffer = XML_GetBuffer(parser, 4096);
-        size_t got = std::fread(buffer, 1, 4096, file);
-        bool last = got < 4096;
+        void* buffer = XML_GetBuffer(parser, (int)chunk);
+        size_t got = std::fread(buffer, 1, chunk, file);
+        bool last = got < chunk;
         if (XML_ParseBuffer(parser, (int)got, last) != XML_STATUS_OK) {
             ok = false;
             break;
@@ -128,14 +132,18 @@ bool ReadTree(const char* path) {
     return true;
 }
 
-// Writes to every page of `kib` KiB of fresh memory.
+// Writes to every page of `kib` KiB of fresh memory taken in blocks the way
+// a large document's tree takes it.
 bool TouchMemory(long kib) {
-    size_t bytes = (size_t)std::max(kib, 1L) << 10;
-    // volatile: the writes to memory that is freed unread must stay.
-    volatile char* memory = static_cast<char*>(std::malloc(bytes));
-    if (!memory) return false;
-    for (size_t at = 0; at < bytes; at += 4096) memory[at] = 1;
-    std::free(const_cast<char*>(memory));
+    const size_t page = 4096;
+    std::vector<void*> blocks((size_t)std::max(kib, 4L) / 4);
+    CTreeArenaScope arena(CTreeArenaScope::kLeastDocument);
+    for (void*& block : blocks) {
+        block = OBTreeAllocate(page - 16);
+        // volatile: the write to memory that is freed unread must stay.
+        *static_cast<volatile char*>(block) = 1;
+    }
+    for (void* block : blocks) OBTreeFree(block);
     return true;
 }
 
@@ -156,33 +164,44 @@ struct SProcess {
     long peakKiB = 0;
 };
 
-// Runs this program with --read `what` on the file (or, for "touch", the
-// KiB to write to): wall time and the peak resident memory that the child
-// reports on its standard output (a forked child's own maximum would count
-// the pages it shared with this process).
-SProcess RunReader(const char* self, const char* what, const std::string& path) {
+// Runs the program (looked up on PATH) with its arguments: wall time and,
+// when `reports`, the peak resident memory that the child prints on its
+// standard output (a forked child's own maximum would count the pages it
+// shared with this process).
+SProcess RunProcess(const std::vector<const char*>& args, bool reports) {
     SProcess result;
     int report[2];
     if (pipe(report) != 0) return result;
+    std::vector<char*> argv;
+    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         dup2(report[1], STDOUT_FILENO);
         close(report[0]);
         close(report[1]);
-        execl(self, self, "--read", what, path.c_str(), (char*)nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(report[1]);
     char text[64] = {};
-    ssize_t got = pid > 0 ? read(report[0], text, sizeof text - 1) : -1;
+    ssize_t got = 0;
+    for (ssize_t n; pid > 0 && (n = read(report[0], text + got, sizeof text - 1 - got)) > 0;) got += n;
     close(report[0]);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        (reports && got <= 0))
         return result;
     result.seconds = Seconds(start);
     result.peakKiB = std::strtol(text, nullptr, 10);
     return result;
+}
+
+// This program with --read `what` on the file (or, for "touch", the KiB
+// to write to).
+SProcess RunReader(const char* self, const char* what, const std::string& path) {
+    return RunProcess({self, "--read", what, path.c_str()}, true);
 }
 
 }  // namespace
@@ -198,8 +217,10 @@ int main(int argc, char** argv) {
     }
     size_t megabytes = 16;
     int runs = 7;
+    const char* xmlwf = "xmlwf";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--xmlwf") == 0 && i + 1 < argc) xmlwf = argv[++i];
         else megabytes = std::strtoul(argv[i], nullptr, 10);
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -238,11 +259,17 @@ int main(int argc, char** argv) {
         release.push_back(Seconds(start));
     }
 
-    std::vector<double> treeProcess, expatProcess, touchProcess;
+    // xmlwf (in the expat package) reads the file and writes nothing when
+    // it is well formed; when it cannot be run the goal is the plain reader.
+    std::vector<double> treeProcess, expatProcess, xmlwfProcess, touchProcess;
     long treePeak = 0, expatPeak = 0;
+    bool haveXmlwf = true;
     for (int run = 0; run < runs; ++run) {
+        SProcess x = haveXmlwf ? RunProcess({xmlwf, path.c_str()}, false) : SProcess();
         SProcess t = RunReader(argv[0], "tree", path), e = RunReader(argv[0], "expat", path);
         if (t.seconds < 0 || e.seconds < 0) return 1;
+        if (x.seconds < 0) haveXmlwf = false;
+        if (haveXmlwf) xmlwfProcess.push_back(x.seconds);
         treeProcess.push_back(t.seconds);
         expatProcess.push_back(e.seconds);
         treePeak = std::max(treePeak, t.peakKiB);
@@ -303,8 +330,9 @@ int main(int argc, char** argv) {
 
     const SStats e = Stats(expat), r = Stats(reader), rel = Stats(release);
     const SStats ep = Stats(expatProcess), tp = Stats(treeProcess), touch = Stats(touchProcess);
+    const SStats xp = haveXmlwf ? Stats(xmlwfProcess) : ep;
     const double fileMiB = text.size() / 1048576.0;
-    const double processRatio = tp.median / ep.median, peakRatio = treePeak / 1024.0 / fileMiB;
+    const double processRatio = tp.median / xp.median, peakRatio = treePeak / 1024.0 / fileMiB;
     std::printf("file: %.1f MiB, %zu elements, %zu text bytes; %d alternated runs of each (ms)\n", fileMiB,
                 counts.elements, counts.textBytes, runs);
     std::printf("in this process                 min    median\n");
@@ -313,16 +341,22 @@ int main(int argc, char** argv) {
                 first * 1e3);
     std::printf("  releasing the tree        %8.1f  %8.1f\n", rel.min * 1e3, rel.median * 1e3);
     std::printf("  ratio of the medians      %8.2f\n", r.median / e.median);
-    std::printf("whole processes                 min    median   peak MiB\n");
-    std::printf("  plain expat               %8.1f  %8.1f   %8.1f\n", ep.min * 1e3, ep.median * 1e3,
-                expatPeak / 1024.0);
-    std::printf("  CReadXmlFormat            %8.1f  %8.1f   %8.1f\n", tp.min * 1e3, tp.median * 1e3,
-                treePeak / 1024.0);
-    std::printf("  only touching the memory  %8.1f  %8.1f   (%.1f MiB fresh: the page faults alone)\n",
-                touch.min * 1e3, touch.median * 1e3, (treePeak - expatPeak) / 1024.0);
-    std::printf("  ratio of the medians      %8.2f  (goal: at most 1.50) %s\n", processRatio,
-                processRatio <= 1.5 ? "met" : "missed");
-    std::printf("  the same less the faults  %8.2f\n", (tp.median - touch.median) / ep.median);
+    std::printf("whole processes               first       min    median   peak MiB\n");
+    if (haveXmlwf)
+        std::printf("  xmlwf                     %8.1f  %8.1f  %8.1f\n", xmlwfProcess[0] * 1e3, xp.min * 1e3,
+                    xp.median * 1e3);
+    else
+        std::printf("  xmlwf                     not run (%s not found; --xmlwf PATH)\n", xmlwf);
+    std::printf("  plain expat               %8.1f  %8.1f  %8.1f   %8.1f\n", expatProcess[0] * 1e3, ep.min * 1e3,
+                ep.median * 1e3, expatPeak / 1024.0);
+    std::printf("  CReadXmlFormat            %8.1f  %8.1f  %8.1f   %8.1f\n", treeProcess[0] * 1e3, tp.min * 1e3,
+                tp.median * 1e3, treePeak / 1024.0);
+    std::printf("  only touching the memory  %8.1f  %8.1f  %8.1f   (%.1f MiB fresh: the new pages alone)\n",
+                touchProcess[0] * 1e3, touch.min * 1e3, touch.median * 1e3, (treePeak - expatPeak) / 1024.0);
+    std::printf("  tree / plain expat        %8.2f\n", tp.median / ep.median);
+    std::printf("  tree / %-18s %8.2f  (goal: at most 1.50) %s\n", haveXmlwf ? "xmlwf" : "plain expat",
+                processRatio, processRatio <= 1.5 ? "met" : "missed");
+    std::printf("  the same less the pages   %8.2f\n", (tp.median - touch.median) / xp.median);
     std::printf("  peak / file size          %8.2f  (goal: at most 3.00) %s\n", peakRatio,
                 peakRatio <= 3.0 ? "met" : "missed");
     double includeRatio = includeBest / expatFilesBest;
