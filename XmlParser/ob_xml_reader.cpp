@@ -41,26 +41,26 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     if (m_nDepth == m_stack.size()) m_stack.emplace_back();
     OpenElement* parent = m_nDepth > 0 ? &m_stack[m_nDepth - 1] : nullptr;
     OpenElement& open = m_stack[m_nDepth];
-    open.name = name;
     open.text.clear();
     open.hasText = false;
-    open.attributes.clear();
     open.lengths.clear();
     open.valueAt = std::string::npos;
-    size_t bytes = 0;
+    // Each string with its zero, one after another, copied byte by byte as
+    // its end is found: the strings are short, and a length and a copy call
+    // for each took longer than the copy itself.
+    std::vector<char>& out = open.attributes;
+    size_t used = 0;
     for (const char** a = attrs; *a; ++a) {
         // The first byte rules out nearly every other name without a call.
         if (open.lengths.size() % 2 == 1 && a[-1][0] == 'V' && std::strcmp(a[-1], "Value") == 0)
             open.valueAt = open.lengths.size();
-        size_t length = std::strlen(*a);
-        open.lengths.push_back(length);
-        bytes += length + 1;
+        const size_t start = used;
+        for (const char* from = *a;; ++from) {
+            if (used == out.size()) out.resize(2 * out.size() + 256);
+            if ((out[used++] = *from) == 0) break;
+        }
+        open.lengths.push_back(used - start - 1);
     }
-    // Each string with its zero, one after another.
-    open.attributes.resize(bytes);
-    char* at = &open.attributes[0];
-    for (size_t i = 0; i < open.lengths.size(); at += open.lengths[i++] + 1)
-        std::memcpy(at, attrs[i], open.lengths[i] + 1);
 #ifndef WELKARA
     open.include = parent ? parent->include : -1;
     open.site = -1;
@@ -95,7 +95,7 @@ void CReadXmlFormat::OnText(const char* data, int len) {
     open.text.append(data, (size_t)len);
 }
 
-void CReadXmlFormat::OnEnd() {
+void CReadXmlFormat::OnEnd(const char* name) {
     if (m_nDepth == 0) return;
     OpenElement& open = m_stack[m_nDepth - 1];
     // Room for every string and the text; each entry is filled field by
@@ -124,10 +124,10 @@ void CReadXmlFormat::OnEnd() {
     CXmlElement* element = nullptr;
     try {
 #ifndef WELKARA
-        element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size(),
+        element = new CXmlElement(name, values, open.children.data(), open.children.size(),
                                   m_file ? m_file->basePath : CSharedPath());
 #else
-        element = new CXmlElement(open.name.c_str(), values, open.children.data(), open.children.size());
+        element = new CXmlElement(name, values, open.children.data(), open.children.size());
 #endif
     } catch (...) {
         // Nobody took the store: its first reference frees it.
@@ -174,7 +174,7 @@ void CReadXmlFormat::StartHandler(void* self, const char* name, const char** att
 
 void CReadXmlFormat::TextHandler(void* self, const char* data, int len) { OB_XML_GUARD(self, OnText(data, len)) }
 
-void CReadXmlFormat::EndHandler(void* self, const char*) { OB_XML_GUARD(self, OnEnd()) }
+void CReadXmlFormat::EndHandler(void* self, const char* name) { OB_XML_GUARD(self, OnEnd(name)) }
 
 // expat before 2.4 has no limit on entity expansion: there a document type
 // declaration, which alone can declare entities, ends the read. None of the

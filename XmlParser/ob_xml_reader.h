@@ -58,16 +58,15 @@ public:
     ~CReadXmlFormat();
 
 private:
-    // An open element: its name, its attributes, the character data and the
-    // children gathered for it so far. The element is made when it ends,
+    // An open element: its attributes, the character data and the children
+    // gathered for it so far (its name comes again with its end). The element is made when it ends,
     // with its attributes and its text (as "Value") in one block and its
     // children in a list of their exact number; appending the text stays
     // linear however the reader splits the data.
     struct OpenElement {
-        std::string name;
-        // Each attribute as its name and its value, both ending in a zero,
-        // and the length of each.
-        std::string attributes;
+        // Each attribute as its name and its value, both ending in a zero, at
+        // the start of a buffer that only grows, and the length of each.
+        std::vector<char> attributes;
         std::vector<size_t> lengths;
         // Which of them is the value of an attribute named "Value", or npos.
         size_t valueAt = std::string::npos;
@@ -94,7 +93,7 @@ private:
     void OnStart(const char* name, const char** attrs);
     static const char* AttributeValue(const OpenElement& open, size_t index);
     void OnText(const char* data, int len);
-    void OnEnd();
+    void OnEnd(const char* name);
 
     static void StartHandler(void* self, const char* name, const char** attrs);
     static void TextHandler(void* self, const char* data, int len);
