@@ -69,18 +69,25 @@ public:
     CArena(const CArena&) = delete;
     CArena& operator=(const CArena&) = delete;
 
-    // `bytes` is a multiple of 8, at most kLargestInChunk.
+    // `bytes` is a multiple of 8, at most kLargestInChunk; only the thread
+    // that has the arena open takes blocks.
     char* Take(size_t bytes) {
         if (m_left < bytes) NewChunk();
         char* block = m_next;
         m_next += bytes;
         m_left -= bytes;
-        m_live.fetch_add(1, std::memory_order_relaxed);
+        ++m_taken;
         return block;
     }
-    // One block freed, or the arena closed; the last of them frees the chunks.
+    // One block freed; the last of them, once the arena is closed, frees
+    // the chunks.
     void Drop() {
         if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    // The blocks taken count from now on instead of the open scope.
+    void Close() {
+        const size_t delta = m_taken - kOpen;  // wraps, as the count does
+        if (m_live.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
     }
 
 private:
@@ -98,8 +105,12 @@ private:
         m_next = reinterpret_cast<char*>(chunk + 1);
         m_left = kChunkBytes - sizeof(Chunk);
     }
-    // Blocks taken and not freed, and one for the open scope.
-    std::atomic<size_t> m_live{1};
+    // While the arena is open, kOpen less the blocks freed (so no free can
+    // bring it to zero) and the blocks taken apart, counted without an
+    // atomic operation each; then the blocks taken and not freed.
+    static constexpr size_t kOpen = (size_t)1 << (8 * sizeof(size_t) - 2);
+    std::atomic<size_t> m_live{kOpen};
+    size_t m_taken = 0;
     Chunk* m_chunks = nullptr;
     char* m_next = nullptr;
     size_t m_left = 0;
@@ -138,5 +149,5 @@ CTreeArenaScope::CTreeArenaScope(size_t expectedBytes) {
 CTreeArenaScope::~CTreeArenaScope() {
     if (!m_arena) return;
     t_openArena = nullptr;
-    m_arena->Drop();
+    m_arena->Close();
 }
