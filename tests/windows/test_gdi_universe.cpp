@@ -1,10 +1,12 @@
 // The GDI+ graphic universe under wine and Xvfb: its window, the object
 // list, drawing of the invalid rectangle into the back buffer, dropped
 // frames, hit tests, surfaces from files and "http://" addresses (through
-// the wget stand-in) and the input records of its window.
+// the wget stand-in), the input records of its window and the stamp of its
+// first presented frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "gdi_graphic_universe.h"
 #include "gdi_surface_pixels.h"
 #include "ob_win_text.h"
+#include "temp_dir_support.h"
 #include "wait_until.h"
 #include "win_test_paths.h"
 
@@ -283,6 +286,34 @@ TEST_F(GdiUniverse, TheBackgroundIsDrawnWhenTheWindowIsMade) {
     EXPECT_EQ(kBlue, PixelAt(object->surface, 300, 10));
     // A later option does not change the window made.
     EXPECT_EQ(S_OK, universe->SetOption("Background", "no-such-picture.png"));
+}
+
+TEST_F(GdiUniverse, TheFirstPresentedFrameIsStampedOnceIntoTheNamedFile) {
+    test_support::TempDir folder;
+    const std::string stamp = folder / "first-frame";
+    // The universe reads the variable when it is made.
+    _putenv(("OB_FIRST_FRAME_FILE=" + stamp).c_str());
+    universe = nullptr;
+    ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&universe));
+    _putenv("OB_FIRST_FRAME_FILE=");
+    LARGE_INTEGER before;
+    QueryPerformanceCounter(&before);
+    OpenAndStart();
+    CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
+    ASSERT_TRUE(Redraw(object, {0, 0, 320, 240}));
+    // The drawn frame is shown in the next cycle, then stamped.
+    ASSERT_TRUE(WaitUntil([&] { return ReadLines(stamp).size() == 1; }));
+    LARGE_INTEGER after;
+    QueryPerformanceCounter(&after);
+    const long long count = std::atoll(ReadLines(stamp)[0].c_str());
+    EXPECT_GT(count, before.QuadPart);
+    EXPECT_LE(count, after.QuadPart);
+
+    // Later frames are shown too but stamp nothing.
+    ASSERT_TRUE(DeleteFileA(stamp.c_str()));
+    ASSERT_TRUE(Redraw(object, {0, 0, 8, 8}));
+    ASSERT_TRUE(Redraw(object, {0, 0, 8, 8}));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(stamp.c_str()));
 }
 
 TEST_F(GdiUniverse, SurfacesFromFilesFitTheirImages) {

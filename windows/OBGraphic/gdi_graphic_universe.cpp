@@ -311,6 +311,7 @@ void* CGDIGraphicUniverse::RenderThread(void* self) {
         if (drew) {
             RECT shown = {drawn.x, drawn.y, drawn.x + drawn.w, drawn.y + drawn.h};
             RedrawWindow(universe->m_hWnd, &shown, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            universe->m_firstPresent.Presented();
         }
         for (IOBGraphicObject* object : objects) {
             object->Clock();

@@ -12,6 +12,7 @@
 
 #include "OBInput.h"
 #include "gdi_plus.h"
+#include "gdi_present_stamp.h"
 #include "sys/thread.h"
 
 class CGDIGraphicUniverse : public IOBGraphicUniverse, public IOBCursorControl {
@@ -100,6 +101,8 @@ private:
     COBGdiplusSession m_gdiplus;
     IOBInputProvider* m_inputProvider = nullptr;
     IOBGraphicSurface* m_surface = nullptr;
+    // Touched by the render thread only.
+    COBPresentStamp m_firstPresent;
 };
 
 // Creates the provider of the Windows programs for this universe (which must
