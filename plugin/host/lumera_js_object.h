@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "lumera_page_events.h"
 #include "lumera_web_data.h"
@@ -47,6 +48,23 @@ class PageObjectMembers {
  private:
   NpnBrowser* m_browser;
   NPVariantMap m_values;
+};
+
+// The names of the browser's identifiers, kept once read: a browser keeps
+// an identifier for its whole life, and pages hand the same few names over
+// by the thousand.
+class IdentifierNames {
+ public:
+  // The name of a string identifier; "" for any other. Valid until the
+  // next call.
+  const std::string& of(NpnBrowser* browser, NPIdentifier id);
+
+ private:
+  // Pages may make up names without end; those past this many are asked for each time.
+  static constexpr size_t kMaxKept = 256;
+  NpnBrowser* m_browser = nullptr;
+  std::unordered_map<NPIdentifier, std::string> m_names;
+  std::string m_unkept;
 };
 
 enum _eLUMERA_NPOBJ_TYPE { LUMERA_NPOBJ_PROPERTY = 0, LUMERA_NPOBJ_METHOD = 1 };
@@ -195,6 +213,7 @@ class LumeraJSObject : public NpJSObject {
   OglTransitionState m_transition;
   PageTypeTable m_mediaInfoTypes;
   PageTypeTable m_detailInfoTypes;
+  IdentifierNames m_identifierNames;
 };
 
 // A page number: Int32 as it is, Double truncated toward zero, out of range

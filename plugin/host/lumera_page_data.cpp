@@ -57,17 +57,13 @@ bool isNumber(const NPVariant& value) {
 // value, which its keeper then releases; other values are released here.
 // False when the browser would not enumerate.
 template <typename Visit>
-bool forEachProperty(NpnBrowser* browser, NPObject* object, Visit visit) {
+bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* object, Visit visit) {
   NPIdentifier* ids = nullptr;
   uint32_t count = 0;
   if (!browser || !object || !browser->Enumerate(object, &ids, &count)) return false;
+  std::string name;
   for (uint32_t i = 0; i < count; ++i) {
-    std::string name;
-    if (browser->IdentifierIsString(ids[i])) {
-      NPUTF8* text = browser->UTF8FromIdentifier(ids[i]);
-      if (text) name = text;
-      browser->MemFree(text);
-    }
+    name = names.of(browser, ids[i]);
     NPVariant value;
     VOID_TO_NPVARIANT(value);
     if (!browser->GetProperty(object, ids[i], &value)) continue;
@@ -131,6 +127,24 @@ bool readNodeField(MenuTreeNode* node, const std::string& name, const NPVariant&
 
 }  // namespace
 
+const std::string& IdentifierNames::of(NpnBrowser* browser, NPIdentifier id) {
+  if (browser != m_browser) {
+    m_names.clear();
+    m_browser = browser;
+  }
+  auto kept = m_names.find(id);
+  if (kept != m_names.end()) return kept->second;
+  std::string name;
+  if (browser->IdentifierIsString(id)) {
+    NPUTF8* text = browser->UTF8FromIdentifier(id);
+    if (text) name = text;
+    browser->MemFree(text);
+  }
+  if (m_names.size() < kMaxKept) return m_names.emplace(id, std::move(name)).first->second;
+  m_unkept = std::move(name);
+  return m_unkept;
+}
+
 PageObjectMembers::~PageObjectMembers() {
   if (!m_browser) return;
   for (auto& entry : m_values) m_browser->ReleaseVariantValue(&entry.second);
@@ -146,7 +160,8 @@ bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& ta
                                        PageObjectMembers& members) {
   bool refused = false;
   const bool enumerated =
-      forEachProperty(m_browser, object, [&](uint32_t, const std::string& name, NPVariant& value) {
+      forEachProperty(m_browser, m_identifierNames, object,
+                      [&](uint32_t, const std::string& name, NPVariant& value) {
         auto type = table.find(name);
         if (type == table.end()) return false;
         const bool accepted = type->second == NPVariantType_String ? NPVARIANT_IS_STRING(value)
@@ -173,8 +188,8 @@ bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode*
                                       std::set<NPObject*>& seen) {
   LumeraMenuList_ItemNode* current = nullptr;
   NpnBrowser* browser = m_browser;
-  return forEachProperty(browser, object, [&](uint32_t index, const std::string& name,
-                                              NPVariant& value) {
+  return forEachProperty(browser, m_identifierNames, object,
+                         [&](uint32_t index, const std::string& name, NPVariant& value) {
     if (NPVARIANT_IS_OBJECT(value)) {
       NPObject* sub = NPVARIANT_TO_OBJECT(value);
       LumeraMenuList_ItemNode* target = current ? current : parent;
@@ -202,10 +217,11 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
 
   MenuTreeNode* root = new MenuTreeNode();
   bool stopped = false;
-  forEachProperty(browser, menu, [&](uint32_t, const std::string&, NPVariant& groupValue) {
+  forEachProperty(browser, m_identifierNames, menu,
+                  [&](uint32_t, const std::string&, NPVariant& groupValue) {
     if (stopped || !NPVARIANT_IS_OBJECT(groupValue)) return false;
     MenuTreeNode* group = new MenuTreeNode();
-    bool readable = forEachProperty(browser, NPVARIANT_TO_OBJECT(groupValue),
+    bool readable = forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(groupValue),
                                     [&](uint32_t, const std::string& name, NPVariant& value) {
       if (readNodeField(group, name, value, pictures, ids)) return false;
       if (name == "defaultIndex" && isNumber(value)) {
@@ -213,12 +229,12 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
         lumeraNumberArg(value, &n);
         group->setDefaultChildIndex(n);
       } else if (NPVARIANT_IS_OBJECT(value)) {
-        forEachProperty(browser, NPVARIANT_TO_OBJECT(value),
+        forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(value),
                         [&](uint32_t, const std::string&, NPVariant& entryValue) {
           if (!NPVARIANT_IS_OBJECT(entryValue)) return false;
           MenuTreeNode* entry = new MenuTreeNode();
           group->addChild(entry);
-          forEachProperty(browser, NPVARIANT_TO_OBJECT(entryValue),
+          forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(entryValue),
                           [&](uint32_t, const std::string& field, NPVariant& fieldValue) {
             readNodeField(entry, field, fieldValue, pictures, ids);
             return false;
@@ -240,7 +256,8 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
 }
 
 bool LumeraJSObject::readStringProperties(NPObject* object, std::map<std::string, std::string>& out) {
-  return forEachProperty(m_browser, object, [&](uint32_t, const std::string& name, NPVariant& value) {
+  return forEachProperty(m_browser, m_identifierNames, object,
+                         [&](uint32_t, const std::string& name, NPVariant& value) {
     if (NPVARIANT_IS_STRING(value)) out.emplace(name, textOf(value));
     return false;
   });

@@ -14,9 +14,9 @@ Harness& H() { return *Harness::current(); }
 
 const Identifier* ident(NPIdentifier id) { return static_cast<const Identifier*>(id); }
 
-std::string idText(NPIdentifier id) {
-  if (!id) return "(null)";
-  return ident(id)->isString ? "\"" + ident(id)->name + "\"" : std::to_string(ident(id)->number);
+const std::string& idText(NPIdentifier id) {
+  static const std::string none = "(null)";
+  return id ? ident(id)->shown : none;
 }
 
 // The instance's own record for an NPP the plug-in passes: a plug-in may

@@ -30,6 +30,9 @@ namespace {
 
 Harness& H() { return *Harness::current(); }
 
+// Stash slot of the identifiers' page strings.
+const char kPageKeys[] = "npharness keys";
+
 // --- the page's `harness` object ---
 
 duk_ret_t h_log(duk_context* ctx) {
@@ -216,7 +219,15 @@ void Harness::setupScript() {
   duk_push_global_stash(m_ctx);
   duk_push_object(m_ctx);
   duk_put_prop_string(m_ctx, -2, "npharness");
-  duk_pop(m_ctx);
+  duk_push_array(m_ctx);
+  duk_put_prop_string(m_ctx, -2, kPageKeys);
+  // Object.keys as it was before any page script, for enumeration: the
+  // keys duk_enum gives, in its order, at half its cost.
+  duk_get_global_string(m_ctx, "Object");
+  duk_get_prop_string(m_ctx, -1, "keys");
+  m_ownKeys = duk_get_heapptr(m_ctx, -1);
+  duk_put_prop_string(m_ctx, -3, "npharness own keys");
+  duk_pop_2(m_ctx);
   duk_push_global_object(m_ctx);
   duk_put_global_string(m_ctx, "window");
   duk_push_object(m_ctx);
@@ -238,20 +249,57 @@ void Harness::log(const char* format, ...) {
   std::fputs(line, m_log);
 }
 
-NPIdentifier Harness::stringIdentifier(const char* name) {
+NPIdentifier Harness::stringIdentifier(std::string_view name) {
   auto it = m_stringIds.find(name);
   if (it != m_stringIds.end()) return it->second;
-  Identifier* id = new Identifier{true, name, 0};
-  m_stringIds[name] = id;
+  Identifier* id = new Identifier{true, std::string(name), 0, "\"" + std::string(name) + "\""};
+  m_stringIds.emplace(id->name, id);
   return id;
 }
 
 NPIdentifier Harness::intIdentifier(int32_t value) {
   auto it = m_intIds.find(value);
   if (it != m_intIds.end()) return it->second;
-  Identifier* id = new Identifier{false, std::string(), value};
+  Identifier* id = new Identifier{false, std::string(), value, std::to_string(value)};
   m_intIds[value] = id;
   return id;
+}
+
+// The page's strings are interned: while one is kept, its heap pointer
+// stands for its text.
+NPIdentifier Harness::identifierOfString(duk_idx_t index) {
+  auto known = m_idsByPageKey.find(duk_get_heapptr(m_ctx, index));
+  if (known != m_idsByPageKey.end()) return known->second;
+  duk_size_t length = 0;
+  const char* text = duk_get_lstring(m_ctx, index, &length);
+  Identifier* id = static_cast<Identifier*>(stringIdentifier(std::string_view(text, length)));
+  if (!id->pageKey) keepPageKey(id, index);
+  return id;
+}
+
+void Harness::pushIdentifier(NPIdentifier npid) {
+  Identifier* id = static_cast<Identifier*>(npid);
+  if (!id) {
+    duk_push_undefined(m_ctx);
+  } else if (!id->isString) {
+    duk_push_int(m_ctx, id->number);
+  } else if (id->pageKey) {
+    duk_push_heapptr(m_ctx, id->pageKey);
+  } else {
+    duk_push_lstring(m_ctx, id->name.data(), id->name.size());
+    keepPageKey(id, -1);
+  }
+}
+
+void Harness::keepPageKey(Identifier* id, duk_idx_t index) {
+  index = duk_normalize_index(m_ctx, index);
+  id->pageKey = duk_get_heapptr(m_ctx, index);
+  m_idsByPageKey[id->pageKey] = id;
+  duk_push_global_stash(m_ctx);
+  duk_get_prop_string(m_ctx, -1, kPageKeys);
+  duk_dup(m_ctx, index);
+  duk_put_prop_index(m_ctx, -2, m_pageKeys++);
+  duk_pop_2(m_ctx);
 }
 
 NPObject* Harness::createObject(NPP npp, NPClass* aClass) {

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,11 +37,14 @@ struct PluginEntries {
   NP_ShutdownFunc shutdown = nullptr;
 };
 
-// What an NPIdentifier points at; identifiers are interned.
+// What an NPIdentifier points at; identifiers are interned and live as
+// long as the harness.
 struct Identifier {
   bool isString;
   std::string name;
   int32_t number;
+  std::string shown;        // as the log shows it: the quoted name or the number
+  void* pageKey = nullptr;  // the page's string of the name, once made; kept in the stash
 };
 
 struct Instance {
@@ -146,8 +151,14 @@ class Harness {
 
   // Used by the browser functions.
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  NPIdentifier stringIdentifier(const char* name);
+  NPIdentifier stringIdentifier(std::string_view name);
   NPIdentifier intIdentifier(int32_t value);
+  // The identifier of the page string at `index`.
+  NPIdentifier identifierOfString(duk_idx_t index);
+  // Pushes the property key an identifier names.
+  void pushIdentifier(NPIdentifier id);
+  // Pushes the page's Object.keys as it was before any page script ran.
+  void pushOwnKeys() { duk_push_heapptr(m_ctx, m_ownKeys); }
   NPObject* createObject(NPP npp, NPClass* aClass);
   NPObject* retain(NPObject* obj);
   void release(NPObject* obj);
@@ -198,8 +209,14 @@ class Harness {
   void* m_library = nullptr;
   std::string m_path;
 
-  std::map<std::string, Identifier*> m_stringIds;
+  void keepPageKey(Identifier* id, duk_idx_t index);
+
+  // Keys view the identifiers' own names.
+  std::unordered_map<std::string_view, Identifier*> m_stringIds;
   std::map<int32_t, Identifier*> m_intIds;
+  std::unordered_map<const void*, Identifier*> m_idsByPageKey;
+  uint32_t m_pageKeys = 0;
+  void* m_ownKeys = nullptr;  // kept in the stash
 
   std::map<NPObject*, NPP> m_objects;  // live objects and their creating instance
   std::map<NPObject*, Proxy> m_proxies;

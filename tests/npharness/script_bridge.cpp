@@ -25,17 +25,14 @@ struct JsObject : NPObject {
 
 JsObject* js(NPObject* obj) { return static_cast<JsObject*>(obj); }
 
-// Pushes the property key named by an identifier.
-void pushKey(duk_context* ctx, NPIdentifier id) {
-  const Identifier* ident = static_cast<const Identifier*>(id);
-  if (!ident) {
-    duk_push_undefined(ctx);
-  } else if (ident->isString) {
-    duk_push_lstring(ctx, ident->name.data(), ident->name.size());
-  } else {
-    duk_push_int(ctx, ident->number);
-  }
+// The string identifier of the value at `index`, as its text.
+NPIdentifier nameIdentifier(duk_context* ctx, duk_idx_t index) {
+  if (duk_is_string(ctx, index) && !duk_is_symbol(ctx, index)) return H().identifierOfString(index);
+  return H().stringIdentifier(duk_safe_to_string(ctx, index));
 }
+
+// The page object's own value, kept reachable by its stash slot.
+void pushPageObject(duk_context* ctx, NPObject* obj) { duk_push_heapptr(ctx, js(obj)->heap); }
 
 void reportError(duk_context* ctx, const char* where) {
   H().log("script error in %s: %s", where, duk_safe_to_string(ctx, -1));
@@ -51,8 +48,8 @@ void jsDeallocate(NPObject* obj) {
 
 bool jsHasProperty(NPObject* obj, NPIdentifier name) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
-  pushKey(ctx, name);
+  pushPageObject(ctx, obj);
+  H().pushIdentifier(name);
   bool has = duk_has_prop(ctx, -2);
   duk_pop(ctx);
   return has;
@@ -60,8 +57,8 @@ bool jsHasProperty(NPObject* obj, NPIdentifier name) {
 
 bool jsHasMethod(NPObject* obj, NPIdentifier name) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
-  pushKey(ctx, name);
+  pushPageObject(ctx, obj);
+  H().pushIdentifier(name);
   duk_get_prop(ctx, -2);
   bool callable = duk_is_callable(ctx, -1);
   duk_pop_2(ctx);
@@ -75,8 +72,8 @@ void pushArgs(const NPVariant* args, uint32_t count) {
 bool jsInvoke(NPObject* obj, NPIdentifier name, const NPVariant* args, uint32_t count,
               NPVariant* result) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
-  pushKey(ctx, name);
+  pushPageObject(ctx, obj);
+  H().pushIdentifier(name);
   pushArgs(args, count);
   bool ok = duk_pcall_prop(ctx, -2 - static_cast<duk_idx_t>(count), count) == DUK_EXEC_SUCCESS;
   if (ok) {
@@ -90,7 +87,7 @@ bool jsInvoke(NPObject* obj, NPIdentifier name, const NPVariant* args, uint32_t 
 
 bool jsInvokeDefault(NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
+  pushPageObject(ctx, obj);
   if (!duk_is_callable(ctx, -1)) {
     duk_pop(ctx);
     return false;
@@ -108,8 +105,8 @@ bool jsInvokeDefault(NPObject* obj, const NPVariant* args, uint32_t count, NPVar
 
 bool jsGetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
-  pushKey(ctx, name);
+  pushPageObject(ctx, obj);
+  H().pushIdentifier(name);
   duk_get_prop(ctx, -2);
   H().toVariant(-1, result);
   duk_pop_2(ctx);
@@ -118,8 +115,8 @@ bool jsGetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
 
 bool jsSetProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
-  pushKey(ctx, name);
+  pushPageObject(ctx, obj);
+  H().pushIdentifier(name);
   H().pushVariant(*value);
   duk_put_prop(ctx, -3);
   duk_pop(ctx);
@@ -128,8 +125,8 @@ bool jsSetProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
 
 bool jsRemoveProperty(NPObject* obj, NPIdentifier name) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
-  pushKey(ctx, name);
+  pushPageObject(ctx, obj);
+  H().pushIdentifier(name);
   bool ok = duk_del_prop(ctx, -2);
   duk_pop(ctx);
   return ok;
@@ -137,23 +134,24 @@ bool jsRemoveProperty(NPObject* obj, NPIdentifier name) {
 
 bool jsEnumerate(NPObject* obj, NPIdentifier** ids, uint32_t* count) {
   duk_context* ctx = H().ctx();
-  std::vector<NPIdentifier> names;
-  H().pushStashed(js(obj)->key);
-  duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
-  while (duk_next(ctx, -1, 0)) {
-    names.push_back(H().stringIdentifier(duk_safe_to_string(ctx, -1)));
+  H().pushOwnKeys();
+  pushPageObject(ctx, obj);
+  duk_call(ctx, 1);
+  const uint32_t n = static_cast<uint32_t>(duk_get_length(ctx, -1));
+  *ids = static_cast<NPIdentifier*>(std::malloc(sizeof(NPIdentifier) * (n + 1)));
+  for (uint32_t i = 0; i < n; ++i) {
+    duk_get_prop_index(ctx, -1, i);
+    (*ids)[i] = nameIdentifier(ctx, -1);
     duk_pop(ctx);
   }
-  duk_pop_2(ctx);
-  *count = static_cast<uint32_t>(names.size());
-  *ids = static_cast<NPIdentifier*>(std::malloc(sizeof(NPIdentifier) * (names.size() + 1)));
-  if (!names.empty()) std::memcpy(*ids, names.data(), sizeof(NPIdentifier) * names.size());
+  duk_pop(ctx);
+  *count = n;
   return true;
 }
 
 bool jsConstruct(NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
   duk_context* ctx = H().ctx();
-  H().pushStashed(js(obj)->key);
+  pushPageObject(ctx, obj);
   pushArgs(args, count);
   bool ok = duk_pnew(ctx, count) == DUK_EXEC_SUCCESS;
   if (ok) {
@@ -188,7 +186,7 @@ NPIdentifier keyIdentifier(duk_context* ctx, duk_idx_t index) {
       return H().intIdentifier(static_cast<int32_t>(d));
     }
   }
-  return H().stringIdentifier(duk_safe_to_string(ctx, index));
+  return nameIdentifier(ctx, index);
 }
 
 // Throws the plug-in's exception, or a generic one, after a failed call.
@@ -226,7 +224,7 @@ duk_ret_t methodCaller(duk_context* ctx) {
   duk_get_prop_string(ctx, -1, DUK_HIDDEN_SYMBOL("obj"));
   NPObject* obj = static_cast<NPObject*>(duk_get_pointer(ctx, -1));
   duk_get_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("name"));
-  NPIdentifier method = H().stringIdentifier(duk_safe_to_string(ctx, -1));
+  NPIdentifier method = nameIdentifier(ctx, -1);
   duk_pop_3(ctx);
   if (!obj || !H().isLiveProxyObject(obj)) {
     (void)duk_error(ctx, DUK_ERR_REFERENCE_ERROR, "the plug-in object is gone");
@@ -405,7 +403,7 @@ void Harness::pushVariant(const NPVariant& value) {
       if (!obj) {
         duk_push_null(m_ctx);
       } else if (obj->_class == &kPageClass) {
-        pushStashed(js(obj)->key);
+        pushPageObject(m_ctx, obj);
       } else {
         pushPluginObject(obj);
       }
