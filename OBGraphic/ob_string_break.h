@@ -4,7 +4,8 @@
 
 #include <functional>
 
-// The width in pixels of the first `bytes` bytes of a text.
+// The width in pixels of the first `bytes` bytes of a text; a longer
+// prefix is never narrower than a shorter one.
 using OBMeasureText = std::function<int(const char* text, int bytes)>;
 
 // Finds the line that starts at `text` (`bytes` long, -1: up to its NUL)
@@ -16,6 +17,7 @@ using OBMeasureText = std::function<int(const char* text, int bytes)>;
 // empty last line). Always writes the three outputs: the line's width, its
 // length in characters, and where the next line starts (null at the end
 // of the text). Reads neither past the NUL nor past `bytes`, also inside a
-// character.
+// character. Measures a number of prefixes that grows with the logarithm
+// of the line's length.
 void OBGetStringBreak(const char* text, int bytes, int maxWidth, const OBMeasureText& measure, int* lineWidth,
                       int* lineLength, const char** nextLine);

@@ -45,15 +45,14 @@ printf 'scene nowhere\n' >"$work/none.rec"
 check "an unknown scene is refused" 1 $?
 
 # Changed records of the replay files into every scene: no crash, no hang,
-# and every widget answers its style afterwards. The text boxes measure
-# their lines after every change, a few milliseconds a record under wine,
-# so the text scene gets fewer records unless INPUT_FUZZ_RECORDS says.
+# and every widget answers its style afterwards. INPUT_FUZZ_RECORDS changes
+# the count.
 seed=${INPUT_FUZZ_SEED:-$(( $(date +%s) % 100000 ))}
 scenes=$("$run" "$demo" --list | tr -d '\r')
 check "the demo lists its scenes" yes "$([[ -n $scenes ]] && echo yes || echo no)"
 for scene in $scenes; do
-  records=${INPUT_FUZZ_RECORDS:-$([[ $scene == text ]] && echo 5000 || echo 100000)}
-  timeout 240 "$run" "$demo" --fuzz "$scene" "$seed" "$records" replay/*.rec >"$work/fuzz.out" 2>&1
+  records=${INPUT_FUZZ_RECORDS:-100000}
+  timeout 480 "$run" "$demo" --fuzz "$scene" "$seed" "$records" replay/*.rec >"$work/fuzz.out" 2>&1
   status=$?
   check "$scene takes $records changed records (INPUT_FUZZ_SEED=$seed$([[ $status == 124 ]] && echo ', hung'))" 0 "$status"
   [[ $status == 0 ]] || tail -n 5 "$work/fuzz.out"

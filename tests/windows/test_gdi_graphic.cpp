@@ -321,6 +321,48 @@ TEST_F(GdiGraphic, FontMeasuresAndBreaksLines) {
     EXPECT_EQ(gdiFont, impl);
 }
 
+// Each line's room is the font's own width of a prefix of the text, so the
+// answers follow from the text whatever the font's metrics.
+TEST_F(GdiGraphic, FontBreaksLinesWhereItsOwnWidthsSay) {
+    CComPtr<IOBGraphicFont> font;
+    ASSERT_EQ(S_OK, OBCreateGDIFont(20, &font));
+    auto widthOf = [&](const char* text, int bytes) {
+        int width = -1;
+        font->GetStringWidth(text, bytes, &width);
+        return width;
+    };
+    const struct {
+        const char* what;
+        const char* text;
+        int room;   // the line is as wide as this many bytes of the text
+        int length;  // characters
+        int next;    // byte offset of the next line, -1 for none
+        int width;   // the line is as wide as this many bytes
+    } cases[] = {
+        {"the first word and its space", "one two", 5, 4, 4, 4},
+        {"everything fits", "one two", 7, 7, -1, 7},
+        {"a word longer than the line", "abcdefghij", 5, 5, 5, 5},
+        {"a long word after a short one", "ab cdefghijkl", 7, 3, 3, 3},
+        // Spaces after a space add no width.
+        {"a run of spaces", "ab   cd", 6, 5, 5, 3},
+        {"carriage return and line feed", "ab\r\ncd", 4, 4, 4, 4},
+        {"a line feed after a long word", "abcdef\ngh", 3, 3, 3, 3},
+        {"two-byte letters", "h\xC3\xA9llo w\xC3\xB6rld", 10, 6, 7, 7},
+        {"after a comma", "ab,cdefgh", 5, 3, 3, 3},
+        {"the first character does not fit", "abc", 0, 1, 1, 1},
+        {"an empty text", "", 0, 0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        int lineWidth = -1, lineLength = -1;
+        const char* next = reinterpret_cast<const char*>(1);
+        ASSERT_EQ(S_OK, font->GetStringBreak(c.text, -1, widthOf(c.text, c.room), &lineWidth, &lineLength, &next))
+            << c.what;
+        EXPECT_EQ(c.length, lineLength) << c.what;
+        EXPECT_EQ(c.next, next ? (int)(next - c.text) : -1) << c.what;
+        EXPECT_EQ(widthOf(c.text, c.width), lineWidth) << c.what;
+    }
+}
+
 TEST_F(GdiGraphic, DrawStringPlacesTheTextByItsFlags) {
     CComPtr<IOBGraphicFont> font;
     ASSERT_EQ(S_OK, OBCreateGDIFont(24, &font));

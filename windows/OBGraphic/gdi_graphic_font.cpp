@@ -57,24 +57,30 @@ HRESULT CGDIGraphicFont::GetStringWidth(const char* text, int bytes, int* width)
     if (!m_font || wide.empty()) return S_OK;
     ScreenContext screen;
     Gdiplus::Graphics graphics(screen.Get());
-    Gdiplus::RectF box;
-    graphics.MeasureString(wide.c_str(), (INT)wide.size(), m_font, Gdiplus::PointF(0, 0), &box);
-    *width = (int)box.Width;
+    *width = Measure(graphics, wide);
     return S_OK;
 }
 
 HRESULT CGDIGraphicFont::GetStringBreak(const char* text, int bytes, int maxWidth, int* lineWidth, int* lineLength,
                                         const char** nextLine) {
     if (!lineWidth || !lineLength || !nextLine) return E_INVALIDARG;
+    // One context for all the prefixes the break measures.
+    ScreenContext screen;
+    Gdiplus::Graphics graphics(screen.Get());
     OBGetStringBreak(
         text, bytes, maxWidth,
-        [this](const char* prefix, int length) {
-            int width = 0;
-            GetStringWidth(prefix, length, &width);
-            return width;
+        [this, &graphics](const char* prefix, int length) {
+            std::wstring wide = OBWidenText(prefix, length);
+            return m_font && !wide.empty() ? Measure(graphics, wide) : 0;
         },
         lineWidth, lineLength, nextLine);
     return S_OK;
+}
+
+int CGDIGraphicFont::Measure(Gdiplus::Graphics& graphics, const std::wstring& text) const {
+    Gdiplus::RectF box;
+    graphics.MeasureString(text.c_str(), (INT)text.size(), m_font, Gdiplus::PointF(0, 0), &box);
+    return (int)box.Width;
 }
 
 HRESULT CGDIGraphicFont::GetImpl(void** out) {

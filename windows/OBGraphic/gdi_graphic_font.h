@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "gdi_plus.h"
 
@@ -25,6 +26,9 @@ protected:
     virtual ~CGDIGraphicFont() = default;
 
 private:
+    // The width of a non-empty text in whole pixels.
+    int Measure(Gdiplus::Graphics& graphics, const std::wstring& text) const;
+
     LONG m_nRef = 0;
     Gdiplus::Font* m_font;
     // The height in pixels, asked of the screen once: the screen's context
