@@ -268,7 +268,7 @@ size_t CNamedValues::FindString(const char* name, bool* found) const {
     size_t high = m_stringCount;
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        int order = std::strcmp(m_strings[middle], name);
+        int order = std::strcmp(EntryAt(middle), name);
         if (order == 0) {
             *found = true;
             return middle;
@@ -283,17 +283,22 @@ size_t CNamedValues::FindString(const char* name, bool* found) const {
     return low;
 }
 
+void CNamedValues::MoveList(uint32_t capacity) {
+    StringEntry* list = static_cast<StringEntry*>(::operator new(capacity * sizeof(StringEntry)));
+    for (uint32_t i = 0; i < m_stringCount; ++i) list[i] = EntryAt(i);
+    if (!OffsetList()) ::operator delete(m_list);
+    m_list = list;
+    m_stringCapacity = capacity;
+}
+
 void CNamedValues::InsertString(size_t at, StringEntry entry) {
-    if (m_stringCount == m_stringCapacity) {
-        uint32_t capacity = m_stringCapacity ? 2 * m_stringCapacity : 4;
-        StringEntry* grown = static_cast<StringEntry*>(::operator new(capacity * sizeof(StringEntry)));
-        if (m_stringCount) std::memcpy(grown, m_strings, m_stringCount * sizeof(StringEntry));
-        if (!InBlock(m_strings)) ::operator delete(m_strings);
-        m_strings = grown;
-        m_stringCapacity = capacity;
-    }
-    std::memmove(m_strings + at + 1, m_strings + at, (m_stringCount - at) * sizeof(StringEntry));
-    m_strings[at] = entry;
+    if (m_stringCount == m_stringCapacity)
+        MoveList(m_stringCapacity ? 2 * m_stringCapacity : 4);
+    else if (OffsetList())
+        MoveList(m_stringCapacity);
+    StringEntry* list = Pointers();
+    std::memmove(list + at + 1, list + at, (m_stringCount - at) * sizeof(StringEntry));
+    list[at] = entry;
     ++m_stringCount;
     if (at <= m_stringCursor) ++m_stringCursor;  // the cursor stays on its entry
 }
@@ -303,7 +308,7 @@ HRESULT CNamedValues::SetString(const char* name, const char* value) {
     bool found = false;
     size_t at = FindString(name, &found);
     if (found) {
-        ChangeValue(m_strings[at], value);
+        ChangeValue(EntryAt(at), value);
         return S_OK;
     }
     StringEntry entry = NewEntry(name, value);
@@ -326,33 +331,34 @@ int CompareNames(const char* a, const char* b) {
 
 }  // namespace
 
-bool CNamedValues::SortDistinctNames(StringEntry* list, size_t count) {
+bool CNamedValues::SortDistinctNames(uint32_t* offsets, size_t count, const char* base) {
     if (count > 16) {
-        std::sort(list, list + count, [](const char* a, const char* b) { return CompareNames(a, b) < 0; });
+        std::sort(offsets, offsets + count,
+                  [base](uint32_t a, uint32_t b) { return CompareNames(base + a, base + b) < 0; });
         for (size_t i = 1; i < count; ++i)
-            if (CompareNames(list[i - 1], list[i]) == 0) return false;
+            if (CompareNames(base + offsets[i - 1], base + offsets[i]) == 0) return false;
         return true;
     }
     // An element's few attributes: insertion sort, which compares every
     // entry with the neighbours it ends up between and so meets any name
     // given twice on the way.
     for (size_t i = 1; i < count; ++i) {
-        StringEntry entry = list[i];
+        uint32_t entry = offsets[i];
         size_t at = i;
         int order = 0;
-        while (at > 0 && (order = CompareNames(list[at - 1], entry)) > 0) {
-            list[at] = list[at - 1];
+        while (at > 0 && (order = CompareNames(base + offsets[at - 1], base + entry)) > 0) {
+            offsets[at] = offsets[at - 1];
             --at;
         }
-        list[at] = entry;
+        offsets[at] = entry;
         if (at > 0 && order == 0) return false;
     }
     return true;
 }
 
 CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
-    bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(StringEntry);
-    size_t bytes = count * sizeof(StringEntry);
+    bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(uint32_t);
+    size_t bytes = count * sizeof(uint32_t);
     for (size_t i = 0; oneBlock && i < 2 * count; ++i) {
         if (pairs[i].text && pairs[i].length < UINT32_MAX - bytes)
             bytes += pairs[i].length + 1;
@@ -362,8 +368,9 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
     CNamedValues* values = oneBlock ? new (OBTreeAllocate(sizeof(CNamedValues) + bytes)) CNamedValues
                                     : new CNamedValues;
     if (oneBlock) {
-        StringEntry* list = reinterpret_cast<StringEntry*>(values + 1);
-        char* at = reinterpret_cast<char*>(list + count);
+        char* base = values->BlockStart();
+        uint32_t* offsets = reinterpret_cast<uint32_t*>(base);
+        char* at = reinterpret_cast<char*>(offsets + count);
         for (size_t i = 0; i < count;) {
             // Pairs that lie one after another in memory as name, zero,
             // value, zero (a reader's copy of an element's attributes) are
@@ -374,7 +381,7 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
             for (; next < count && pairs[2 * next].text == end &&
                    pairs[2 * next + 1].text == end + pairs[2 * next].length + 1;
                  ++next) {
-                list[next] = at + (end - from);
+                offsets[next] = (uint32_t)(at + (end - from) - base);
                 end = pairs[2 * next + 1].text + pairs[2 * next + 1].length + 1;
             }
             if (next > i) {
@@ -385,13 +392,13 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
             }
             const SText& name = pairs[2 * i];
             const SText& value = pairs[2 * i + 1];
-            list[i] = PlaceEntry(at, name.text, name.length, value.text, value.length);
+            offsets[i] = (uint32_t)(PlaceEntry(at, name.text, name.length, value.text, value.length) - base);
             at += name.length + value.length + 2;
             ++i;
         }
-        if (SortDistinctNames(list, count)) {
+        if (SortDistinctNames(offsets, count, base)) {
             values->m_blockBytes = (uint32_t)bytes;
-            values->m_strings = list;
+            values->m_list = offsets;
             values->m_stringCount = values->m_stringCapacity = (uint32_t)count;
             return values;
         }
@@ -412,7 +419,7 @@ HRESULT CNamedValues::GetString(const char* name, const char** value) {
     bool found = false;
     size_t at = FindString(name, &found);
     if (!found) return E_FAIL;
-    *value = Value(m_strings[at]);
+    *value = Value(EntryAt(at));
     return S_OK;
 }
 
@@ -424,7 +431,7 @@ HRESULT CNamedValues::GetFirstString(const char** name, const char** value) {
 HRESULT CNamedValues::GetNextString(const char** name, const char** value) {
     if (!name || !value) return E_INVALIDARG;
     if (m_stringCursor >= m_stringCount) return E_FAIL;
-    StringEntry entry = m_strings[m_stringCursor++];
+    StringEntry entry = EntryAt(m_stringCursor++);
     *name = entry;
     *value = Value(entry);
     return S_OK;
@@ -446,8 +453,14 @@ HRESULT CNamedValues::RemoveString(const char* name) {
     bool found = false;
     size_t at = FindString(name, &found);
     if (!found) return E_FAIL;
-    FreeEntry(m_strings[at]);
-    std::memmove(m_strings + at, m_strings + at + 1, (m_stringCount - at - 1) * sizeof(StringEntry));
+    FreeEntry(EntryAt(at));
+    if (OffsetList()) {
+        uint32_t* offsets = static_cast<uint32_t*>(m_list);
+        std::memmove(offsets + at, offsets + at + 1, (m_stringCount - at - 1) * sizeof(uint32_t));
+    } else {
+        StringEntry* list = Pointers();
+        std::memmove(list + at, list + at + 1, (m_stringCount - at - 1) * sizeof(StringEntry));
+    }
     --m_stringCount;
     if (at < m_stringCursor) {
         --m_stringCursor;
@@ -458,10 +471,10 @@ HRESULT CNamedValues::RemoveString(const char* name) {
 }
 
 HRESULT CNamedValues::Clear() {
-    for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(m_strings[i]);
-    if (!InBlock(m_strings)) ::operator delete(m_strings);
+    for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(EntryAt(i));
+    if (!OffsetList()) ::operator delete(m_list);
     m_rare.reset();
-    m_strings = nullptr;
+    m_list = nullptr;
     m_blockBytes = 0;  // what was in the block is gone; the bytes go with the store
     m_stringCount = m_stringCapacity = m_stringCursor = 0;
     return S_OK;

@@ -163,8 +163,9 @@ protected:
         Rare() : cursor(dwords.end()) {}
     };
     Rare& MakeRare();
-    // Sorts the entries by name; false when a name is given twice.
-    static bool SortDistinctNames(StringEntry* list, size_t count);
+    // Sorts the entries at these offsets from `base` by name; false when a
+    // name is given twice.
+    static bool SortDistinctNames(uint32_t* offsets, size_t count, const char* base);
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
     static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
                                   size_t valueLength);
@@ -173,6 +174,16 @@ protected:
     void ChangeValue(StringEntry entry, const char* value);
     void FreeEntry(StringEntry entry);
     bool InBlock(const void* p) const;
+    char* BlockStart() const { return reinterpret_cast<char*>(const_cast<CNamedValues*>(this) + 1); }
+    // The list of Create lies in the block as offsets from its start, any
+    // other as pointers.
+    bool OffsetList() const { return InBlock(m_list); }
+    StringEntry EntryAt(size_t at) const {
+        return OffsetList() ? BlockStart() + static_cast<const uint32_t*>(m_list)[at] : Pointers()[at];
+    }
+    StringEntry* Pointers() const { return static_cast<StringEntry*>(m_list); }
+    // Makes the list one of pointers with room for `capacity` entries.
+    void MoveList(uint32_t capacity);
     // The position of the name, or where it would be inserted.
     size_t FindString(const char* name, bool* found) const;
     void InsertString(size_t at, StringEntry entry);
@@ -183,8 +194,9 @@ protected:
     uint32_t m_stringCursor = 0;
     std::unique_ptr<Rare> m_rare;
     // Entries sorted by name: a flat list costs an element's attributes far
-    // less memory than a tree of nodes.
-    StringEntry* m_strings = nullptr;
+    // less memory than a tree of nodes. In the block, 32-bit offsets take
+    // half the room of pointers; the first insertion moves the list out.
+    void* m_list = nullptr;
     uint32_t m_stringCount = 0;
     uint32_t m_stringCapacity = 0;
     // The bytes behind the store that Create filled with the list and the

@@ -49,17 +49,26 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     // its end is found: the strings are short, and a length and a copy call
     // for each took longer than the copy itself.
     std::vector<char>& out = open.attributes;
-    size_t used = 0;
+    char* at = out.data();
+    char* limit = at + out.size();
     for (const char** a = attrs; *a; ++a) {
         // The first byte rules out nearly every other name without a call.
         if (open.lengths.size() % 2 == 1 && a[-1][0] == 'V' && std::strcmp(a[-1], "Value") == 0)
             open.valueAt = open.lengths.size();
-        const size_t start = used;
-        for (const char* from = *a;; ++from) {
-            if (used == out.size()) out.resize(2 * out.size() + 256);
-            if ((out[used++] = *from) == 0) break;
+        const char* start = at;
+        for (const char* from = *a;;) {
+            if (at == limit) {
+                const size_t used = (size_t)(at - out.data()), begun = (size_t)(start - out.data());
+                out.resize(2 * out.size() + 256);
+                at = out.data() + used;
+                start = out.data() + begun;
+                limit = out.data() + out.size();
+            }
+            const char c = *from++;
+            *at++ = c;
+            if (c == 0) break;
         }
-        open.lengths.push_back(used - start - 1);
+        open.lengths.push_back((size_t)(at - start) - 1);
     }
 #ifndef WELKARA
     open.include = parent ? parent->include : -1;
