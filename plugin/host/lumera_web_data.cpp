@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "global_nso.h"
 #include "global_web_src_retriever.h"
@@ -106,6 +107,47 @@ _eLUMERA_DATA_MIMETYPE itemKind(int32_t mimetype) {
   }
 }
 
+// The keys an item or its details may hold.
+enum class Field {
+  kTitle, kThumb, kSource, kItemId, kOwnerName, kOwnerUrl, kDescription, kPrice, kListPrice,
+  kContentLink, kServiceIcon, kServiceUrl, kAdditionUrl, kFeature, kDetailPageUrl,
+  kFullServiceIcon, kMimetype, kIndex, kSn, kDateUpload, kViews, kDuration, kCredit, kWidth,
+  kHeight, kOther,
+};
+
+// One lookup a key instead of a comparison with each name in turn.
+Field fieldOf(const std::string& key) {
+  static const std::unordered_map<std::string, Field> fields = {
+      {"title", Field::kTitle},
+      {"thumb", Field::kThumb},
+      {"source", Field::kSource},
+      {"itemid", Field::kItemId},
+      {"ownername", Field::kOwnerName},
+      {"ownerurl", Field::kOwnerUrl},
+      {"description", Field::kDescription},
+      {"price", Field::kPrice},
+      {"listprice", Field::kListPrice},
+      {"contentlink", Field::kContentLink},
+      {"serviceicon", Field::kServiceIcon},
+      {"serviceurl", Field::kServiceUrl},
+      {"additionurl", Field::kAdditionUrl},
+      {"feature", Field::kFeature},
+      {"DetailPageURL", Field::kDetailPageUrl},
+      {"fullserviceicon", Field::kFullServiceIcon},
+      {"mimetype", Field::kMimetype},
+      {"index", Field::kIndex},
+      {"sn", Field::kSn},
+      {"dateupload", Field::kDateUpload},
+      {"views", Field::kViews},
+      {"duration", Field::kDuration},
+      {"credit", Field::kCredit},
+      {"width", Field::kWidth},
+      {"height", Field::kHeight},
+  };
+  auto found = fields.find(key);
+  return found == fields.end() ? Field::kOther : found->second;
+}
+
 // The attributes an item and its details share; answers whether the key was
 // one of them.
 struct SharedFields {
@@ -114,46 +156,58 @@ struct SharedFields {
   int32_t mimetype = LUMERA_DATA_PICTURE;
 };
 
-bool readSharedField(const std::string& key, const NPVariant& value, InformationObject& info,
+bool readSharedField(Field field, const NPVariant& value, InformationObject& info,
                      SharedFields& shared, GlobalWebSRCRetriever* pictures) {
   const bool isString = value.type == NPVariantType_String;
   int32_t n = 0;
   const bool isNumber = lumeraNumberArg(value, &n);
-  if (key == "title") {
-    if (isString) info.put(InformationKey::TITLE, textOf(value));
-  } else if (key == "description") {
-    if (isString) info.put(InformationKey::DESCRIPTION, oneText(textOf(value)));
-  } else if (key == "price") {
-    if (isString) info.put(InformationKey::PRICE, textOf(value));
-  } else if (key == "listprice") {
-    if (isString) info.put(InformationKey::LIST_PRICE, textOf(value));
-  } else if (key == "feature") {
-    if (isString) info.put(InformationKey::FEATURES, oneText(textOf(value)));
-  } else if (key == "DetailPageURL") {
-    if (isString) {
-      ArrayObject* links = new ArrayObject(GalleryUtils::generateUniqueId());
-      links->add(new HyperLink(static_cast<Icon*>(nullptr), textOf(value),
-                               GalleryUtils::generateUniqueId()));
-      info.put(InformationKey::HYPERLINKS, links);
-    }
-  } else if (key == "fullserviceicon") {
-    if (isString) {
-      uint32_t id = pictures ? pictures->pushImageGetId(textOf(value)) : 0;
-      info.put(InformationKey::FULL_LOGO, iconLink(id, std::string()));
-    }
-  } else if (key == "credit") {
-    if (isNumber) {
-      info.put(InformationKey::CREDIT, new Credit(static_cast<double>(n),
-                                                  GalleryUtils::generateUniqueId()));
-    }
-  } else if (key == "serviceicon") {
-    if (isString && pictures) shared.iconId = pictures->pushImageGetId(textOf(value));
-  } else if (key == "serviceurl") {
-    if (isString) shared.logoAddress = textOf(value);
-  } else if (key == "mimetype") {
-    if (isNumber) shared.mimetype = n;
-  } else {
-    return false;
+  switch (field) {
+    case Field::kTitle:
+      if (isString) info.put(InformationKey::TITLE, textOf(value));
+      break;
+    case Field::kDescription:
+      if (isString) info.put(InformationKey::DESCRIPTION, oneText(textOf(value)));
+      break;
+    case Field::kPrice:
+      if (isString) info.put(InformationKey::PRICE, textOf(value));
+      break;
+    case Field::kListPrice:
+      if (isString) info.put(InformationKey::LIST_PRICE, textOf(value));
+      break;
+    case Field::kFeature:
+      if (isString) info.put(InformationKey::FEATURES, oneText(textOf(value)));
+      break;
+    case Field::kDetailPageUrl:
+      if (isString) {
+        ArrayObject* links = new ArrayObject(GalleryUtils::generateUniqueId());
+        links->add(new HyperLink(static_cast<Icon*>(nullptr), textOf(value),
+                                 GalleryUtils::generateUniqueId()));
+        info.put(InformationKey::HYPERLINKS, links);
+      }
+      break;
+    case Field::kFullServiceIcon:
+      if (isString) {
+        uint32_t id = pictures ? pictures->pushImageGetId(textOf(value)) : 0;
+        info.put(InformationKey::FULL_LOGO, iconLink(id, std::string()));
+      }
+      break;
+    case Field::kCredit:
+      if (isNumber) {
+        info.put(InformationKey::CREDIT, new Credit(static_cast<double>(n),
+                                                    GalleryUtils::generateUniqueId()));
+      }
+      break;
+    case Field::kServiceIcon:
+      if (isString && pictures) shared.iconId = pictures->pushImageGetId(textOf(value));
+      break;
+    case Field::kServiceUrl:
+      if (isString) shared.logoAddress = textOf(value);
+      break;
+    case Field::kMimetype:
+      if (isNumber) shared.mimetype = n;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -232,51 +286,66 @@ int LumeraWebData::jsnp_pushback(const NPVariantMap& item) {
   std::string title, thumb, source, itemId, ownerName, ownerAddress;
   uint32_t requestId = 0, secondId = 0;
   for (const auto& entry : item) {
-    const std::string& key = entry.first;
+    const Field field = fieldOf(entry.first);
     const NPVariant& value = entry.second;
     const bool isString = value.type == NPVariantType_String;
+    if (field == Field::kTitle && isString) title = textOf(value);
+    if (readSharedField(field, value, info, shared, m_pictures)) continue;
     int32_t n = 0;
     const bool isNumber = lumeraNumberArg(value, &n);
     int64_t wide = 0;
-    if (key == "title") {
-      if (isString) title = textOf(value);
-      readSharedField(key, value, info, shared, m_pictures);
-    } else if (readSharedField(key, value, info, shared, m_pictures)) {
-    } else if (key == "thumb") {
-      if (isString) thumb = textOf(value);
-    } else if (key == "source") {
-      if (isString) source = textOf(value);
-    } else if (key == "itemid") {
-      if (isString) itemId = textOf(value);
-    } else if (key == "ownername") {
-      if (isString) ownerName = textOf(value);
-    } else if (key == "ownerurl") {
-      if (isString) ownerAddress = textOf(value);
-    } else if (key == "contentlink") {
-      if (isString) info.put(InformationKey::CONTENT_LINK, textLink(" ", textOf(value)));
-    } else if (key == "additionurl") {
-      if (isString) info.put(InformationKey::ADDITIONAL_ICON_LINK, textLink(" ", textOf(value)));
-    } else if (key == "index") {
-      if (isNumber) requestId = static_cast<uint32_t>(n);
-    } else if (key == "sn") {
-      if (isNumber) secondId = static_cast<uint32_t>(n);
-    } else if (key == "dateupload") {
-      if (number64(value, &wide)) {
-        timespec stamp;
-        stamp.tv_sec = static_cast<time_t>(wide / 1000);
-        stamp.tv_nsec = static_cast<long>((wide % 1000) * 1000000);
-        info.put(InformationKey::TIMESTAMP, stamp);
-      }
-    } else if (key == "views") {
-      if (number64(value, &wide)) {
-        info.put(InformationKey::POPULATION, static_cast<unsigned long long>(wide));
-      }
-    } else if (key == "duration") {
-      if (isNumber) info.put(InformationKey::DURATION, static_cast<double>(n));
-    } else if (key == "width") {
-      if (isNumber) info.put(InformationKey::MEDIA_WIDTH, n);
-    } else if (key == "height") {
-      if (isNumber) info.put(InformationKey::MEDIA_HEIGHT, n);
+    switch (field) {
+      case Field::kThumb:
+        if (isString) thumb = textOf(value);
+        break;
+      case Field::kSource:
+        if (isString) source = textOf(value);
+        break;
+      case Field::kItemId:
+        if (isString) itemId = textOf(value);
+        break;
+      case Field::kOwnerName:
+        if (isString) ownerName = textOf(value);
+        break;
+      case Field::kOwnerUrl:
+        if (isString) ownerAddress = textOf(value);
+        break;
+      case Field::kContentLink:
+        if (isString) info.put(InformationKey::CONTENT_LINK, textLink(" ", textOf(value)));
+        break;
+      case Field::kAdditionUrl:
+        if (isString) info.put(InformationKey::ADDITIONAL_ICON_LINK, textLink(" ", textOf(value)));
+        break;
+      case Field::kIndex:
+        if (isNumber) requestId = static_cast<uint32_t>(n);
+        break;
+      case Field::kSn:
+        if (isNumber) secondId = static_cast<uint32_t>(n);
+        break;
+      case Field::kDateUpload:
+        if (number64(value, &wide)) {
+          timespec stamp;
+          stamp.tv_sec = static_cast<time_t>(wide / 1000);
+          stamp.tv_nsec = static_cast<long>((wide % 1000) * 1000000);
+          info.put(InformationKey::TIMESTAMP, stamp);
+        }
+        break;
+      case Field::kViews:
+        if (number64(value, &wide)) {
+          info.put(InformationKey::POPULATION, static_cast<unsigned long long>(wide));
+        }
+        break;
+      case Field::kDuration:
+        if (isNumber) info.put(InformationKey::DURATION, static_cast<double>(n));
+        break;
+      case Field::kWidth:
+        if (isNumber) info.put(InformationKey::MEDIA_WIDTH, n);
+        break;
+      case Field::kHeight:
+        if (isNumber) info.put(InformationKey::MEDIA_HEIGHT, n);
+        break;
+      default:
+        break;
     }
   }
   if (!ownerName.empty() || !ownerAddress.empty()) {
@@ -311,7 +380,9 @@ bool LumeraWebData::jsnp_pushDetailedInfo(const NPVariantMap& details) {
   InformationObject info;
   SharedFields shared;
   shared.mimetype = 1;
-  for (const auto& entry : details) readSharedField(entry.first, entry.second, info, shared, m_pictures);
+  for (const auto& entry : details) {
+    readSharedField(fieldOf(entry.first), entry.second, info, shared, m_pictures);
+  }
   putLogo(info, shared);
   m_items[2 * position + 1]->setMediaInformation(
       new MediaInformation(GalleryUtils::generateUniqueId(), info, templateOf(shared.mimetype),
