@@ -15,39 +15,35 @@ disc=$build/run-disc
 wine_run=$root/tests/windows/wine-run.sh
 # The programs' own prefix, apart from the tests': its drive D: is the disc.
 export TAMBORO_WINE_DIR=$build/run-prefix
-winpath() { echo "Z:${1//\//\\}"; }
+source "$root/tests/winshell/programs.sh"
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBORO_BENCH=OFF
 fi
-targets=(Setuvo Welkara obnetlib_standin sh)
-# The disc's setup program, when the build has its stand-in.
-ninja -C "$build" -t query setup >/dev/null 2>&1 && targets+=(setup)
-cmake --build "$build" -j4 --target "${targets[@]}"
+cmake --build "$build" -j4 --target Setuvo Welkara obnetlib_standin sh setup_standin
 
-rm -rf "$run"
-cp -rL "$root/sample/windows" "$run"
-cp "$build/windows/Setuvo.exe" "$build/windows/Welkara.exe" "$run/"
-cp "$build/tests/netlib/libOBNetworkManager.so" "$run/"
+lay_out_run "$run" "$build/windows/Setuvo.exe" "$build/windows/Welkara.exe" \
+  "$build/tests/netlib/libOBNetworkManager.so"
 mkdir -p "$run/screens"
 
 # The disc: an installation image in "sources" and the setup stand-in at the root.
-rm -rf "$disc"
-mkdir -p "$disc/sources"
-: >"$disc/sources/install.wim"
-standins=$build/tests/windows/standins
-[[ -f $standins/setup.exe ]] && cp "$standins/setup.exe" "$disc/"
+lay_out_disc "$disc" "$build/tests/winshell/setup_standin.exe" install
 
-"$wine_run" start "$build/" >/dev/null
+# The first call makes the prefix; wine reads the drive types when its
+# server starts.
+"$wine_run" reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f >/dev/null 2>&1 </dev/null
 prefix=$TAMBORO_WINE_DIR/wine/prefix
 ln -sfn "$disc" "$prefix/dosdevices/d:"
-"$wine_run" reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f >/dev/null 2>&1
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -w
+"$wine_run" start "$build/" >/dev/null
 trap '"$wine_run" stop "$build/"' EXIT
 
 # sh.exe and the other stand-ins log what the program starts.
-export WINEPATH OB_SH_LOG OB_NETLIB_LOG
-WINEPATH=$(winpath "$standins")
+export WINEPATH OB_SH_LOG OB_NETLIB_LOG OB_SETUP_LOG
+WINEPATH=$(winpath "$build/tests/windows/standins")
+OB_SETUP_LOG=$(winpath "$run/setup.log")
 OB_SH_LOG=$(winpath "$run/Scripts/scripts.log")
 OB_NETLIB_LOG=$(winpath "$run/netlib.log")
 

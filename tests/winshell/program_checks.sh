@@ -15,50 +15,20 @@ trap 'rm -rf "$work"' EXIT
 if [[ -z ${DISPLAY:-} ]]; then
   export DISPLAY=":$(head -n1 "$TAMBORO_WINE_DIR/wine/display")"
 fi
-winpath() { echo "Z:${1//\//\\}"; }
 source "$root/tests/support/checks.sh"
+WINE_RUN=$run WORK=$work
+source "$here/programs.sh"
 
 export WINEPATH OB_SH_LOG OB_NETLIB_LOG
 WINEPATH=$(winpath "$standins")
-# The user's application-data folder of the prefix ("C:\users\...").
-appdata=$("$run" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
-appdata=${appdata#[Cc]:}
-config=$TAMBORO_WINE_DIR/wine/prefix/drive_c${appdata//\\//}/orbilan/config.xml
+config=$(settings_file)
 
-# A fresh folder the programs run in: the sample with both programs and the
-# network library; the scripts and the stand-ins log into its files.
+# A fresh folder the programs run in; the scripts and the stand-ins log
+# into its files.
 lay_out() {  # lay_out FOLDER
-  rm -rf "$1"
-  cp -rL "$root/sample/windows" "$1"
-  cp "$setuvo" "$welkara" "$1/"
-  cp "$netlib" "$1/libOBNetworkManager.so"
+  lay_out_run "$1" "$setuvo" "$welkara" "$netlib"
   OB_SH_LOG=$(winpath "$1/Scripts/scripts.log")
   OB_NETLIB_LOG=$(winpath "$1/netlib.log")
-}
-lines() { [[ -f $1 ]] && tr -d '\r' <"$1" | tr '\n' '|'; }
-
-# Runs the program in the background; PID is its process.
-start() {  # start PROGRAM ARGS...
-  "$run" "$@" >"$work/out.log" 2>&1 &
-  pid=$!
-}
-running() { kill -0 "$pid" 2>/dev/null; }
-# Until the program ends (two minutes at most), presses the keys on its
-# window every half second: a key sent before the box is up reaches the
-# screen, which ignores it. Then the program's exit code.
-answer() {  # answer KEYS...
-  local id
-  for _ in $(seq 1 240); do
-    running || break
-    id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
-    if [[ -n $id ]]; then
-      xdotool windowfocus "$id" 2>/dev/null
-      xdotool key --window "$id" "$@" 2>/dev/null
-    fi
-    sleep 0.5
-  done
-  running && { kill "$pid"; echo "the program did not end"; }
-  wait "$pid"
 }
 
 # --- usage text ---

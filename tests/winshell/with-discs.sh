@@ -3,6 +3,9 @@
 # E: are CD drives; their discs are the folders d and e that the program
 # finds through OB_DISCS and lays out itself.
 #   with-discs.sh STATE_DIR WINE_RUN PROGRAM ARGS...
+#   with-discs.sh STATE_DIR WINE_RUN --script SCRIPT ARGS...
+# The second form runs a script of this system that starts the programs
+# itself (TAMBORO_WINE_DIR and OB_DISCS set, the display in DISPLAY).
 # STATE_DIR holds the prefix (made once) and the disc folders; WINE_RUN is
 # tests/windows/wine-run.sh.
 set -euo pipefail
@@ -26,4 +29,10 @@ WINEPREFIX=$prefix wineserver -w
 
 trap '"$run" stop "$state"' EXIT
 "$run" start "$state"
-"$run" "$@"
+if [[ $1 == --script ]]; then
+  shift
+  [[ -z ${DISPLAY:-} && -s $state/wine/display ]] && export DISPLAY=":$(head -n1 "$state/wine/display")"
+  bash "$@"
+else
+  "$run" "$@"
+fi
