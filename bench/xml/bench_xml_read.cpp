@@ -15,6 +15,7 @@
 // expat's, taken the way the tree takes it: what the fresh pages alone
 // cost the reader.
 #include <expat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,11 +162,14 @@ long PeakKiB() {
 
 struct SProcess {
     double seconds = -1;
+    // User and system time: the wall time less what the process waited for
+    // a busy core.
+    double cpuSeconds = -1;
     long peakKiB = 0;
 };
 
-// Runs the program (looked up on PATH) with its arguments: wall time and,
-// when `reports`, the peak resident memory that the child prints on its
+// Runs the program (looked up on PATH) with its arguments: wall and CPU
+// time and, when `reports`, the peak resident memory that the child prints on its
 // standard output (a forked child's own maximum would count the pages it
 // shared with this process).
 SProcess RunProcess(const std::vector<const char*>& args, bool reports) {
@@ -190,10 +194,13 @@ SProcess RunProcess(const std::vector<const char*>& args, bool reports) {
     for (ssize_t n; pid > 0 && (n = read(report[0], text + got, sizeof text - 1 - got)) > 0;) got += n;
     close(report[0]);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+    struct rusage usage;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         (reports && got <= 0))
         return result;
     result.seconds = Seconds(start);
+    result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.peakKiB = std::strtol(text, nullptr, 10);
     return result;
 }
@@ -261,7 +268,7 @@ int main(int argc, char** argv) {
 
     // xmlwf (in the expat package) reads the file and writes nothing when
     // it is well formed; when it cannot be run the goal is the plain reader.
-    std::vector<double> treeProcess, expatProcess, xmlwfProcess, touchProcess;
+    std::vector<double> treeProcess, expatProcess, xmlwfProcess, touchProcess, treeCpu, expatCpu, xmlwfCpu;
     long treePeak = 0, expatPeak = 0;
     bool haveXmlwf = true;
     for (int run = 0; run < runs; ++run) {
@@ -269,9 +276,14 @@ int main(int argc, char** argv) {
         SProcess t = RunReader(argv[0], "tree", path), e = RunReader(argv[0], "expat", path);
         if (t.seconds < 0 || e.seconds < 0) return 1;
         if (x.seconds < 0) haveXmlwf = false;
-        if (haveXmlwf) xmlwfProcess.push_back(x.seconds);
+        if (haveXmlwf) {
+            xmlwfProcess.push_back(x.seconds);
+            xmlwfCpu.push_back(x.cpuSeconds);
+        }
         treeProcess.push_back(t.seconds);
         expatProcess.push_back(e.seconds);
+        treeCpu.push_back(t.cpuSeconds);
+        expatCpu.push_back(e.cpuSeconds);
         treePeak = std::max(treePeak, t.peakKiB);
         expatPeak = std::max(expatPeak, e.peakKiB);
         SProcess touch = RunReader(argv[0], "touch", std::to_string(treePeak - expatPeak));
@@ -331,6 +343,7 @@ int main(int argc, char** argv) {
     const SStats e = Stats(expat), r = Stats(reader), rel = Stats(release);
     const SStats ep = Stats(expatProcess), tp = Stats(treeProcess), touch = Stats(touchProcess);
     const SStats xp = haveXmlwf ? Stats(xmlwfProcess) : ep;
+    const SStats tc = Stats(treeCpu), ec = Stats(expatCpu), xc = haveXmlwf ? Stats(xmlwfCpu) : ec;
     const double fileMiB = text.size() / 1048576.0;
     const double processRatio = tp.median / xp.median, peakRatio = treePeak / 1024.0 / fileMiB;
     std::printf("file: %.1f MiB, %zu elements, %zu text bytes; %d alternated runs of each (ms)\n", fileMiB,
@@ -341,21 +354,25 @@ int main(int argc, char** argv) {
                 first * 1e3);
     std::printf("  releasing the tree        %8.1f  %8.1f\n", rel.min * 1e3, rel.median * 1e3);
     std::printf("  ratio of the medians      %8.2f\n", r.median / e.median);
-    std::printf("whole processes               first       min    median   peak MiB\n");
+    std::printf("whole processes               first       min    median   CPU med   peak MiB\n");
     if (haveXmlwf)
-        std::printf("  xmlwf                     %8.1f  %8.1f  %8.1f\n", xmlwfProcess[0] * 1e3, xp.min * 1e3,
-                    xp.median * 1e3);
+        std::printf("  xmlwf                     %8.1f  %8.1f  %8.1f  %8.1f\n", xmlwfProcess[0] * 1e3, xp.min * 1e3,
+                    xp.median * 1e3, xc.median * 1e3);
     else
         std::printf("  xmlwf                     not run (%s not found; --xmlwf PATH)\n", xmlwf);
-    std::printf("  plain expat               %8.1f  %8.1f  %8.1f   %8.1f\n", expatProcess[0] * 1e3, ep.min * 1e3,
-                ep.median * 1e3, expatPeak / 1024.0);
-    std::printf("  CReadXmlFormat            %8.1f  %8.1f  %8.1f   %8.1f\n", treeProcess[0] * 1e3, tp.min * 1e3,
-                tp.median * 1e3, treePeak / 1024.0);
+    std::printf("  plain expat               %8.1f  %8.1f  %8.1f  %8.1f   %8.1f\n", expatProcess[0] * 1e3,
+                ep.min * 1e3, ep.median * 1e3, ec.median * 1e3, expatPeak / 1024.0);
+    std::printf("  CReadXmlFormat            %8.1f  %8.1f  %8.1f  %8.1f   %8.1f\n", treeProcess[0] * 1e3,
+                tp.min * 1e3, tp.median * 1e3, tc.median * 1e3, treePeak / 1024.0);
     std::printf("  only touching the memory  %8.1f  %8.1f  %8.1f   (%.1f MiB fresh: the new pages alone)\n",
                 touchProcess[0] * 1e3, touch.min * 1e3, touch.median * 1e3, (treePeak - expatPeak) / 1024.0);
     std::printf("  tree / plain expat        %8.2f\n", tp.median / ep.median);
     std::printf("  tree / %-18s %8.2f  (goal: at most 1.50) %s\n", haveXmlwf ? "xmlwf" : "plain expat",
                 processRatio, processRatio <= 1.5 ? "met" : "missed");
+    std::printf("  the same in CPU time      %8.2f\n", tc.median / xc.median);
+    std::printf("  first runs                %8.2f  (CPU %.1f against %.1f ms)\n",
+                treeProcess[0] / (haveXmlwf ? xmlwfProcess[0] : expatProcess[0]), treeCpu[0] * 1e3,
+                (haveXmlwf ? xmlwfCpu[0] : expatCpu[0]) * 1e3);
     std::printf("  the same less the pages   %8.2f\n", (tp.median - touch.median) / xp.median);
     std::printf("  peak / file size          %8.2f  (goal: at most 3.00) %s\n", peakRatio,
                 peakRatio <= 3.0 ? "met" : "missed");
