@@ -6,7 +6,8 @@
 //   input_demo.exe --replay FILE
 //       builds the file's scene without a window, posts the file's records
 //       through the input provider's pipe one step at a time, each handled
-//       before the next, and exits
+//       before the next, and exits; the render clock runs as in the window,
+//       so moves and fades end
 //   input_demo.exe --fuzz SCENE SEED COUNT REC...
 //       posts COUNT records changed from those of the replay files into the
 //       scene and checks that every widget still answers (input_fuzz.cpp)
@@ -27,11 +28,15 @@
 
 #include "gdi_graphic_universe.h"
 #include "input_records.h"
+#include "wait_until.h"
 
 int SCREEN_WIDTH = 1024;
 int SCREEN_HEIGHT = 600;
 
 namespace {
+
+// The render clock's cycle, as the installer runs it: 15 a second.
+const DWORD kCycleMicroseconds = 66666;
 
 std::map<std::string, InputSceneBuild>& Scenes() {
     static std::map<std::string, InputSceneBuild> scenes;
@@ -197,6 +202,22 @@ bool ShowWidget(CInputStage& stage, const std::string& name) {
     return true;
 }
 
+// Waits until the named widget has ended its move or fade; false when it
+// is not in the scene or still moves after a minute.
+bool Settle(CInputStage& stage, const std::string& name) {
+    ITavlet* t = stage.Find(name);
+    if (!t) {
+        std::fprintf(stderr, "input_demo: settle: the scene has no widget \"%s\"\n", name.c_str());
+        return false;
+    }
+    const bool settled = test_support::WaitUntil([t] {
+        BOOL moving = TRUE;
+        return t->GetMoving(&moving) == S_OK && !moving;
+    });
+    if (!settled) std::fprintf(stderr, "input_demo: settle: \"%s\" still moves after a minute\n", name.c_str());
+    return settled;
+}
+
 int Replay(const char* path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -218,21 +239,29 @@ int Replay(const char* path) {
         return 1;
     }
     CInputRoad road(world, log);
+    world.universe->SetCycleTime(kCycleMicroseconds);
+    world.universe->Start();
     int status = 0;
     {
         CInputStage stage(world, log);
-        if (!BuildInputScene(stage, replay.scene)) return 1;
+        if (!BuildInputScene(stage, replay.scene)) {
+            status = 1;
+            replay.steps.clear();
+        }
         for (const input_records::SStep& step : replay.steps) {
             if (step.kind == input_records::SStep::Wait) {
                 Sleep(step.milliseconds);
             } else if (step.kind == input_records::SStep::Show) {
                 if (!ShowWidget(stage, step.name)) status = 1;
+            } else if (step.kind == input_records::SStep::Settle) {
+                if (!Settle(stage, step.name)) status = 1;
             } else if (!road.Post(step.records)) {
                 std::fprintf(stderr, "input_demo: the provider handed out no record\n");
                 status = 1;
             }
         }
     }
+    world.universe->Stop();
     return status;
 }
 
@@ -243,7 +272,7 @@ int Live(const std::string& scene, int keys, DWORD seconds) {
         std::fprintf(stderr, "input_demo: no window\n");
         return 1;
     }
-    universe->SetCycleTime(66666);
+    universe->SetCycleTime(kCycleMicroseconds);
     CInputLog log(stdout);
     int status = 0;
     {

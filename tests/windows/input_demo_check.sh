@@ -40,6 +40,9 @@ check "the refusal names the line" 1 "$(grep -c 'line 2:' "$work/bad.err")"
 printf 'scene dialog\nshow nobody\n' >"$work/nobody.rec"
 "$run" "$demo" --replay "$(winpath "$work/nobody.rec")" >/dev/null 2>&1
 check "showing a widget the scene does not have fails the replay" 1 $?
+printf 'scene dialog\nsettle nobody\n' >"$work/unsettled.rec"
+"$run" "$demo" --replay "$(winpath "$work/unsettled.rec")" >/dev/null 2>&1
+check "waiting for a widget the scene does not have fails the replay" 1 $?
 printf 'scene nowhere\n' >"$work/none.rec"
 "$run" "$demo" --replay "$(winpath "$work/none.rec")" >/dev/null 2>&1
 check "an unknown scene is refused" 1 $?

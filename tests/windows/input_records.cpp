@@ -130,9 +130,9 @@ std::string ParseLine(const std::string& verb, std::istringstream& in, const std
         step->records.push_back(r);
         return "";
     }
-    if (verb == "wait" || verb == "show") {
-        if (words.size() != 1) return verb == "wait" ? "wait MS" : "show NAME";
-        step->kind = verb == "wait" ? SStep::Wait : SStep::Show;
+    if (verb == "wait" || verb == "show" || verb == "settle") {
+        if (words.size() != 1) return verb + (verb == "wait" ? " MS" : " NAME");
+        step->kind = verb == "wait" ? SStep::Wait : verb == "show" ? SStep::Show : SStep::Settle;
         long ms = 0;
         if (verb == "wait" && (!Number(words[0], &ms) || ms < 0 || ms > 60000)) return "wait takes 0 to 60000 ms";
         step->milliseconds = (int)ms;

@@ -13,6 +13,8 @@
 //   bytes HEX...            any record: its bytes, the rest of it zero
 //   wait MS                 nothing posted for MS milliseconds
 //   show NAME               the demo writes the widget's state into its log
+//   settle NAME             nothing posted until the widget's move or fade
+//                           has ended (the replay fails after a minute)
 //
 // KEY is a name (Enter, Space, Next, Backspace, Delete, Left, Right, Up,
 // Down, PageUp, PageDown, Escape, Shift, Control, Alt), a quoted character
@@ -32,11 +34,11 @@ using Record = std::array<char, OB_INPUT_RECORD_MAX_SIZE>;
 
 // One line of a replay file.
 struct SStep {
-    enum EKind { Post, Wait, Show } kind = Post;
+    enum EKind { Post, Wait, Show, Settle } kind = Post;
     // Posted together, in order (two for key and tap).
     std::vector<Record> records;
     int milliseconds = 0;  // Wait
-    std::string name;      // Show
+    std::string name;      // Show, Settle
 };
 
 struct SReplay {

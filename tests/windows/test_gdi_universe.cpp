@@ -276,6 +276,18 @@ TEST_F(GdiUniverse, DroppedFramesClockWithoutDrawingOrSleeping) {
     EXPECT_EQ(before + 7, object->clocksAtFirstDraw);
 }
 
+TEST_F(GdiUniverse, StartedWithoutAWindowTheCyclesOnlyClock) {
+    universe->SetCycleTime(20000);
+    CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
+    SOBRect rc = {0, 0, 8, 8};
+    universe->InvalidateRect(&rc);
+    ASSERT_EQ(S_OK, universe->Start());
+    opened = true;
+    ASSERT_TRUE(WaitUntil([&] { return object->clocks >= 3; }));
+    universe->Stop();
+    EXPECT_EQ(0, object->draws);
+}
+
 TEST_F(GdiUniverse, TheBackgroundIsDrawnWhenTheWindowIsMade) {
     universe->SetOption("Background", kPicture);
     OpenAndStart();

@@ -282,10 +282,13 @@ HRESULT CGDIGraphicUniverse::SetCycleTime(DWORD microseconds) {
 HRESULT CGDIGraphicUniverse::Start() {
     if (m_renderThread) return S_OK;
     m_bStopped = false;
-    CGDIGraphicSurface* surface = new CGDIGraphicSurface();
-    surface->Bind(m_hMemDC, true);
-    m_surface = surface;
-    m_surface->AddRef();
+    // Without a window there is no back buffer: the cycles only clock.
+    if (m_hMemDC) {
+        CGDIGraphicSurface* surface = new CGDIGraphicSurface();
+        surface->Bind(m_hMemDC, true);
+        m_surface = surface;
+        m_surface->AddRef();
+    }
     m_renderThread = OBStartThread(RenderThread, this);
     return S_OK;
 }
@@ -332,7 +335,7 @@ void* CGDIGraphicUniverse::RenderThread(void* self) {
 }
 
 bool CGDIGraphicUniverse::RenderCycle(SOBRect* drawn) {
-    if (m_nDropFrames != 0) return false;
+    if (m_nDropFrames != 0 || !m_surface) return false;
     COBWinLock objects(m_ObjectMutex);
     COBWinLock valid(m_validMutex);
     if (!m_bInvalid) return false;

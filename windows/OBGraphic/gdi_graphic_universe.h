@@ -2,8 +2,9 @@
 // window ("GDI Application") over a 32-bit back buffer. A window thread runs
 // the message loop and paints the back buffer; a render thread clocks every
 // object once per cycle, redraws the invalid rectangle into the back buffer
-// and shows it on the next cycle. The window's keys and left-button mouse
-// messages go to the input provider as records.
+// and shows it on the next cycle; started without a window, it only clocks.
+// The window's keys and left-button mouse messages go to the input provider
+// as records.
 #pragma once
 
 #include <atomic>
