@@ -82,6 +82,7 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     }
 #else
     (void)parent;
+    (void)name;
 #endif
     ++m_nDepth;
 }
