@@ -167,9 +167,8 @@ bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& ta
         const bool accepted = type->second == NPVariantType_String ? NPVARIANT_IS_STRING(value)
                                                                    : isNumber(value);
         if (!accepted) refused = true;
-        if (refused || members.values().count(name)) return false;
-        members.values().emplace(name, value);
-        return true;
+        // A name seen before keeps its first value.
+        return !refused && members.values().emplace(name, value).second;
       });
   return enumerated && !refused;
 }
