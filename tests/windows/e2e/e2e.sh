@@ -7,7 +7,7 @@
 # the program's command queue pressing the keys of each box once it shows.
 #   e2e.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER SETUP QUEUE_POST
 # Boxes are known by their pictures in tests/windows/references/e2e/, made
-# under this wine (E2E_UPDATE_GOLDEN=1 writes them anew from the screen).
+# under this wine (E2E_UPDATE_GOLDEN=1 writes them anew from the window).
 # The progress script of each run folder prints the line the case writes
 # into Scripts\progress.txt.
 set -uo pipefail
@@ -28,8 +28,12 @@ mkdir -p "$(dirname "$config")"
 folder=$work/run
 pid=
 
-# --- what the screen shows (the programs run at 1024 x 600) ---
-shoot() { import -window root "$work/$1.png" 2>/dev/null; }
+# --- what the program's window shows (at 1024 x 600) ---
+shoot() {
+  local id
+  id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
+  [[ -n $id ]] && import -window "$id" "$work/$1.png" 2>/dev/null
+}
 # Columns of the progress bar's middle row that show its blue fill.
 bar_width() {
   convert "$work/$1.png" -crop 350x1+308+333 +repage -fx 'b>0.6 && r<0.6 ? 1 : 0' \
@@ -41,8 +45,8 @@ label_text() {
   convert "$work/$1-label.png" -fx 'r>0.7 && g>0.7 && b>0.7 ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
 
-# Waits until the screen shows the box of that picture (the part of the
-# screen it covers differs in at most 1 % of its pixels).
+# Waits until the window shows the box of that picture (the part of the
+# window it covers differs in at most 1 % of its pixels).
 box() {
   [[ -n ${E2E_UPDATE_GOLDEN:-} ]] && { write_golden "$1"; return; }
   local geometry pixels off
@@ -58,7 +62,7 @@ box() {
   done
   return 1
 }
-# The box's picture: the frames' orange bounds once the screen stayed
+# The box's picture: the frames' orange bounds once the window stayed
 # unchanged for three seconds.
 write_golden() {
   local same=0 bounds
