@@ -45,14 +45,16 @@ label_text() {
   convert "$work/$1-label.png" -fx 'r>0.7 && g>0.7 && b>0.7 ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
 
-# Waits until the window shows the box of that picture (the part of the
-# window it covers differs in at most 1 % of its pixels).
+# Waits (a minute and a half at most) until the window shows the box of
+# that picture: the part of the window it covers differs in at most 1 % of
+# its pixels.
 box() {
   [[ -n ${E2E_UPDATE_GOLDEN:-} ]] && { write_golden "$1"; return; }
-  local geometry pixels off
+  local geometry pixels off=
   geometry=$(identify -format '%wx%h%X%Y' "$golden/$1.png") || return 1
   pixels=$(identify -format '%[fx:w*h]' "$golden/$1.png")
-  for _ in $(seq 1 240); do
+  local until=$((SECONDS + 90))
+  while ((SECONDS < until)); do
     running || return 1
     if shoot screen && convert "$work/screen.png" -crop "$geometry" +repage "$work/part.png" 2>/dev/null; then
       off=$(compare -metric AE -fuzz 25% "$work/part.png" "$golden/$1.png" null: 2>&1)
@@ -60,6 +62,7 @@ box() {
     fi
     sleep 0.25
   done
+  echo "box $1: ${off:-no picture} of $pixels pixels differ"
   return 1
 }
 # The box's picture: the frames' orange bounds once the window stayed
@@ -90,11 +93,12 @@ progress_line() {
   printf '%s\r\n' "$1" >"$folder/Scripts/progress.new"
   mv "$folder/Scripts/progress.new" "$folder/Scripts/progress.txt"
 }
-# The bar at the line's percentage (within 15 of its 350 columns) and the
-# label showing a text it did not show before.
+# Waits (a minute and a half at most) for the bar at the line's percentage
+# (within 15 of its 350 columns) and the label showing a text it did not
+# show before.
 shows_progress() {
-  local want=$(($1 * 350 / 100)) width
-  for _ in $(seq 1 240); do
+  local want=$(($1 * 350 / 100)) width until=$((SECONDS + 90))
+  while ((SECONDS < until)); do
     running || return 1
     if shoot screen && width=$(bar_width screen) && [[ $width =~ ^[0-9]+$ ]] &&
       ((width >= want - 15 && width <= want + 15)) && label screen &&
