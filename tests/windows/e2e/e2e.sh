@@ -159,19 +159,20 @@ step() {
 
 # Each case: a fresh folder and discs, its steps in order (the first that
 # does not come about ends the case), then the exit code and the logs.
-# The scripts' log has runs of one line squeezed to one.
-# name;program;disc D;disc E;steps;setup.exe's log;scripts' log
+# The log of what ran has runs of one line squeezed to one.
+# name;program;disc D;disc E;steps;what ran
 setup_d='command=D:\setup.exe /unattend:X:\unattend.xml|folder=D:\|'
 begin='Scripts\Startup.cmd|sh ./Scripts/PostStartup.sh|'
 end='sh ./Scripts/Terminate.sh|'
-while IFS=';' read -r name program disc_d disc_e steps setup_log scripts_log; do
+while IFS=';' read -r name program disc_d disc_e steps ran; do
   [[ -z $name || $name == \#* ]] && continue
   began=$SECONDS
   lay_out_run "$folder" "$setuvo" "$welkara" "$netlib"
   printf '@echo off\r\nif exist Scripts\\progress.txt type Scripts\\progress.txt\r\n' >"$folder/Scripts/TaskUpdate.cmd"
   OB_SH_LOG=$(winpath "$folder/Scripts/scripts.log")
   OB_NETLIB_LOG=$(winpath "$folder/netlib.log")
-  OB_SETUP_LOG=$(winpath "$folder/setup.log")
+  # One log of what ran, in order: the disc's setup logs there too.
+  OB_SETUP_LOG=$OB_SH_LOG
   lay_out_disc "$OB_DISCS/d" "$setup" "$disc_d"
   lay_out_disc "$OB_DISCS/e" "$setup" "$disc_e"
   rm -f "$config" "$work/shown-label.png"
@@ -185,10 +186,9 @@ while IFS=';' read -r name program disc_d disc_e steps setup_log scripts_log; do
     echo "$name: the program's output:" && cat "$work/out.log"
   fi
   check "$name: the program ends with 0" 0 "$code"
-  eval "expected=\"$setup_log\""
-  check "$name: setup.exe ran so" "$expected" "$(lines "$folder/setup.log")"
-  eval "expected=\"$scripts_log\""
-  check "$name: the scripts ran in order" "$expected" "$(lines "$folder/Scripts/scripts.log" | tr '|' '\n' | uniq | tr '\n' '|')"
+  eval "expected=\"$ran\""
+  check "$name: the scripts and the setup ran in order" "$expected" \
+    "$(lines "$folder/Scripts/scripts.log" | tr '|' '\n' | uniq | tr '\n' '|')"
   notify=18
   [[ $program == Welkara ]] && notify=15
   check "$name: the network library was started, notified with $notify and stopped" \
@@ -200,19 +200,19 @@ while IFS=';' read -r name program disc_d disc_e steps setup_log scripts_log; do
   echo "$name: $((SECONDS - began)) s"
 done <<'CASES'
 # The whole installation: confirmed, the disc's setup and the cancel script, the bar and label rising, Done.
-install;Setuvo;install;empty;start box:confirm key:Return progress:30 progress:60 line:done box:done key:Return end;$setup_d;${begin}Scripts\\TaskCancel.cmd|$end
-cancel at the confirmation;Setuvo;install;empty;start box:confirm key:Right,Return end;;$begin$end
+install;Setuvo;install;empty;start box:confirm key:Return progress:30 progress:60 line:done box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
+cancel at the confirmation;Setuvo;install;empty;start box:confirm key:Right,Return end;$begin$end
 # No disc: Ok searches again and finds the data disc put in meanwhile; Cancel runs the cancel script.
-no disc, then a data disc;Setuvo;empty;empty;start box:confirm key:Return box:no_disc disc:d:data key:Return box:not_install_disc key:Right,Return end;;${begin}Scripts\\TaskCancel.cmd|$end
-refused disc;Setuvo;refused;empty;start box:confirm key:Return box:not_install_disc key:Right,Return end;;${begin}Scripts\\TaskCancel.cmd|$end
-INSTALL.WIM in capitals;Setuvo;capitals;empty;start box:confirm key:Return box:not_install_disc key:Right,Return end;;${begin}Scripts\\TaskCancel.cmd|$end
-two discs;Setuvo;install;install;start box:confirm key:Return line:done box:done key:Return end;$setup_d;${begin}Scripts\\TaskCancel.cmd|$end
-failed line;Setuvo;install;empty;start box:confirm key:Return progress:30 line:failed box:failed key:Return end;$setup_d;${begin}Scripts\\TaskCancel.cmd|$end
-update list;Setuvo;install;empty;uix:UpdateByXml="Config/UpdateList.xml" start box:confirm key:Return box:done key:Return end;$setup_d;${begin}Scripts\\TaskCancel.cmd|Scripts\\UpdateStep.cmd drivers|Scripts\\UpdateStep.cmd updates|Scripts\\UpdateStep.cmd cleanup|$end
+no disc, then a data disc;Setuvo;empty;empty;start box:confirm key:Return box:no_disc disc:d:data key:Return box:not_install_disc key:Right,Return end;${begin}Scripts\\TaskCancel.cmd|$end
+refused disc;Setuvo;refused;empty;start box:confirm key:Return box:not_install_disc key:Right,Return end;${begin}Scripts\\TaskCancel.cmd|$end
+INSTALL.WIM in capitals;Setuvo;capitals;empty;start box:confirm key:Return box:not_install_disc key:Right,Return end;${begin}Scripts\\TaskCancel.cmd|$end
+two discs;Setuvo;install;install;start box:confirm key:Return line:done box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
+failed line;Setuvo;install;empty;start box:confirm key:Return progress:30 line:failed box:failed key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
+update list;Setuvo;install;empty;uix:UpdateByXml="Config/UpdateList.xml" start box:confirm key:Return box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|Scripts\\UpdateStep.cmd drivers|Scripts\\UpdateStep.cmd updates|Scripts\\UpdateStep.cmd cleanup|$end
 # Type 1 records from another process confirm the boxes.
-queue input;Setuvo;install;empty;start box:confirm queue:Return line:done box:done queue:Return end;$setup_d;${begin}Scripts\\TaskCancel.cmd|$end
+queue input;Setuvo;install;empty;start box:confirm queue:Return line:done box:done queue:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
 # The earlier build runs its setup script in place of the disc search; its boxes are answered until it ends.
-earlier build;Welkara;install;empty;line:done start answer:Return;;${begin}Scripts\\setup.cmd|$end
+earlier build;Welkara;install;empty;line:done start answer:Return;${begin}Scripts\\setup.cmd|$end
 CASES
 
 checks_summary
