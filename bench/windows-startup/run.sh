@@ -4,7 +4,8 @@
 # scripts/run-setuvo.sh lays out build-win/run/, against the minimal GDI+
 # program.
 #   bench/windows-startup/run.sh [BENCH OPTIONS...]   (--runs N, --idle-seconds S)
-# BENCH_CPUS picks the cores (default 4,5). The build folder is build-win/,
+# BENCH_CPUS picks the cores (default 4,5), SETUVO another Setuvo.exe than
+# the build's (to compare two builds). The build folder is build-win/,
 # configured with -DTAMBORO_BENCH=ON.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,7 +23,7 @@ cmake --build "$build" -j4 --target bench_windows_startup
 
 rm -rf "$run"
 cp -rL "$root/sample/windows" "$run"
-cp "$build/windows/Setuvo.exe" "$run/"
+cp "${SETUVO:-$build/windows/Setuvo.exe}" "$run/Setuvo.exe"
 cp "$build/tests/netlib/libOBNetworkManager.so" "$run/"
 
 # The wineserver, the display and wine's own processes on the same cores.

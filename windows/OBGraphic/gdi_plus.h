@@ -45,19 +45,22 @@ HBITMAP OBDecodeImageFile(const char* fileName);
 // UTF-16 of `bytes` bytes of UTF-8 (-1: up to the NUL), cut at its first NUL.
 std::wstring OBWidenText(const char* text, int bytes);
 
-// The unnamed mutex each graphic object has, recursive for its owner.
+// The lock each graphic object has, recursive for its owner. A critical
+// section: it stays in the process unless two threads meet at it, where a
+// mutex handle asks the system (under wine its server) at every lock and
+// unlock, and every drawing call locks its surface.
 class COBWinMutex {
 public:
-    COBWinMutex() : m_handle(CreateMutexW(nullptr, FALSE, nullptr)) {}
-    ~COBWinMutex() { CloseHandle(m_handle); }
-    void Lock() { WaitForSingleObject(m_handle, INFINITE); }
-    void Unlock() { ReleaseMutex(m_handle); }
+    COBWinMutex() { InitializeCriticalSection(&m_section); }
+    ~COBWinMutex() { DeleteCriticalSection(&m_section); }
+    void Lock() { EnterCriticalSection(&m_section); }
+    void Unlock() { LeaveCriticalSection(&m_section); }
 
     COBWinMutex(const COBWinMutex&) = delete;
     COBWinMutex& operator=(const COBWinMutex&) = delete;
 
 private:
-    HANDLE m_handle;
+    CRITICAL_SECTION m_section;
 };
 
 class COBWinLock {

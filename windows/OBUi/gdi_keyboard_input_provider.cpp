@@ -4,8 +4,9 @@
 
 namespace {
 
-// A waiting ProcessInput looks at the queue this often.
-const DWORD kPollMilliseconds = 10;
+// A waiting ProcessInput is woken by a post or by Close; it looks at the
+// queue at least this often all the same.
+const DWORD kWaitMilliseconds = 100;
 
 // The answer of a consumer or mouse filter that did not take a record.
 const HRESULT kNotConsumed = (HRESULT)0x20010001;
@@ -14,11 +15,13 @@ bool Down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
-CGDIKeyboardInputProvider::CGDIKeyboardInputProvider(IOBGraphicUniverse* universe) : m_universe(universe) {
+CGDIKeyboardInputProvider::CGDIKeyboardInputProvider(IOBGraphicUniverse* universe)
+    : m_universe(universe), m_posted(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     if (m_universe) m_universe->AddRef();
 }
 
 CGDIKeyboardInputProvider::~CGDIKeyboardInputProvider() {
+    if (m_posted) CloseHandle(m_posted);
     if (m_universe) m_universe->Release();
     if (m_mgr) m_mgr->Release();
 }
@@ -41,7 +44,8 @@ HRESULT CGDIKeyboardInputProvider::Open(IOBInputManager* mgr) {
 
 HRESULT CGDIKeyboardInputProvider::Close() {
     m_bQuit = true;
-    // A call waiting for input notices within one poll.
+    // A call waiting for input notices at once.
+    SetEvent(m_posted);
     while (m_keyFlag) Sleep(1);
     if (m_universe) m_universe->Release();
     m_universe = nullptr;
@@ -66,13 +70,18 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
 #endif
     COBInputQueue::Record record;
     uint32_t postedAt = 0;
+    // Counted as waiting before the queue is looked at, so that a record
+    // posted after that look finds the count and wakes the wait.
+    ++m_waiting;
     while (!m_queue.Take(record, &postedAt)) {
         if (m_bQuit) {
+            --m_waiting;
             m_keyFlag = false;
             return S_FALSE;
         }
-        Sleep(kPollMilliseconds);
+        WaitForSingleObject(m_posted, kWaitMilliseconds);
     }
+    --m_waiting;
     m_keyFlag = false;
     if (!m_mgr) return S_OK;
 
@@ -110,6 +119,8 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
 
 HRESULT CGDIKeyboardInputProvider::XOBInputPipe::PostInput(const char* record) {
     m_owner->m_queue.Post(record, GetTickCount());
+    // Only a waiting reader needs the wake (a server call under wine).
+    if (m_owner->m_waiting > 0) SetEvent(m_owner->m_posted);
     return S_OK;
 }
 

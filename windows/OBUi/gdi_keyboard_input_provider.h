@@ -53,6 +53,9 @@ private:
     std::atomic<bool> m_keyFlag{false};
     IOBGraphicUniverse* m_universe;
     COBInputQueue m_queue;
+    // Set by a post while a ProcessInput waits for the queue, and by Close.
+    HANDLE m_posted;
+    std::atomic<int> m_waiting{0};
     COBClickTracker m_clicks;
     std::atomic<bool> m_bQuit{false};
     XOBInputPipe m_xInputPipe{this};
