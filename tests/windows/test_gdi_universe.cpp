@@ -328,6 +328,44 @@ TEST_F(GdiUniverse, TheFirstPresentedFrameIsStampedOnceIntoTheNamedFile) {
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(stamp.c_str()));
 }
 
+// The window's background picture serves the first request for that file
+// (the wallpaper's) while the file is unchanged. The file is locked against
+// reading meanwhile: only a picture not read again shows.
+TEST_F(GdiUniverse, TheBackgroundPictureServesTheFirstRequestForItsUnchangedFile) {
+    for (const bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "file touched after the window was made" : "file unchanged");
+        test_support::TempDir folder;
+        const std::string copy = folder / "background.png";
+        ASSERT_TRUE(CopyFileA(kPicture, copy.c_str(), FALSE));
+        universe = nullptr;
+        ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&universe));
+        universe->SetOption("Background", copy.c_str());
+        OpenAndStart();
+        if (touched) {
+            HANDLE file = CreateFileA(copy.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            FILETIME written;
+            GetFileTime(file, nullptr, nullptr, &written);
+            written.dwHighDateTime += 1;
+            EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+            CloseHandle(file);
+        }
+        HANDLE lock = CreateFileA(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+        CComPtr<IOBGraphicSurface> first = FromFile(copy.c_str(), 320, 240);
+        CComPtr<IOBGraphicSurface> second = FromFile(copy.c_str(), 320, 240);
+        CloseHandle(lock);
+        EXPECT_EQ(touched ? kNone : kRed, PixelAt(first, 40, 200));
+        EXPECT_EQ(touched ? kNone : kBlue, PixelAt(first, 300, 10));
+        // Served once: the second request read the locked file.
+        EXPECT_EQ(kNone, PixelAt(second, 40, 200));
+        universe->Stop();
+        universe->Close();
+        opened = false;
+    }
+}
+
 TEST_F(GdiUniverse, SurfacesFromFilesFitTheirImages) {
     OpenAndStart();
     struct Case {

@@ -18,8 +18,6 @@ namespace {
 const wchar_t kWindowClass[] = L"GDI Application";
 // The command that destroys the window from another thread.
 const WPARAM kCloseCommand = 105;
-// Open looks for the window this often.
-const DWORD kReadyPollMilliseconds = 100;
 // Sleep after a cycle that used up (nearly) all of its time.
 const DWORD kShortSleepMilliseconds = 2;
 const char kHttpPrefix[] = "http://";
@@ -92,6 +90,7 @@ SOBRect ImageRectangle(int w, int h, int iw, int ih, bool keepProportions, float
 CGDIGraphicUniverse::CGDIGraphicUniverse() = default;
 
 CGDIGraphicUniverse::~CGDIGraphicUniverse() {
+    DropKeptBackground();
     if (m_inputProvider) m_inputProvider->Release();
 }
 
@@ -135,13 +134,17 @@ HRESULT CGDIGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned 
     m_nHeight = nScreenHeight;
     m_bCloseWindow = false;
     m_nReady = 0;
+    m_readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_readyEvent) return E_FAIL;
     m_windowThread = OBStartThread(WindowThread, this);
+    if (m_windowThread->handle) WaitForSingleObject(m_readyEvent, INFINITE);
+    CloseHandle(m_readyEvent);
+    m_readyEvent = nullptr;
     if (!m_windowThread->handle) {
         OBJoinThread(m_windowThread);
         m_windowThread = nullptr;
         return E_FAIL;
     }
-    while (m_nReady == 0) Sleep(kReadyPollMilliseconds);
     return m_nReady > 0 ? S_OK : E_FAIL;
 }
 
@@ -149,6 +152,7 @@ void* CGDIGraphicUniverse::WindowThread(void* self) {
     CGDIGraphicUniverse* universe = static_cast<CGDIGraphicUniverse*>(self);
     if (!universe->MakeWindow()) {
         universe->m_nReady = -1;
+        SetEvent(universe->m_readyEvent);
         return nullptr;
     }
     universe->RunMessageLoop();
@@ -179,6 +183,9 @@ bool CGDIGraphicUniverse::MakeWindow() {
     m_hBitmap = OBCreateArgbBitmap(m_nWidth, m_nHeight, &bits);
     m_hOldBitmap = SelectObject(m_hMemDC, m_hBitmap);
     if (!m_strBackground.empty()) {
+        // The file as it was before it was read: a change afterwards shows.
+        const bool stated = GetFileAttributesExW(OBWiden(m_strBackground.c_str()).c_str(), GetFileExInfoStandard,
+                                                 &m_keptBackgroundFile) != FALSE;
         // A picture that cannot be read leaves the buffer transparent black.
         HBITMAP decoded = OBDecodeImageFile(m_strBackground.c_str());
         CComPtr<IOBGraphicSurface> picture;
@@ -189,10 +196,15 @@ bool CGDIGraphicUniverse::MakeWindow() {
             CComPtr<IOBGraphicSurface> buffer(bound);
             buffer->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
             buffer->StretchBlit(picture, nullptr, nullptr);
+            if (stated) {
+                m_keptBackgroundPath = m_strBackground;
+                m_keptBackground = picture.Detach();
+            }
         }
     }
     ReleaseDC(m_hWnd, windowDC);
     m_nReady = 1;
+    SetEvent(m_readyEvent);
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
@@ -265,7 +277,26 @@ HRESULT CGDIGraphicUniverse::Close() {
     }
     if (m_hMemDC) DeleteDC(m_hMemDC);
     m_hMemDC = nullptr;
+    DropKeptBackground();
     return S_OK;
+}
+
+IOBGraphicSurface* CGDIGraphicUniverse::TakeKeptBackground(const char* path) {
+    if (m_keptBackgroundPath != path) return nullptr;
+    IOBGraphicSurface* kept = m_keptBackground.exchange(nullptr);
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    const WIN32_FILE_ATTRIBUTE_DATA& then = m_keptBackgroundFile;
+    if (kept && (!GetFileAttributesExW(OBWiden(path).c_str(), GetFileExInfoStandard, &now) ||
+                 now.nFileSizeLow != then.nFileSizeLow || now.nFileSizeHigh != then.nFileSizeHigh ||
+                 CompareFileTime(&now.ftLastWriteTime, &then.ftLastWriteTime) != 0)) {
+        kept->Release();
+        kept = nullptr;
+    }
+    return kept;
+}
+
+void CGDIGraphicUniverse::DropKeptBackground() {
+    if (IOBGraphicSurface* kept = m_keptBackground.exchange(nullptr)) kept->Release();
 }
 
 HRESULT CGDIGraphicUniverse::GetScreenSize(int* w, int* h) {
@@ -478,22 +509,30 @@ HRESULT CGDIGraphicUniverse::CreateSurfaceFromFile(const char* szFileName, int w
         download.reset(new CDownload(szFileName));
         path = download->File().c_str();
     }
-    HBITMAP bitmap = OBDecodeImageFile(path);
-    BITMAP image = {};
-    if (bitmap) GetObjectW(bitmap, sizeof image, &image);
+    int imageWidth = 0, imageHeight = 0;
     CComPtr<IOBGraphicSurface> picture;
-    picture.Attach(WrapBitmap(bitmap));
-    if (!picture) return E_FAIL;
-    if (width == 0) width = image.bmWidth;
-    if (height == 0) height = image.bmHeight;
+    if (!download) picture.Attach(TakeKeptBackground(path));
+    if (picture) {
+        picture->GetSize(&imageWidth, &imageHeight);
+    } else {
+        HBITMAP bitmap = OBDecodeImageFile(path);
+        BITMAP image = {};
+        if (bitmap) GetObjectW(bitmap, sizeof image, &image);
+        imageWidth = image.bmWidth;
+        imageHeight = image.bmHeight;
+        picture.Attach(WrapBitmap(bitmap));
+        if (!picture) return E_FAIL;
+    }
+    if (width == 0) width = imageWidth;
+    if (height == 0) height = imageHeight;
 
-    const SOBRect to = ImageRectangle(width, height, image.bmWidth, image.bmHeight, bKeepProportions != FALSE, fPixelRatio);
+    const SOBRect to = ImageRectangle(width, height, imageWidth, imageHeight, bKeepProportions != FALSE, fPixelRatio);
     SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height, width, height,
                                   EOBSurfacePixelFormat_ARGB};
     CComPtr<IOBGraphicSurface> surface;
     if (CreateSurface(&desc, &surface) != S_OK) return E_FAIL;
-    if (bitmap) {
-        const SOBRect whole = {0, 0, image.bmWidth, image.bmHeight};
+    if (imageWidth > 0) {
+        const SOBRect whole = {0, 0, imageWidth, imageHeight};
         surface->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
         surface->StretchBlit(picture, &whole, &to);
     }

@@ -75,6 +75,11 @@ private:
     // A surface owning a fresh memory device context with the bitmap
     // selected (the context's 1 x 1 default bitmap without one).
     static IOBGraphicSurface* WrapBitmap(HBITMAP bitmap);
+    // The background picture as the window was made with it, one reference,
+    // for the first request of that file while the file's size and time are
+    // unchanged; null otherwise. The wallpaper asks for the same picture.
+    IOBGraphicSurface* TakeKeptBackground(const char* path);
+    void DropKeptBackground();
 
     std::atomic<LONG> m_nRef{0};
     int m_nWidth = 0;
@@ -95,8 +100,13 @@ private:
     HBITMAP m_hBitmap = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
     // 0 while the window thread makes the window, 1 once window and back
-    // buffer exist, -1 when the window could not be made.
+    // buffer exist, -1 when the window could not be made; m_readyEvent is set
+    // then, while Open waits for it.
     std::atomic<int> m_nReady{0};
+    HANDLE m_readyEvent = nullptr;
+    std::atomic<IOBGraphicSurface*> m_keptBackground{nullptr};
+    std::string m_keptBackgroundPath;
+    WIN32_FILE_ATTRIBUTE_DATA m_keptBackgroundFile = {};
     BOOL m_bInvalid = FALSE;
     SOBRect m_rcInvalid = {0, 0, 0, 0};
     COBGdiplusSession m_gdiplus;
