@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -47,7 +49,10 @@ class PageObjectMembers {
 
  private:
   NpnBrowser* m_browser;
-  NPVariantMap m_values;
+  // An item's nodes fit here; more come from the heap, all freed at once.
+  alignas(std::max_align_t) unsigned char m_nodes[2048];
+  std::pmr::monotonic_buffer_resource m_pool{m_nodes, sizeof m_nodes};
+  NPVariantMap m_values{&m_pool};
 };
 
 // The names of the browser's identifiers, kept once read: a browser keeps

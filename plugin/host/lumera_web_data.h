@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ class LumeraStreamOperator;
 class LumeraUtils;
 class NpnBrowser;
 
-typedef std::map<std::string, NPVariant> NPVariantMap;
+// A page object's members by name. Its nodes come from the resource its
+// maker gives it: an item's members live no longer than its push.
+typedef std::pmr::map<std::string, NPVariant> NPVariantMap;
 
 // The web data's lock, shared with the requests it posts so that a request
 // run after the web data has gone still finds it.
