@@ -41,9 +41,14 @@ check "the usage files hold 87 and 77 lines" "87 77" \
   "$(wc -l <"$root/tests/shell/usage_setuvo.txt") $(wc -l <"$root/tests/shell/usage_welkara.txt")"
 
 # Cancel at the installer's confirmation ends the program. Should the keys
-# come as the box opens, Return may confirm; the disc search's box then gets
-# the next Cancel, which runs the cancel script.
+# come as the box opens, Return may confirm: Setuvo's disc search box then
+# gets the next Cancel, Welkara runs its setup script and the progress to
+# its Done box, which the next Return closes. So the checks look at the
+# start-up and shut-down steps only; win_e2e tells the courses apart.
 cancel_install() { answer Right Return; }
+steps_run() {
+  lines "$1" | tr '|' '\n' | grep -E '^(Scripts\\Startup\.cmd|sh \./Scripts/(PostStartup|Terminate)\.sh)$' | tr '\n' '|'
+}
 
 # --- start-up and shut-down steps ---
 folder=$work/run
@@ -59,7 +64,7 @@ for entry in "Setuvo 18" "Welkara 15"; do
   check "$program ends with 0" 0 $?
   check "$program's scripts ran in order" \
     'Scripts\Startup.cmd|sh ./Scripts/PostStartup.sh|sh ./Scripts/Terminate.sh|' \
-    "$(lines "$folder/Scripts/scripts.log" | sed 's/Scripts\\TaskCancel\.cmd|//')"
+    "$(steps_run "$folder/Scripts/scripts.log")"
   check "$program started the network library, notified it with $code and stopped it" \
     "create|slot19|notify $code 0 0 0|slot20|release|" "$(lines "$folder/netlib.log")"
   check "$program saved the settings" 0 "$(test -s "$config"; echo $?)"
