@@ -35,7 +35,8 @@ class GlobalWebSRCRetriever;
 class LumeraOGL;
 class LumeraUtils;
 
-typedef std::map<std::string, NPVariantType> PageTypeTable;
+// The type each accepted member name must have; looked up once a member.
+typedef std::unordered_map<std::string, NPVariantType> PageTypeTable;
 
 // The accepted values of one page object, as the browser handed them out;
 // released with the map.
