@@ -17,14 +17,13 @@ cpus=${BENCH_CPUS:-4,5}
 # A prefix and a display of the benchmark's own, apart from the tests'.
 export TAMBORO_WINE_DIR=$here/prefix
 unset DISPLAY
-winpath() { echo "Z:${1//\//\\}"; }
+source "$root/tests/winshell/programs.sh"
 
-cmake --build "$build" -j4 --target bench_windows_startup
+cmake --build "$build" -j4 --target bench_windows_startup Welkara
 
-rm -rf "$run"
-cp -rL "$root/sample/windows" "$run"
-cp "${SETUVO:-$build/windows/Setuvo.exe}" "$run/Setuvo.exe"
-cp "$build/tests/netlib/libOBNetworkManager.so" "$run/"
+lay_out_run "$run" "$build/windows/Setuvo.exe" "$build/windows/Welkara.exe" \
+  "$build/tests/netlib/libOBNetworkManager.so"
+[[ -n ${SETUVO:-} ]] && cp "$SETUVO" "$run/Setuvo.exe"
 
 # The wineserver, the display and wine's own processes on the same cores.
 taskset -c "$cpus" "$wine_run" start "$build/" >/dev/null
