@@ -35,10 +35,15 @@ class GlobalWebSRCRetriever;
 class LumeraOGL;
 class LumeraUtils;
 
-// The type each accepted member name must have; looked up once a member.
-typedef std::unordered_map<std::string, NPVariantType> PageTypeTable;
+// The type each accepted member name must have, and its field; looked up
+// once a member.
+struct PageMemberType {
+  NPVariantType type;
+  PageField field;
+};
+typedef std::unordered_map<std::string, PageMemberType> PageTypeTable;
 
-// The accepted values of one page object, as the browser handed them out;
+// The accepted values of one page object by name, as the browser handed them out;
 // released with the map.
 class PageObjectMembers {
  public:
@@ -50,7 +55,7 @@ class PageObjectMembers {
 
  private:
   NpnBrowser* m_browser;
-  // An item's nodes fit here; more come from the heap, all freed at once.
+  // An object's nodes fit here; more come from the heap, all freed at once.
   alignas(std::max_align_t) unsigned char m_nodes[2048];
   std::pmr::monotonic_buffer_resource m_pool{m_nodes, sizeof m_nodes};
   NPVariantMap m_values{&m_pool};
@@ -154,6 +159,7 @@ class LumeraJSObject : public NpJSObject {
   // False when the browser would not enumerate or a value had the wrong
   // type; then nothing more is entered.
   bool buildObjectMember(NPObject* object, const PageTypeTable& table, PageObjectMembers& members);
+  bool buildObjectMember(NPObject* object, const PageTypeTable& table, ItemMembers& members);
   // One level of a side-menu object below `parent`.
   bool parseLayoutObj(NPObject* object, LUMERA_MENULIST_GROUP::LumeraMenuList_ItemNode* parent);
   // The search-menu tree, icons registered with `pictures` (none without);

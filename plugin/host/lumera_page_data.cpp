@@ -39,8 +39,12 @@ template <size_t S, size_t N>
 void fillTable(PageTypeTable& table, const char* const (&strings)[S],
                const char* const (&numbers)[N]) {
   table.clear();
-  for (const char* key : strings) table.emplace(key, NPVariantType_String);
-  for (const char* key : numbers) table.emplace(key, NPVariantType_Int32);
+  for (const char* key : strings) {
+    table.emplace(key, PageMemberType{NPVariantType_String, fieldOf(key)});
+  }
+  for (const char* key : numbers) {
+    table.emplace(key, PageMemberType{NPVariantType_Int32, fieldOf(key)});
+  }
 }
 
 std::string textOf(const NPVariant& value) {
@@ -156,21 +160,44 @@ void LumeraJSObject::initDetailInfoType() {
   fillTable(m_detailInfoTypes, kDetailStrings, kDetailNumbers);
 }
 
-bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
-                                       PageObjectMembers& members) {
+namespace {
+
+// The members of `object` that `table` names, each handed to `keep`, which
+// answers whether it took the value; a name seen before keeps its first
+// value. A member of another type refuses the whole object.
+template <typename Keep>
+bool readTypedMembers(NpnBrowser* browser, IdentifierNames& names, NPObject* object,
+                      const PageTypeTable& table, Keep keep) {
   bool refused = false;
-  const bool enumerated =
-      forEachProperty(m_browser, m_identifierNames, object,
-                      [&](uint32_t, const std::string& name, NPVariant& value) {
+  const bool enumerated = forEachProperty(
+      browser, names, object, [&](uint32_t, const std::string& name, NPVariant& value) {
         auto type = table.find(name);
         if (type == table.end()) return false;
-        const bool accepted = type->second == NPVariantType_String ? NPVARIANT_IS_STRING(value)
-                                                                   : isNumber(value);
+        const bool accepted = type->second.type == NPVariantType_String
+                                  ? NPVARIANT_IS_STRING(value)
+                                  : isNumber(value);
         if (!accepted) refused = true;
-        // A name seen before keeps its first value.
-        return !refused && members.values().emplace(name, value).second;
+        return !refused && keep(name, type->second.field, value);
       });
   return enumerated && !refused;
+}
+
+}  // namespace
+
+bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
+                                       PageObjectMembers& members) {
+  return readTypedMembers(m_browser, m_identifierNames, object, table,
+                          [&](const std::string& name, PageField, const NPVariant& value) {
+                            return members.values().emplace(name, value).second;
+                          });
+}
+
+bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
+                                       ItemMembers& members) {
+  return readTypedMembers(m_browser, m_identifierNames, object, table,
+                          [&](const std::string&, PageField field, const NPVariant& value) {
+                            return members.put(field, value);
+                          });
 }
 
 bool LumeraJSObject::parseLayoutObj(NPObject* object, LumeraMenuList_ItemNode* parent) {

@@ -38,10 +38,10 @@ bool LumeraJSObject::js_serve(const NPVariant* args, uint32_t count, NPVariant*)
 
 bool LumeraJSObject::js_setInformation(const NPVariant* args, uint32_t count, NPVariant*) {
   if (!isObjectArg(args, count) || switchPending()) return false;
-  PageObjectMembers item(m_browser);
+  ItemMembers item(m_browser);
   if (!buildObjectMember(NPVARIANT_TO_OBJECT(args[0]), m_mediaInfoTypes, item)) return false;
   if (m_controller) m_controller->js_setInformation();
-  if (m_webData) m_webData->jsnp_pushback(item.values());
+  if (m_webData) m_webData->jsnp_pushback(item);
   return true;
 }
 

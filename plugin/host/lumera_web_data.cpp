@@ -1,5 +1,6 @@
 #include "lumera_web_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -107,45 +108,53 @@ _eLUMERA_DATA_MIMETYPE itemKind(int32_t mimetype) {
   }
 }
 
-// The keys an item or its details may hold.
-enum class Field {
-  kTitle, kThumb, kSource, kItemId, kOwnerName, kOwnerUrl, kDescription, kPrice, kListPrice,
-  kContentLink, kServiceIcon, kServiceUrl, kAdditionUrl, kFeature, kDetailPageUrl,
-  kFullServiceIcon, kMimetype, kIndex, kSn, kDateUpload, kViews, kDuration, kCredit, kWidth,
-  kHeight, kOther,
+struct FieldName {
+  const char* name;
+  PageField field;
 };
 
-// One lookup a key instead of a comparison with each name in turn.
-Field fieldOf(const std::string& key) {
-  static const std::unordered_map<std::string, Field> fields = {
-      {"title", Field::kTitle},
-      {"thumb", Field::kThumb},
-      {"source", Field::kSource},
-      {"itemid", Field::kItemId},
-      {"ownername", Field::kOwnerName},
-      {"ownerurl", Field::kOwnerUrl},
-      {"description", Field::kDescription},
-      {"price", Field::kPrice},
-      {"listprice", Field::kListPrice},
-      {"contentlink", Field::kContentLink},
-      {"serviceicon", Field::kServiceIcon},
-      {"serviceurl", Field::kServiceUrl},
-      {"additionurl", Field::kAdditionUrl},
-      {"feature", Field::kFeature},
-      {"DetailPageURL", Field::kDetailPageUrl},
-      {"fullserviceicon", Field::kFullServiceIcon},
-      {"mimetype", Field::kMimetype},
-      {"index", Field::kIndex},
-      {"sn", Field::kSn},
-      {"dateupload", Field::kDateUpload},
-      {"views", Field::kViews},
-      {"duration", Field::kDuration},
-      {"credit", Field::kCredit},
-      {"width", Field::kWidth},
-      {"height", Field::kHeight},
-  };
-  auto found = fields.find(key);
-  return found == fields.end() ? Field::kOther : found->second;
+const FieldName kFieldNames[] = {
+    {"title", PageField::kTitle},
+    {"thumb", PageField::kThumb},
+    {"source", PageField::kSource},
+    {"itemid", PageField::kItemId},
+    {"ownername", PageField::kOwnerName},
+    {"ownerurl", PageField::kOwnerUrl},
+    {"description", PageField::kDescription},
+    {"price", PageField::kPrice},
+    {"listprice", PageField::kListPrice},
+    {"contentlink", PageField::kContentLink},
+    {"serviceicon", PageField::kServiceIcon},
+    {"serviceurl", PageField::kServiceUrl},
+    {"additionurl", PageField::kAdditionUrl},
+    {"feature", PageField::kFeature},
+    {"DetailPageURL", PageField::kDetailPageUrl},
+    {"fullserviceicon", PageField::kFullServiceIcon},
+    {"mimetype", PageField::kMimetype},
+    {"index", PageField::kIndex},
+    {"sn", PageField::kSn},
+    {"dateupload", PageField::kDateUpload},
+    {"views", PageField::kViews},
+    {"duration", PageField::kDuration},
+    {"credit", PageField::kCredit},
+    {"width", PageField::kWidth},
+    {"height", PageField::kHeight},
+};
+static_assert(sizeof kFieldNames / sizeof kFieldNames[0] == kPageFieldCount, "a name a field");
+
+// The fields sorted by name: the order decides which of an item's pictures
+// ("fullserviceicon" before "serviceicon") and objects get their ids first.
+const std::vector<PageField>& fieldsByName() {
+  static const std::vector<PageField> order = [] {
+    std::vector<FieldName> sorted(std::begin(kFieldNames), std::end(kFieldNames));
+    std::sort(sorted.begin(), sorted.end(), [](const FieldName& a, const FieldName& b) {
+      return std::strcmp(a.name, b.name) < 0;
+    });
+    std::vector<PageField> fields;
+    for (const FieldName& entry : sorted) fields.push_back(entry.field);
+    return fields;
+  }();
+  return order;
 }
 
 // The attributes an item and its details share; answers whether the key was
@@ -156,28 +165,28 @@ struct SharedFields {
   int32_t mimetype = LUMERA_DATA_PICTURE;
 };
 
-bool readSharedField(Field field, const NPVariant& value, InformationObject& info,
+bool readSharedField(PageField field, const NPVariant& value, InformationObject& info,
                      SharedFields& shared, GlobalWebSRCRetriever* pictures) {
   const bool isString = value.type == NPVariantType_String;
   int32_t n = 0;
   const bool isNumber = lumeraNumberArg(value, &n);
   switch (field) {
-    case Field::kTitle:
+    case PageField::kTitle:
       if (isString) info.put(InformationKey::TITLE, textOf(value));
       break;
-    case Field::kDescription:
+    case PageField::kDescription:
       if (isString) info.put(InformationKey::DESCRIPTION, oneText(textOf(value)));
       break;
-    case Field::kPrice:
+    case PageField::kPrice:
       if (isString) info.put(InformationKey::PRICE, textOf(value));
       break;
-    case Field::kListPrice:
+    case PageField::kListPrice:
       if (isString) info.put(InformationKey::LIST_PRICE, textOf(value));
       break;
-    case Field::kFeature:
+    case PageField::kFeature:
       if (isString) info.put(InformationKey::FEATURES, oneText(textOf(value)));
       break;
-    case Field::kDetailPageUrl:
+    case PageField::kDetailPageUrl:
       if (isString) {
         ArrayObject* links = new ArrayObject(GalleryUtils::generateUniqueId());
         links->add(new HyperLink(static_cast<Icon*>(nullptr), textOf(value),
@@ -185,25 +194,25 @@ bool readSharedField(Field field, const NPVariant& value, InformationObject& inf
         info.put(InformationKey::HYPERLINKS, links);
       }
       break;
-    case Field::kFullServiceIcon:
+    case PageField::kFullServiceIcon:
       if (isString) {
         uint32_t id = pictures ? pictures->pushImageGetId(textOf(value)) : 0;
         info.put(InformationKey::FULL_LOGO, iconLink(id, std::string()));
       }
       break;
-    case Field::kCredit:
+    case PageField::kCredit:
       if (isNumber) {
         info.put(InformationKey::CREDIT, new Credit(static_cast<double>(n),
                                                     GalleryUtils::generateUniqueId()));
       }
       break;
-    case Field::kServiceIcon:
+    case PageField::kServiceIcon:
       if (isString && pictures) shared.iconId = pictures->pushImageGetId(textOf(value));
       break;
-    case Field::kServiceUrl:
+    case PageField::kServiceUrl:
       if (isString) shared.logoAddress = textOf(value);
       break;
-    case Field::kMimetype:
+    case PageField::kMimetype:
       if (isNumber) shared.mimetype = n;
       break;
     default:
@@ -219,6 +228,31 @@ void putLogo(InformationObject& info, const SharedFields& shared) {
 }
 
 }  // namespace
+
+PageField fieldOf(const std::string& key) {
+  static const std::unordered_map<std::string, PageField> fields = [] {
+    std::unordered_map<std::string, PageField> byName;
+    for (const FieldName& entry : kFieldNames) byName.emplace(entry.name, entry.field);
+    return byName;
+  }();
+  auto found = fields.find(key);
+  return found == fields.end() ? PageField::kOther : found->second;
+}
+
+ItemMembers::~ItemMembers() {
+  if (!m_browser) return;
+  for (size_t slot = 0; slot < kPageFieldCount; ++slot) {
+    if (m_held >> slot & 1) m_browser->ReleaseVariantValue(&m_values[slot]);
+  }
+}
+
+bool ItemMembers::put(PageField field, const NPVariant& value) {
+  const size_t slot = static_cast<size_t>(field);
+  if (slot >= kPageFieldCount || (m_held >> slot & 1)) return false;
+  m_values[slot] = value;
+  m_held |= 1u << slot;
+  return true;
+}
 
 LumeraWebData::LumeraWebData(NpnBrowser* browser, uint32_t serveNumber,
                              const std::string& servedAddress, LumeraJSObject* page,
@@ -277,7 +311,7 @@ std::string LumeraWebData::feedName(const std::string& servedAddress) {
   return name;
 }
 
-int LumeraWebData::jsnp_pushback(const NPVariantMap& item) {
+int LumeraWebData::jsnp_pushback(const ItemMembers& item) {
   MutexLock lock(&m_lock->mutex);
   if (!m_registry || m_key < 0) return static_cast<int>(m_items.size() / 2);
 
@@ -285,44 +319,45 @@ int LumeraWebData::jsnp_pushback(const NPVariantMap& item) {
   SharedFields shared;
   std::string title, thumb, source, itemId, ownerName, ownerAddress;
   uint32_t requestId = 0, secondId = 0;
-  for (const auto& entry : item) {
-    const Field field = fieldOf(entry.first);
-    const NPVariant& value = entry.second;
+  for (PageField field : fieldsByName()) {
+    const NPVariant* held = item.find(field);
+    if (!held) continue;
+    const NPVariant& value = *held;
     const bool isString = value.type == NPVariantType_String;
-    if (field == Field::kTitle && isString) title = textOf(value);
+    if (field == PageField::kTitle && isString) title = textOf(value);
     if (readSharedField(field, value, info, shared, m_pictures)) continue;
     int32_t n = 0;
     const bool isNumber = lumeraNumberArg(value, &n);
     int64_t wide = 0;
     switch (field) {
-      case Field::kThumb:
+      case PageField::kThumb:
         if (isString) thumb = textOf(value);
         break;
-      case Field::kSource:
+      case PageField::kSource:
         if (isString) source = textOf(value);
         break;
-      case Field::kItemId:
+      case PageField::kItemId:
         if (isString) itemId = textOf(value);
         break;
-      case Field::kOwnerName:
+      case PageField::kOwnerName:
         if (isString) ownerName = textOf(value);
         break;
-      case Field::kOwnerUrl:
+      case PageField::kOwnerUrl:
         if (isString) ownerAddress = textOf(value);
         break;
-      case Field::kContentLink:
+      case PageField::kContentLink:
         if (isString) info.put(InformationKey::CONTENT_LINK, textLink(" ", textOf(value)));
         break;
-      case Field::kAdditionUrl:
+      case PageField::kAdditionUrl:
         if (isString) info.put(InformationKey::ADDITIONAL_ICON_LINK, textLink(" ", textOf(value)));
         break;
-      case Field::kIndex:
+      case PageField::kIndex:
         if (isNumber) requestId = static_cast<uint32_t>(n);
         break;
-      case Field::kSn:
+      case PageField::kSn:
         if (isNumber) secondId = static_cast<uint32_t>(n);
         break;
-      case Field::kDateUpload:
+      case PageField::kDateUpload:
         if (number64(value, &wide)) {
           timespec stamp;
           stamp.tv_sec = static_cast<time_t>(wide / 1000);
@@ -330,18 +365,18 @@ int LumeraWebData::jsnp_pushback(const NPVariantMap& item) {
           info.put(InformationKey::TIMESTAMP, stamp);
         }
         break;
-      case Field::kViews:
+      case PageField::kViews:
         if (number64(value, &wide)) {
           info.put(InformationKey::POPULATION, static_cast<unsigned long long>(wide));
         }
         break;
-      case Field::kDuration:
+      case PageField::kDuration:
         if (isNumber) info.put(InformationKey::DURATION, static_cast<double>(n));
         break;
-      case Field::kWidth:
+      case PageField::kWidth:
         if (isNumber) info.put(InformationKey::MEDIA_WIDTH, n);
         break;
-      case Field::kHeight:
+      case PageField::kHeight:
         if (isNumber) info.put(InformationKey::MEDIA_HEIGHT, n);
         break;
       default:

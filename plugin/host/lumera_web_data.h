@@ -36,8 +36,45 @@ class LumeraUtils;
 class NpnBrowser;
 
 // A page object's members by name. Its nodes come from the resource its
-// maker gives it: an item's members live no longer than its push.
+// maker gives it: an object's members live no longer than its push.
 typedef std::pmr::map<std::string, NPVariant> NPVariantMap;
+
+// The keys an item or its details may hold.
+enum class PageField {
+  kTitle, kThumb, kSource, kItemId, kOwnerName, kOwnerUrl, kDescription, kPrice, kListPrice,
+  kContentLink, kServiceIcon, kServiceUrl, kAdditionUrl, kFeature, kDetailPageUrl,
+  kFullServiceIcon, kMimetype, kIndex, kSn, kDateUpload, kViews, kDuration, kCredit, kWidth,
+  kHeight, kOther,
+};
+constexpr size_t kPageFieldCount = static_cast<size_t>(PageField::kOther);
+
+// One lookup a key; kOther for any name no field has.
+PageField fieldOf(const std::string& key);
+
+// The accepted members of a pushed item by field, as the browser handed
+// them out; released with it. An item's fields are known, so they need no
+// map: they are converted in the order of their names, as a map by name
+// would hold them.
+class ItemMembers {
+ public:
+  explicit ItemMembers(NpnBrowser* browser) : m_browser(browser) {}
+  ~ItemMembers();
+  ItemMembers(const ItemMembers&) = delete;
+  ItemMembers& operator=(const ItemMembers&) = delete;
+  // Takes `value` unless the field holds one already or is kOther.
+  bool put(PageField field, const NPVariant& value);
+  // The field's value; null when it holds none.
+  const NPVariant* find(PageField field) const {
+    const size_t slot = static_cast<size_t>(field);
+    return slot < kPageFieldCount && (m_held >> slot & 1) ? &m_values[slot] : nullptr;
+  }
+
+ private:
+  static_assert(kPageFieldCount <= 32, "a bit a field");
+  NpnBrowser* m_browser;
+  NPVariant m_values[kPageFieldCount];
+  uint32_t m_held = 0;
+};
 
 // The web data's lock, shared with the requests it posts so that a request
 // run after the web data has gone still finds it.
@@ -81,7 +118,7 @@ class LumeraWebData {
   void setShoppingTaobaoIconId(uint32_t id) { m_secondStoreIcon = id; }
 
   // Browser thread.
-  int jsnp_pushback(const NPVariantMap& item);
+  int jsnp_pushback(const ItemMembers& item);
   bool jsnp_pushDetailedInfo(const NPVariantMap& details);
   void jsnp_pushdone(uint32_t unused);
   void jsnp_pushend();

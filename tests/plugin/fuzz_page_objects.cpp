@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LumeraWebData web(fixture->page.browser(), 0, "#t=a", page, &fixture->registry,
                     &fixture->utils, &fixture->provider);
   {
-    PageObjectMembers item(fixture->page.browser());
-    if (page->buildObjectMember(object, page->mediaInfoTypes(), item)) web.jsnp_pushback(item.values());
+    ItemMembers item(fixture->page.browser());
+    if (page->buildObjectMember(object, page->mediaInfoTypes(), item)) web.jsnp_pushback(item);
   }
   {
     PageObjectMembers details(fixture->page.browser());

@@ -214,6 +214,30 @@ TEST_F(WebData, LogosTakeTheirPictureIdsFromTheProvider) {
   data.reset();
 }
 
+// An item's pictures and links get their ids in the order of the field
+// names, whatever order the page lists them in.
+TEST_F(WebData, IdsFollowTheFieldNamesNotThePageOrder) {
+  LumeraUtils ids;
+  GlobalResourceProvider provider(browser(), controller()->registry(), &ids, "/nowhere/");
+  install("#t=flowers", 6, kPage, &provider);
+  const char* const items[] = {
+      "serviceicon: 'http://127.0.0.1:1/a0.png', fullserviceicon: 'http://127.0.0.1:1/b0.png',"
+      " contentlink: 'http://c/', additionurl: 'http://d/'",
+      "fullserviceicon: 'http://127.0.0.1:1/b1.png', serviceicon: 'http://127.0.0.1:1/a1.png',"
+      " additionurl: 'http://d/', contentlink: 'http://c/'",
+  };
+  int pushed = 0;
+  for (const char* fields : items) {
+    run(std::string("plugin.setInformation({") + fields + "});");
+    ASSERT_EQ(data->ogl_getCurrentMediaCount(), ++pushed) << fields;
+    MediaInformation* record = itemRecord(pushed - 1);
+    EXPECT_LT(record->getFullLogo()->getIcon()->getId(), record->getLogo()->getIcon()->getId())
+        << fields;
+    EXPECT_LT(record->getAdditinalIconLink()->getId(), record->getContentLink()->getId()) << fields;
+  }
+  data.reset();
+}
+
 TEST_F(WebData, DetailsReachTheirItemByIdAndHoldBackAShopItem) {
   install("#t=shop", 7, kPage);
   run("plugin.setInformation({index: 0, sn: 7, mimetype: 4, itemid: 'b1',"
