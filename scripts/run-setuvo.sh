@@ -15,6 +15,7 @@ disc=$build/run-disc
 wine_run=$root/tests/windows/wine-run.sh
 # The programs' own prefix, apart from the tests': its drive D: is the disc.
 export TAMBORO_WINE_DIR=$build/run-prefix
+source "$root/tests/support/checks.sh"
 source "$root/tests/winshell/programs.sh"
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -60,7 +61,7 @@ pid=$!
 shots=0
 for _ in $(seq 1 180); do
   kill -0 "$pid" 2>/dev/null || break
-  id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1 || true)
+  id=$(gdi_window "$pid" || true)
   if [[ -n $id ]]; then
     import -window "$id" "$run/screens/now.png" 2>/dev/null || true
     if [[ -f $run/screens/now.png ]] && { [[ $shots -eq 0 ]] ||

@@ -26,7 +26,6 @@ poll() {
   return 1
 }
 has_line() { grep -q "$2" "$1" 2>/dev/null; }
-window_id() { xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1; }
 focused_on() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # The log without the window's pointer moves (the replay has none) and
@@ -44,7 +43,7 @@ start_live() {  # start_live SCENE N
   live_pid=$!
   poll has_line "$work/live.log" '^ready' || echo "input_demo did not start: $(cat "$work/live.err")"
   local id=""
-  poll eval 'id=$(window_id); [[ -n $id ]]' || echo "no window"
+  id=$(gdi_window_id "$live_pid") || echo "no window"
   xdotool windowfocus "$id" 2>/dev/null
   poll focused_on "$id" || echo "the window did not take the focus"
 }

@@ -24,7 +24,7 @@ answer() {  # answer STYLE TEXT KEY...
   "$run" "$demo" --msgbox "$style" "$text" >"$log" 2>&1 &
   local pid=$!
   local id
-  if ! id=$(gdi_window_id); then
+  if ! id=$(gdi_window_id "$pid"); then
     kill "$pid" 2>/dev/null
     echo "no window"
     return

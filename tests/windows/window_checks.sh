@@ -74,7 +74,7 @@ drive() {  # drive PROGRAM MOVE-CODE XDOTOOL-COMMANDS...
   local pid=$!
   wait_for_line "$log" '^ready' || echo "input_log did not start"
   local id
-  id=$(gdi_window_id) || echo "no window"
+  id=$(gdi_window_id "$pid") || echo "no window"
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   xdotool mousemove 100 100
   sleep 0.3

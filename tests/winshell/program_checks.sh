@@ -5,19 +5,19 @@
 # and shut-down steps in their order, the settings file, the window size and
 # the button a message box returns.
 #   program_checks.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER
-# The wine build folder is TAMBORO_WINE_DIR (its Xvfb is used without DISPLAY).
+# Run through with-discs.sh, which sets TAMBORO_WINE_DIR, OB_DISCS and DISPLAY.
 set -uo pipefail
 run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-program-checks.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-if [[ -z ${DISPLAY:-} ]]; then
-  export DISPLAY=":$(head -n1 "$TAMBORO_WINE_DIR/wine/display")"
-fi
 source "$root/tests/support/checks.sh"
 WINE_RUN=$run WORK=$work
 source "$here/programs.sh"
+# No disc: a confirmed installation finds nothing to run.
+lay_out_disc "$OB_DISCS/d" "" empty
+lay_out_disc "$OB_DISCS/e" "" empty
 
 export WINEPATH OB_SH_LOG OB_NETLIB_LOG
 WINEPATH=$(winpath "$standins")
@@ -85,7 +85,7 @@ for entry in "--resolution 800x480=800x480" "=$display" "--resolution wide=$disp
   : >"$work/hold"
   # shellcheck disable=SC2086
   start "$folder/Setuvo.exe" $args
-  id=$(gdi_window_id)
+  id=$(gdi_window_id "$pid")
   size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Geometry: //p')
   check "the window with [$args] is ${entry#*=}" "${entry#*=}" "$size"
   rm -f "$work/hold"
@@ -112,11 +112,12 @@ check "message-box mode runs only the post-start-up script and loads no network 
 # --- message-box mode: the chosen button is the exit code ---
 # Once the box is up (something is drawn on a window that a background
 # picture that does not load leaves black, and two screenshots in a row
-# agree: the buttons and their focus come after the first pixels) the keys
-# are pressed once; the program ends with the button they chose.
+# agree: the buttons and their focus come after the first pixels; a minute
+# at most) the keys are pressed once; the program ends with the button they
+# chose.
 box_up() {  # box_up WINDOW
-  local drawn=no
-  for _ in $(seq 1 600); do
+  local drawn=no until=$((SECONDS + 60))
+  while ((SECONDS < until)); do
     if import -window "$1" "$work/shot.png" 2>/dev/null &&
       [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]]; then
       [[ $drawn == yes ]] && compare -metric AE "$work/shot.png" "$work/last.png" null: 2>/dev/null && return 0
@@ -133,7 +134,7 @@ choose() {  # choose PROGRAM STYLE MESSAGE KEYS...
   local args=(--mode message_box --mb_title Confirm_Message_Title --mb_message "$message" --background none.png)
   [[ -n $style ]] && args+=(--mb_style "$style")
   start "$folder/$program.exe" "${args[@]}"
-  if ! id=$(gdi_window_id) || ! box_up "$id"; then
+  if ! id=$(gdi_window_id "$pid") || ! box_up "$id"; then
     kill "$pid" 2>/dev/null
     wait "$pid"
     echo "no box"

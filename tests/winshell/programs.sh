@@ -9,7 +9,8 @@
 #                                         "sources" and SETUP as setup.exe),
 #                                         data, refused (a Vista entry beside
 #                                         the image), capitals (INSTALL.WIM)
-# With WINE_RUN (tests/windows/wine-run.sh) and WORK (a scratch folder) set:
+# With WINE_RUN (tests/windows/wine-run.sh) and WORK (a scratch folder) set,
+# and tests/support/checks.sh sourced:
 #   start PROGRAM ARGS...                 runs it in the background (PID)
 #   running                               whether it still runs
 #   answer KEYS...                        presses the keys until it ends
@@ -55,7 +56,7 @@ answer() {
   local id
   for _ in $(seq 1 240); do
     running || break
-    id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
+    id=$(gdi_window "$pid")
     if [[ -n $id ]]; then
       xdotool windowfocus "$id" 2>/dev/null
       xdotool key --window "$id" "$@" 2>/dev/null

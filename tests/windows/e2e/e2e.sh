@@ -31,7 +31,7 @@ pid=
 # --- what the program's window shows (at 1024 x 600) ---
 shoot() {
   local id
-  id=$(xdotool search --onlyvisible --name '^GDI Application$' 2>/dev/null | head -n1)
+  id=$(gdi_window "$pid")
   [[ -n $id ]] && import -window "$id" "$work/$1.png" 2>/dev/null
 }
 # Columns of the progress bar's middle row that show its blue fill.
@@ -114,7 +114,7 @@ shows_progress() {
 
 keys() {
   local id
-  id=$(gdi_window_id) || return 1
+  id=$(gdi_window_id "$pid") || return 1
   xdotool windowfocus "$id" 2>/dev/null
   # shellcheck disable=SC2046
   xdotool key --window "$id" --delay 150 $(tr ',' ' ' <<<"$1")
