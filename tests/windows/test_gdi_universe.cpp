@@ -300,6 +300,30 @@ TEST_F(GdiUniverse, TheBackgroundIsDrawnWhenTheWindowIsMade) {
     EXPECT_EQ(S_OK, universe->SetOption("Background", "no-such-picture.png"));
 }
 
+// Start binds the back buffer while the window thread may still be painting
+// the new window from it: the binding waits, so the buffer keeps its pixels
+// (a context another thread is using is refused under wine).
+TEST_F(GdiUniverse, TheBackBufferIsBoundWhileTheNewWindowPaints) {
+    for (int i = 0; i < 40; ++i) {
+        universe = nullptr;
+        ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&universe));
+        universe->SetOption("Background", kPicture);
+        OpenAndStart();
+        CTestObject* object = Add("corner", 0.0f, {0, 0, 1, 1}, kBlue);
+        ASSERT_TRUE(Redraw(object, {0, 0, 1, 1}));
+        void* pixels = nullptr;
+        int pitch = 0;
+        object->surface->Lock(&pixels, &pitch);
+        object->surface->Unlock();
+        ASSERT_NE(nullptr, pixels) << "start " << i;
+        EXPECT_EQ(kRed, PixelAt(object->surface, 40, 200)) << "start " << i;
+        objects.clear();
+        universe->Stop();
+        universe->Close();
+        opened = false;
+    }
+}
+
 TEST_F(GdiUniverse, TheFirstPresentedFrameIsStampedOnceIntoTheNamedFile) {
     test_support::TempDir folder;
     const std::string stamp = folder / "first-frame";

@@ -227,7 +227,10 @@ LRESULT CALLBACK CGDIGraphicUniverse::WindowProc(HWND hWnd, UINT message, WPARAM
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hWnd, &paint);
-        BitBlt(dc, 0, 0, universe->m_nWidth, universe->m_nHeight, universe->m_hMemDC, 0, 0, SRCCOPY);
+        {
+            COBWinLock hold(universe->m_backBufferMutex);
+            BitBlt(dc, 0, 0, universe->m_nWidth, universe->m_nHeight, universe->m_hMemDC, 0, 0, SRCCOPY);
+        }
         EndPaint(hWnd, &paint);
         return 0;
     }
@@ -315,6 +318,7 @@ HRESULT CGDIGraphicUniverse::Start() {
     m_bStopped = false;
     // Without a window there is no back buffer: the cycles only clock.
     if (m_hMemDC) {
+        COBWinLock hold(m_backBufferMutex);
         CGDIGraphicSurface* surface = new CGDIGraphicSurface();
         surface->Bind(m_hMemDC, true);
         m_surface = surface;
@@ -370,6 +374,7 @@ bool CGDIGraphicUniverse::RenderCycle(SOBRect* drawn) {
     COBWinLock objects(m_ObjectMutex);
     COBWinLock valid(m_validMutex);
     if (!m_bInvalid) return false;
+    COBWinLock backBuffer(m_backBufferMutex);
     const SOBRect invalid = m_rcInvalid;
     m_surface->SetClip(&invalid);
     m_surface->Clear(0, 0, 0, 0);
