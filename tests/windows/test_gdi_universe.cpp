@@ -337,7 +337,7 @@ TEST_F(GdiUniverse, TheFirstPresentedFrameIsStampedOnceIntoTheNamedFile) {
     OpenAndStart();
     CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
     ASSERT_TRUE(Redraw(object, {0, 0, 320, 240}));
-    // The drawn frame is shown in the next cycle, then stamped.
+    // The drawn frame is shown, then stamped.
     ASSERT_TRUE(WaitUntil([&] { return ReadLines(stamp).size() == 1; }));
     LARGE_INTEGER after;
     QueryPerformanceCounter(&after);

@@ -182,12 +182,20 @@ bool CGDIGraphicUniverse::MakeWindow() {
     void* bits = nullptr;
     m_hBitmap = OBCreateArgbBitmap(m_nWidth, m_nHeight, &bits);
     m_hOldBitmap = SelectObject(m_hMemDC, m_hBitmap);
-    if (!m_strBackground.empty()) {
+    ReleaseDC(m_hWnd, windowDC);
+
+    // Open returns while the background is decoded into the back buffer,
+    // whose lock this thread holds until the picture is in.
+    const std::string background = m_strBackground;
+    m_backBufferMutex.Lock();
+    m_nReady = 1;
+    SetEvent(m_readyEvent);
+    if (!background.empty()) {
         // The file as it was before it was read: a change afterwards shows.
-        const bool stated = GetFileAttributesExW(OBWiden(m_strBackground.c_str()).c_str(), GetFileExInfoStandard,
+        const bool stated = GetFileAttributesExW(OBWiden(background.c_str()).c_str(), GetFileExInfoStandard,
                                                  &m_keptBackgroundFile) != FALSE;
         // A picture that cannot be read leaves the buffer transparent black.
-        HBITMAP decoded = OBDecodeImageFile(m_strBackground.c_str());
+        HBITMAP decoded = OBDecodeImageFile(background.c_str());
         CComPtr<IOBGraphicSurface> picture;
         if (decoded) picture.Attach(WrapBitmap(decoded));
         if (picture) {
@@ -197,14 +205,12 @@ bool CGDIGraphicUniverse::MakeWindow() {
             buffer->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
             buffer->StretchBlit(picture, nullptr, nullptr);
             if (stated) {
-                m_keptBackgroundPath = m_strBackground;
+                m_keptBackgroundPath = background;
                 m_keptBackground = picture.Detach();
             }
         }
     }
-    ReleaseDC(m_hWnd, windowDC);
-    m_nReady = 1;
-    SetEvent(m_readyEvent);
+    m_backBufferMutex.Unlock();
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
@@ -285,6 +291,8 @@ HRESULT CGDIGraphicUniverse::Close() {
 }
 
 IOBGraphicSurface* CGDIGraphicUniverse::TakeKeptBackground(const char* path) {
+    // Waits while the window thread decodes the background.
+    COBWinLock hold(m_backBufferMutex);
     if (m_keptBackgroundPath != path) return nullptr;
     IOBGraphicSurface* kept = m_keptBackground.exchange(nullptr);
     WIN32_FILE_ATTRIBUTE_DATA now;
@@ -339,23 +347,21 @@ HRESULT CGDIGraphicUniverse::Stop() {
 
 void* CGDIGraphicUniverse::RenderThread(void* self) {
     CGDIGraphicUniverse* universe = static_cast<CGDIGraphicUniverse*>(self);
-    bool drew = false;
     SOBRect drawn = {0, 0, 0, 0};
     while (!universe->m_bStopped) {
         const DWORD start = GetTickCount();
         std::vector<IOBGraphicObject*> objects = universe->TakeObjects();
-        // What the last cycle drew is shown now; the window thread paints
-        // while this thread waits, so painting never overlaps drawing.
-        if (drew) {
-            RECT shown = {drawn.x, drawn.y, drawn.x + drawn.w, drawn.y + drawn.h};
-            RedrawWindow(universe->m_hWnd, &shown, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            universe->m_firstPresent.Presented();
-        }
         for (IOBGraphicObject* object : objects) {
             object->Clock();
             object->Release();
         }
-        drew = universe->RenderCycle(&drawn);
+        // What the cycle drew is shown at once; the window thread paints
+        // while this thread waits.
+        if (universe->RenderCycle(&drawn)) {
+            RECT shown = {drawn.x, drawn.y, drawn.x + drawn.w, drawn.y + drawn.h};
+            RedrawWindow(universe->m_hWnd, &shown, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            universe->m_firstPresent.Presented();
+        }
         if (universe->m_nDropFrames > 0) --universe->m_nDropFrames;
 
         // The tick difference is taken in 32 bits: a wrap of the counter does no harm.

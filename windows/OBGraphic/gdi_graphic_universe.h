@@ -2,7 +2,7 @@
 // window ("GDI Application") over a 32-bit back buffer. A window thread runs
 // the message loop and paints the back buffer; a render thread clocks every
 // object once per cycle, redraws the invalid rectangle into the back buffer
-// and shows it on the next cycle; started without a window, it only clocks.
+// and shows it in the same cycle; started without a window, it only clocks.
 // The window's keys and left-button mouse messages go to the input provider
 // as records.
 #pragma once
@@ -97,9 +97,10 @@ private:
     std::vector<IOBGraphicObject*> m_objects;
     HWND m_hWnd = nullptr;
     HDC m_hMemDC = nullptr;
-    // Held while a thread uses m_hMemDC once the window is up: the window's
-    // paint, the back buffer's binding, a drawing cycle. Wine refuses a
-    // context that another thread is using at that moment.
+    // Held while a thread uses m_hMemDC once the window is up: the
+    // background's decoding, the window's paint, the back buffer's binding,
+    // a drawing cycle. Wine refuses a context that another thread is using
+    // at that moment. The kept background is read under it too.
     COBWinMutex m_backBufferMutex;
     HBITMAP m_hBitmap = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
