@@ -390,6 +390,30 @@ TEST_F(GdiUniverse, TheBackgroundPictureServesTheFirstRequestForItsUnchangedFile
     }
 }
 
+// At its own size a picture is handed out as it was decoded: with the pixels
+// that blending it onto a cleared surface gives, translucent ones included.
+TEST_F(GdiUniverse, APictureAtItsOwnSizeHasThePixelsOfItsBlend) {
+    CComPtr<IOBGraphicSurface> own = FromFile("fixtures/theme/a_middle.png", 0, 0);
+    ASSERT_TRUE(own);
+    const SOBRect size = SizeOf(own);
+    ASSERT_EQ((SOBRect{0, 0, 12, 12}), size);
+    SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height, size.w, size.h,
+                                  EOBSurfacePixelFormat_ARGB};
+    CComPtr<IOBGraphicSurface> blended;
+    ASSERT_EQ(S_OK, universe->CreateSurface(&desc, &blended));
+    blended->Clear(0, 0, 0, 0);
+    blended->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
+    blended->StretchBlit(own, &size, &size);
+    int translucent = 0;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x) {
+            const Pixel pixel = PixelAt(own, x, y);
+            EXPECT_EQ(PixelAt(blended, x, y), pixel) << x << ", " << y;
+            translucent += pixel.a > 0 && pixel.a < 255;
+        }
+    EXPECT_GT(translucent, 0);
+}
+
 TEST_F(GdiUniverse, SurfacesFromFilesFitTheirImages) {
     OpenAndStart();
     struct Case {

@@ -538,6 +538,13 @@ HRESULT CGDIGraphicUniverse::CreateSurfaceFromFile(const char* szFileName, int w
     if (height == 0) height = imageHeight;
 
     const SOBRect to = ImageRectangle(width, height, imageWidth, imageHeight, bKeepProportions != FALSE, fPixelRatio);
+    // At its own size the decoded picture is what a blend onto a cleared
+    // surface would give: it is handed out as it is.
+    if (imageWidth > 0 && width == imageWidth && height == imageHeight && to.x == 0 && to.y == 0 &&
+        to.w == imageWidth && to.h == imageHeight) {
+        if (out) *out = picture.Detach();
+        return S_OK;
+    }
     SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height, width, height,
                                   EOBSurfacePixelFormat_ARGB};
     CComPtr<IOBGraphicSurface> surface;
