@@ -182,20 +182,12 @@ bool CGDIGraphicUniverse::MakeWindow() {
     void* bits = nullptr;
     m_hBitmap = OBCreateArgbBitmap(m_nWidth, m_nHeight, &bits);
     m_hOldBitmap = SelectObject(m_hMemDC, m_hBitmap);
-    ReleaseDC(m_hWnd, windowDC);
-
-    // Open returns while the background is decoded into the back buffer,
-    // whose lock this thread holds until the picture is in.
-    const std::string background = m_strBackground;
-    m_backBufferMutex.Lock();
-    m_nReady = 1;
-    SetEvent(m_readyEvent);
-    if (!background.empty()) {
+    if (!m_strBackground.empty()) {
         // The file as it was before it was read: a change afterwards shows.
-        const bool stated = GetFileAttributesExW(OBWiden(background.c_str()).c_str(), GetFileExInfoStandard,
+        const bool stated = GetFileAttributesExW(OBWiden(m_strBackground.c_str()).c_str(), GetFileExInfoStandard,
                                                  &m_keptBackgroundFile) != FALSE;
         // A picture that cannot be read leaves the buffer transparent black.
-        HBITMAP decoded = OBDecodeImageFile(background.c_str());
+        HBITMAP decoded = OBDecodeImageFile(m_strBackground.c_str());
         CComPtr<IOBGraphicSurface> picture;
         if (decoded) picture.Attach(WrapBitmap(decoded));
         if (picture) {
@@ -205,12 +197,14 @@ bool CGDIGraphicUniverse::MakeWindow() {
             buffer->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
             buffer->StretchBlit(picture, nullptr, nullptr);
             if (stated) {
-                m_keptBackgroundPath = background;
+                m_keptBackgroundPath = m_strBackground;
                 m_keptBackground = picture.Detach();
             }
         }
     }
-    m_backBufferMutex.Unlock();
+    ReleaseDC(m_hWnd, windowDC);
+    m_nReady = 1;
+    SetEvent(m_readyEvent);
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
@@ -291,8 +285,6 @@ HRESULT CGDIGraphicUniverse::Close() {
 }
 
 IOBGraphicSurface* CGDIGraphicUniverse::TakeKeptBackground(const char* path) {
-    // Waits while the window thread decodes the background.
-    COBWinLock hold(m_backBufferMutex);
     if (m_keptBackgroundPath != path) return nullptr;
     IOBGraphicSurface* kept = m_keptBackground.exchange(nullptr);
     WIN32_FILE_ATTRIBUTE_DATA now;

@@ -97,10 +97,9 @@ private:
     std::vector<IOBGraphicObject*> m_objects;
     HWND m_hWnd = nullptr;
     HDC m_hMemDC = nullptr;
-    // Held while a thread uses m_hMemDC once the window is up: the
-    // background's decoding, the window's paint, the back buffer's binding,
-    // a drawing cycle. Wine refuses a context that another thread is using
-    // at that moment. The kept background is read under it too.
+    // Held while a thread uses m_hMemDC once the window is up: the window's
+    // paint, the back buffer's binding, a drawing cycle. Wine refuses a
+    // context that another thread is using at that moment. The kept background is read under it too.
     COBWinMutex m_backBufferMutex;
     HBITMAP m_hBitmap = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
