@@ -99,7 +99,7 @@ private:
     HDC m_hMemDC = nullptr;
     // Held while a thread uses m_hMemDC once the window is up: the window's
     // paint, the back buffer's binding, a drawing cycle. Wine refuses a
-    // context that another thread is using at that moment. The kept background is read under it too.
+    // context that another thread is using at that moment.
     COBWinMutex m_backBufferMutex;
     HBITMAP m_hBitmap = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
