@@ -29,8 +29,8 @@ if(WIN32)
       ${windows_menumanager}/ob_plugin_platform_win.cpp)
   target_include_directories(obmenumanager PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(obmenumanager PUBLIC
-      obinclude obconsole obdomainregistry oblanguage obui obgraphicapi obxml obsettings obwinplatform obsystem
-      Threads::Threads)
+      obinclude obconsole obdomainregistry oblanguage obui obgraphicapi obgdigraphic obxml obsettings obwinplatform
+      obsystem Threads::Threads)
   return()
 endif()
 

@@ -145,8 +145,11 @@ struct SBench {
     std::string scriptsLog;
 };
 
-// Polls every millisecond for the stamp of a started program, noting when
-// each line of the scripts' log appears.
+// Polls every 10 ms for the stamp of a started program, noting when each
+// line of the scripts' log appears. The stamp holds its own time, so the
+// poll's rate does not change the figure; polled every millisecond, the two
+// file reads a round were work for the wine server that the measured program
+// waited for on the same two cores.
 SStart WaitForFrame(const SBench& bench, CProgram& program, LONGLONG start) {
     SStart seen;
     LONGLONG count = 0;
@@ -160,7 +163,7 @@ SStart WaitForFrame(const SBench& bench, CProgram& program, LONGLONG start) {
             return seen;
         }
         if (!program.Running()) return seen;
-        Sleep(1);
+        Sleep(10);
     }
     return seen;
 }

@@ -13,6 +13,7 @@
 #include "gdi_graphic_surface.h"
 #include "gdi_surface_pixels.h"
 #include "temp_dir_support.h"
+#include "wic_png.h"
 
 namespace {
 
@@ -477,4 +478,84 @@ TEST_F(GdiGraphic, ImageDecoderDescribesAndRendersThePicture) {
     ASSERT_EQ(S_OK, missing->GetSurfaceDescription(&description));
     EXPECT_EQ(1, description.width);
     EXPECT_EQ(1, description.height);
+}
+
+namespace {
+
+// A decoded picture's size and its pixels as stored (B, G, R, A premultiplied).
+struct SDecoded {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    bool operator==(const SDecoded& o) const { return width == o.width && height == o.height && bytes == o.bytes; }
+};
+
+std::ostream& operator<<(std::ostream& out, const SDecoded& d) {
+    out << d.width << " x " << d.height << ":";
+    for (size_t i = 0; i < d.bytes.size() && i < 64; ++i) out << " " << (int)d.bytes[i];
+    return out;
+}
+
+// Takes over the bitmap.
+SDecoded Pixels(HBITMAP bitmap) {
+    SDecoded decoded;
+    BITMAP info = {};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || !info.bmBits) return decoded;
+    decoded.width = info.bmWidth;
+    decoded.height = info.bmHeight;
+    const uint8_t* rows = static_cast<const uint8_t*>(info.bmBits);
+    decoded.bytes.assign(rows, rows + (size_t)info.bmWidthBytes * info.bmHeight);
+    DeleteObject(bitmap);
+    return decoded;
+}
+
+// What GDI+ itself makes of the file, converted to premultiplied rows.
+SDecoded GdiplusPixels(const std::string& path) {
+    SDecoded decoded;
+    Gdiplus::Bitmap picture(OBWidenText(path.c_str(), -1).c_str());
+    if (picture.GetLastStatus() != Gdiplus::Ok) return decoded;
+    Gdiplus::Rect whole(0, 0, (INT)picture.GetWidth(), (INT)picture.GetHeight());
+    Gdiplus::BitmapData rows = {};
+    if (picture.LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &rows) != Gdiplus::Ok)
+        return decoded;
+    decoded.width = (int)rows.Width;
+    decoded.height = (int)rows.Height;
+    for (UINT y = 0; y < rows.Height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rows.Scan0) + (size_t)y * rows.Stride;
+        decoded.bytes.insert(decoded.bytes.end(), row, row + rows.Width * 4);
+    }
+    picture.UnlockBits(&rows);
+    return decoded;
+}
+
+}  // namespace
+
+// The PNG decoder of the imaging components gives GDI+'s own pixels for
+// every kind of PNG (fixtures/png/make_pngs.py).
+TEST_F(GdiGraphic, PngFilesDecodeToTheirGdiplusPixels) {
+    const char* kinds[] = {"rgba8", "rgb8", "gamma", "rgba16", "gray8", "gray_alpha8", "gray1", "palette4_trns",
+                           "interlaced"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string path = std::string("fixtures/png/") + kind + ".png";
+        const SDecoded reference = GdiplusPixels(path);
+        ASSERT_EQ(7, reference.width);
+        ASSERT_EQ(5, reference.height);
+        // Taken by the PNG decoder, not handed on to GDI+.
+        EXPECT_EQ(reference, Pixels(OBDecodePngFile(OBWidenText(path.c_str(), -1).c_str())));
+        EXPECT_EQ(reference, Pixels(OBDecodeImageFile(path.c_str())));
+    }
+}
+
+// What the PNG decoder does not take, GDI+ decodes as before.
+TEST_F(GdiGraphic, FilesOtherThanWholePngsGetGdiplusAnswer) {
+    test_support::TempDir folder;
+    const std::string bmp = folder / "two.bmp";
+    WriteBmp(bmp, 2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}});
+    const std::string missing = folder / "missing.png";
+    for (const std::string& path : {bmp, std::string("fixtures/png/truncated.png"), missing}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(nullptr, OBDecodePngFile(OBWidenText(path.c_str(), -1).c_str()));
+        EXPECT_EQ(GdiplusPixels(path), Pixels(OBDecodeImageFile(path.c_str())));
+    }
+    EXPECT_EQ(2, Pixels(OBDecodeImageFile(bmp.c_str())).width);
 }

@@ -392,26 +392,50 @@ TEST_F(GdiUniverse, TheBackgroundPictureServesTheFirstRequestForItsUnchangedFile
 
 // At its own size a picture is handed out as it was decoded: with the pixels
 // that blending it onto a cleared surface gives, translucent ones included.
-TEST_F(GdiUniverse, APictureAtItsOwnSizeHasThePixelsOfItsBlend) {
-    CComPtr<IOBGraphicSurface> own = FromFile("fixtures/theme/a_middle.png", 0, 0);
+// A picture from a file, at its own size, stretched or fitted, holds what a
+// blend of the decoded picture onto a transparent surface of that size gives.
+TEST_F(GdiUniverse, APictureFromAFileHasThePixelsOfItsBlendAtEverySize) {
+    const char kTranslucent[] = "fixtures/theme/a_middle.png";
+    CComPtr<IOBGraphicSurface> own = FromFile(kTranslucent, 0, 0);
     ASSERT_TRUE(own);
     const SOBRect size = SizeOf(own);
     ASSERT_EQ((SOBRect{0, 0, 12, 12}), size);
-    SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height, size.w, size.h,
-                                  EOBSurfacePixelFormat_ARGB};
-    CComPtr<IOBGraphicSurface> blended;
-    ASSERT_EQ(S_OK, universe->CreateSurface(&desc, &blended));
-    blended->Clear(0, 0, 0, 0);
-    blended->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
-    blended->StretchBlit(own, &size, &size);
     int translucent = 0;
     for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x) {
-            const Pixel pixel = PixelAt(own, x, y);
-            EXPECT_EQ(PixelAt(blended, x, y), pixel) << x << ", " << y;
-            translucent += pixel.a > 0 && pixel.a < 255;
-        }
+        for (int x = 0; x < size.w; ++x) translucent += PixelAt(own, x, y).a > 0 && PixelAt(own, x, y).a < 255;
     EXPECT_GT(translucent, 0);
+
+    struct Case {
+        const char* name;
+        int w, h;
+        BOOL keepProportions;
+        SOBRect to;
+    };
+    const Case cases[] = {
+        {"own size", 0, 0, FALSE, {0, 0, 12, 12}},   {"twice", 24, 24, FALSE, {0, 0, 24, 24}},
+        {"smaller", 5, 7, FALSE, {0, 0, 5, 7}},       {"uneven", 31, 13, FALSE, {0, 0, 31, 13}},
+        {"fitted", 40, 20, TRUE, {10, 0, 20, 20}},    {"screen", 1024, 768, FALSE, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CComPtr<IOBGraphicSurface> picture = FromFile(kTranslucent, c.w, c.h, c.keepProportions);
+        ASSERT_TRUE(picture);
+        const SOBRect made = SizeOf(picture);
+        SOBSurfaceDescription desc = {EOBSurfaceDescription_Width | EOBSurfaceDescription_Height, made.w, made.h,
+                                      EOBSurfacePixelFormat_ARGB};
+        CComPtr<IOBGraphicSurface> blended;
+        ASSERT_EQ(S_OK, universe->CreateSurface(&desc, &blended));
+        blended->Clear(0, 0, 0, 0);
+        blended->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
+        blended->StretchBlit(own, &size, &c.to);
+        int differing = 0;
+        for (int y = 0; y < made.h; ++y)
+            for (int x = 0; x < made.w; ++x) {
+                const Pixel got = PixelAt(picture, x, y), want = PixelAt(blended, x, y);
+                if (!(got == want) && differing++ < 5) ADD_FAILURE() << x << ", " << y << ": " << got << " not " << want;
+            }
+        EXPECT_EQ(0, differing);
+    }
 }
 
 TEST_F(GdiUniverse, SurfacesFromFilesFitTheirImages) {

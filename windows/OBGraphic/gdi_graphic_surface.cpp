@@ -327,3 +327,16 @@ HRESULT OBCreateGDISurface(int width, int height, IOBGraphicSurface** out) {
     surface->Bind(dc, false);
     return OBAnswerInterface<IOBGraphicSurface>(surface, (void**)out);
 }
+
+void OBCopyOntoTransparentSurface(IOBGraphicSurface* target, IOBGraphicSurface* picture, const SOBRect& from,
+                                  const SOBRect& to) {
+    HDC targetDC = nullptr, pictureDC = nullptr;
+    target->GetImpl((void**)&targetDC);
+    picture->GetImpl((void**)&pictureDC);
+    if (!targetDC || !pictureDC || from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return;
+    // A premultiplied pixel blended onto transparent black is that pixel, and
+    // the blender stretches by the nearest pixel, as this mode does.
+    const int mode = SetStretchBltMode(targetDC, COLORONCOLOR);
+    StretchBlt(targetDC, to.x, to.y, to.w, to.h, pictureDC, from.x, from.y, from.w, from.h, SRCCOPY);
+    SetStretchBltMode(targetDC, mode);
+}

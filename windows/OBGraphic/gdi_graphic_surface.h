@@ -71,3 +71,9 @@ private:
 // own, cleared to transparent black; one reference for the caller. E_FAIL
 // when the bitmap cannot be made.
 HRESULT OBCreateGDISurface(int width, int height, IOBGraphicSurface** out);
+
+// Draws the picture's rectangle `from` stretched over `to` of a surface that
+// is still transparent black everywhere (a new one), leaving what a blend of
+// the picture would leave there, at a small part of a blend's cost.
+void OBCopyOntoTransparentSurface(IOBGraphicSurface* target, IOBGraphicSurface* picture, const SOBRect& from,
+                                  const SOBRect& to);

@@ -137,15 +137,49 @@ HRESULT CGDIGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned 
     m_readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!m_readyEvent) return E_FAIL;
     m_windowThread = OBStartThread(WindowThread, this);
-    if (m_windowThread->handle) WaitForSingleObject(m_readyEvent, INFINITE);
-    CloseHandle(m_readyEvent);
-    m_readyEvent = nullptr;
     if (!m_windowThread->handle) {
+        CloseHandle(m_readyEvent);
+        m_readyEvent = nullptr;
         OBJoinThread(m_windowThread);
         m_windowThread = nullptr;
         return E_FAIL;
     }
-    return m_nReady > 0 ? S_OK : E_FAIL;
+    // The background decodes here while the window thread makes the window.
+    CComPtr<IOBGraphicSurface> background;
+    background.Attach(DecodeBackground());
+    WaitForSingleObject(m_readyEvent, INFINITE);
+    CloseHandle(m_readyEvent);
+    m_readyEvent = nullptr;
+    if (m_nReady <= 0) return E_FAIL;
+    if (background) {
+        COBWinLock hold(m_backBufferMutex);
+        CGDIGraphicSurface* bound = new CGDIGraphicSurface();
+        bound->Bind(m_hMemDC, true);
+        CComPtr<IOBGraphicSurface> buffer(bound);
+        SOBRect whole = {0, 0, 0, 0};
+        background->GetSize(&whole.w, &whole.h);
+        OBCopyOntoTransparentSurface(buffer, background, whole, {0, 0, m_nWidth, m_nHeight});
+    }
+    // Painted by the window thread; Open does not wait for it.
+    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE);
+    return S_OK;
+}
+
+IOBGraphicSurface* CGDIGraphicUniverse::DecodeBackground() {
+    DropKeptBackground();
+    if (m_strBackground.empty()) return nullptr;
+    // The file as it was before it was read: a change afterwards shows.
+    const bool stated = GetFileAttributesExW(OBWiden(m_strBackground.c_str()).c_str(), GetFileExInfoStandard,
+                                             &m_keptBackgroundFile) != FALSE;
+    // A picture that cannot be read leaves the buffer transparent black.
+    HBITMAP decoded = OBDecodeImageFile(m_strBackground.c_str());
+    IOBGraphicSurface* picture = decoded ? WrapBitmap(decoded) : nullptr;
+    if (picture && stated) {
+        m_keptBackgroundPath = m_strBackground;
+        picture->AddRef();
+        m_keptBackground = picture;
+    }
+    return picture;
 }
 
 void* CGDIGraphicUniverse::WindowThread(void* self) {
@@ -182,30 +216,9 @@ bool CGDIGraphicUniverse::MakeWindow() {
     void* bits = nullptr;
     m_hBitmap = OBCreateArgbBitmap(m_nWidth, m_nHeight, &bits);
     m_hOldBitmap = SelectObject(m_hMemDC, m_hBitmap);
-    if (!m_strBackground.empty()) {
-        // The file as it was before it was read: a change afterwards shows.
-        const bool stated = GetFileAttributesExW(OBWiden(m_strBackground.c_str()).c_str(), GetFileExInfoStandard,
-                                                 &m_keptBackgroundFile) != FALSE;
-        // A picture that cannot be read leaves the buffer transparent black.
-        HBITMAP decoded = OBDecodeImageFile(m_strBackground.c_str());
-        CComPtr<IOBGraphicSurface> picture;
-        if (decoded) picture.Attach(WrapBitmap(decoded));
-        if (picture) {
-            CGDIGraphicSurface* bound = new CGDIGraphicSurface();
-            bound->Bind(m_hMemDC, true);
-            CComPtr<IOBGraphicSurface> buffer(bound);
-            buffer->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
-            buffer->StretchBlit(picture, nullptr, nullptr);
-            if (stated) {
-                m_keptBackgroundPath = m_strBackground;
-                m_keptBackground = picture.Detach();
-            }
-        }
-    }
     ReleaseDC(m_hWnd, windowDC);
     m_nReady = 1;
     SetEvent(m_readyEvent);
-    RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
 
@@ -541,11 +554,7 @@ HRESULT CGDIGraphicUniverse::CreateSurfaceFromFile(const char* szFileName, int w
                                   EOBSurfacePixelFormat_ARGB};
     CComPtr<IOBGraphicSurface> surface;
     if (CreateSurface(&desc, &surface) != S_OK) return E_FAIL;
-    if (imageWidth > 0) {
-        const SOBRect whole = {0, 0, imageWidth, imageHeight};
-        surface->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
-        surface->StretchBlit(picture, &whole, &to);
-    }
+    if (imageWidth > 0) OBCopyOntoTransparentSurface(surface, picture, {0, 0, imageWidth, imageHeight}, to);
     if (out) *out = surface.Detach();
     return S_OK;
 }

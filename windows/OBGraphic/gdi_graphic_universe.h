@@ -63,6 +63,9 @@ private:
     static void* WindowThread(void* self);
     static void* RenderThread(void* self);
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The background picture as a surface, kept for TakeKeptBackground when
+    // its file could be stated; null without a readable picture.
+    IOBGraphicSurface* DecodeBackground();
     // Makes the window and the back buffer; false when the window cannot be made.
     bool MakeWindow();
     void RunMessageLoop();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ob_win_text.h"
+#include "wic_png.h"
 
 COBGdiplusSession::COBGdiplusSession() {
     Gdiplus::GdiplusStartupInput input;
@@ -39,7 +40,11 @@ HBITMAP OBCreateArgbBitmap(int width, int height, void** bits) {
 
 HBITMAP OBDecodeImageFile(const char* fileName) {
     if (!fileName) return nullptr;
-    Gdiplus::Bitmap picture(OBWiden(fileName).c_str());
+    const std::wstring path = OBWiden(fileName);
+    // PNG pictures, all of the themes' and backgrounds', decode the same
+    // pixels several times faster there.
+    if (HBITMAP png = OBDecodePngFile(path.c_str())) return png;
+    Gdiplus::Bitmap picture(path.c_str());
     if (picture.GetLastStatus() != Gdiplus::Ok) return nullptr;
     const int width = (int)picture.GetWidth();
     const int height = (int)picture.GetHeight();

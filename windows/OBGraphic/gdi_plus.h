@@ -39,7 +39,8 @@ inline Gdiplus::Color OBGdiColor(BYTE r, BYTE g, BYTE b, BYTE a) { return Gdiplu
 HBITMAP OBCreateArgbBitmap(int width, int height, void** bits);
 
 // The picture file's pixels (UTF-8 name) as a top-down 32-bit premultiplied
-// bitmap; null when GDI+ cannot decode it.
+// bitmap; null when it cannot be decoded. GDI+ decodes every format but
+// PNG, which the imaging components' PNG decoder reads directly.
 HBITMAP OBDecodeImageFile(const char* fileName);
 
 // UTF-16 of `bytes` bytes of UTF-8 (-1: up to the NUL), cut at its first NUL.

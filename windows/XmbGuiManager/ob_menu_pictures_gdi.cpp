@@ -1,6 +1,7 @@
 #include "ob_menu_pictures.h"
 
 #include "OBUnknown.h"
+#include "gdi_graphic_surface.h"
 
 namespace {
 
@@ -40,10 +41,8 @@ OBSurface* OBRenderPictureFile(IOBGraphicUniverse* universe, const char* path, i
                                         EOBSurfacePixelFormat_ARGB};
     IOBGraphicSurface* surface = nullptr;
     if (universe->CreateSurface(&desc, &surface) != S_OK || !surface) return nullptr;
-    const SOBRect whole = {0, 0, width, height};
-    surface->Clear(0, 0, 0, 0);
-    surface->SetBlittingFlags(EOBBlit_BlendAlphaChannel);
-    surface->StretchBlit(picture, &own, where ? where : &whole);
+    // The new surface is transparent: the picture's blend onto it is a copy.
+    OBCopyOntoTransparentSurface(surface, picture, own, where ? *where : SOBRect{0, 0, width, height});
     return surface;
 }
 

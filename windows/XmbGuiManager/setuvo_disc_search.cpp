@@ -9,6 +9,7 @@
 #include "setuvo_menu_manager.h"
 #include "util_win.h"
 
+#ifndef WELKARA
 namespace {
 
 const char kCancelScript[] = "Scripts\\TaskCancel.cmd";
@@ -43,7 +44,6 @@ bool IsInstallationDisc(const std::string& root) {
 
 }  // namespace
 
-#ifndef WELKARA
 // Passes over the drives until a disc is accepted and its setup has run, or
 // the user cancels. False when the program is to end.
 bool CSetuvoMenuManager::FindDiscAndRunSetup() {
