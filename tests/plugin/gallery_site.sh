@@ -118,13 +118,20 @@ wait_tiles() {
 # the window's bottom third) and its link button, found by its blue; clicked
 # until FILE has a line matching PATTERN, for up to a minute each. With SHOT,
 # only once the callout differs from $work/SHOT-part.png (another item's).
+# Only a callout that stayed as it was since the last round is clicked: while
+# the view turns to the next item, the last item's link may still be there.
 link() {
   local try box w h x y rest
+  rm -f "$work/settled-part.png"
   for try in $(seq 1 120); do
     xdotool mousemove --window "$plug" 520 $((560 + try % 2))
     sleep 0.5
     screen callout
     crop callout 1024x76+0+400
+    if ! compare -metric AE "$work/callout-part.png" "$work/settled-part.png" null: 2>/dev/null; then
+      cp "$work/callout-part.png" "$work/settled-part.png"
+      continue
+    fi
     if [[ $# -ge 3 ]] && compare -metric AE "$work/callout-part.png" "$work/$3-part.png" null: 2>/dev/null; then
       continue
     fi
