@@ -390,8 +390,6 @@ TEST_F(GdiUniverse, TheBackgroundPictureServesTheFirstRequestForItsUnchangedFile
     }
 }
 
-// At its own size a picture is handed out as it was decoded: with the pixels
-// that blending it onto a cleared surface gives, translucent ones included.
 // A picture from a file, at its own size, stretched or fitted, holds what a
 // blend of the decoded picture onto a transparent surface of that size gives.
 TEST_F(GdiUniverse, APictureFromAFileHasThePixelsOfItsBlendAtEverySize) {
@@ -402,7 +400,10 @@ TEST_F(GdiUniverse, APictureFromAFileHasThePixelsOfItsBlendAtEverySize) {
     ASSERT_EQ((SOBRect{0, 0, 12, 12}), size);
     int translucent = 0;
     for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x) translucent += PixelAt(own, x, y).a > 0 && PixelAt(own, x, y).a < 255;
+        for (int x = 0; x < size.w; ++x) {
+            const int alpha = PixelAt(own, x, y).a;
+            translucent += alpha > 0 && alpha < 255;
+        }
     EXPECT_GT(translucent, 0);
 
     struct Case {

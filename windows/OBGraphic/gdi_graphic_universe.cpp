@@ -153,9 +153,8 @@ HRESULT CGDIGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned 
     if (m_nReady <= 0) return E_FAIL;
     if (background) {
         COBWinLock hold(m_backBufferMutex);
-        CGDIGraphicSurface* bound = new CGDIGraphicSurface();
-        bound->Bind(m_hMemDC, true);
-        CComPtr<IOBGraphicSurface> buffer(bound);
+        CComPtr<IOBGraphicSurface> buffer;
+        buffer.Attach(BackBufferSurface());
         SOBRect whole = {0, 0, 0, 0};
         background->GetSize(&whole.w, &whole.h);
         OBCopyOntoTransparentSurface(buffer, background, whole, {0, 0, m_nWidth, m_nHeight});
@@ -163,6 +162,13 @@ HRESULT CGDIGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned 
     // Painted by the window thread; Open does not wait for it.
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE);
     return S_OK;
+}
+
+IOBGraphicSurface* CGDIGraphicUniverse::BackBufferSurface() {
+    CGDIGraphicSurface* surface = new CGDIGraphicSurface();
+    surface->Bind(m_hMemDC, true);
+    surface->AddRef();
+    return surface;
 }
 
 IOBGraphicSurface* CGDIGraphicUniverse::DecodeBackground() {
@@ -332,10 +338,7 @@ HRESULT CGDIGraphicUniverse::Start() {
     // Without a window there is no back buffer: the cycles only clock.
     if (m_hMemDC) {
         COBWinLock hold(m_backBufferMutex);
-        CGDIGraphicSurface* surface = new CGDIGraphicSurface();
-        surface->Bind(m_hMemDC, true);
-        m_surface = surface;
-        m_surface->AddRef();
+        m_surface = BackBufferSurface();
     }
     m_renderThread = OBStartThread(RenderThread, this);
     return S_OK;

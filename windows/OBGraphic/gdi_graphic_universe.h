@@ -63,6 +63,9 @@ private:
     static void* WindowThread(void* self);
     static void* RenderThread(void* self);
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // A surface over the back buffer's context (which stays the universe's),
+    // one reference for the caller; used under m_backBufferMutex.
+    IOBGraphicSurface* BackBufferSurface();
     // The background picture as a surface, kept for TakeKeptBackground when
     // its file could be stated; null without a readable picture.
     IOBGraphicSurface* DecodeBackground();

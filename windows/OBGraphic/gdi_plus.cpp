@@ -41,8 +41,8 @@ HBITMAP OBCreateArgbBitmap(int width, int height, void** bits) {
 HBITMAP OBDecodeImageFile(const char* fileName) {
     if (!fileName) return nullptr;
     const std::wstring path = OBWiden(fileName);
-    // PNG pictures, all of the themes' and backgrounds', decode the same
-    // pixels several times faster there.
+    // PNG pictures, all of the themes' and backgrounds', decode to the same
+    // pixels several times faster through the PNG decoder under wine.
     if (HBITMAP png = OBDecodePngFile(path.c_str())) return png;
     Gdiplus::Bitmap picture(path.c_str());
     if (picture.GetLastStatus() != Gdiplus::Ok) return nullptr;
