@@ -186,17 +186,6 @@ void CReadXmlFormat::TextHandler(void* self, const char* data, int len) { OB_XML
 
 void CReadXmlFormat::EndHandler(void* self, const char* name) { OB_XML_GUARD(self, OnEnd(name)) }
 
-// expat before 2.4 has no limit on entity expansion: there a document type
-// declaration, which alone can declare entities, ends the read. None of the
-// programs' files has one.
-#if XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION < 4
-#define OB_XML_REFUSE_DOCTYPE 1
-#endif
-
-void CReadXmlFormat::DoctypeHandler(void* self, const char*, const char*, const char*, int) {
-    XML_StopParser(static_cast<XML_Parser>(static_cast<CReadXmlFormat*>(self)->m_parser), XML_FALSE);
-}
-
 BOOL CReadXmlFormat::Hand(ITreeItem** root) {
     if (!m_pRoot) return FALSE;
     GetRoot(root);
@@ -216,9 +205,6 @@ BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, StartHandler, EndHandler);
         XML_SetCharacterDataHandler(parser, TextHandler);
-#ifdef OB_XML_REFUSE_DOCTYPE
-        XML_SetStartDoctypeDeclHandler(parser, DoctypeHandler);
-#endif
         if (feed(parser)) built = Hand(root);
     } catch (const std::bad_alloc&) {
         built = FALSE;

@@ -99,7 +99,6 @@ private:
     static void TextHandler(void* self, const char* data, int len);
     static void EndHandler(void* self, const char* name);
     // Stops the read at a document type declaration (old expat only).
-    static void DoctypeHandler(void* self, const char* name, const char* sysid, const char* pubid, int internal);
 
     ITreeItem* m_pRoot = nullptr;
     // The names and values handed to an element that ends.

@@ -1,6 +1,6 @@
 # expat built from source as a static library (target obexpat), for builds
-# where the system has none: the Windows cross-build. The sources are fetched
-# once into the build folder by scripts/fetch-expat.sh.
+# where the system has none: the Windows cross-builds. Debian's source package
+# is fetched once into the build folder by scripts/fetch-expat.sh.
 set(OB_EXPAT_DIR ${CMAKE_BINARY_DIR}/_deps/expat)
 if(NOT EXISTS ${OB_EXPAT_DIR}/.checked)
   execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fetch-expat.sh ${OB_EXPAT_DIR}
@@ -14,8 +14,11 @@ add_library(obexpat STATIC
   ${OB_EXPAT_DIR}/lib/xmlparse.c
   ${OB_EXPAT_DIR}/lib/xmlrole.c
   ${OB_EXPAT_DIR}/lib/xmltok.c)
-target_include_directories(obexpat SYSTEM PUBLIC ${OB_EXPAT_DIR}/lib)
-target_compile_definitions(obexpat PUBLIC XML_STATIC PRIVATE XML_DTD XML_NS XML_CONTEXT_BYTES=1024 HAVE_MEMMOVE)
+# The build settings expat's own build would write; the Windows targets take
+# their entropy from rand_s, which the sources choose by themselves.
+file(WRITE ${OB_EXPAT_DIR}/config/expat_config.h
+  "#define BYTEORDER 1234\n#define XML_DTD 1\n#define XML_NS 1\n#define XML_CONTEXT_BYTES 1024\n")
+target_include_directories(obexpat SYSTEM PUBLIC ${OB_EXPAT_DIR}/lib PRIVATE ${OB_EXPAT_DIR}/config)
+target_compile_definitions(obexpat PUBLIC XML_STATIC)
 # Third-party code: its own warnings are not ours to fix.
 target_compile_options(obexpat PRIVATE -w)
-set(OB_EXPAT_VERSION 2.2.1)

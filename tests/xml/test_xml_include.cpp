@@ -3,8 +3,6 @@
 // Windows.
 #include <gtest/gtest.h>
 
-#include <expat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -334,17 +332,22 @@ TEST(XmlBasePath, SharedBySubtreeAndKeptByADetachedPart) {
     EXPECT_EQ(Base(b), "D:\\other.uix");
 }
 
-TEST(XmlReaderDoctype, RefusedOnlyByExpatWithoutExpansionLimits) {
-    const char* text = "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>";
+TEST(XmlReaderDoctype, EntitiesExpandWithinExpatsAmplificationLimit) {
     CComPtr<ITreeItem> tree;
-    BOOL read = ReadXmlString(text, &tree);
-#if XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION < 4
-    EXPECT_FALSE(read);
-#else
-    EXPECT_TRUE(read);
-#endif
+    EXPECT_TRUE(ReadXmlString("<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", &tree));
     tree = nullptr;
     EXPECT_TRUE(ReadXmlString("<r>&amp;</r>", &tree)) << "the predefined entities work without one";
+
+    // Ten levels of ten references each: 10^10 characters from a few hundred bytes.
+    std::string bomb = "<!DOCTYPE r [<!ENTITY e0 'xxxxxxxxxx'>";
+    for (int level = 1; level < 10; ++level) {
+        bomb += "<!ENTITY e" + std::to_string(level) + " '";
+        for (int i = 0; i < 10; ++i) bomb += "&e" + std::to_string(level - 1) + ";";
+        bomb += "'>";
+    }
+    bomb += "]><r>&e9;</r>";
+    tree = nullptr;
+    EXPECT_FALSE(ReadXmlString(bomb.c_str(), &tree)) << "an entity bomb ends the read";
 }
 
 TEST_F(XmlInclude, ParserFacadeReadsThroughIncludesAndCreatesElements) {
