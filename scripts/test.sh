@@ -10,17 +10,25 @@ cd "$root"
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Many tests spend their time waiting on X servers, wine and sockets, so twice
+# as many run as there are cores; each waits for what it needs, not for time.
+test_jobs=$((2 * jobs))
 status=0
 failed_suites=()
+times=()
+start=$SECONDS
 
 run_suite() {
   local dir=$1; shift
+  local began=$SECONDS built
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600; then
+  built=$SECONDS
+  if ! ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure --timeout 600; then
     status=1
     failed_suites+=("$dir")
   fi
+  times+=("$(printf '%-12s build %5d s   tests %5d s' "$dir" $((built - began)) $((SECONDS - built)))")
 }
 
 # The last lines of each failed test's output, said again at the very end
@@ -40,8 +48,12 @@ report_failures() {
   done
 }
 
+# The suites' builds carry line tables only (-g1): backtraces and sanitizer
+# reports keep their functions, files and lines, and the compiler does about
+# half the work of full debug information.
 echo "== normal build =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 echo "== sanitizer build (address, undefined) with fuzz targets =="
 # The runtime's record of dynamic TLS blocks guesses their bounds from a header
@@ -51,11 +63,16 @@ echo "== sanitizer build (address, undefined) with fuzz targets =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DTAMBORO_SANITIZE=ON -DTAMBORO_FUZZ=ON -DTAMBORO_BENCH=OFF
 
 echo "== Windows cross-build (mingw-w64), tests under wine =="
 run_suite build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DTAMBORO_BENCH=OFF
 
 report_failures
+echo "== times =="
+printf '%s\n' "${times[@]}"
+printf 'total %d s\n' $((SECONDS - start))
 exit $status
