@@ -93,12 +93,11 @@ std::string describe(const std::vector<Row>& list) {
     return text;
 }
 
-// Sub-folder rows come in the system's order; the tests compare them sorted.
+// The sub-folder rows' texts, in the order they are listed.
 std::vector<std::string> subfolderTexts(const std::vector<Row>& list) {
     std::vector<std::string> texts;
     for (const Row& r : list)
         if (r.level == 1) texts.push_back(r.text);
-    std::sort(texts.begin(), texts.end());
     return texts;
 }
 
@@ -457,6 +456,29 @@ TEST_F(FolderSourceTest, UnreportedEntryTypesAreLookedAt) {
     EXPECT_EQ(itemPaths(source), (std::vector<std::string>{dir / "a.png", dir / "seed.png"}));
     std::vector<Row> list = rows(source);
     EXPECT_EQ(subfolderTexts(list), std::vector<std::string>{"sub.png"}) << describe(list);
+}
+
+// The entries backwards, as a tmpfs gives them (the newest first).
+bool readBackwards(const std::string& path, std::vector<DirectoryEntry>& entries) {
+    if (!readDirectoryEntries(path, entries)) return false;
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name > b.name; });
+    return true;
+}
+
+TEST_F(FolderSourceTest, SubfoldersAndPicturesAreListedByNameWhateverTheSystemsOrder) {
+    for (const char* name : {"b", "a", "c"}) {
+        ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0);
+        copySeed(dir / (std::string(name) + ".png"));
+    }
+    FileDirectoryMediaSource source;
+    source.setDirectoryReader(readBackwards);
+    source.setCurrentDirectory(dir.Path());
+    scanAll(source);
+    EXPECT_EQ(itemPaths(source), (std::vector<std::string>{dir / "a.png", dir / "b.png", dir / "c.png",
+                                                           dir / "seed.png"}));
+    std::vector<Row> list = rows(source);
+    EXPECT_EQ(subfolderTexts(list), (std::vector<std::string>{"a", "b", "c"})) << describe(list);
 }
 
 TEST_F(FolderSourceTest, StopDropsRecordsAndAnswers) {

@@ -99,6 +99,9 @@ inline RunResult RunTool(const std::vector<std::string>& argv, const RunOptions&
             else
                 setenv(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), 1);
         }
+        // Opened before the user changes: the build folder may lie where that
+        // user cannot reach, such as root's home.
+        int program = open(argv[0].c_str(), O_RDONLY | O_CLOEXEC);
         if (options.uid && (setgroups(0, nullptr) != 0 || setresgid(*options.uid, *options.uid, *options.uid) != 0 ||
                             setresuid(*options.uid, *options.uid, *options.uid) != 0))
             _exit(126);
@@ -106,7 +109,8 @@ inline RunResult RunTool(const std::vector<std::string>& argv, const RunOptions&
         for (const auto& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        if (program >= 0)
+            fexecve(program, args.data(), environ);
         _exit(127);
     }
     close(fd);

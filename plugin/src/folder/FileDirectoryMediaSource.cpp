@@ -376,11 +376,17 @@ bool FileDirectoryMediaSource::listDirectories(const std::string& path) {
     m_rowPaths.push_back(path);
     m_firstSubdirectoryRow = (unsigned int)m_rows.size();
 
+    // By name, as the pictures: the system's own order differs between file
+    // systems (a tmpfs lists the newest first).
+    std::vector<std::string> subfolders;
     for (const DirectoryEntry& entry : entries) {
         if (entry.name == "." || entry.name == "..") continue;
-        if (entryKind(path, entry) != EntryKind::DIRECTORY) continue;
-        m_rows.push_back(new LabelItem(new Icon(folderIconId), entry.name));
-        m_rowPaths.push_back(joinPath(path, entry.name));
+        if (entryKind(path, entry) == EntryKind::DIRECTORY) subfolders.push_back(entry.name);
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const std::string& name : subfolders) {
+        m_rows.push_back(new LabelItem(new Icon(folderIconId), name));
+        m_rowPaths.push_back(joinPath(path, name));
     }
     return true;
 }
