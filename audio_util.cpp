@@ -12,7 +12,7 @@
 
 #include "asf_parser.h"
 #include "id3loader.h"
-#include "ob_settings_platform.h"
+#include "Settings/ob_settings_platform.h"
 #include "util.h"
 
 // ---- MD5 ---------------------------------------------------------------------

@@ -18,8 +18,8 @@
 #include "main_network.h"
 #include "main_options.h"
 #include "ob_dfb_keyboard_input_provider.h"
-#include "ob_menu_pictures.h"
-#include "ob_recovery_menu_manager.h"
+#include "MenuManager/ob_menu_pictures.h"
+#include "Recovery/ob_recovery_menu_manager.h"
 #include "tamboro_server.h"
 
 int SCREEN_WIDTH = 1024;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ob_plugin_platform.h"
+#include "MenuManager/ob_plugin_platform.h"
 
 COBNetworkLibrary::~COBNetworkLibrary() { Unload(); }
 

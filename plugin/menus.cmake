@@ -22,7 +22,8 @@ add_library(lumera_menus OBJECT
   menus/lumera_menu_list_layout.cpp
   menus/menu_catalogue.cpp
   menus/menu_icon_requests.cpp
-  menus/search_menu_layout.cpp)
+  menus/search_menu_layout.cpp
+  menus/searching_text_layout.cpp)
 target_include_directories(lumera_menus PUBLIC ${CMAKE_CURRENT_LIST_DIR}/menus
   ${CMAKE_CURRENT_LIST_DIR}/host)
 target_include_directories(lumera_menus SYSTEM PUBLIC ${menu_generated})

@@ -1,4 +1,4 @@
-#include "ob_fake_app.h"
+#include "FakeApp/ob_fake_app.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
-#include "ob_photo.h"
+#include "PhotoViewer/ob_photo.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "OBXmbGuiManager.h"
 #include "ob_blend.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 namespace {
 

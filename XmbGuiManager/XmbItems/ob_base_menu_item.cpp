@@ -1,7 +1,7 @@
-#include "ob_base_menu_item.h"
+#include "XmbItems/ob_base_menu_item.h"
 
-#include "ob_xmb_item_list.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_item_list.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

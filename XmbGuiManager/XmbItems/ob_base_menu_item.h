@@ -2,7 +2,7 @@
 // sets a wallpaper through the manager and moves it to the top-left corner.
 #pragma once
 
-#include "ob_xmb_base_menu_item.h"
+#include "XmbItems/ob_xmb_base_menu_item.h"
 
 class COBBaseMenuItem : public COBXmbBaseMenuItem {
 public:

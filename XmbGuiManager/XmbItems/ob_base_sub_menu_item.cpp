@@ -1,6 +1,6 @@
-#include "ob_base_sub_menu_item.h"
+#include "XmbItems/ob_base_sub_menu_item.h"
 
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

@@ -2,7 +2,7 @@
 // takes a new alpha at once (fading out still eases).
 #pragma once
 
-#include "ob_xmb_base_sub_menu_item.h"
+#include "XmbItems/ob_xmb_base_sub_menu_item.h"
 
 class COBBaseSubMenuItem : public COBXmbBaseSubMenuItem {
 public:

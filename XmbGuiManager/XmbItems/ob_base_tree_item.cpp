@@ -1,10 +1,10 @@
-#include "ob_base_tree_item.h"
+#include "XmbItems/ob_base_tree_item.h"
 
 #include <cstring>
 
 #include "OBInputCodes.h"
-#include "ob_xmb_item_list.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_item_list.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

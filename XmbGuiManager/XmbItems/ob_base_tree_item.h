@@ -4,7 +4,7 @@
 // area or the item's own icon closes the level.
 #pragma once
 
-#include "ob_xmb_base_tree_item.h"
+#include "XmbItems/ob_xmb_base_tree_item.h"
 
 class COBBaseTreeItem : public COBXmbBaseTreeItem {
 public:

@@ -1,4 +1,4 @@
-#include "ob_photo_playlist.h"
+#include "XmbItems/ob_photo_playlist.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

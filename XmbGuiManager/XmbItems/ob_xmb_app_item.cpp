@@ -1,4 +1,4 @@
-#include "ob_xmb_app_item.h"
+#include "XmbItems/ob_xmb_app_item.h"
 
 COBXmbAppItem::COBXmbAppItem(IOBXmbGuiManager* manager, const char* image, const char* activeImage,
                              const char* label, CreateOBGraphicAppProc proc, float x, float y, float depth,

@@ -2,7 +2,7 @@
 // when activated; COBAppItem takes new alphas at once.
 #pragma once
 
-#include "ob_xmb_base_sub_menu_item.h"
+#include "XmbItems/ob_xmb_base_sub_menu_item.h"
 
 typedef long (*CreateOBGraphicAppProc)(IOBXmbGuiManager* manager);
 

@@ -1,10 +1,10 @@
-#include "ob_xmb_base_menu_item.h"
+#include "XmbItems/ob_xmb_base_menu_item.h"
 
 #include <cstring>
 
 #include "OBResourceManager.h"
-#include "ob_xmb_item_list.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_item_list.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

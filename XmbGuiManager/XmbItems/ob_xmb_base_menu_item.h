@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "OBXmbGuiManager.h"
-#include "OBXmbItem.h"
+#include "XmbItems/OBXmbItem.h"
 #include "OBXmbTopLevelItem.h"
-#include "ob_xmb_base_sub_menu_item.h"
+#include "XmbItems/ob_xmb_base_sub_menu_item.h"
 
 class COBXmbBaseMenuItem : public IOBXmbTopLevelItem, public IOBXmbTreeItemCallback {
 public:

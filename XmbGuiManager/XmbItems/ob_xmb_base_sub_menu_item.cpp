@@ -1,7 +1,7 @@
-#include "ob_xmb_base_sub_menu_item.h"
+#include "XmbItems/ob_xmb_base_sub_menu_item.h"
 
 #include "OBResourceManager.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "OBXmbItem.h"
+#include "XmbItems/OBXmbItem.h"
 #include "OBXmbGuiManager.h"
 
 // The current values of an item, for hosts that report them.

@@ -1,4 +1,4 @@
-#include "ob_xmb_base_tree_item.h"
+#include "XmbItems/ob_xmb_base_tree_item.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "OBResourceManager.h"
 #include "Tavlet.h"
 #include "TavletDesktop.h"
-#include "ob_xmb_item_list.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_item_list.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

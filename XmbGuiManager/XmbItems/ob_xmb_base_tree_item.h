@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OBInput.h"
-#include "ob_xmb_base_sub_menu_item.h"
+#include "XmbItems/ob_xmb_base_sub_menu_item.h"
 
 class COBXmbBaseTreeItem : public COBXmbBaseSubMenuItem,
                            public IOBXmbTreeItemCallback,

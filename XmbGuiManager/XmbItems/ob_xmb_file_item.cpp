@@ -1,4 +1,4 @@
-#include "ob_xmb_file_item.h"
+#include "XmbItems/ob_xmb_file_item.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "OBResourceManager.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

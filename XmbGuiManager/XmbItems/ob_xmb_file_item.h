@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ob_xmb_system_call_item.h"
+#include "XmbItems/ob_xmb_system_call_item.h"
 
 class COBXmbFileItem : public COBXmbSystemCallItem, public IOBXmbFileItem {
 public:

@@ -1,4 +1,4 @@
-#include "ob_xmb_item_list.h"
+#include "XmbItems/ob_xmb_item_list.h"
 
 namespace xmb {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "OBXmbItem.h"
+#include "XmbItems/OBXmbItem.h"
 
 namespace xmb {
 

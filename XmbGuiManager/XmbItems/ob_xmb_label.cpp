@@ -1,6 +1,6 @@
-#include "ob_xmb_label.h"
+#include "XmbItems/ob_xmb_label.h"
 
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 #include "util.h"
 
 namespace xmb {

@@ -1,11 +1,11 @@
-#include "ob_xmb_music_item.h"
+#include "XmbItems/ob_xmb_music_item.h"
 
 #include "OBGuids.h"
 #include "OBResourceManager.h"
 #include "id3loader.h"
-#include "ob_music_tags.h"
-#include "ob_xmb_label.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_music_tags.h"
+#include "XmbItems/ob_xmb_label.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

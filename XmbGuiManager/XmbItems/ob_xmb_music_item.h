@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ob_xmb_task_file_item.h"
+#include "XmbItems/ob_xmb_task_file_item.h"
 
 class COBXmbMusicItem : public COBXmbTaskFileItem, public IOBXmbMusicItem {
 public:

@@ -1,4 +1,4 @@
-#include "ob_xmb_photo_folder_item.h"
+#include "XmbItems/ob_xmb_photo_folder_item.h"
 
 #include <dirent.h>
 
@@ -9,11 +9,11 @@
 #include "OBInputCodes.h"
 #include "OBResourceManager.h"
 #include "Tavlet.h"
-#include "ob_photo_playlist.h"
-#include "ob_xmb_item_list.h"
-#include "ob_xmb_label.h"
-#include "ob_xmb_motion.h"
-#include "ob_xmb_photo_item.h"
+#include "XmbItems/ob_photo_playlist.h"
+#include "XmbItems/ob_xmb_item_list.h"
+#include "XmbItems/ob_xmb_label.h"
+#include "XmbItems/ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_photo_item.h"
 #include "util.h"
 
 using namespace xmb;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "ob_base_tree_item.h"
+#include "XmbItems/ob_base_tree_item.h"
 
 class COBXmbPhotoFolderItem : public COBBaseTreeItem, public IOBXmbFileItem {
 public:

@@ -1,8 +1,8 @@
-#include "ob_xmb_photo_item.h"
+#include "XmbItems/ob_xmb_photo_item.h"
 
 #include "OBGuids.h"
-#include "ob_xmb_label.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_label.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "ob_xmb_task_file_item.h"
+#include "XmbItems/ob_xmb_task_file_item.h"
 
 class COBXmbPhotoItem : public COBXmbTaskFileItem {
 public:

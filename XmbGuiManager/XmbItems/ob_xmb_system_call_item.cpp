@@ -1,8 +1,8 @@
-#include "ob_xmb_system_call_item.h"
+#include "XmbItems/ob_xmb_system_call_item.h"
 
 #include <cstdlib>
 
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

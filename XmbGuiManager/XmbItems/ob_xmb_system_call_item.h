@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ob_base_sub_menu_item.h"
+#include "XmbItems/ob_base_sub_menu_item.h"
 
 class COBXmbSystemCallItem : public COBBaseSubMenuItem {
 public:

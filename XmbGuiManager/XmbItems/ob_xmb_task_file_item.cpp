@@ -1,7 +1,7 @@
-#include "ob_xmb_task_file_item.h"
+#include "XmbItems/ob_xmb_task_file_item.h"
 
 #include "OBGuids.h"
-#include "ob_xmb_motion.h"
+#include "XmbItems/ob_xmb_motion.h"
 
 using namespace xmb;
 

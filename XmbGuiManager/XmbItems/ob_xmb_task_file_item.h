@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "OBFifoScheduler.h"
-#include "ob_xmb_file_item.h"
+#include "XmbItems/ob_xmb_file_item.h"
 
 class COBXmbTaskFileItem : public COBXmbFileItem, public IOBTask {
 public:

@@ -20,7 +20,7 @@
 
 #include "Navigator/OBMediaComponents.h"
 #include "Navigator/OBMediaInterfaces.h"
-#include "ob_domain_registry.h"
+#include "MenuManager/ob_domain_registry.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "global_nso.h"
-#include "lumera_js_object.h"
-#include "lumera_web_data.h"
+#include "web/global_nso.h"
+#include "page/lumera_js_object.h"
+#include "web/lumera_web_data.h"
 #include "menu_page.h"
 
 namespace {

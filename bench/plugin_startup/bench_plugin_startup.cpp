@@ -26,11 +26,11 @@
 
 #include "console/GalleryConsole.h"
 #include "icons/GltIconManager.h"
-#include "lumera_ogl.h"
-#include "lumera_pi.h"
+#include "controller/lumera_ogl.h"
+#include "controller/lumera_pi.h"
 #include "model/Icon.h"
 #include "model/IconSet.h"
-#include "npp_module.h"
+#include "npapi/npp_module.h"
 #include "static_plugin.h"
 #include "wall/GlWallComposer.h"
 

@@ -19,7 +19,7 @@
 
 #include "ob_graphic_items.h"
 #include "ob_graphic_universe.h"
-#include "ob_wallpaper.h"
+#include "MenuManager/ob_wallpaper.h"
 #include "plain_screen.h"
 
 // The screen size the menu screen's wallpaper draws at.

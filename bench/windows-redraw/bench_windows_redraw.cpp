@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gdi_plus.h"
-#include "tavlet.h"
-#include "tavlet_theme_surface.h"
+#include "Tavlet/tavlet.h"
+#include "TavletTheme/tavlet_theme_surface.h"
 #include "theme_host_win.h"
 #include "win_bench.h"
 

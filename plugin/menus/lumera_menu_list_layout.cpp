@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "folder/FileDirectoryMediaSource.h"
-#include "lumera_js_object.h"
-#include "lumera_page_events.h"
-#include "lumera_utils.h"
+#include "page/lumera_js_object.h"
+#include "page/lumera_page_events.h"
+#include "web/lumera_utils.h"
 #include "menu_catalogue.h"
 #include "model/Icon.h"
 

@@ -1,6 +1,6 @@
 #include "menu_catalogue.h"
 
-#include "lumera_utils.h"
+#include "web/lumera_utils.h"
 #include "menu_icon_requests.h"
 #include "model/Icon.h"
 #include "model/MenuTreeNode.h"

@@ -1,8 +1,8 @@
 #include "menu_icon_requests.h"
 
-#include "global_web_src_retriever.h"
-#include "lumera_stream_operator.h"
-#include "lumera_utils.h"
+#include "web/global_web_src_retriever.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
 
 namespace Orbilan {
 namespace Npapi {

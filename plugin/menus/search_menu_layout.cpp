@@ -1,7 +1,7 @@
 #include "search_menu_layout.h"
 
-#include "lumera_js_object.h"
-#include "lumera_page_events.h"
+#include "page/lumera_js_object.h"
+#include "page/lumera_page_events.h"
 #include "menu_catalogue.h"
 #include "model/MenuTreeNode.h"
 

@@ -8,7 +8,7 @@
 
 #include "OBGraphic.h"
 #include "OBInput.h"
-#include "ob_base_menu_manager.h"
+#include "MenuManager/ob_base_menu_manager.h"
 
 // The smallest screen: no items of its own.
 class CTestMenuManager : public CBaseMenuManager {

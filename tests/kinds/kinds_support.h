@@ -14,9 +14,9 @@
 #include "capture_desktop.h"
 #include "env_test_support.h"
 #include "graphic_support.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "tavlet_screen.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 
 namespace kinds_test {
 

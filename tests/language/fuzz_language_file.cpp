@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ob_language_tables.h"
+#include "MenuManager/ob_language_tables.h"
 #include "temp_dir_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {

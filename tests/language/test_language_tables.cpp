@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ob_language_tables.h"
+#include "MenuManager/ob_language_tables.h"
 #include "temp_dir_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Navigator/OBMediaInterfaces.h"
-#include "ob_domain_registry.h"
+#include "MenuManager/ob_domain_registry.h"
 #include "temp_dir_support.h"
 
 using TempFolder = test_support::TempDir;

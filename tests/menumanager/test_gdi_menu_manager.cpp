@@ -14,8 +14,8 @@
 #include "gdi_graphic_universe.h"
 #include "gdi_surface_pixels.h"
 #include "menu_fakes.h"
-#include "ob_base_menu_manager.h"
-#include "ob_wallpaper.h"
+#include "MenuManager/ob_base_menu_manager.h"
+#include "MenuManager/ob_wallpaper.h"
 
 using test_support::Pixel;
 using test_support::PixelAt;

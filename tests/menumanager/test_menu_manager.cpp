@@ -11,7 +11,7 @@
 #include "menu_fakes.h"
 #include "menu_test_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
-#include "ob_wallpaper.h"
+#include "MenuManager/ob_wallpaper.h"
 #include "stub_input_consumer.h"
 #include "wait_until.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "menu_test_support.h"
-#include "ob_menu_pictures.h"
-#include "ob_wallpaper.h"
+#include "MenuManager/ob_menu_pictures.h"
+#include "MenuManager/ob_wallpaper.h"
 
 namespace {
 

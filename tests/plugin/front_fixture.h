@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "lumera_js_object.h"
-#include "lumera_pi.h"
+#include "page/lumera_js_object.h"
+#include "controller/lumera_pi.h"
 #include "npharness_core.h"
-#include "npn_browser.h"
-#include "npp_module.h"
+#include "npapi/npn_browser.h"
+#include "npapi/npp_module.h"
 #include "static_plugin.h"
 
 class FrontDoor : public ::testing::Test {

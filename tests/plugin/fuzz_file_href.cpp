@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "file_href.h"
+#include "web/file_href.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lumera_ogl.h"
+#include "controller/lumera_ogl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string maps(reinterpret_cast<const char*>(data), size);

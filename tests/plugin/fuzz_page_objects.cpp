@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "global_nso.h"
-#include "global_resource_provider.h"
-#include "lumera_js_object.h"
-#include "lumera_utils.h"
-#include "lumera_web_data.h"
+#include "web/global_nso.h"
+#include "web/global_resource_provider.h"
+#include "page/lumera_js_object.h"
+#include "web/lumera_utils.h"
+#include "web/lumera_web_data.h"
 #include "menu_page.h"
 #include "model/MenuTreeNode.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lumera_utils.h"
+#include "web/lumera_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lumera_web_data.h"
+#include "web/lumera_web_data.h"
 
 using Orbilan::Npapi::LumeraWebData;
 

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "lumera_pi.h"
-#include "npn_browser.h"
-#include "npp_module.h"
+#include "controller/lumera_pi.h"
+#include "npapi/npn_browser.h"
+#include "npapi/npp_module.h"
 #include "static_plugin.h"
 
 namespace menu_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "LumeraMenuList.pb.h"
-#include "lumera_js_object.h"
+#include "page/lumera_js_object.h"
 #include "npharness_core.h"
 
 namespace menu_test {

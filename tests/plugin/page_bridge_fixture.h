@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "front_fixture.h"
-#include "global_nso.h"
-#include "lumera_ogl.h"
-#include "lumera_web_data.h"
+#include "web/global_nso.h"
+#include "controller/lumera_ogl.h"
+#include "web/lumera_web_data.h"
 
 class PageBridge : public FrontDoor {
  protected:

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "folder/FileDirectoryMediaSource.h"
-#include "global_nso.h"
-#include "global_resource_provider.h"
+#include "web/global_nso.h"
+#include "web/global_resource_provider.h"
 #include "lumera_menu_list_layout.h"
-#include "lumera_utils.h"
+#include "web/lumera_utils.h"
 #include "menu_page.h"
 #include "model/LabelItem.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "npharness_core.h"
-#include "npp_module.h"
+#include "npapi/npp_module.h"
 
 inline npharness::PluginEntries staticPluginEntries() {
   npharness::PluginEntries entries;

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "http_fault_server.h"
-#include "lumera_pi.h"
-#include "lumera_stream_operator.h"
+#include "controller/lumera_pi.h"
+#include "web/lumera_stream_operator.h"
 #include "searching_text_layout.h"
 #include "temp_dir_support.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "front_fixture.h"
-#include "lumera_ogl.h"
+#include "controller/lumera_ogl.h"
 
 using namespace Orbilan::Npapi;
 

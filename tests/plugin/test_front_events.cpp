@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "front_fixture.h"
-#include "lumera_msg_hub.h"
-#include "lumera_ogl.h"
+#include "controller/lumera_msg_hub.h"
+#include "controller/lumera_ogl.h"
 
 using namespace Orbilan::Npapi;
 

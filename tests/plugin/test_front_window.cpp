@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "front_fixture.h"
-#include "lumera_ogl.h"
+#include "controller/lumera_ogl.h"
 #include "wait_until.h"
 
 using namespace Orbilan::Npapi;

@@ -15,7 +15,7 @@
 #include "console/GalleryConsole.h"
 #include "glx/GlxContext.h"
 #include "gui/UserGui.h"
-#include "lumera_ogl.h"
+#include "controller/lumera_ogl.h"
 #include "model/IconSet.h"
 #include "searching_text_layout.h"
 #include "temp_dir_support.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "lumera_ogl.h"
-#include "lumera_utils.h"
+#include "controller/lumera_ogl.h"
+#include "web/lumera_utils.h"
 #include "temp_dir_support.h"
 
 using namespace Orbilan::Npapi;

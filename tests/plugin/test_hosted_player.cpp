@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "flash_npp.h"
-#include "flash_player_request.h"
-#include "flash_player_singleton.h"
-#include "global_nso.h"
+#include "player/flash_npp.h"
+#include "player/flash_player_request.h"
+#include "player/flash_player_singleton.h"
+#include "web/global_nso.h"
 #include "http_fault_server.h"
-#include "hosted_player_name.h"
+#include "player/hosted_player_name.h"
 #include "interfaces/MediaDrawableObject.h"
-#include "lumera_ogl.h"
-#include "lumera_stream_operator.h"
-#include "lumera_web_data.h"
-#include "lumera_web_image_source.h"
+#include "controller/lumera_ogl.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_web_data.h"
+#include "web/lumera_web_image_source.h"
 #include "temp_dir_support.h"
 #include "wait_until.h"
 

@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-#include "global_nso.h"
-#include "global_resource_provider.h"
-#include "lumera_icon_table.h"
-#include "lumera_stream_operator.h"
-#include "lumera_utils.h"
+#include "web/global_nso.h"
+#include "web/global_resource_provider.h"
+#include "controller/lumera_icon_table.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
 #include "model/Icon.h"
 #include "model/IconSet.h"
 #include "model/MediaInputStream.h"

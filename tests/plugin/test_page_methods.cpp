@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "global_resource_provider.h"
-#include "lumera_js_object.h"
-#include "lumera_stream_operator.h"
-#include "lumera_utils.h"
+#include "web/global_resource_provider.h"
+#include "page/lumera_js_object.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
 #include "model/Icon.h"
 #include "model/MenuTreeNode.h"
 #include "searching_text_layout.h"

@@ -8,14 +8,14 @@
 #include <list>
 #include <memory>
 
-#include "file_href.h"
+#include "web/file_href.h"
 #include "front_fixture.h"
-#include "global_nso.h"
-#include "global_resource_provider.h"
-#include "lumera_msg_hub.h"
-#include "lumera_ogl.h"
-#include "lumera_stream_operator.h"
-#include "lumera_utils.h"
+#include "web/global_nso.h"
+#include "web/global_resource_provider.h"
+#include "controller/lumera_msg_hub.h"
+#include "controller/lumera_ogl.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
 #include "model/MediaInputStream.h"
 #include "temp_dir_support.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "lumera_ogl.h"
+#include "controller/lumera_ogl.h"
 
 using Orbilan::Npapi::LumeraOGL;
 using Vectormath::Aos::Point3;

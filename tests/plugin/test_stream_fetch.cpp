@@ -7,11 +7,11 @@
 #include <list>
 
 #include "front_fixture.h"
-#include "global_nso.h"
-#include "global_resource_provider.h"
+#include "web/global_nso.h"
+#include "web/global_resource_provider.h"
 #include "http_fault_server.h"
-#include "lumera_stream_operator.h"
-#include "lumera_utils.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
 #include "model/MediaInputStream.h"
 #include "temp_dir_support.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "global_nso.h"
-#include "lumera_msg_hub.h"
-#include "lumera_ogl.h"
-#include "lumera_stream_operator.h"
+#include "web/global_nso.h"
+#include "controller/lumera_msg_hub.h"
+#include "controller/lumera_ogl.h"
+#include "web/lumera_stream_operator.h"
 #include "model/MediaInformation.h"
 #include "wait_until.h"
 

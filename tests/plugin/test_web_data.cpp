@@ -8,11 +8,11 @@
 
 #include <list>
 
-#include "global_resource_provider.h"
-#include "lumera_js_object.h"
-#include "lumera_stream_operator.h"
-#include "lumera_utils.h"
-#include "lumera_web_image_source.h"
+#include "web/global_resource_provider.h"
+#include "page/lumera_js_object.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
+#include "web/lumera_web_image_source.h"
 #include "model/ArrayObject.h"
 #include "model/Credit.h"
 #include "model/HyperLink.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lumera_ogl.h"
+#include "controller/lumera_ogl.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

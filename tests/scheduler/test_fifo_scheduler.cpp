@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "ob_fifo_scheduler.h"
+#include "Scheduler/ob_fifo_scheduler.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ob_fifo_scheduler.h"
+#include "Scheduler/ob_fifo_scheduler.h"
 
 namespace {
 

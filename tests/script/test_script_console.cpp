@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "ob_base_menu_manager.h"
+#include "MenuManager/ob_base_menu_manager.h"
 #include "ob_xml_parser_impl.h"
 #include "script_engine_api.h"
 #include "tavlet_script_console.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "OBGlobalService.h"
-#include "ob_global_service.h"
-#include "ob_settings_platform.h"
+#include "Settings/ob_global_service.h"
+#include "Settings/ob_settings_platform.h"
 #include "ob_xml_reader.h"
 #include "xml_test_support.h"
 #ifdef _WIN32

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "main_command.h"
-#include "ob_progress_line.h"
+#include "Recovery/ob_progress_line.h"
 #include "temp_dir_support.h"
 
 namespace {

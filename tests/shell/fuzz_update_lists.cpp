@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ob_update_progress.h"
+#include "Recovery/ob_update_progress.h"
 #include "ob_xml_parser_impl.h"
 
 namespace {

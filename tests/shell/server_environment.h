@@ -7,7 +7,7 @@
 #include "OBGlobalService.h"
 #include "OBGraphic.h"
 #include "ob_dfb_keyboard_input_provider.h"
-#include "ob_domain_registry.h"
+#include "MenuManager/ob_domain_registry.h"
 
 class CTestEnvironment : public IOBAppEnvironment {
 public:

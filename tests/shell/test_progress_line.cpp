@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ob_progress_line.h"
+#include "Recovery/ob_progress_line.h"
 
 namespace {
 

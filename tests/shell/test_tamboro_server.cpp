@@ -17,7 +17,7 @@
 #include "OBGraphic.h"
 #include "OBGuids.h"
 #include "ob_dfb_keyboard_input_provider.h"
-#include "ob_domain_registry.h"
+#include "MenuManager/ob_domain_registry.h"
 #include "private_ipc.h"
 #include "queue_client.h"
 #include "server_environment.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "OBGuids.h"
-#include "ob_base_menu_manager.h"
-#include "tavlet.h"
-#include "tavlet_theme.h"
+#include "MenuManager/ob_base_menu_manager.h"
+#include "Tavlet/tavlet.h"
+#include "TavletTheme/tavlet_theme.h"
 
 namespace test_support {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "stub_interfaces_win.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 #include "temp_dir_support.h"
 #include "theme_host_win.h"
 

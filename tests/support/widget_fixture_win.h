@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "OBGuids.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "tavlet_face.h"
-#include "tavlet_theme.h"
-#include "tavlet_theme_surface.h"
+#include "TavletTheme/tavlet_theme.h"
+#include "TavletTheme/tavlet_theme_surface.h"
 #include "theme_host_win.h"
 
 namespace test_support {

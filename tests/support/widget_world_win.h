@@ -9,7 +9,7 @@
 #include "TavletCore.h"
 #include "TavletDesktop.h"
 #include "ob_input_manager.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 #include "theme_host_win.h"
 
 namespace test_support {

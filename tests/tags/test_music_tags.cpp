@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "audio_util.h"
-#include "ob_music_tags.h"
+#include "XmbItems/ob_music_tags.h"
 #include "tag_writers.h"
 #include "temp_dir_support.h"
 

@@ -15,10 +15,10 @@
 #include "TavletTheme.h"
 #include "env_test_support.h"
 #include "graphic_support.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "tavlet_face.h"
 #include "tavlet_screen.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 
 namespace tavlet_test {
 

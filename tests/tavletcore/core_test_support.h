@@ -19,10 +19,10 @@
 #include "TavletCore.h"
 #include "TavletDesktop.h"
 #include "env_test_support.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "tavlet_screen.h"
 #include "wait_until.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 
 namespace core_test {
 

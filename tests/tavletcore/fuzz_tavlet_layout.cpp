@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ob_tree_item.h"
-#include "tavletcore_factory.h"
+#include "TavletCore/tavletcore_factory.h"
 
 // The program's screen size; the readers work in design units only.
 int SCREEN_WIDTH = 1024;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tavlet_theme_values.h"
+#include "TavletTheme/tavlet_theme_values.h"
 
 int SCREEN_WIDTH = 1024;
 int SCREEN_HEIGHT = 600;

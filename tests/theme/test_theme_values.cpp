@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "tavlet_theme_values.h"
+#include "TavletTheme/tavlet_theme_values.h"
 
 // The screen size the program would choose; these tests set it themselves.
 int SCREEN_WIDTH = 1024;

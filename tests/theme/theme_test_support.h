@@ -12,7 +12,7 @@
 #include "graphic_support.h"
 #include "menu_test_support.h"
 #include "ob_image_load.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 
 namespace theme_test {
 

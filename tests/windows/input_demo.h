@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input_records.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "widget_world_win.h"
 
 // The log: one line each, written as it comes (from the input thread and,

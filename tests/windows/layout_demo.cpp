@@ -20,7 +20,7 @@
 #include "gdi_surface_pixels.h"
 #include "input_records.h"
 #include "layout_dump.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "widget_world_win.h"
 
 int SCREEN_WIDTH = 1024;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "OBXmbGuiManager.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "util.h"
 #ifndef WELKARA
 #include "tavlet_script_tcsx_callback.h"

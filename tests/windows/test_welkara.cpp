@@ -9,7 +9,7 @@
 #include "OBFifoScheduler.h"
 #include "OBGlobalService.h"
 #include "OBXmlElement.h"
-#include "ob_global_service.h"
+#include "Settings/ob_global_service.h"
 #include "ob_xml_element.h"
 #include "ob_xml_include.h"
 #include "temp_dir_support.h"

@@ -8,7 +8,7 @@
 
 #include "OBGraphic.h"
 #include "gdi_surface_pixels.h"
-#include "tavlet_theme.h"
+#include "TavletTheme/tavlet_theme.h"
 #include "theme_host_win.h"
 
 int SCREEN_WIDTH = 1024;

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "gdi_surface_pixels.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 
 int SCREEN_WIDTH = 1024;
 int SCREEN_HEIGHT = 600;

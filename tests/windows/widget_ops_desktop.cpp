@@ -10,7 +10,7 @@
 
 #include "OBGraphic.h"
 #include "TavletScript.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "stub_interfaces_win.h"
 #include "widget_world_win.h"
 

@@ -14,7 +14,7 @@
 #include "OBGlobalService.h"
 #include "TavletScriptConsole.h"
 #include "layout_dump.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "tavlet_later_fakes.h"
 #include "widget_world_win.h"
 

@@ -16,8 +16,8 @@
 #include "OBInput.h"
 #include "gdi_keyboard_input_provider.h"
 #include "gdi_surface_pixels.h"
-#include "tavlet.h"
-#include "tavlet_theme_surface.h"
+#include "Tavlet/tavlet.h"
+#include "TavletTheme/tavlet_theme_surface.h"
 #include "widget_world_win.h"
 
 namespace {

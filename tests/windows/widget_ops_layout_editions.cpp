@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "OBGlobalService.h"
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "widget_world_win.h"
 
 namespace {

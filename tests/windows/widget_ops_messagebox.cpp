@@ -12,8 +12,8 @@
 #include "OBGlobalService.h"
 #include "OBInputCodes.h"
 #include "gdi_graphic_universe.h"
-#include "tavlet.h"
-#include "tavletcore_messagebox.h"
+#include "Tavlet/tavlet.h"
+#include "TavletCore/tavletcore_messagebox.h"
 #include "widget_world_win.h"
 
 namespace {

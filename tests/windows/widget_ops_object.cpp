@@ -15,7 +15,7 @@
 #include "capture_desktop.h"
 #include "gdi_surface_pixels.h"
 #include "tavlet_script_values.h"
-#include "tavlet_util.h"
+#include "Tavlet/tavlet_util.h"
 #include "widget_fixture_win.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Scenes of what the widgets draw: a static text cut with "...", a drop list
 // whose selection lies past its entries, and two busy animations of one
 // theme entry, one of them a frame on.
-#include "tavlet.h"
+#include "Tavlet/tavlet.h"
 #include "widget_demo.h"
 
 // Three lines of text where two and a half fit: the second ends in "...".

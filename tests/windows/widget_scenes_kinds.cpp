@@ -3,7 +3,7 @@
 // with both bars.
 #include <string>
 
-#include "tavlet_theme_surface.h"
+#include "TavletTheme/tavlet_theme_surface.h"
 #include "widget_demo.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "OBGlobalService.h"
 #include "gdi_keyboard_input_provider.h"
-#include "ob_domain_registry.h"
+#include "MenuManager/ob_domain_registry.h"
 #include "queue_client.h"
 #include "stub_input_consumer.h"
 #include "tamboro_server.h"

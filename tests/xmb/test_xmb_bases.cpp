@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "OBInputCodes.h"
-#include "ob_base_menu_item.h"
-#include "ob_base_sub_menu_item.h"
-#include "ob_base_tree_item.h"
-#include "ob_xmb_base_menu_item.h"
-#include "ob_xmb_base_tree_item.h"
+#include "XmbItems/ob_base_menu_item.h"
+#include "XmbItems/ob_base_sub_menu_item.h"
+#include "XmbItems/ob_base_tree_item.h"
+#include "XmbItems/ob_xmb_base_menu_item.h"
+#include "XmbItems/ob_xmb_base_tree_item.h"
 #include "xmb_test_support.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "OBGuids.h"
 #include "audio_util.h"
 #include "dfb_surface.h"
-#include "ob_fifo_scheduler.h"
-#include "ob_xmb_music_item.h"
+#include "Scheduler/ob_fifo_scheduler.h"
+#include "XmbItems/ob_xmb_music_item.h"
 #include "tag_writers.h"
 #include "xmb_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ob_photo.h"
+#include "PhotoViewer/ob_photo.h"
 #include "xmb_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "env_test_support.h"
-#include "ob_xmb_base_sub_menu_item.h"
+#include "XmbItems/ob_xmb_base_sub_menu_item.h"
 
 namespace xmb_test {
 

@@ -12,7 +12,7 @@
 
 #include "audio_util.h"
 #include "id3loader.h"
-#include "ob_music_tags.h"
+#include "XmbItems/ob_music_tags.h"
 
 namespace {
 

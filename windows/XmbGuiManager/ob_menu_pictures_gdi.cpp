@@ -1,4 +1,4 @@
-#include "ob_menu_pictures.h"
+#include "MenuManager/ob_menu_pictures.h"
 
 #include "OBUnknown.h"
 #include "gdi_graphic_surface.h"

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "ob_plugin_platform.h"
+#include "MenuManager/ob_plugin_platform.h"
 #include "ob_win_text.h"
 
 bool OBListFolder(const char* folder, std::vector<SOBFolderEntry>* entries) {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ob_update_screen.h"
+#include "Recovery/ob_update_screen.h"
 
 #ifdef WELKARA
 // The earlier build names its screen as the shell does.

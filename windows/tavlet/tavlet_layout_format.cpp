@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tavlet_theme_values.h"
+#include "TavletTheme/tavlet_theme_values.h"
 #include "util.h"
 
 namespace {

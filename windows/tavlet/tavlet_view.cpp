@@ -2,8 +2,8 @@
 // vertical and a horizontal scroll bar that appear only when needed.
 #include "tavlet_view.h"
 
-#include "tavlet.h"
-#include "tavlet_util.h"
+#include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_util.h"
 
 void CTavlet::ViewCreateRecord() {
 #ifndef WELKARA

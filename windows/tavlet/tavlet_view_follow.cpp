@@ -1,7 +1,7 @@
 // How a view follows its focused child, and where its point lies for the
 // coordinate conversions.
-#include "tavlet.h"
-#include "tavlet_util.h"
+#include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_util.h"
 #include "tavlet_view.h"
 
 void CTavlet::ViewPoint(int* x, int* y) {

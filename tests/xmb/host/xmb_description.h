@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "OBXmbItem.h"
+#include "XmbItems/OBXmbItem.h"
 #include "OBXmbGuiManager.h"
 
 struct SXmbEntry {

@@ -13,7 +13,7 @@
 
 #include "OBGuids.h"
 #include "ob_dfb_keyboard_input_provider.h"
-#include "ob_photo_playlist.h"
+#include "XmbItems/ob_photo_playlist.h"
 #include "xmb_host_manager.h"
 #include "xmb_key_script.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "OBXmbItem.h"
+#include "XmbItems/OBXmbItem.h"
 #include "Tavlet.h"
 #include "TavletDesktop.h"
-#include "ob_base_menu_manager.h"
+#include "MenuManager/ob_base_menu_manager.h"
 #include "xmb_description.h"
 
 class COBPhoto;

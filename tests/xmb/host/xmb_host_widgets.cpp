@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "OBInputCodes.h"
-#include "ob_photo.h"
-#include "ob_photo_playlist.h"
+#include "PhotoViewer/ob_photo.h"
+#include "XmbItems/ob_photo_playlist.h"
 #include "xmb_host_manager.h"
 
 HRESULT CXmbLogWidget::QueryInterface(REFIID iid, void** out) {

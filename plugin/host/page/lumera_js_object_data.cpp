@@ -1,0 +1,293 @@
+// Reading the page's data objects through the browser: wall items and
+// their details against type tables, the side menu, the search menu and
+// maps of strings.
+#include <cstdlib>
+#include <cstring>
+
+#include "LumeraMenuList.pb.h"
+#include "web/global_web_src_retriever.h"
+#include "page/lumera_js_object.h"
+#include "web/lumera_stream_operator.h"
+#include "web/lumera_utils.h"
+#include "model/Icon.h"
+#include "model/MenuTreeNode.h"
+#include "npapi/npn_browser.h"
+
+namespace Orbilan {
+namespace Npapi {
+
+using LUMERA_MENULIST_GROUP::LumeraMenuList_ItemNode;
+using orbilan::gallery::MenuTreeNode;
+
+namespace {
+
+const char* const kMediaStrings[] = {
+    "title",   "thumb",       "source",     "itemid",      "ownername", "ownerurl",
+    "description", "price",   "listprice",  "contentlink", "serviceicon", "serviceurl",
+    "additionurl", "feature", "picture",    "fullserviceicon",
+};
+const char* const kMediaNumbers[] = {
+    "mimetype", "index", "sn", "views", "dateupload", "duration", "credit", "height", "width",
+};
+const char* const kDetailStrings[] = {
+    "title",   "itemid",        "description", "price",   "listprice",       "serviceicon",
+    "serviceurl", "additionurl", "feature",    "DetailPageURL", "picture", "fullserviceicon",
+};
+const char* const kDetailNumbers[] = {"mimetype", "sn", "credit", "id"};
+
+template <size_t S, size_t N>
+void fillTable(PageTypeTable& table, const char* const (&strings)[S],
+               const char* const (&numbers)[N]) {
+  table.clear();
+  for (const char* key : strings) {
+    table.emplace(key, PageMemberType{NPVariantType_String, fieldOf(key)});
+  }
+  for (const char* key : numbers) {
+    table.emplace(key, PageMemberType{NPVariantType_Int32, fieldOf(key)});
+  }
+}
+
+std::string textOf(const NPVariant& value) {
+  const NPString& s = NPVARIANT_TO_STRING(value);
+  return s.UTF8Characters ? std::string(s.UTF8Characters, s.UTF8Length) : std::string();
+}
+
+bool isNumber(const NPVariant& value) {
+  return NPVARIANT_IS_INT32(value) || NPVARIANT_IS_DOUBLE(value);
+}
+
+// Visits the properties of `object` in the browser's order with their
+// name ("" for an index) and value. `visit` answers true when it keeps the
+// value, which its keeper then releases; other values are released here.
+// False when the browser would not enumerate.
+template <typename Visit>
+bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* object, Visit visit) {
+  NPIdentifier* ids = nullptr;
+  uint32_t count = 0;
+  if (!browser || !object || !browser->Enumerate(object, &ids, &count)) return false;
+  std::string name;
+  for (uint32_t i = 0; i < count; ++i) {
+    name = names.of(browser, ids[i]);
+    NPVariant value;
+    VOID_TO_NPVARIANT(value);
+    if (!browser->GetProperty(object, ids[i], &value)) continue;
+    if (!visit(i, name, value)) browser->ReleaseVariantValue(&value);
+  }
+  browser->MemFree(ids);
+  return true;
+}
+
+void setMenuField(LumeraMenuList_ItemNode* item, const std::string& name, const std::string& text) {
+  const uint32_t number = static_cast<uint32_t>(std::strtol(text.c_str(), nullptr, 10));
+  if (name == "index") {
+    item->set_index(number);
+  } else if (name == "level") {
+    item->set_level(number);
+  } else if (name == "defaultselected") {
+    item->set_defaultselectedsubindex(number);
+  } else if (name == "autoselect") {
+    item->set_autoselectsubitem(text == "true");
+  } else if (name == "content") {
+    item->set_content(text);
+  } else if (name == "title") {
+    item->set_title(text);
+  } else if (name == "icon") {
+    item->set_icon_location(text);
+  } else if (name == "link") {
+    item->set_link(text);
+  }
+}
+
+// The node's icon: the picture request of the address, registered once.
+void setNodeIcon(MenuTreeNode* node, const std::string& href, GlobalWebSRCRetriever* pictures,
+                 LumeraUtils* ids) {
+  if (!pictures || !ids) return;
+  LumeraStreamOperator* request = pictures->popNSO(href);
+  if (!request) {
+    const uint32_t id = ids->generateUID();
+    request = new LumeraStreamOperator(href.c_str(), id, true, false, false, id,
+                                       LUMERA_DATA_PICTURE);
+    pictures->pushNSO(request);
+  }
+  node->setIcon(new orbilan::gallery::Icon(request->m_requestId));
+}
+
+// "name", a non-empty "icon" and a non-empty "link" of a group or entry.
+bool readNodeField(MenuTreeNode* node, const std::string& name, const NPVariant& value,
+                   GlobalWebSRCRetriever* pictures, LumeraUtils* ids) {
+  if (!NPVARIANT_IS_STRING(value)) return false;
+  const std::string text = textOf(value);
+  if (name == "name") {
+    node->setText(text);
+  } else if (name == "icon") {
+    if (!text.empty()) setNodeIcon(node, text, pictures, ids);
+  } else if (name == "link") {
+    if (!text.empty()) node->setLink(text);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::string& IdentifierNames::of(NpnBrowser* browser, NPIdentifier id) {
+  if (browser != m_browser) {
+    m_names.clear();
+    m_browser = browser;
+  }
+  auto kept = m_names.find(id);
+  if (kept != m_names.end()) return kept->second;
+  std::string name;
+  if (browser->IdentifierIsString(id)) {
+    NPUTF8* text = browser->UTF8FromIdentifier(id);
+    if (text) name = text;
+    browser->MemFree(text);
+  }
+  if (m_names.size() < kMaxKept) return m_names.emplace(id, std::move(name)).first->second;
+  m_unkept = std::move(name);
+  return m_unkept;
+}
+
+PageObjectMembers::~PageObjectMembers() {
+  if (!m_browser) return;
+  for (auto& entry : m_values) m_browser->ReleaseVariantValue(&entry.second);
+}
+
+void LumeraJSObject::initMediaInfoType() { fillTable(m_mediaInfoTypes, kMediaStrings, kMediaNumbers); }
+
+void LumeraJSObject::initDetailInfoType() {
+  fillTable(m_detailInfoTypes, kDetailStrings, kDetailNumbers);
+}
+
+namespace {
+
+// The members of `object` that `table` names, each handed to `keep`, which
+// answers whether it took the value; a name seen before keeps its first
+// value. A member of another type refuses the whole object.
+template <typename Keep>
+bool readTypedMembers(NpnBrowser* browser, IdentifierNames& names, NPObject* object,
+                      const PageTypeTable& table, Keep keep) {
+  bool refused = false;
+  const bool enumerated = forEachProperty(
+      browser, names, object, [&](uint32_t, const std::string& name, NPVariant& value) {
+        auto type = table.find(name);
+        if (type == table.end()) return false;
+        const bool accepted = type->second.type == NPVariantType_String
+                                  ? NPVARIANT_IS_STRING(value)
+                                  : isNumber(value);
+        if (!accepted) refused = true;
+        return !refused && keep(name, type->second.field, value);
+      });
+  return enumerated && !refused;
+}
+
+}  // namespace
+
+bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
+                                       PageObjectMembers& members) {
+  return readTypedMembers(m_browser, m_identifierNames, object, table,
+                          [&](const std::string& name, PageField, const NPVariant& value) {
+                            return members.values().emplace(name, value).second;
+                          });
+}
+
+bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
+                                       ItemMembers& members) {
+  return readTypedMembers(m_browser, m_identifierNames, object, table,
+                          [&](const std::string&, PageField field, const NPVariant& value) {
+                            return members.put(field, value);
+                          });
+}
+
+bool LumeraJSObject::parseLayoutObj(NPObject* object, LumeraMenuList_ItemNode* parent) {
+  // Every object read stays held until the end, so that no later object
+  // can take the address of one already seen.
+  std::set<NPObject*> seen{object};
+  bool read = parseLayoutLevel(object, parent, 1, seen);
+  seen.erase(object);
+  for (NPObject* held : seen) m_browser->ReleaseObject(held);
+  return read;
+}
+
+bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode* parent, int depth,
+                                      std::set<NPObject*>& seen) {
+  LumeraMenuList_ItemNode* current = nullptr;
+  NpnBrowser* browser = m_browser;
+  return forEachProperty(browser, m_identifierNames, object,
+                         [&](uint32_t index, const std::string& name, NPVariant& value) {
+    if (NPVARIANT_IS_OBJECT(value)) {
+      NPObject* sub = NPVARIANT_TO_OBJECT(value);
+      LumeraMenuList_ItemNode* target = current ? current : parent;
+      current = target;
+      // A cyclic or very deep menu is read once and only so far.
+      if (depth < kMaxMenuDepth && seen.insert(sub).second) {
+        browser->RetainObject(sub);
+        parseLayoutLevel(sub, target, depth + 1, seen);
+      }
+    } else if (NPVARIANT_IS_STRING(value)) {
+      if (index == 0) current = parent->add_child();
+      if (current) setMenuField(current, name, textOf(value));
+    }
+    return false;
+  });
+}
+
+MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetriever* pictures,
+                                              LumeraUtils* ids) {
+  NpnBrowser* browser = m_browser;
+  NPIdentifier* probe = nullptr;
+  uint32_t probeCount = 0;
+  if (!browser || !menu || !browser->Enumerate(menu, &probe, &probeCount)) return nullptr;
+  browser->MemFree(probe);
+
+  MenuTreeNode* root = new MenuTreeNode();
+  bool stopped = false;
+  forEachProperty(browser, m_identifierNames, menu,
+                  [&](uint32_t, const std::string&, NPVariant& groupValue) {
+    if (stopped || !NPVARIANT_IS_OBJECT(groupValue)) return false;
+    MenuTreeNode* group = new MenuTreeNode();
+    bool readable = forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(groupValue),
+                                    [&](uint32_t, const std::string& name, NPVariant& value) {
+      if (readNodeField(group, name, value, pictures, ids)) return false;
+      if (name == "defaultIndex" && isNumber(value)) {
+        int32_t n = 0;
+        lumeraNumberArg(value, &n);
+        group->setDefaultChildIndex(n);
+      } else if (NPVARIANT_IS_OBJECT(value)) {
+        forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(value),
+                        [&](uint32_t, const std::string&, NPVariant& entryValue) {
+          if (!NPVARIANT_IS_OBJECT(entryValue)) return false;
+          MenuTreeNode* entry = new MenuTreeNode();
+          group->addChild(entry);
+          forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(entryValue),
+                          [&](uint32_t, const std::string& field, NPVariant& fieldValue) {
+            readNodeField(entry, field, fieldValue, pictures, ids);
+            return false;
+          });
+          return false;
+        });
+      }
+      return false;
+    });
+    if (!readable) {
+      delete group;
+      stopped = true;
+      return false;
+    }
+    root->addChild(group);
+    return false;
+  });
+  return root;
+}
+
+bool LumeraJSObject::readStringProperties(NPObject* object, std::map<std::string, std::string>& out) {
+  return forEachProperty(m_browser, m_identifierNames, object,
+                         [&](uint32_t, const std::string& name, NPVariant& value) {
+    if (NPVARIANT_IS_STRING(value)) out.emplace(name, textOf(value));
+    return false;
+  });
+}
+
+}  // namespace Npapi
+}  // namespace Orbilan
