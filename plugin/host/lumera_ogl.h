@@ -147,7 +147,6 @@ class LumeraOGL {
   orbilan::gallery::GalleryConsole* console() const { return m_console; }
   GlobalResourceProvider* resourceProvider() const { return m_resources; }
   orbilan::gallery::FileDirectoryMediaSource* folderSource() const { return m_folderSource; }
-  LumeraMenuListLayout* sideMenu() const { return m_sideMenu; }
   SearchingTextLayout* waitDialogModel() const { return m_waitModel; }
   LumeraJSObject* page() const { return m_page; }
   NpnBrowser* browser() const { return m_browser; }

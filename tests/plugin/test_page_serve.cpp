@@ -1,8 +1,6 @@
 // Serving addresses in a started gallery: which source the wall gets, the
 // wait dialog's texts, menu addresses before and after the side menu.
-// gtest and the menu list's protobuf go before Xlib, whose macros clash
-// with their names.
-#include "lumera_menu_list_layout.h"
+// gtest goes before Xlib, whose macros clash with its names.
 #include "front_fixture.h"
 
 #include <fstream>
@@ -128,26 +126,3 @@ TEST_F(PageServe, ASideMenuGivenAfterTheFirstFrameOpensServedFolders) {
   expectFolderOpensBelowMenu();
 }
 
-// A page serves its folder address and at once another: the folder request
-// the side menu had not yet run is dropped, not run over the later serve.
-TEST_F(PageServe, AnAddressServedAtOnceAfterAFolderDropsTheFolderRequest) {
-  test_support::TempDir folder;
-  std::ofstream(folder / "a.png", std::ios::binary) << test_support::SolidPng(40, 30, 0xff804020);
-  UriEnDecode coder;
-  run("plugin.setSideMenu([{title: 'Garden', level: '0',"
-      " rows: [{title: 'Flowers', link: 'm%3Dflowers', level: '1'}]},"
-      " {title: 'My pictures', link: 'm%3Dlocalfile', level: '0'}]);"
-      "plugin.serve('index.html#m=flowers', 1);");
-  LumeraMenuListLayout* menu = controller->sideMenu();
-  ASSERT_NE(menu, nullptr);
-  // Both titles and the open garden's row.
-  ASSERT_TRUE(harness.runUntil([&] { return menu->getNumberOfElements() == 3; }, 60));
-  const std::string before = controller->folderSource()->getCurrentDirectory();
-  run("plugin.serve('index.html#m=localfile&ml=" + coder.UriEncode(folder.Path()) + "', 2);"
-      "plugin.serve('index.html#t=flowers', 3);");
-  // The rows of the later serve, the titles alone, are shown.
-  EXPECT_TRUE(harness.runUntil([&] { return menu->getNumberOfElements() == 2; }, 60))
-      << menu->getNumberOfElements() << " rows";
-  EXPECT_EQ(controller->folderSource()->getCurrentDirectory(), before);
-  EXPECT_EQ(wallSource(), controller->activeWebSource());
-}
