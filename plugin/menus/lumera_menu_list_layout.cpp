@@ -159,17 +159,19 @@ ItemNodeOP* LumeraMenuListLayout::localFileEntry(ItemNodeOP* node) {
 }
 
 bool LumeraMenuListLayout::js_serveNew(std::string& url) {
-  if (url.empty()) {
-    showMenu(nullptr);
-    return true;
-  }
   std::string encoded = UriEnDecode().UriEncode(url);
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (encoded.find(kLocalFileLink) != std::string::npos) {
+  if (!url.empty() && encoded.find(kLocalFileLink) != std::string::npos) {
     if (!m_localSource) return false;
     // Folder links carry the path encoded once more than the address.
     m_folder = UriEnDecode().UriDecode(folderOf(url));
     m_folderPending = true;
+    return true;
+  }
+  // A folder the panel has not opened yet belongs to a serve that is over.
+  m_folderPending = false;
+  if (url.empty()) {
+    rebuildRows(nullptr);
     return true;
   }
   ItemNodeOP* match = matchTopLevel(encoded);

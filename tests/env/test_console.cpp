@@ -167,12 +167,14 @@ TEST_F(ConsoleTest, InputThreadBacksOffWhileTheProviderKeepsFailing) {
     console->SetInputProvider(provider);
     console->AttachInputManager(mgr);
     console->Start();
+    // The thread may be slow to start on a loaded machine; a second of its
+    // rounds follows the first.
+    ASSERT_TRUE(WaitUntil([&] { return provider->rounds.load() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     console->LeaveInputManager();
     EXPECT_EQ(console->JoinInputThread(), S_OK);
     // A spinning loop makes millions of rounds in a second; with the pause
     // it makes about five.
-    EXPECT_GE(provider->rounds.load(), 1);
     EXPECT_LE(provider->rounds.load(), 50);
 }
 

@@ -92,10 +92,11 @@ bright() {
 waitlog() {
   printed "^$1" || fail "the demo never printed \"$1\""
 }
-# settle NAME: screenshots until two in a row are the same, as NAME.png.
+# settle NAME: screenshots until two in a row are the same, as NAME.png,
+# for up to a minute: a loaded machine may draw the last frames slowly.
 settle() {
   shot "$1"
-  for _ in $(seq 1 30); do
+  for _ in $(seq 1 120); do
     sleep 0.5
     mv "$out/$1.png" "$out/$1.before.png"
     shot "$1"

@@ -12,6 +12,7 @@
 
 #include "graphic_support.h"
 #include "ob_graphic_universe.h"
+#include "wait_until.h"
 
 using graphic_test::PixelAt;
 
@@ -268,10 +269,10 @@ TEST_F(UniverseTest, WindowStaysInvisibleUntilTheFirstFlip) {
     IDirectFBSurface* screen = nullptr;
     ASSERT_EQ(DFB_OK, layer->GetSurface(layer, &screen));
     uint32_t shown = 0;
-    for (int i = 0; i < 200 && (shown & 0xFFFFFF) != 0x00FF00; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::WaitUntil([&] {
         shown = PixelAt(screen, 500, 300);
-    }
+        return (shown & 0xFFFFFF) == 0x00FF00;
+    });
     EXPECT_EQ(0x00FF00u, shown & 0xFFFFFF);
     screen->Release(screen);
     layer->Release(layer);
@@ -341,8 +342,7 @@ TEST_F(UniverseTest, RenderThreadClocksDrawsAndShowsTheWindow) {
     Invalidate(0, 0, 1024, 600);
     ASSERT_EQ(S_OK, m_universe->Start());
     ASSERT_EQ(S_OK, m_universe->Start());  // already running: nothing happens
-    for (int i = 0; i < 1000 && WindowOpacity() != 255; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::WaitUntil([&] { return WindowOpacity() == 255; });
     ASSERT_EQ(S_OK, m_universe->Stop());
     EXPECT_TRUE(m_impl->IsStopped());
     EXPECT_EQ(255, WindowOpacity());
@@ -354,7 +354,7 @@ TEST_F(UniverseTest, RenderThreadClocksDrawsAndShowsTheWindow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(clocks, a->m_clocks.load());  // stopped for good
     ASSERT_EQ(S_OK, m_universe->Start());
-    for (int i = 0; i < 1000 && a->m_clocks.load() == clocks; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test_support::WaitUntil([&] { return a->m_clocks.load() != clocks; });
     m_universe->Stop();
     EXPECT_GT(a->m_clocks.load(), clocks);
 }

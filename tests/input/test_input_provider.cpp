@@ -11,6 +11,7 @@
 
 #include "input_support.h"
 #include "ob_dfb_keyboard_input_provider.h"
+#include "wait_until.h"
 
 using namespace input_test;
 
@@ -512,7 +513,7 @@ TEST_F(ProviderTest, DeclinedReleaseOrClickStopsTheSynthesis) {
 
 TEST_F(ProviderTest, RecordPostedFromAnotherThreadWakesAWaitingReader) {
     std::future<HRESULT> reader = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
-    for (int i = 0; i < 2000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test_support::WaitUntil([&] { return provider->IsBusy() != FALSE; });
     EXPECT_TRUE(provider->IsBusy());
     ASSERT_EQ(provider->PostInput(Bytes({'z', 0, 0}).data()), S_OK);
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -523,7 +524,7 @@ TEST_F(ProviderTest, RecordPostedFromAnotherThreadWakesAWaitingReader) {
 
 TEST_F(ProviderTest, ASecondReaderIsTurnedAwayWhileOneWaits) {
     std::future<HRESULT> first = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
-    for (int i = 0; i < 2000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test_support::WaitUntil([&] { return provider->IsBusy() != FALSE; });
     ASSERT_TRUE(provider->IsBusy());
 
     std::future<HRESULT> second = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
@@ -579,7 +580,7 @@ TEST_F(ProviderTest, AHandlerMayReadTheNextRecordItself) {
 
 TEST_F(ProviderTest, CloseWakesAWaitingReaderAndEndsReading) {
     std::future<HRESULT> reader = std::async(std::launch::async, [this] { return provider->ProcessInput(); });
-    for (int i = 0; i < 2000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test_support::WaitUntil([&] { return provider->IsBusy() != FALSE; });
     EXPECT_EQ(provider->Close(), S_OK);
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(reader.get(), E_FAIL);

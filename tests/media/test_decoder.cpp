@@ -401,7 +401,8 @@ TEST_F(MediaDecoderTest, FastAndBackwardSpeedsMoveTheClockWithoutSound) {
             continue;
         }
         ASSERT_EQ(S_OK, decoder->Play(&stream));
-        std::this_thread::sleep_for(1200ms);
+        // A loaded machine may take long over the first step.
+        ASSERT_TRUE(WaitUntil([&] { return stream.m_reads >= c.readsPerStep; })) << c.speed;
         decoder->Pause();
         // The step under way (at most one) still finishes: its reads go with its time.
         std::this_thread::sleep_for(700ms);
@@ -426,9 +427,12 @@ TEST_F(MediaDecoderTest, PauseHoldsTheClockAndContinueResumes) {
     UseCaptureDevice(m_capture, true);  // at the nominal rate
     CFakeStream stream(48000, 2, 2, std::vector<BYTE>(48000 * 4 * 3, 0));
     ASSERT_EQ(S_OK, decoder->Play(&stream));
-    std::this_thread::sleep_for(700ms);
-    ASSERT_EQ(S_OK, decoder->Pause());
     COBTime paused, later;
+    ASSERT_TRUE(WaitUntil([&] {
+        decoder->GetMediaTime(&paused, 0);
+        return paused.Get(1000) > 0;
+    }));
+    ASSERT_EQ(S_OK, decoder->Pause());
     ASSERT_EQ(S_OK, decoder->GetMediaTime(&paused, 0));
     EXPECT_GT(paused.Get(1000), 0);
     std::this_thread::sleep_for(500ms);

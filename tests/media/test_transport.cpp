@@ -9,6 +9,7 @@
 
 #include "OBGlobalService.h"
 #include "media_test_support.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -122,9 +123,9 @@ TEST_P(MediaTransportTest, PauseHoldsTimeAndSoundUntilResumed) {
     std::this_thread::sleep_for(300ms);
     size_t mark = m_player.Events().size();
     size_t heard = ReadBytes(m_capture).size();
-    std::this_thread::sleep_for(700ms);
+    // Time reports go on while paused; three of them, however slow they come.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return TimesAfter(mark).size() >= 3; }));
     std::vector<LONG> paused = TimesAfter(mark);
-    ASSERT_GE(paused.size(), 3u);
     EXPECT_EQ(paused.front(), paused.back());
     EXPECT_EQ(heard, ReadBytes(m_capture).size());
 

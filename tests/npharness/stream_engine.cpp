@@ -145,6 +145,17 @@ void StreamEngine::serve(const std::string& prefix, const std::string& folder) {
   m_served.emplace_back(prefix, folder);
 }
 
+void StreamEngine::hold(const std::string& prefix) { m_held.push_back(prefix); }
+
+void StreamEngine::release(const std::string& prefix) {
+  m_held.erase(std::remove(m_held.begin(), m_held.end(), prefix), m_held.end());
+}
+
+bool StreamEngine::isHeld(const std::string& url) const {
+  return std::any_of(m_held.begin(), m_held.end(),
+                     [&](const std::string& prefix) { return startsWith(url, prefix); });
+}
+
 std::string StreamEngine::localPath(const std::string& url) const {
   for (const auto& served : m_served) {
     if (startsWith(url, served.first)) {
@@ -241,7 +252,9 @@ bool StreamEngine::pump() {
     Request* request = it->get();
     bool over = false;
     for (int i = 0; i < kStepsPerPump && !over; ++i) {
-      if (request->state == Request::kFetching && !request->fetched) break;
+      if (request->state == Request::kFetching && (!request->fetched || isHeld(request->url))) {
+        break;
+      }
       over = step(request);
     }
     if (over) {

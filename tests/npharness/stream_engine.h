@@ -33,6 +33,10 @@ class StreamEngine {
   void setSeekable(bool seekable) { m_seekable = seekable; }
   // URLs that begin with `prefix` are read from `folder`.
   void serve(const std::string& prefix, const std::string& folder);
+  // Responses to URLs that begin with `prefix` wait, fetched or not, until
+  // the prefix is released: a test decides when they reach the plug-in.
+  void hold(const std::string& prefix);
+  void release(const std::string& prefix);
   // Files the stream data is saved into live below this folder until the
   // engine goes.
   const std::string& fileFolder() const { return m_fileFolder; }
@@ -59,12 +63,14 @@ class StreamEngine {
   void open(Request* request);
   void finish(Request* request, NPReason reason);
   std::string localPath(const std::string& url) const;
+  bool isHeld(const std::string& url) const;
 
   std::function<void(const std::string&)> m_log;
   std::function<void()> m_wake;
   const NPPluginFuncs* m_plugin = nullptr;
   bool m_seekable = false;
   std::vector<std::pair<std::string, std::string>> m_served;
+  std::vector<std::string> m_held;
   std::list<std::unique_ptr<Request>> m_requests;
   std::string m_fileFolder;
   unsigned m_fileNumber = 0;

@@ -114,12 +114,15 @@ TEST_F(FeedFetch, StatesFiveAndSixEndTheFeed) {
 }
 
 TEST_F(FeedFetch, FeedsThatMustNotRun) {
-  // A feed that arrives after the page has served something else.
+  // A feed that arrives after the page has served something else: the
+  // browser holds its response until the page has served.
   install("#t=flowers", 20, pageUrl());
+  harness.streams().hold(feedUrl("flowers"));
   data->ogl_requestMoreMedias();
   ASSERT_TRUE(harness.runUntil(
       [&] { return countLogged("NPN_GetURLNotify(" + feedUrl("flowers")) > 0; }, 60));
   run("plugin.serve('#t=other', 30);");
+  harness.streams().release(feedUrl("flowers"));
   ASSERT_TRUE(harness.runUntil(
       [&] { return countLogged("NPP_URLNotify(" + feedUrl("flowers")) > 0; }, 60));
   EXPECT_EQ(value("pushed"), "0");

@@ -396,6 +396,19 @@ TEST_F(FolderMenu, FolderRequestsAndTheirLimits) {
   EXPECT_EQ(rows(), "Photo/0 *My Computer/0 Back/1 *other/1");
   EXPECT_FALSE(model->update(0.1));
 
+  // A folder request that another serve follows before an update is
+  // dropped: the later serve's rows show and the folder stays.
+  serve("#m=localfile&ml=" + encoded(root / "a b"));
+  serve("#m=p1");
+  EXPECT_TRUE(model->update(0.1));
+  EXPECT_EQ(rows(), "*Photo/0 *P1/1 My Computer/0");
+  EXPECT_EQ(source.getCurrentDirectory(), root / "other");
+  serve("#m=localfile&ml=" + encoded(root / "a b"));
+  serve("");
+  EXPECT_TRUE(model->update(0.1));
+  EXPECT_EQ(rows(), "Photo/0 My Computer/0");
+  EXPECT_EQ(source.getCurrentDirectory(), root / "other");
+
   // Other branches keep their rows; the folder rows stay below their entry.
   serve("#m=p1");
   model->update(0.1);

@@ -43,6 +43,29 @@ class PageServe : public FrontDoor {
     return harness.runUntil([&] { return wallSource() == source; }, 60);
   }
 
+  // Gives a side menu whose folder row names "/" and serves a folder of
+  // two pictures below it: the wall shows that folder.
+  void expectFolderOpensBelowMenu() {
+    test_support::TempDir folder;
+    for (const char* name : {"a.png", "b.png"}) {
+      std::ofstream(folder / name, std::ios::binary) << test_support::SolidPng(40, 30, 0xff804020);
+    }
+    UriEnDecode coder;
+    const std::string once = coder.UriEncode(folder.Path());
+    const std::string entry = "m%3Dlocalfile" + coder.UriEncode("&ml=" + coder.UriEncode("/"));
+    run("plugin.setSideMenu([{title: 'Garden', level: '0',"
+        " rows: [{title: 'Flowers', link: 'm%3Dflowers', level: '1'}]},"
+        " {title: 'My pictures', link: '" + entry + "', level: '0'}]);"
+        "plugin.serve('index.html#m=localfile&ml=" + once + "', 1);");
+    EXPECT_EQ(page()->currentWebData(), nullptr);
+    EXPECT_TRUE(waitFor(controller->folderSource()));
+    orbilan::gallery::GlWallComposer* wall = controller->console()->getWall();
+    EXPECT_TRUE(harness.runUntil([&] { return wall->getMediaCount() == 2; }, 60))
+        << wall->getMediaCount() << " pictures of "
+        << controller->folderSource()->getCurrentDirectory();
+    EXPECT_EQ(controller->folderSource()->getCurrentDirectory(), folder.Path());
+  }
+
   LumeraOGL* controller = nullptr;
 };
 
@@ -91,22 +114,15 @@ TEST_F(PageServe, AddressesChooseTheWallsSource) {
 // The side menu's folder row may name a folder of its own, as the demo
 // page's does when given one: a folder address still opens the one it names.
 TEST_F(PageServe, AFolderAddressOpensItsFolderBelowARowNamingAnother) {
-  test_support::TempDir folder;
-  for (const char* name : {"a.png", "b.png"}) {
-    std::ofstream(folder / name, std::ios::binary) << test_support::SolidPng(40, 30, 0xff804020);
-  }
-  UriEnDecode coder;
-  const std::string once = coder.UriEncode(folder.Path());
-  const std::string entry = "m%3Dlocalfile" + coder.UriEncode("&ml=" + coder.UriEncode("/"));
-  run("plugin.setSideMenu([{title: 'Garden', level: '0',"
-      " rows: [{title: 'Flowers', link: 'm%3Dflowers', level: '1'}]},"
-      " {title: 'My pictures', link: '" + entry + "', level: '0'}]);"
-      "plugin.serve('index.html#m=localfile&ml=" + once + "', 1);");
-  EXPECT_EQ(page()->currentWebData(), nullptr);
-  EXPECT_TRUE(waitFor(controller->folderSource()));
-  orbilan::gallery::GlWallComposer* wall = controller->console()->getWall();
-  EXPECT_TRUE(harness.runUntil([&] { return wall->getMediaCount() == 2; }, 60))
-      << wall->getMediaCount() << " pictures of "
-      << controller->folderSource()->getCurrentDirectory();
-  EXPECT_EQ(controller->folderSource()->getCurrentDirectory(), folder.Path());
+  expectFolderOpensBelowMenu();
 }
+
+// A page on a busy machine may give its side menu after the gallery made
+// its panels: the menu panel takes the model then and runs its folder
+// requests.
+TEST_F(PageServe, ASideMenuGivenAfterTheFirstFrameOpensServedFolders) {
+  orbilan::gallery::GalleryConsole* console = controller->console();
+  ASSERT_TRUE(harness.runUntil([&] { return console->getFrameCount() > 0; }, 60));
+  expectFolderOpensBelowMenu();
+}
+

@@ -186,7 +186,8 @@ TEST_F(GdiInput, WindowMessagesBecomeRecords) {
 TEST_F(GdiInput, CloseEndsAWaitingCallAndRefusesLaterOnes) {
     std::atomic<HRESULT> waited{E_PENDING};
     std::thread waiter([&] { waited = provider->ProcessInput(); });
-    for (int i = 0; i < 500 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Up to a minute: the thread may be slow to start under wine on a loaded machine.
+    for (int i = 0; i < 6000 && !provider->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(provider->IsBusy());
 #ifndef WELKARA
     // A second caller is kept out while the first waits.

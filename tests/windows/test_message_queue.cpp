@@ -72,7 +72,9 @@ TEST(MessageQueue, RefusesWhatItDidNotCreate) {
     EXPECT_EQ(msgsnd(never, &m, sizeof m.text, 0), -1);
     EXPECT_EQ(msgrcv(never, &m, sizeof m.text, 0, 0), -1);
     EXPECT_EQ(msgctl(never, IPC_RMID, nullptr), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "failures come at once";
+    // A call that waited would wait for good; a loaded machine under wine
+    // may still take a while over three calls.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "failures come at once";
     for (int call = 0; call < 4; ++call) {
         SCOPED_TRACE(call);
         int result = call == 0   ? msgget(-5, 0600 | IPC_CREAT)

@@ -26,6 +26,7 @@
 #include "XmbItems/ob_xmb_file_item.h"
 #include "XmbItems/ob_xmb_photo_folder_item.h"
 #include "XmbItems/ob_xmb_photo_item.h"
+#include "wait_until.h"
 #include "xmb_host_manager.h"
 #include "xmb_test_support.h"
 
@@ -321,7 +322,7 @@ TEST_F(XmbItemsTest, ThumbnailTaskIsQueuedWhileTheItemIsToBeSeen) {
     item->SetDestination(512, 300, 282, 282, 255, TRUE);
     EXPECT_TRUE(item->IsQueued());
     scheduler->Start();
-    for (int i = 0; i < 200 && !item->HasWorked(); ++i) usleep(10000);
+    test_support::WaitUntil([&] { return item->HasWorked() != FALSE; });
     EXPECT_TRUE(item->HasWorked());
     item->SetDestination(512, 300, 282, 282, 0, FALSE);
     item->SetDestination(512, 300, 282, 282, 255, FALSE);
@@ -539,7 +540,7 @@ TEST_F(XmbFakeAppTest, WithACommandItEndsWhenTheCommandEnds) {
     app->Process(Key(EInputCode_Escape).data());  // ignored while the command runs
     EXPECT_FALSE(app->IsLeaving());
     EXPECT_EQ(S_FALSE, app->LeaveInputManager());
-    for (int i = 0; i < 500 && !app->IsLeaving(); ++i) usleep(5000);
+    test_support::WaitUntil([&] { return app->IsLeaving() != FALSE; });
     ASSERT_TRUE(app->IsLeaving());
     EXPECT_EQ((std::vector<std::string>{"ran"}), ReadLines(marker));
     // Out of the universe while the command thread still holds the last

@@ -15,6 +15,7 @@
 #include "Scheduler/ob_fifo_scheduler.h"
 #include "XmbItems/ob_xmb_music_item.h"
 #include "tag_writers.h"
+#include "wait_until.h"
 #include "xmb_test_support.h"
 
 namespace {
@@ -206,7 +207,7 @@ TEST_F(XmbMusicTest, EachOpenQueuesTheTagTaskOnTheScheduler) {
     CProbeMusic* item = Item(folder.Path() + "/missing.mp3");
     EXPECT_EQ(S_OK, item->Open(manager));
     EXPECT_EQ(S_OK, item->Open(manager));
-    for (int i = 0; i < 1000 && item->runs < 2; ++i) usleep(10000);
+    test_support::WaitUntil([&] { return item->runs >= 2; });
     EXPECT_EQ(2, item->runs);
     EXPECT_TRUE(item->GetValid());
     // A file no reader knows keeps its texts and is titled by its name.

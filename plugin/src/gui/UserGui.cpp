@@ -61,7 +61,11 @@ UserGui::~UserGui() {
 void UserGui::gltInit(Display* display) {
     try {
         m_display = display;
-        PanelParts parts{m_wall, images(), m_icons, m_keys, m_menuModel, nullptr};
+        PanelParts parts{m_wall, images(), m_icons, m_keys, nullptr, nullptr};
+        {
+            std::lock_guard<std::mutex> lock(m_modelLock);
+            parts.menu = m_menuModel;
+        }
         for (PanelFactory::KEY key :
              {PanelFactory::SIDE_MENU, PanelFactory::WAIT_DIALOG, PanelFactory::BOTTOM_BAR,
               PanelFactory::SEARCH_MENU, PanelFactory::SLIDESHOW_BOTTOM_BAR, PanelFactory::SLIDESHOW_PLAYER}) {
@@ -71,13 +75,19 @@ void UserGui::gltInit(Display* display) {
                 parts.informationBar = dynamic_cast<GltSlideShowBottomBar*>(panel.get());
             m_panels[key] = std::move(panel);
         }
-        m_sideMenu = dynamic_cast<GltSideMenu*>(getPanel(PanelFactory::SIDE_MENU));
-        m_searchMenu = dynamic_cast<GltSearchMenu*>(getPanel(PanelFactory::SEARCH_MENU));
-        m_waitDialog = dynamic_cast<GltWaitDialog*>(getPanel(PanelFactory::WAIT_DIALOG));
-        if (m_waitDialog && m_waitModel) m_waitDialog->setWaitDialogModel(m_waitModel);
-        if (m_searchMenu && m_pendingSearchModel) {
-            m_searchMenu->setSearchMenuModel(m_pendingSearchModel);
-            m_pendingSearchModel = nullptr;
+        {
+            // The page gives its models on the browser thread whenever it
+            // likes: one given while the panels were made reaches them here.
+            std::lock_guard<std::mutex> lock(m_modelLock);
+            m_sideMenu = dynamic_cast<GltSideMenu*>(getPanel(PanelFactory::SIDE_MENU));
+            m_searchMenu = dynamic_cast<GltSearchMenu*>(getPanel(PanelFactory::SEARCH_MENU));
+            m_waitDialog = dynamic_cast<GltWaitDialog*>(getPanel(PanelFactory::WAIT_DIALOG));
+            if (m_sideMenu && m_menuModel) m_sideMenu->setModel(m_menuModel);
+            if (m_waitDialog && m_waitModel) m_waitDialog->setWaitDialogModel(m_waitModel);
+            if (m_searchMenu && m_pendingSearchModel) {
+                m_searchMenu->setSearchMenuModel(m_pendingSearchModel);
+                m_pendingSearchModel = nullptr;
+            }
         }
         m_bottomBar = dynamic_cast<GltBottomBar*>(getPanel(PanelFactory::BOTTOM_BAR));
         m_informationBar = dynamic_cast<GltSlideShowBottomBar*>(getPanel(PanelFactory::SLIDESHOW_BOTTOM_BAR));
@@ -102,14 +112,24 @@ void UserGui::gltDispose() {
     m_bottomBar = nullptr;
     m_informationBar = nullptr;
     m_player = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_modelLock);
+        m_sideMenu = nullptr;
+        m_searchMenu = nullptr;
+        m_waitDialog = nullptr;
+    }
     m_panels.clear();
-    m_sideMenu = nullptr;
-    m_searchMenu = nullptr;
-    m_waitDialog = nullptr;
     m_focus = nullptr;
 }
 
+void UserGui::setUserMenuListModel(UserMenuListModel* model) {
+    std::lock_guard<std::mutex> lock(m_modelLock);
+    m_menuModel = model;
+    if (m_sideMenu) m_sideMenu->setModel(model);
+}
+
 void UserGui::setSearchMenuModel(SearchMenuModel* model) {
+    std::lock_guard<std::mutex> lock(m_modelLock);
     if (m_searchMenu)
         m_searchMenu->setSearchMenuModel(model);
     else
@@ -117,6 +137,7 @@ void UserGui::setSearchMenuModel(SearchMenuModel* model) {
 }
 
 void UserGui::setWaitDialogModel(WaitDialogModel* model) {
+    std::lock_guard<std::mutex> lock(m_modelLock);
     m_waitModel = model;
     if (m_waitDialog) m_waitDialog->setWaitDialogModel(model);
 }

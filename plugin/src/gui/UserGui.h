@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -65,9 +66,9 @@ public:
     void showSideMenu();
     FocusableComponent* getPanel(int key) const;
 
-    // Models of the panels, not owned. The side menu is made over the one
-    // set before gltInit; the others reach their panels at once or then.
-    void setUserMenuListModel(UserMenuListModel* model) { m_menuModel = model; }
+    // Models of the panels, not owned; any thread. Each reaches its panel
+    // at once, or when gltInit makes it.
+    void setUserMenuListModel(UserMenuListModel* model);
     void setSearchMenuModel(SearchMenuModel* model);
     void setWaitDialogModel(WaitDialogModel* model);
     WaitDialogModel* getWaitDialogModel() const { return m_waitModel; }
@@ -100,6 +101,8 @@ private:
     std::map<int, std::unique_ptr<FocusableComponent>> m_panels;
     FocusableComponent* m_focus = nullptr;
     bool m_needRepaint = true;
+    // Guards the models and the panel pointers they are handed to.
+    std::mutex m_modelLock;
     UserMenuListModel* m_menuModel = nullptr;
     SearchMenuModel* m_pendingSearchModel = nullptr;
     WaitDialogModel* m_waitModel = nullptr;

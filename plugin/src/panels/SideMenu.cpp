@@ -44,6 +44,11 @@ GltSideMenu::GltSideMenu(UserMenuListModel* model, GltIconManager* icons, IconSe
                          KeySymbolHelper* keys)
     : MenuPanel(icons, iconSet, keys, 13), m_model(model) {}
 
+void GltSideMenu::setModel(UserMenuListModel* model) {
+    m_model = model;
+    repaint();
+}
+
 bool GltSideMenu::isContained(double x, double y) {
     // Window column 0 is never over the menu.
     const bool over = isInside(x, y) && x > 0;
@@ -64,7 +69,8 @@ void GltSideMenu::idle() {
 
 bool GltSideMenu::isNeedUpdate(double elapsedSeconds) {
     std::lock_guard<PanelProtocol> lock(m_protocol);
-    bool result = (m_model && m_model->update(elapsedSeconds)) || m_protocol.isPaintWanted();
+    UserMenuListModel* model = m_model;
+    bool result = (model && model->update(elapsedSeconds)) || m_protocol.isPaintWanted();
     m_lastElapsed = elapsedSeconds;
     if (m_pointerOver || m_pointer.isDragging()) {
         m_collapseTimer = 0;
@@ -82,7 +88,8 @@ bool GltSideMenu::isNeedUpdate(double elapsedSeconds) {
 
 void GltSideMenu::ugtUpdate(const CameraParameters& camera) {
     XEvent event;
-    if (!m_model) {
+    UserMenuListModel* model = m_model;
+    if (!model) {
         // Nothing will handle the events or be painted: nothing is kept
         // and the menu asks no more.
         while (m_protocol.takeEvent(event)) {
@@ -102,7 +109,7 @@ void GltSideMenu::ugtUpdate(const CameraParameters& camera) {
     {
         PangoCairoLockGuard text;
         try {
-            clicked = paintMenu(camera);
+            clicked = paintMenu(camera, model);
         } catch (...) {
             std::fprintf(stderr,
                          "src/SideMenu: 858: In member function 'ugtUpdate': Unknow error in updating "
@@ -110,13 +117,13 @@ void GltSideMenu::ugtUpdate(const CameraParameters& camera) {
         }
     }
     if (clicked >= 0) {
-        m_model->setSelectIndex(clicked);
+        model->setSelectIndex(clicked);
         m_scrollbar.setScrollLocation(0, 0);
     }
     m_protocol.flagNewSurface();
 }
 
-int GltSideMenu::paintMenu(const CameraParameters& camera) {
+int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* model) {
     const double time = m_lastElapsed;
     auto picture = [&](IconSet::ICON_NAME number) {
         return menuPicture(m_icons, m_iconSet, number, this, time);
@@ -126,9 +133,9 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
     MenuScrollbarPictures bar{picture(IconSet::SCROLLBAR_BACKGROUND), nullptr, nullptr};
     if (!topTitle || !bar.track) return -1;
     const bool collapsed = m_collapsed;
-    const unsigned int rows = m_model->getNumberOfElements();
-    const int groupStart = m_model->getScrollableGroupStartIndex();
-    const int groupEnd = m_model->getScrollableGroupEndIndex();
+    const unsigned int rows = model->getNumberOfElements();
+    const int groupStart = model->getScrollableGroupStartIndex();
+    const int groupEnd = model->getScrollableGroupEndIndex();
     auto inGroup = [&](int row) { return row >= groupStart && row <= groupEnd; };
 
     setLayoutFont(*this, 13, PANGO_WEIGHT_BOLD);
@@ -141,15 +148,15 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
     double textWidth = 0, textHeight = 0;
     int listRows = 0;
     for (unsigned int i = 0; i < rows; ++i) {
-        LabelItem* item = m_model->getLabelItemAt((int)i);
+        LabelItem* item = model->getLabelItemAt((int)i);
         if (!item) continue;
         measureText(*this, item->getText(), textWidth, textHeight);
-        if (m_model->isTitleAt((int)i)) {
+        if (model->isTitleAt((int)i)) {
             ++l.titles;
-            if (m_model->isSelectedAt((int)i)) l.selectedTitle = item->getText();
+            if (model->isSelectedAt((int)i)) l.selectedTitle = item->getText();
             continue;
         }
-        const double h = m_model->getLevelAt(i) <= 1 ? FIRST_LEVEL_STEP : textHeight + 5;
+        const double h = model->getLevelAt(i) <= 1 ? FIRST_LEVEL_STEP : textHeight + 5;
         if (inGroup((int)i)) {
             if ((int)i == groupStart) {
                 l.groupTop = l.listHeight;
@@ -224,10 +231,10 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
     bool listStarted = false;
     int clicked = -1;
     for (unsigned int i = 0; i < rows; ++i) {
-        LabelItem* item = m_model->getLabelItemAt((int)i);
+        LabelItem* item = model->getLabelItemAt((int)i);
         if (!item) continue;
-        const bool selected = m_model->isSelectedAt((int)i);
-        if (m_model->isTitleAt((int)i)) {
+        const bool selected = model->isSelectedAt((int)i);
+        if (model->isTitleAt((int)i)) {
             cairo_reset_clip(cr);
             const double top = titleY;
             titleY += TITLE_STEP;
@@ -276,7 +283,7 @@ int GltSideMenu::paintMenu(const CameraParameters& camera) {
         // starts at the measured group top, would cut its first row.
         if (!listStarted) listY += 13;
         listStarted = true;
-        const bool firstLevel = m_model->getLevelAt(i) <= 1;
+        const bool firstLevel = model->getLevelAt(i) <= 1;
         measureText(*this, item->getText(), textWidth, textHeight);
         const bool grouped = l.groupFirst >= 0 && inGroup((int)i);
         if (l.groupFirst >= 0 && (int)i == groupStart) {

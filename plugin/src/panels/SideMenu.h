@@ -22,6 +22,9 @@ public:
     // The model and the others are not owned; a null model paints nothing.
     GltSideMenu(UserMenuListModel* model, GltIconManager* icons, IconSet* iconSet,
                 KeySymbolHelper* keys);
+    // A page may give its menu after the panels were made: the model is
+    // read afresh on every update and paint.
+    void setModel(UserMenuListModel* model);
 
     // Window coordinates; also tracks whether the pointer is over the menu.
     bool isContained(double x, double y) override;
@@ -47,9 +50,9 @@ public:
 private:
     struct Layout;
     // Measures, lays out and paints the rows; answers the pressed row or -1.
-    int paintMenu(const CameraParameters& camera);
+    int paintMenu(const CameraParameters& camera, UserMenuListModel* model);
 
-    UserMenuListModel* m_model;
+    std::atomic<UserMenuListModel*> m_model;
     // Render thread, under the panel lock.
     double m_collapseTimer = 0;
     std::atomic<double> m_maxHeight{0};

@@ -95,7 +95,7 @@ void CXmbKeyScript::Run(const std::string& line) {
     } else if (command == "waitlog") {
         std::string text;
         std::getline(words >> std::ws, text);
-        if (!m_host->WaitForLog(text, 10000)) m_host->Log("script: no log line with " + text);
+        if (!m_host->WaitForLog(text, 60000)) m_host->Log("script: no log line with " + text);
     } else if (command == "say") {
         std::string text;
         std::getline(words >> std::ws, text);

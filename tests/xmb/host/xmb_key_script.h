@@ -2,7 +2,7 @@
 //   a key name (Down, Up, Left, Right, Enter, Escape, Back, Backspace, F1,
 //   or one character), optionally after "Shift+", "Ctrl+" or "Alt+";
 //   click X Y (screen pixels), wheel N; wait N (render clocks);
-//   sleep MS; say TEXT (logs it); waitlog TEXT (until the host logs it, 10 s at most);
+//   sleep MS; say TEXT (logs it); waitlog TEXT (until the host logs it, a minute at most);
 //   dump NAME (the screen into the dump folder); browse PATH (of the focused
 //   category's current tree item); quit.
 // At its end the host's console leaves the input manager, which ends it.
