@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
     if (manager->StopTasks() == S_FALSE) {
         // The rest of the shut-down would wait on the worker that the box
         // holds: keep the settings, end the session and leave at once.
-        const int code = s.bMessageBoxMode && settings ? (int)settings->GetDWORD("_MbResult", 0) : 0;
-        if (settings) settings->Save();
+        int code = s.bMessageBoxMode && settings ? (int)settings->GetDWORD("_MbResult", 0) : 0;
+        if (settings && FAILED(settings->Save()) && !s.bMessageBoxMode) code = 1;
         if (normalMode) RunScript(kTerminateScript);
         fprintf(stderr, "tamboro: ending without the rest of the shut-down\n");
         fflush(nullptr);
@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     if (s.bMessageBoxMode && settings) exitCode = (int)settings->GetDWORD("_MbResult", 0);
+    // The service says why a save failed; the run's settings are lost, so the
+    // shell ends with 1 (a message box's answer stays its code).
+    if (settings && FAILED(settings->Save()) && !s.bMessageBoxMode) exitCode = 1;
     if (settings) settings->Release();
     manager->Unregister(Domain_GlobalService);
 

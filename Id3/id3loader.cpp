@@ -183,6 +183,9 @@ void CId3Loader::ReadLyrics3V2() {
         ULONG fieldSize;
         if (!ReadAt(pos, field, sizeof field) || !ParseDigits(field + 3, 5, &fieldSize)) break;
         if (fieldSize > remaining - 8) break;
+        // Fields are opened by their ID as a C string: one with a zero byte
+        // (or other junk) could be listed but never opened.
+        if (!IsFrameIdChar(field[0]) || !IsFrameIdChar(field[1]) || !IsFrameIdChar(field[2])) break;
         _tagSId3TagInfo entry;
         entry.strTagName.assign((const char*)field, 3);
         entry.nTagStart = (int)(pos + 8);

@@ -1,5 +1,6 @@
 #include "Settings/ob_global_service.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -195,7 +196,7 @@ HRESULT CGlobalService::XOBAppSettingsEx::SaveLocked() {
     OBMakeFolder(folder.c_str(), 0750);  // an existing folder is fine
 
     COBFileReplacement file(folder + kOBPathSeparator + "config.xml");
-    if (!file.Stream()) return E_FAIL;
+    if (!file.Stream()) return SaveFailed(file);
     CXmlWriter writer(file.Stream());
     writer.WriteStartElement(kRootName);
     UINT count = m_root->GetChildCount();
@@ -214,9 +215,18 @@ HRESULT CGlobalService::XOBAppSettingsEx::SaveLocked() {
         writer.CloseStartElement(true, true);
     }
     writer.WriteEndElement(kRootName, true);
-    if (!file.Commit()) return E_FAIL;
+    if (!file.Commit()) return SaveFailed(file);
     m_bDirty = FALSE;
+    m_bFailureSaid = false;
     return S_OK;
+}
+
+HRESULT CGlobalService::XOBAppSettingsEx::SaveFailed(const COBFileReplacement& file) {
+    if (!m_bFailureSaid)
+        std::fprintf(stderr, "Settings are not saved: %s cannot be written (%s); the file keeps what it had\n",
+                     file.Path().c_str(), std::strerror(file.Error()));
+    m_bFailureSaid = true;
+    return E_FAIL;
 }
 
 // Folder face

@@ -9,6 +9,8 @@
 #include "OBGlobalService.h"
 #include "OBTreeItem.h"
 
+class COBFileReplacement;
+
 class CGlobalService : public IUnknown {
 public:
     CGlobalService();
@@ -54,6 +56,10 @@ public:
         // The setting's "value", or null. Caller holds the lock.
         const char* ValueOf(const char* name);
         HRESULT SaveLocked();
+        // Says on standard error that the file was not written, once until
+        // a save succeeds again: the last release saves once more.
+        HRESULT SaveFailed(const COBFileReplacement& file);
+        bool m_bFailureSaid = false;
     };
 
     class XOBSpecialFolderLocation : public IOBSpecialFolderLocation {

@@ -66,6 +66,11 @@ public:
     // one; false (the old file untouched) when any step fails.
     bool Commit();
 
+    // The errno value of the step that failed, 0 while none has.
+    int Error() const { return m_error; }
+    // Where the new content goes: the file the path finally names.
+    const std::string& Path() const { return m_path; }
+
     // Removes the new files that writers of the path left behind when they
     // ended before committing: those named for a process that has ended.
     static void RemoveLeftovers(const std::string& path);
@@ -77,4 +82,5 @@ private:
     std::string m_path;
     std::string m_tempPath;
     FILE* m_file = nullptr;
+    int m_error = 0;
 };

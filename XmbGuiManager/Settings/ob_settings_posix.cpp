@@ -151,18 +151,24 @@ COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(LinkTar
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            m_error = errno;
             return;
         }
         if (hasOld) fchmod(fd, old.st_mode & 07777);  // keep the old file's permissions
         m_file = fdopen(fd, "wb");
         if (!m_file) {
+            m_error = errno;
             close(fd);
             unlink(temp.c_str());
             return;
         }
         m_tempPath = temp;
+        // What a failed write of the stream leaves in errno is what Commit
+        // reports.
+        errno = 0;
         return;
     }
+    m_error = EEXIST;  // every new name was taken
 }
 
 COBFileReplacement::~COBFileReplacement() {
@@ -173,9 +179,17 @@ COBFileReplacement::~COBFileReplacement() {
 bool COBFileReplacement::Commit() {
     if (!m_file) return false;
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file) && fsync(fileno(m_file)) == 0;
-    if (std::fclose(m_file) != 0) ok = false;
+    if (!ok) m_error = errno ? errno : EIO;
+    if (std::fclose(m_file) != 0 && ok) {
+        ok = false;
+        m_error = errno;
+    }
     m_file = nullptr;
-    if (!ok || std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) return false;
+    if (!ok) return false;
+    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        m_error = errno;
+        return false;
+    }
     m_tempPath.clear();
     return true;
 }

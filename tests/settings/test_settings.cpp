@@ -359,6 +359,84 @@ TEST_F(Settings, WriteFailingHalfWayKeepsTheOldFile) {
     EXPECT_EQ(0600u, ModeOf(ConfigFile()));
 }
 
+// A save that cannot write says so on standard error with the file and the
+// reason, once until a save succeeds again; the old file stays. A file-size
+// limit stands in for a full disk, a file in the folder's place for a folder
+// that cannot be written.
+TEST_F(Settings, FailedSaveIsSaidOnceUntilASaveSucceeds) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    const struct {
+        const char* name;
+        std::function<void()> block, unblock;
+        const char* reason;
+    } cases[] = {
+        {"file size limit",
+         [&] {
+             struct rlimit small = saved;
+             small.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &saved); }, "File too large"},
+        {"folder taken by a file",
+         [&] {
+             rename(ConfigFolder().c_str(), (ConfigFolder() + ".away").c_str());
+             WriteFile(ConfigFolder(), "not a folder");
+         },
+         [&] {
+             std::remove(ConfigFolder().c_str());
+             rename((ConfigFolder() + ".away").c_str(), ConfigFolder().c_str());
+         },
+         "Not a directory"},
+    };
+    const std::string line = "Settings are not saved: " + ConfigFile() + " cannot be written (";
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("Settings are not saved"); at != std::string::npos;
+             at = text.find("Settings are not saved", at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CComPtr<IOBAppSettingsEx> settings = Create();
+            settings->SetString("Old", "kept");
+            ASSERT_EQ(S_OK, settings->Save());
+            const std::string old = ReadFile(ConfigFile());
+            settings->SetString("Huge", std::string(64 * 1024, 'x').c_str());
+
+            testing::internal::CaptureStderr();
+            c.block();
+            HRESULT first = settings->Save();
+            HRESULT second = settings->Save();
+            c.unblock();
+            std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(E_FAIL, first);
+            EXPECT_EQ(E_FAIL, second);
+            EXPECT_EQ(1u, count(said)) << said;
+            EXPECT_EQ(0u, said.find(line + c.reason + "); the file keeps what it had\n")) << said;
+            EXPECT_EQ(old, ReadFile(ConfigFile()));
+
+            // A save that succeeds again makes the next failure said again,
+            // and the last release's save counts as one.
+            ASSERT_EQ(S_OK, settings->Save());
+            settings->SetString("Later", "1");
+            testing::internal::CaptureStderr();
+            c.block();
+            EXPECT_EQ(E_FAIL, settings->Save());
+            settings = nullptr;  // the last release saves once more
+            c.unblock();
+            said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(1u, count(said)) << said;
+        }
+        EXPECT_EQ(std::string::npos, ReadFile(ConfigFile()).find("Later"));
+        EXPECT_NE(std::string::npos, ReadFile(ConfigFile()).find("<Huge value=\"xxxx"));
+        TempFolder::Remove(ConfigFolder());
+    }
+}
+
 // What a save leaves when its process is killed is removed by the next load
 // or save of the file; files of running processes and other names stay.
 TEST_F(Settings, LeftoversOfEndedSavesAreRemoved) {

@@ -224,6 +224,38 @@ TEST(ShellProgram, StopSignalsShutDownAndKeepTheSettings) {
     }
 }
 
+// The settings' folder is taken by a file, so no save can write: the shell
+// says so once (the failed save at the end and the service's last release
+// alike) and ends with 1, by the power code or by its signal after shutting
+// down.
+TEST(ShellProgram, SettingsThatCannotBeSavedAreSaidOnceAndEndTheRunWithOne) {
+    REQUIRE_PRIVATE_IPC();
+    for (int signal : {0, SIGTERM}) {
+        SCOPED_TRACE(signal ? strsignal(signal) : "power code");
+        CShellRun run;
+        WriteFile(run.Path("home/.orbilan"), "not a folder");
+        CQueueClient client;
+        ASSERT_NO_FATAL_FAILURE(StartWithProbeSetting(run, client));
+
+        if (signal) {
+            ASSERT_TRUE(run.Signal(signal));
+            EXPECT_EQ(run.Wait(kRunMs), -1) << run.Output();
+            EXPECT_EQ(run.EndSignal(), signal) << run.Output();
+        } else {
+            const char power[] = {(char)156, 0};
+            ASSERT_TRUE(client.PostInput(power, sizeof power));
+            EXPECT_EQ(run.Wait(kRunMs), 1) << run.Output();
+        }
+        const std::string out = run.Output();
+        const std::string line = "Settings are not saved: " + run.Path("home/.orbilan/config.xml") +
+                                 " cannot be written (Not a directory)";
+        const size_t at = out.find(line);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find("Settings are not saved", at + 1), std::string::npos) << "said more than once:\n" << out;
+        EXPECT_EQ(ReadFile(run.Path("home/.orbilan")), "not a folder");
+    }
+}
+
 // A stop signal while a start-up script still runs is kept, and acted on
 // once the script has ended.
 TEST(ShellProgram, InterruptWhileThePostStartupScriptRunsIsNotLost) {

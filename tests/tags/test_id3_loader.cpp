@@ -271,6 +271,37 @@ TEST_F(Id3Loader, MalformedLyricsSizesAreRefused) {
     }
 }
 
+TEST_F(Id3Loader, EveryListedEntryOpens) {
+    // A Lyrics3 field whose ID is no ID (a zero byte, lower case, a high
+    // byte) ends the field walk: such a field could be listed but not opened.
+    SId3v1 v1{"T", "A", "B", "", ""};
+    for (const std::string& id : {std::string("\0AR", 3), std::string("E\0R", 3), std::string("EA\0", 3),
+                                  std::string("ear"), std::string("\xff" "AR")}) {
+        Bytes block = Lyrics3({{"IND", "00"}, {id, "Artist"}, {"ETT", "Title"}});
+        CId3Loader loader(Write("id.mp3", Concat({Audio(16000), block, Id3v1(v1)})).c_str());
+        EXPECT_TRUE(loader.ValidLyrics3V2());
+        std::vector<std::string> ids;
+        for (const auto& e : loader.Entries()) {
+            ids.push_back(e.strTagName);
+            CId3Frame* frame = loader.OpenFrame(e.strTagName.c_str());
+            EXPECT_NE(nullptr, frame) << testing::PrintToString(e.strTagName);
+            if (frame) frame->Close();
+        }
+        EXPECT_EQ(std::vector<std::string>{"IND"}, ids) << testing::PrintToString(id);
+    }
+
+    // The fuzz target's finding: MPEG bytes, a Lyrics3 block whose second
+    // field is named "\0AR", an ID3v1 tag.
+    CId3Loader found(Write("found.mp3", ReadAll(ID3_SEEDS "/lyrics_field_id_with_zero.mp3")).c_str());
+    ASSERT_TRUE(found.ValidLyrics3V2());
+    ASSERT_FALSE(found.Entries().empty());
+    for (const auto& e : found.Entries()) {
+        CId3Frame* frame = found.OpenFrame(e.strTagName.c_str());
+        EXPECT_NE(nullptr, frame) << testing::PrintToString(e.strTagName);
+        if (frame) frame->Close();
+    }
+}
+
 TEST_F(Id3Loader, FrameLengthsOfMpeg2Headers) {
     struct {
         unsigned char header[4];

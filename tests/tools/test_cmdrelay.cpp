@@ -345,6 +345,42 @@ TEST_F(CommandRelay, RestartedRunnerServesTheQueueItsDeadRunnerLeft)
     EXPECT_EQ(runners, 1);
 }
 
+// The killed runner stays a zombie while its parent (this process, which
+// adopted it) does not reap it, as where process 1 reaps nothing: its pid is
+// still there, but it serves nobody and a new runner takes the queue over.
+TEST_F(CommandRelay, ZombieRunnerIsTakenForDead)
+{
+    StartRelay();
+    ASSERT_TRUE(WaitUntil([&] { return QueueStat().msg_lrpid == m_relay; }));
+    const pid_t zombie = m_relay;
+    m_relay = -1;
+    ASSERT_EQ(kill(zombie, SIGKILL), 0);
+    auto stateOf = [](pid_t pid) {
+        for (const auto& info : Processes())
+            if (info.pid == pid)
+                return info.state;
+        return '?';
+    };
+    ASSERT_TRUE(WaitUntil([&] { return stateOf(zombie) == 'Z'; }));
+    ASSERT_EQ(kill(zombie, 0), 0) << "the zombie's pid is there";
+    EXPECT_EQ(Send({"touch", m_dir / "waiting"}).status, 0);
+
+    RunOptions options;
+    options.log = m_dir / "relay.log";
+    ASSERT_EQ(RunTool({CMDRELAYD_BIN}, options).status, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& child : ChildrenOf(getpid()))
+            if (child.comm == "cmdrelayd" && child.pid != zombie && child.state != 'Z')
+                m_relay = child.pid;
+        return m_relay > 0;
+    })) << RelayLog();
+    EXPECT_TRUE(WaitUntil([&] { return Exists("waiting"); })) << RelayLog();
+    EXPECT_NE(RelayLog().find("(process " + std::to_string(zombie) + ") has gone"), std::string::npos) << RelayLog();
+    EXPECT_EQ(Send({"touch", m_dir / "fresh"}).status, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Exists("fresh"); }));
+    EXPECT_EQ(WaitChild(zombie), 128 + SIGKILL);
+}
+
 // A queue that someone else made, or that others may use, is not served.
 TEST_F(CommandRelay, RunnerRefusesAQueueNotItsOwn)
 {

@@ -17,9 +17,26 @@ static void say(const char *text)
     fflush(stdout);
 }
 
+/* Whether the process runs. A killed process whose parent does not reap it
+   (where process 1 is no init) keeps its pid as a zombie: its state in
+   /proc says so. Without /proc only the pid is there to go by. */
 static int process_exists(pid_t pid)
 {
-    return kill(pid, 0) == 0 || errno == EPERM;
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return 0;
+    char path[32], line[512];
+    snprintf(path, sizeof(path), "/proc/%d/stat", (int)pid);
+    FILE *file = fopen(path, "r");
+    if (file == NULL)
+        return errno != ENOENT || access("/proc/self/stat", F_OK) != 0;
+    size_t got = fread(line, 1, sizeof(line) - 1, file);
+    fclose(file);
+    line[got] = '\0';
+    /* "pid (name) state ...": the name may hold any byte, ')' too. */
+    const char *end = strrchr(line, ')');
+    if (end == NULL || end[1] != ' ')
+        return 1;
+    return end[2] != 'Z' && end[2] != 'X';
 }
 
 /* Whether a runner still serves the queue. A runner receives its own empty

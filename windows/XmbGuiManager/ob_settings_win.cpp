@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "OBWindows.h"
@@ -149,17 +150,23 @@ COBFileReplacement::COBFileReplacement(const std::string& path) : m_path(path) {
         int fd = _wopen(OBWiden(temp.c_str()).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            m_error = errno;
             return;
         }
         m_file = _fdopen(fd, "wb");
         if (!m_file) {
+            m_error = errno;
             _close(fd);
             _wunlink(OBWiden(temp.c_str()).c_str());
             return;
         }
         m_tempPath = temp;
+        // What a failed write of the stream leaves in errno is what Commit
+        // reports.
+        errno = 0;
         return;
     }
+    m_error = EEXIST;  // every new name was taken
 }
 
 COBFileReplacement::~COBFileReplacement() {
@@ -170,12 +177,20 @@ COBFileReplacement::~COBFileReplacement() {
 bool COBFileReplacement::Commit() {
     if (!m_file) return false;
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file) && _commit(_fileno(m_file)) == 0;
-    if (std::fclose(m_file) != 0) ok = false;
+    if (!ok) m_error = errno ? errno : EIO;
+    if (std::fclose(m_file) != 0 && ok) {
+        ok = false;
+        m_error = errno;
+    }
     m_file = nullptr;
+    if (!ok) return false;
     // One call replaces the old file, so a reader sees the old or the new one.
-    if (!ok || !MoveFileExW(OBWiden(m_tempPath.c_str()).c_str(), OBWiden(m_path.c_str()).c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(OBWiden(m_tempPath.c_str()).c_str(), OBWiden(m_path.c_str()).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        m_error = error == ERROR_DISK_FULL ? ENOSPC : error == ERROR_ACCESS_DENIED ? EACCES : EIO;
         return false;
+    }
     m_tempPath.clear();
     return true;
 }
