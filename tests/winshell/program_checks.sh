@@ -4,10 +4,10 @@
 # and the sh.exe stand-in on the search path: the usage text, the start-up
 # and shut-down steps in their order, the settings file, the window size and
 # the button a message box returns.
-#   program_checks.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER
+#   program_checks.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER QUEUE_REQUEST
 # Run through with-discs.sh, which sets TAMBORO_WINE_DIR, OB_DISCS and DISPLAY.
 set -uo pipefail
-run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5
+run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5 queue=$6
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-program-checks.XXXXXX")
@@ -92,6 +92,26 @@ for entry in "--resolution 800x480=800x480" "=$display" "--resolution wide=$disp
   cancel_install
 done
 OB_SH_HOLD=
+
+# --- requests sent as the program starts ---
+# The start-up script holds the program after its command queue opened and
+# before its settings exist: 100 sets sent then are all kept, and gets sent
+# then are answered with the values, not with empty texts.
+lay_out "$folder"
+printf 'sh hold_settings\r\n' >>"$folder/Scripts/Startup.cmd"
+OB_SH_HOLD=$(winpath "$work/hold")
+: >"$work/hold"
+start "$folder/Setuvo.exe"
+"$run" "$queue" set 100
+check "100 sets are sent before the settings exist" 0 $?
+"$run" "$queue" get 100 >"$work/gets.txt" 2>&1 &
+gets=$!
+wait_for_line "$work/gets.txt" '^asked$'
+rm -f "$work/hold"
+wait "$gets"
+check "the 100 early sets are kept and the early gets answered with them" "asked|100|" "$(lines "$work/gets.txt")"
+OB_SH_HOLD=
+cancel_install
 
 # The settings file stays as it was when the options ask for no saving, and
 # in message-box mode, which holds none of the user's settings.
