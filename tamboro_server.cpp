@@ -374,7 +374,8 @@ void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
 }
 
 void CTamboroServer::LauncherThread(STamboroMsg msg) {
-    const int code = m_boxProgram.empty() ? -1 : RunCommand(MessageBoxCommandLine(msg).c_str());
+    // The box must not stay open, with nobody to answer, after this program ended.
+    const int code = m_boxProgram.empty() ? -1 : RunTiedCommand(MessageBoxCommandLine(msg).c_str());
     char text[16];
     snprintf(text, sizeof text, "%d", code);
     Reply(msg.data.config.returnId, text);

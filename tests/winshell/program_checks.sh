@@ -113,6 +113,31 @@ check "the 100 early sets are kept and the early gets answered with them" "asked
 OB_SH_HOLD=
 cancel_install
 
+# --- a message box ends with the program that asked for it ---
+# The box is another Setuvo.exe, in message-box mode. Once its window is
+# up the program that asked for it is killed; the box ends too.
+box_process() {
+  ps -eo pid=,args= | grep -F "$(basename "$work")" | grep -F -e '--mode message_box' | awk '{print $1}' | head -n1
+}
+lay_out "$folder"
+start "$folder/Setuvo.exe"
+"$run" "$queue" box Confirm_Message_Title "Asked for by a program that is then killed"
+box=
+for _ in $(seq 1 600); do
+  box=$(box_process)
+  [[ -n $box ]] && break
+  sleep 0.1
+done
+check "the box is open" yes "$([[ -n $box ]] && gdi_window_id "$box" >/dev/null && echo yes)"
+kill -9 "$pid"
+{ wait "$pid"; } 2>/dev/null
+for _ in $(seq 1 600); do
+  [[ -n $box ]] && kill -0 "$box" 2>/dev/null || break
+  sleep 0.1
+done
+check "the box ended with the program" yes "$([[ -n $box ]] && ! kill -0 "$box" 2>/dev/null && echo yes)"
+[[ -n $box ]] && kill "$box" 2>/dev/null
+
 # The settings file stays as it was when the options ask for no saving, and
 # in message-box mode, which holds none of the user's settings.
 kept='<MenuSetting>
