@@ -119,6 +119,8 @@ cancel_install
 box_process() {
   ps -eo pid=,args= | grep -F "$(basename "$work")" | grep -F -e '--mode message_box' | awk '{print $1}' | head -n1
 }
+# A process that ended but was not reaped yet has ended.
+box_alive() { [[ -n $box && -r /proc/$box/stat && $(awk '{print $3}' "/proc/$box/stat" 2>/dev/null) != Z ]]; }
 lay_out "$folder"
 start "$folder/Setuvo.exe"
 "$run" "$queue" box Confirm_Message_Title "Asked for by a program that is then killed"
@@ -132,10 +134,10 @@ check "the box is open" yes "$([[ -n $box ]] && gdi_window_id "$box" >/dev/null 
 kill -9 "$pid"
 { wait "$pid"; } 2>/dev/null
 for _ in $(seq 1 600); do
-  [[ -n $box ]] && kill -0 "$box" 2>/dev/null || break
+  box_alive || break
   sleep 0.1
 done
-check "the box ended with the program" yes "$([[ -n $box ]] && ! kill -0 "$box" 2>/dev/null && echo yes)"
+check "the box ended with the program" yes "$([[ -n $box ]] && ! box_alive && echo yes)"
 [[ -n $box ]] && kill "$box" 2>/dev/null
 
 # The settings file stays as it was when the options ask for no saving, and
