@@ -125,6 +125,25 @@ bool CTamboroServer::QueueReady(int timeoutMs) {
     return m_queueId >= 0;
 }
 
+void CTamboroServer::HoldSettingsRequests() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bSettingsPending = true;
+}
+
+void CTamboroServer::SettingsSettled() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bSettingsPending = false;
+    }
+    m_settingsChanged.notify_all();
+}
+
+bool CTamboroServer::AwaitSettings() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_settingsChanged.wait(lock, [&] { return !m_bSettingsPending || m_bStop; });
+    return !m_bStop;
+}
+
 HRESULT CTamboroServer::Close() {
     m_bStop = TRUE;
 #ifdef _WIN32
@@ -140,6 +159,7 @@ HRESULT CTamboroServer::Close() {
         queue = m_queueId;
         m_queueId = -1;
     }
+    m_settingsChanged.notify_all();
     // Only the queue this server made or checked is removed.
     if (queue >= 0 && msgctl(queue, IPC_RMID, nullptr) != 0 && errno != EINVAL && errno != EIDRM)
         perror("Tamboro Server: cannot remove the queue");
@@ -232,11 +252,11 @@ void CTamboroServer::HandleMessage(STamboroMsg& msg, ssize_t) {
         break;
     case ETamboroMsg_GetSetting:
         TerminateConfig(msg);
-        HandleGetSetting(msg);
+        if (AwaitSettings()) HandleGetSetting(msg);
         break;
     case ETamboroMsg_SetSetting:
         TerminateConfig(msg);
-        HandleSetSetting(msg);
+        if (AwaitSettings()) HandleSetSetting(msg);
         break;
     case ETamboroMsg_MessageBox:
         TerminateConfig(msg);
@@ -354,7 +374,8 @@ void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
 }
 
 void CTamboroServer::LauncherThread(STamboroMsg msg) {
-    const int code = m_boxProgram.empty() ? -1 : RunCommand(MessageBoxCommandLine(msg).c_str());
+    // The box must not stay open, with nobody to answer, after this program ended.
+    const int code = m_boxProgram.empty() ? -1 : RunTiedCommand(MessageBoxCommandLine(msg).c_str());
     char text[16];
     snprintf(text, sizeof text, "%d", code);
     Reply(msg.data.config.returnId, text);

@@ -103,6 +103,15 @@ public:
     // or has given up on it (false).
     bool QueueReady(int timeoutMs);
 
+    // For a start-up that opens the server before the settings service
+    // exists: from the first get or set on, the receive thread waits (the
+    // later messages stay in the queue, in order) until SettingsSettled, so
+    // no set is lost and no get answered as if the setting were empty.
+    // Called before Open.
+    void HoldSettingsRequests();
+    // The settings service is registered, or will not be: held requests go on.
+    void SettingsSettled();
+
 #ifdef _WIN32
     HRESULT QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
@@ -125,6 +134,8 @@ private:
     // -1 when neither.
     int OpenQueue();
     void HandleMessage(STamboroMsg& msg, ssize_t size);
+    // False when the server closed while waiting for the settings.
+    bool AwaitSettings();
     void HandleGetSetting(const STamboroMsg& msg);
     void HandleSetSetting(const STamboroMsg& msg);
     void HandleMessageBox(const STamboroMsg& msg);
@@ -152,6 +163,8 @@ private:
     int m_queueId = -1;
     bool m_bQueueSettled = false;
     int m_nAddedSettings = 0;  // by the receive thread only
+    bool m_bSettingsPending = false;
+    std::condition_variable m_settingsChanged;
 
 #ifdef _WIN32
     LONG m_nRef = 0;

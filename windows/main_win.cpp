@@ -103,6 +103,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!messageBoxMode) {
         server = new CTamboroServer;
         server->AddRef();
+        // The queue opens before the settings exist; gets and sets wait.
+        server->HoldSettingsRequests();
         server->Open(static_cast<IOBMediaEnvironment*>(manager));
     }
 #endif
@@ -121,6 +123,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } else {
         settings = nullptr;
     }
+#ifndef WELKARA
+    if (server) server->SettingsSettled();
+#endif
     if (network.Manager()) manager->Register(Domain_NetworkManager, network.Manager());
 
     manager->Open(universe, inputManager);

@@ -1,5 +1,6 @@
 #include "util_win.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "OBWindows.h"
@@ -15,21 +16,28 @@ std::vector<wchar_t> Wide(const char* text) {
     return wide;
 }
 
-}  // namespace
-
-int RunCommand(const char* commandLine) { return RunProgram(nullptr, commandLine); }
-
-int RunProgram(const char* program, const char* commandLine) {
-    HANDLE process = OBStartHidden(program, commandLine);
-    if (!process) return -1;
-    WaitForSingleObject(process, INFINITE);
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process, &code)) code = 0;
-    CloseHandle(process);
-    return (int)code;
+// A job that ends every process in it when its last handle closes. This
+// process holds the only one, so they end when it does, however it ends.
+// Null when the system makes none.
+HANDLE TiedJob() {
+    static const HANDLE job = [] {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+        ZeroMemory(&limits, sizeof limits);
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (!made || !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            fprintf(stderr, "started processes may outlive this one (no job: error %lu)\n", GetLastError());
+            if (made) CloseHandle(made);
+            return (HANDLE) nullptr;
+        }
+        return made;
+    }();
+    return job;
 }
 
-void* OBStartHidden(const char* program, const char* commandLine) {
+// A process of the job is put in it before it runs a single instruction,
+// so that what it starts belongs to the job too.
+HANDLE StartHidden(const char* program, const char* commandLine, HANDLE job) {
     if (!commandLine) return nullptr;
     std::vector<wchar_t> line = Wide(commandLine);
     if (line.empty()) return nullptr;
@@ -39,12 +47,42 @@ void* OBStartHidden(const char* program, const char* commandLine) {
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started;
-    if (!CreateProcessW(program ? file.data() : nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &started))
+    const DWORD flags = CREATE_NO_WINDOW | (job ? CREATE_SUSPENDED : 0);
+    if (!CreateProcessW(program ? file.data() : nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                        nullptr, &startup, &started))
         return nullptr;
+    if (job) {
+        if (!AssignProcessToJobObject(job, started.hProcess))
+            fprintf(stderr, "a started process may outlive this one (error %lu)\n", GetLastError());
+        ResumeThread(started.hThread);
+    }
     CloseHandle(started.hThread);
     return started.hProcess;
 }
+
+int WaitForExitCode(HANDLE process) {
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) code = 0;
+    CloseHandle(process);
+    return (int)code;
+}
+
+}  // namespace
+
+int RunCommand(const char* commandLine) { return RunProgram(nullptr, commandLine); }
+
+int RunTiedCommand(const char* commandLine) {
+    HANDLE process = StartHidden(nullptr, commandLine, TiedJob());
+    return process ? WaitForExitCode(process) : -1;
+}
+
+int RunProgram(const char* program, const char* commandLine) {
+    HANDLE process = OBStartHidden(program, commandLine);
+    return process ? WaitForExitCode(process) : -1;
+}
+
+void* OBStartHidden(const char* program, const char* commandLine) { return StartHidden(program, commandLine, nullptr); }
 
 bool OBStartPiped(const char* commandLine, bool childReads, void** process, void** pipe) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};

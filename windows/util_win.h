@@ -8,6 +8,9 @@
 // process's exit code, unchanged (a crashed process gives a negative
 // value), or -1 when nothing could be started.
 int RunCommand(const char* commandLine);
+// RunCommand for a process that must not outlive this one: it ends when
+// this process ends, even when this one is killed.
+int RunTiedCommand(const char* commandLine);
 // RunCommand with the program file named apart from its command line: the
 // file is started as named and never searched for.
 int RunProgram(const char* program, const char* commandLine);

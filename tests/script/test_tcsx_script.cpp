@@ -466,3 +466,88 @@ TEST_F(TcsxScript, StatementsNestedPastTheCapAcrossRunsFail) {
     EXPECT_EQ(0, Run(panel));
     EXPECT_EQ(std::string(13, 'x'), panel->text);
 }
+
+namespace {
+
+// A script whose run counts itself on the panel (when `counted`), and then,
+// unless the label's text says it is `limit` runs deep, runs itself `width`
+// times one level deeper; the label is back to what it was once the run
+// ended without failing.
+std::string FanOutScript(int width, size_t limit, bool counted) {
+    std::string calls;
+    for (int i = 0; i < width; ++i)
+        calls += "<CallMethod name=\"Function\"><Object name=\"tavlet\"/><Object name=\"name\"/></CallMethod>";
+    const std::string count = counted ? SetText("<Add><CallMethod name=\"GetText\"><Object name=\"tavlet\"/>"
+                                                "</CallMethod><String value=\"x\"/></Add>")
+                                      : "";
+    return FunctionScript(
+        "<Assign><Object name=\"label\"/><CallMethod name=\"GetChildById\"><Object name=\"tavlet\"/>"
+        "<Integer value=\"2\"/></CallMethod></Assign>"
+        "<Assign><Object name=\"depth\"/><CallMethod name=\"GetText\"><Object name=\"label\"/></CallMethod>"
+        "</Assign>" +
+        count + "<If><Equal><Object name=\"depth\"/><String value=\"" + std::string(limit, 'd') +
+        "\"/></Equal><Statements/><Statements>"
+        "<CallMethod name=\"SetText\"><Object name=\"label\"/><Add><Object name=\"depth\"/><String value=\"d\"/>"
+        "</Add></CallMethod>" +
+        calls + "<CallMethod name=\"SetText\"><Object name=\"label\"/><Object name=\"depth\"/></CallMethod>"
+                "</Statements></If>");
+}
+
+}  // namespace
+
+TEST_F(TcsxScript, ARunawayScriptFailsItsRunWithALineInTheLog) {
+    std::string doubling = "<Assign><Object name=\"s\"/><String value=\"x\"/></Assign>";
+    for (int i = 0; i < 40; ++i)
+        doubling += "<Assign><Object name=\"s\"/><Add><Object name=\"s\"/><Object name=\"s\"/></Add></Assign>";
+    doubling += "<CallMethod name=\"SetText\"><Object name=\"tavlet\"/><String value=\"after\"/></CallMethod>";
+    const struct {
+        const char* what;
+        std::string script;
+        std::string reason;
+        bool deepened;  // the label tells how deep the run went
+    } cases[] = {
+        // Each run asks for itself twice with no end: 2^32 runs within the
+        // nesting bound.
+        {"self-call without end", FanOutScript(2, 64, false), "runs nested deeper than 32", true},
+        // Runs that end 30 deep, twice each: 2^31 runs.
+        {"self-call 30 deep", FanOutScript(2, 30, false), "more than 65536 values made", true},
+        // A text that doubles 40 times.
+        {"doubling text", FunctionScript(doubling), "more than 16777216 bytes of text made", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->text = "start";
+        label->text.clear();
+        Attach(panel, c.script);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, Run(panel));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("tcsx script: the run of function \"run\" failed: " + c.reason + "\n", log);
+        // No statement ran after the failure: the label keeps the depth it
+        // had, the doubling script never set "after".
+        EXPECT_NE("after", panel->text);
+        EXPECT_EQ(c.deepened, !label->text.empty());
+    }
+}
+
+TEST_F(TcsxScript, DeepAndWideScriptsWithinTheBoundsRunWhole) {
+    const struct {
+        int width;
+        size_t limit;
+        size_t runs;
+    } cases[] = {
+        {1, kTcsxMostNestedRuns - 1, kTcsxMostNestedRuns},  // as deep as runs nest
+        {2, 8, 511},                                          // 2^9 - 1 runs
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runs);
+        panel->text.clear();
+        label->text.clear();
+        Attach(panel, FanOutScript(c.width, c.limit, true));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, Run(panel));
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
+        EXPECT_EQ(std::string(c.runs, 'x'), panel->text);
+        EXPECT_EQ("", label->text);
+    }
+}

@@ -4,10 +4,10 @@
 # and the sh.exe stand-in on the search path: the usage text, the start-up
 # and shut-down steps in their order, the settings file, the window size and
 # the button a message box returns.
-#   program_checks.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER
+#   program_checks.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER QUEUE_REQUEST
 # Run through with-discs.sh, which sets TAMBORO_WINE_DIR, OB_DISCS and DISPLAY.
 set -uo pipefail
-run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5
+run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5 queue=$6
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamboro-program-checks.XXXXXX")
@@ -92,6 +92,53 @@ for entry in "--resolution 800x480=800x480" "=$display" "--resolution wide=$disp
   cancel_install
 done
 OB_SH_HOLD=
+
+# --- requests sent as the program starts ---
+# The start-up script holds the program after its command queue opened and
+# before its settings exist: 100 sets sent then are all kept, and gets sent
+# then are answered with the values, not with empty texts.
+lay_out "$folder"
+printf 'sh hold_settings\r\n' >>"$folder/Scripts/Startup.cmd"
+OB_SH_HOLD=$(winpath "$work/hold")
+: >"$work/hold"
+start "$folder/Setuvo.exe"
+"$run" "$queue" set 100
+check "100 sets are sent before the settings exist" 0 $?
+"$run" "$queue" get 100 >"$work/gets.txt" 2>&1 &
+gets=$!
+wait_for_line "$work/gets.txt" '^asked$'
+rm -f "$work/hold"
+wait "$gets"
+check "the 100 early sets are kept and the early gets answered with them" "asked|100|" "$(lines "$work/gets.txt")"
+OB_SH_HOLD=
+cancel_install
+
+# --- a message box ends with the program that asked for it ---
+# The box is another Setuvo.exe, in message-box mode. Once its window is
+# up the program that asked for it is killed; the box ends too.
+box_process() {
+  ps -eo pid=,args= | grep -F "$(basename "$work")" | grep -F -e '--mode message_box' | awk '{print $1}' | head -n1
+}
+# A process that ended but was not reaped yet has ended.
+box_alive() { [[ -n $box && -r /proc/$box/stat && $(awk '{print $3}' "/proc/$box/stat" 2>/dev/null) != Z ]]; }
+lay_out "$folder"
+start "$folder/Setuvo.exe"
+"$run" "$queue" box Confirm_Message_Title "Asked for by a program that is then killed"
+box=
+for _ in $(seq 1 600); do
+  box=$(box_process)
+  [[ -n $box ]] && break
+  sleep 0.1
+done
+check "the box is open" yes "$([[ -n $box ]] && gdi_window_id "$box" >/dev/null && echo yes)"
+kill -9 "$pid"
+{ wait "$pid"; } 2>/dev/null
+for _ in $(seq 1 600); do
+  box_alive || break
+  sleep 0.1
+done
+check "the box ended with the program" yes "$([[ -n $box ]] && ! box_alive && echo yes)"
+[[ -n $box ]] && kill "$box" 2>/dev/null
 
 # The settings file stays as it was when the options ask for no saving, and
 # in message-box mode, which holds none of the user's settings.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +40,43 @@ const char kObject[] = "IUnknown";
 // Nesting of runs and statements on this thread, for every script.
 thread_local int t_nestedRuns = 0;
 thread_local int t_nestedStatements = 0;
+
+enum EOverrun { EOverrun_None, EOverrun_Runs, EOverrun_Statements, EOverrun_Values, EOverrun_Text };
+
+// What the outermost run on this thread and the runs it nests have made,
+// and the bound it went past, after which every statement fails.
+struct SRunBudget {
+    size_t values = 0;
+    size_t textBytes = 0;
+    EOverrun overrun = EOverrun_None;
+};
+thread_local SRunBudget t_budget;
+
+HRESULT Overrun(EOverrun what) {
+    if (t_budget.overrun == EOverrun_None) t_budget.overrun = what;
+    return E_FAIL;
+}
+
+void ReportOverrun(IXmlElement* function) {
+    const char* id = nullptr;
+    if (FAILED(function->GetAttribute("id", &id)) || !id) id = "";
+    char what[96];
+    switch (t_budget.overrun) {
+    case EOverrun_Runs:
+        snprintf(what, sizeof what, "runs nested deeper than %d", kTcsxMostNestedRuns);
+        break;
+    case EOverrun_Statements:
+        snprintf(what, sizeof what, "statements nested deeper than %d", kTcsxMostNestedStatements);
+        break;
+    case EOverrun_Values:
+        snprintf(what, sizeof what, "more than %u values made", (unsigned)kTcsxMostValuesPerRun);
+        break;
+    default:
+        snprintf(what, sizeof what, "more than %u bytes of text made", (unsigned)kTcsxMostTextBytesPerRun);
+        break;
+    }
+    fprintf(stderr, "tcsx script: the run of function \"%s\" failed: %s\n", id, what);
+}
 
 class CNesting {
 public:
@@ -224,8 +262,16 @@ void CTavletScriptTcsxCallback::RunHook(int message, std::vector<Value> argument
 }
 
 HRESULT CTavletScriptTcsxCallback::RunFunction(IXmlElement* function, std::vector<Value> arguments) {
+    const bool outermost = t_nestedRuns == 0;
+    if (outermost) t_budget = SRunBudget();
     CNesting nesting(t_nestedRuns);
-    if (!nesting.Within(kTcsxMostNestedRuns)) return E_FAIL;
+    const HRESULT hr =
+        nesting.Within(kTcsxMostNestedRuns) ? RunStatements(function, std::move(arguments)) : Overrun(EOverrun_Runs);
+    if (outermost && t_budget.overrun != EOverrun_None) ReportOverrun(function);
+    return hr;
+}
+
+HRESULT CTavletScriptTcsxCallback::RunStatements(IXmlElement* function, std::vector<Value> arguments) {
     for (const Value& argument : arguments) {
         if (!argument) return E_FAIL;
     }
@@ -245,8 +291,9 @@ HRESULT CTavletScriptTcsxCallback::RunFunction(IXmlElement* function, std::vecto
 
 HRESULT CTavletScriptTcsxCallback::Evaluate(IXmlElement* element, Scope& scope, std::vector<SOperand>* given,
                                             bool& returned) {
+    if (t_budget.overrun != EOverrun_None) return E_FAIL;
     CNesting nesting(t_nestedStatements);
-    if (!nesting.Within(kTcsxMostNestedStatements)) return E_FAIL;
+    if (!nesting.Within(kTcsxMostNestedStatements)) return Overrun(EOverrun_Statements);
     const char* name = nullptr;
     if (FAILED(element->GetName(&name)) || !name) name = "";
     if (std::strcmp(name, "If") == 0) return EvaluateIf(element, scope, returned);
@@ -260,7 +307,9 @@ HRESULT CTavletScriptTcsxCallback::Evaluate(IXmlElement* element, Scope& scope, 
         if (FAILED(hr)) return hr;
         if (returned) return S_OK;
     }
-    return Act(element, name, scope, operands, given, returned);
+    const HRESULT hr = Act(element, name, scope, operands, given, returned);
+    // A call that went past a bound ends this run too.
+    return t_budget.overrun != EOverrun_None ? E_FAIL : hr;
 }
 
 // The If's children are not operands: the first is the condition, the
@@ -407,6 +456,18 @@ CTavletScriptTcsxCallback::Value CTavletScriptTcsxCallback::InvokeBuiltinMethod(
 }
 
 CTavletScriptTcsxCallback::Value CTavletScriptTcsxCallback::NewValue(const char* type, const std::string& text) {
+    // Outside a run only the arguments of the next run are made.
+    if (t_nestedRuns > 0) {
+        if (t_budget.overrun != EOverrun_None) return nullptr;
+        t_budget.textBytes += text.size();
+        EOverrun past = EOverrun_None;
+        if (++t_budget.values > kTcsxMostValuesPerRun) past = EOverrun_Values;
+        else if (t_budget.textBytes > kTcsxMostTextBytesPerRun) past = EOverrun_Text;
+        if (past != EOverrun_None) {
+            Overrun(past);
+            return nullptr;
+        }
+    }
     CComPtr<IXmlElement> element;
     if (!m_xmlParser || FAILED(m_xmlParser->CreateElement("XObject", &element)) || !element) return nullptr;
     if (type) {

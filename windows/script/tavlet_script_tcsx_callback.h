@@ -1,7 +1,9 @@
 // The owner callback that runs a ".tcsx" script for one widget: its hooks
 // run script functions for the widget's messages, whose statements act on
 // widgets through built-in methods. Every failure is a result code; the
-// first failing statement ends its function. No message is printed.
+// first failing statement ends its function. A run that goes past one of
+// the bounds below fails as a whole, with every run it nests, and says so
+// in one line on standard error.
 #pragma once
 
 #include <map>
@@ -15,10 +17,15 @@
 #include "Tavlet.h"
 
 // Function runs nest at most this deep on one thread (a script that calls a
-// function of its own widget recurses); a run past it ends with E_FAIL.
+// function of its own widget recurses).
 constexpr int kTcsxMostNestedRuns = 32;
 // Statements nest at most this deep on one thread, across all runs.
 constexpr int kTcsxMostNestedStatements = 256;
+// One run, with the runs it nests, makes at most this many values and this
+// many bytes of value text: runs that each ask for several more grow
+// without end well within the nesting bound.
+constexpr size_t kTcsxMostValuesPerRun = 1 << 16;
+constexpr size_t kTcsxMostTextBytesPerRun = 1 << 24;
 // ETavletMessage_QueryGroup copies the group text into a buffer of this
 // many bytes, its terminating zero included; a longer text is cut.
 constexpr size_t kTcsxGroupBufferSize = 256;
@@ -48,6 +55,7 @@ private:
     void Spend();
     void RunHook(int message, std::vector<Value> arguments);
     HRESULT RunFunction(IXmlElement* function, std::vector<Value> arguments);
+    HRESULT RunStatements(IXmlElement* function, std::vector<Value> arguments);
     // One statement or expression; a value it gives goes to `given` when a
     // value is wanted. `returned` is the run's return slot: once filled,
     // every element still open ends without its own action.
