@@ -3,6 +3,7 @@
 find_package(X11 REQUIRED)
 
 add_library(nplumera_objs OBJECT
+  host/browser_call_depth.cpp
   host/file_href.cpp
   host/flash_npn.cpp
   host/flash_npp.cpp
