@@ -69,8 +69,8 @@ void GlWallComposer::setRenderEventListener(RendererEventListener* listener) {
 }
 
 void GlWallComposer::gltLoadResources() {
-    if (m_brokenTexture == 0 && m_icons)
-        m_brokenTexture = m_iconManager->gltGetTexture(m_icons->get(IconSet::BROKEN_IMAGE));
+    if (m_brokenTexture.load() == 0 && m_icons)
+        m_brokenTexture.store(m_iconManager->gltGetTexture(m_icons->get(IconSet::BROKEN_IMAGE)));
 }
 
 void GlWallComposer::setCubeMaps(const std::string& first, const std::string& second) {
