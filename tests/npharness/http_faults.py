@@ -8,6 +8,7 @@ Prints its port on the first line, then serves until stdin closes:
   /cut/NAME?size=N       a length of N, half of it sent, then the connection cut
   /endless/PATH          bytes without a length or an end, until the client goes
   /stall/PATH            the request read, never an answer
+  /held                  how many /stall requests are held now
   /missing/NAME          404
   /echo                  a POST's body sent back
   /files/PATH            PATH below --root, 404 when absent
@@ -23,6 +24,8 @@ import urllib.parse
 PATTERN = bytes(range(256))
 # Set at shutdown: stalled requests end with the server.
 STALLED = threading.Event()
+HELD = [0]
+HELD_LOCK = threading.Lock()
 
 
 def body(size):
@@ -85,8 +88,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
         elif kind == "stall":
+            with HELD_LOCK:
+                HELD[0] += 1
             STALLED.wait()
             self.close_connection = True
+        elif kind == "held":
+            with HELD_LOCK:
+                held = HELD[0]
+            self.send_body(str(held).encode(), content_type="text/plain")
         elif kind == "files" and self.root:
             path = os.path.realpath(os.path.join(self.root, urllib.parse.unquote(url.path[7:])))
             if path.startswith(self.root + os.sep) and os.path.isfile(path):
