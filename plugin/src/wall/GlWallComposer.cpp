@@ -232,7 +232,8 @@ void GlWallComposer::gltTransformWallPath(double seconds) {
     m_wallPath.clear();
 
     if (speed > 0.0) {
-        if (column >= static_cast<double>(m_mediaCount - start) / rows - 1.0) {
+        // In double: a count near either end of int minus the start overflows.
+        if (column >= (static_cast<double>(m_mediaCount) - start) / rows - 1.0) {
             m_scrollOffset += step;
         } else if (column < static_cast<int>(m_windowSize * 0.75 / rows)) {
             m_scrollOffset = 0.0;
