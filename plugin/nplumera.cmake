@@ -10,6 +10,8 @@ add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lum
 target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf X11::X11 Threads::Threads
   ${CMAKE_DL_LIBS})
 set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)
-if(NOT TAMBORO_SANITIZE)
+# Built with a sanitizer, the library finds its runtime in the program that
+# loads it.
+if(NOT TAMBORO_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   target_link_options(nplumera PRIVATE -Wl,--no-undefined)
 endif()

@@ -6,6 +6,9 @@ Prints its port on the first line, then serves until stdin closes:
   /nolength/NAME?size=N  N bytes without a length, the connection closed after
   /slow/NAME?size=N      N bytes in 4096-byte pieces, 50 ms apart
   /cut/NAME?size=N       a length of N, half of it sent, then the connection cut
+  /endless/PATH          bytes without a length or an end, until the client goes
+  /stall/PATH            the request read, never an answer
+  /held                  how many /stall requests are held now
   /missing/NAME          404
   /echo                  a POST's body sent back
   /files/PATH            PATH below --root, 404 when absent
@@ -19,6 +22,10 @@ import time
 import urllib.parse
 
 PATTERN = bytes(range(256))
+# Set at shutdown: stalled requests end with the server.
+STALLED = threading.Event()
+HELD = [0]
+HELD_LOCK = threading.Lock()
 
 
 def body(size):
@@ -68,6 +75,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body(size)[: size // 2])
             self.wfile.flush()
             self.close_connection = True
+        elif kind == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/javascript")
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            piece = b" " * 65536
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        elif kind == "stall":
+            with HELD_LOCK:
+                HELD[0] += 1
+            STALLED.wait()
+            self.close_connection = True
+        elif kind == "held":
+            with HELD_LOCK:
+                held = HELD[0]
+            self.send_body(str(held).encode(), content_type="text/plain")
         elif kind == "files" and self.root:
             path = os.path.realpath(os.path.join(self.root, urllib.parse.unquote(url.path[7:])))
             if path.startswith(self.root + os.sep) and os.path.isfile(path):
@@ -98,6 +126,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)
     sys.stdin.read()
+    STALLED.set()
     server.shutdown()
 
 

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace npharness {
 
@@ -19,6 +21,9 @@ namespace {
 
 const int32_t kChunk = 8192;
 const int kStepsPerPump = 16;
+// A body arrives as the plug-in takes it: the transfer waits while this much
+// is still unwritten, as a browser's network buffer fills.
+const size_t kMaxUnwritten = 256 * 1024;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -40,11 +45,6 @@ std::string mimeOf(const std::string& url) {
   return "application/octet-stream";
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
 int abandonCheck(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::atomic<bool>*>(request)->load() ? 1 : 0;
 }
@@ -59,17 +59,6 @@ std::string fileNameOf(const std::string& url) {
   return name;
 }
 
-size_t appendHeader(char* data, size_t size, size_t count, void* out) {
-  std::string line(data, size * count);
-  auto* headers = static_cast<std::string*>(out);
-  // A new status line (after a redirect or a 100) starts the headers anew.
-  if (startsWith(line, "HTTP/")) headers->clear();
-  if (line == "\r\n" || line == "\n") return size * count;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  *headers += line + "\n";
-  return size * count;
-}
-
 const char* reasonName(NPReason reason) {
   switch (reason) {
     case NPRES_DONE: return "NPRES_DONE";
@@ -81,13 +70,14 @@ const char* reasonName(NPReason reason) {
 
 }  // namespace
 
-// What a fetch thread found.
+// What a fetch thread found, guarded by the request's lock.
 struct StreamEngine::Fetched {
+  bool headed = false;    // whether there is a response to stream is known
   bool answered = false;  // a response to stream (possibly cut short)
   bool complete = false;  // all of it arrived
   std::string mime;
   std::string headers;
-  std::string data;
+  std::string data;       // arrived and not written yet
   int64_t declared = -1;  // the announced length, -1 for none
 };
 
@@ -102,12 +92,17 @@ struct StreamEngine::Request {
   std::string body;
   std::thread thread;
   std::atomic<bool> fetched{false};
-  std::atomic<bool> abandoned{false};  // the instance or the harness went
+  std::atomic<bool> abandoned{false};  // the instance or the harness went, or the stream ended
+  std::mutex lock;
+  std::condition_variable room;  // the plug-in took data, or the fetch is abandoned
+  CURLM* multi = nullptr;        // while the transfer runs, to wake it
   Fetched result;
   State state = kFetching;
   NPStream stream{};
   uint16_t type = NP_NORMAL;
   int32_t offset = 0;
+  std::string mime;     // as the stream was opened
+  std::string headers;
   std::string file;  // the saved copy of a file stream
   FILE* out = nullptr;
   bool cut = false;
@@ -123,7 +118,7 @@ StreamEngine::StreamEngine(std::function<void(const std::string&)> log, std::fun
 }
 
 StreamEngine::~StreamEngine() {
-  for (auto& request : m_requests) request->abandoned = true;
+  for (auto& request : m_requests) stopFetch(request.get());
   for (auto& request : m_requests) {
     if (request->thread.joinable()) request->thread.join();
     if (request->out) std::fclose(request->out);
@@ -198,29 +193,85 @@ NPError StreamEngine::request(NPP npp, const char* url, const char* target, bool
   return NPERR_NO_ERROR;
 }
 
+namespace {
+
+size_t appendHeader(char* data, size_t size, size_t count, void* raw) {
+  auto* request = static_cast<StreamEngine::Request*>(raw);
+  std::string line(data, size * count);
+  std::lock_guard<std::mutex> hold(request->lock);
+  std::string& headers = request->result.headers;
+  // A new status line (after a redirect or a 100) starts the headers anew.
+  if (startsWith(line, "HTTP/")) headers.clear();
+  if (line == "\r\n" || line == "\n") return size * count;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  headers += line + "\n";
+  return size * count;
+}
+
+struct BodySink {
+  StreamEngine::Request* request;
+  CURL* curl;
+  const std::function<void()>* wake;
+};
+
+// The first piece of a good response opens the stream; each piece then
+// waits for room behind what the plug-in has not taken yet.
+size_t appendBody(char* data, size_t size, size_t count, void* raw) {
+  auto* sink = static_cast<BodySink*>(raw);
+  StreamEngine::Request* request = sink->request;
+  StreamEngine::Fetched& result = request->result;
+  {
+    std::unique_lock<std::mutex> hold(request->lock);
+    if (!result.headed) {
+      long status = 0;
+      curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status < 200 || status >= 300) return size * count;  // an error page: no stream
+      curl_off_t length = -1;
+      curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      char* type = nullptr;
+      curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_TYPE, &type);
+      result.mime = type ? type : mimeOf(request->url);
+      result.declared = length;
+      result.answered = result.headed = true;
+    }
+    request->room.wait(hold, [&] {
+      return result.data.size() < kMaxUnwritten || request->abandoned.load();
+    });
+    if (request->abandoned) return 0;
+    result.data.append(data, size * count);
+  }
+  (*sink->wake)();
+  return size * count;
+}
+
+}  // namespace
+
 void StreamEngine::fetch(Request* request) {
   Fetched& result = request->result;
   const std::string path = localPath(request->url);
   if (!path.empty() && !request->post) {
     std::ifstream in(path, std::ios::binary);
     struct stat info;
+    std::lock_guard<std::mutex> hold(request->lock);
     if (in && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       result.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       result.declared = static_cast<int64_t>(result.data.size());
       result.answered = result.complete = true;
       result.mime = mimeOf(request->url);
     }
+    result.headed = true;
   } else if (isLoopbackHttp(request->url)) {
     CURL* curl = curl_easy_init();
+    BodySink sink{request, curl, &m_wake};
     curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.data);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result.headers);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abandonCheck);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request->abandoned);
@@ -228,22 +279,75 @@ void StreamEngine::fetch(Request* request) {
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->body.data());
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
     }
-    CURLcode code = curl_easy_perform(curl);
+    // A multi handle, so that an abandoned request is woken at once, not at
+    // curl's next progress call.
+    CURLM* multi = curl_multi_init();
+    curl_multi_add_handle(multi, curl);
+    {
+      std::lock_guard<std::mutex> hold(request->lock);
+      request->multi = multi;
+    }
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (running && !request->abandoned) {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) code = message->data.result;
+    }
+    {
+      std::lock_guard<std::mutex> hold(request->lock);
+      request->multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_off_t length = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    char* type = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-    result.mime = type ? type : mimeOf(request->url);
-    result.declared = length;
-    // An error status gets no stream; a good one cut short streams what came.
-    result.answered = status >= 200 && status < 300 && (code == CURLE_OK || !result.data.empty());
+    std::lock_guard<std::mutex> hold(request->lock);
+    if (!result.headed) {
+      // No body came: a good empty answer still streams.
+      char* type = nullptr;
+      curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+      result.mime = type ? type : mimeOf(request->url);
+      result.declared = 0;
+      result.answered = status >= 200 && status < 300 && code == CURLE_OK;
+    }
+    // A good one cut short streams what came.
     result.complete = result.answered && code == CURLE_OK;
+    result.headed = true;
     curl_easy_cleanup(curl);
+  } else {
+    std::lock_guard<std::mutex> hold(request->lock);
+    result.headed = true;
   }
   request->fetched = true;
   m_wake();
+}
+
+void StreamEngine::stopFetch(Request* request) {
+  {
+    std::lock_guard<std::mutex> hold(request->lock);
+    request->abandoned = true;
+    request->room.notify_all();
+    if (request->multi) curl_multi_wakeup(request->multi);
+  }
+}
+
+bool StreamEngine::due(Request* request) {
+  if (request->state == Request::kFetching && isHeld(request->url)) return false;
+  std::lock_guard<std::mutex> hold(request->lock);
+  switch (request->state) {
+    case Request::kFetching:
+      return request->result.answered ? request->result.headed : request->fetched.load();
+    case Request::kWriting:
+      // Whole chunks while the body arrives, as the writes always came.
+      return request->cut || request->result.data.size() >= static_cast<size_t>(kChunk) ||
+             request->fetched;
+    default:
+      return true;
+  }
 }
 
 bool StreamEngine::pump() {
@@ -252,16 +356,15 @@ bool StreamEngine::pump() {
     Request* request = it->get();
     bool over = false;
     for (int i = 0; i < kStepsPerPump && !over; ++i) {
-      if (request->state == Request::kFetching && (!request->fetched || isHeld(request->url))) {
-        break;
-      }
+      if (!due(request)) break;
       over = step(request);
     }
     if (over) {
+      stopFetch(request);
       if (request->thread.joinable()) request->thread.join();
       it = m_requests.erase(it);
     } else {
-      if (request->state != Request::kFetching) more = true;
+      if (due(request)) more = true;
       ++it;
     }
   }
@@ -270,9 +373,14 @@ bool StreamEngine::pump() {
 
 bool StreamEngine::step(Request* request) {
   switch (request->state) {
-    case Request::kFetching:
-      if (request->thread.joinable()) request->thread.join();
-      if (!request->result.answered) {
+    case Request::kFetching: {
+      bool answered;
+      {
+        std::lock_guard<std::mutex> hold(request->lock);
+        answered = request->result.answered;
+      }
+      if (!answered) {
+        if (request->thread.joinable()) request->thread.join();
         if (request->notify && m_plugin->urlnotify) {
           m_log("NPP_URLNotify(" + request->url + ", " + reasonName(request->unstreamed) + ")");
           m_plugin->urlnotify(request->npp, request->url.c_str(), request->unstreamed,
@@ -282,25 +390,31 @@ bool StreamEngine::step(Request* request) {
       }
       open(request);
       return request->state == Request::kDone;
+    }
     case Request::kWriting: {
-      const std::string& data = request->result.data;
-      const int32_t size = static_cast<int32_t>(data.size());
       if (request->cut) {
         finish(request, request->cutReason);
         return true;
       }
-      if (request->offset >= size) {
+      std::unique_lock<std::mutex> hold(request->lock);
+      std::string& data = request->result.data;
+      if (data.size() < static_cast<size_t>(kChunk) && !request->fetched) return false;
+      if (data.empty()) {
         request->state = Request::kEnding;
         return false;
       }
+      int32_t length = static_cast<int32_t>(std::min<size_t>(data.size(), kChunk));
       if (request->type != NP_ASFILEONLY) {
+        // The plug-in is called without the lock: the fetch may go on meanwhile.
+        std::string piece = data.substr(0, static_cast<size_t>(length));
+        hold.unlock();
         int32_t ready = m_plugin->writeready
                             ? m_plugin->writeready(request->npp, &request->stream)
                             : kChunk;
         if (ready <= 0) return false;  // asked again on a later pass
-        int32_t length = std::min(std::min(ready, kChunk), size - request->offset);
+        length = std::min(ready, length);
         int32_t taken = m_plugin->write(request->npp, &request->stream, request->offset, length,
-                                        const_cast<char*>(data.data()) + request->offset);
+                                        &piece[0]);
         m_log("NPP_Write(" + request->url + ", " + std::to_string(request->offset) + ", " +
               std::to_string(length) + ") -> " + std::to_string(taken));
         if (taken < 0) {
@@ -308,17 +422,26 @@ bool StreamEngine::step(Request* request) {
           return true;
         }
         length = std::min(taken, length);
-        if (request->out) std::fwrite(data.data() + request->offset, 1, length, request->out);
-        request->offset += length;
+        if (request->out) std::fwrite(piece.data(), 1, length, request->out);
+        hold.lock();
       } else {
+        length = static_cast<int32_t>(data.size());
         if (request->out) std::fwrite(data.data(), 1, data.size(), request->out);
-        request->offset = size;
       }
+      data.erase(0, static_cast<size_t>(length));
+      request->offset += length;
+      request->room.notify_all();
       return false;
     }
-    case Request::kEnding:
-      finish(request, request->result.complete ? NPRES_DONE : NPRES_NETWORK_ERR);
+    case Request::kEnding: {
+      bool complete;
+      {
+        std::lock_guard<std::mutex> hold(request->lock);
+        complete = request->result.complete;
+      }
+      finish(request, complete ? NPRES_DONE : NPRES_NETWORK_ERR);
       return true;
+    }
     case Request::kDone:
       return true;
   }
@@ -328,13 +451,19 @@ bool StreamEngine::step(Request* request) {
 void StreamEngine::open(Request* request) {
   Fetched& result = request->result;
   NPStream& stream = request->stream;
+  {
+    // The headers are complete once the body began.
+    std::lock_guard<std::mutex> hold(request->lock);
+    request->mime = result.mime;
+    request->headers = result.headers;
+  }
   stream.ndata = request;
   stream.url = request->url.c_str();
   stream.end = result.declared > 0 ? static_cast<uint32_t>(result.declared) : 0;
   stream.notifyData = request->notifyData;
-  stream.headers = result.headers.empty() ? nullptr : result.headers.c_str();
+  stream.headers = request->headers.empty() ? nullptr : request->headers.c_str();
   uint16_t type = NP_NORMAL;
-  NPError error = m_plugin->newstream(request->npp, const_cast<char*>(result.mime.c_str()),
+  NPError error = m_plugin->newstream(request->npp, const_cast<char*>(request->mime.c_str()),
                                       &stream, m_seekable, &type);
   m_log("NPP_NewStream(" + request->url + ", " + std::to_string(stream.end) + ") -> " +
         std::to_string(error) + " type " + std::to_string(type));
@@ -389,13 +518,16 @@ NPError StreamEngine::cut(NPP npp, NPStream* stream, NPReason reason) {
 }
 
 void StreamEngine::endInstance(NPP npp) {
+  // All of them stop together: none waits for another's server.
+  for (auto& request : m_requests) {
+    if (request->npp == npp) stopFetch(request.get());
+  }
   for (auto it = m_requests.begin(); it != m_requests.end();) {
     Request* request = it->get();
     if (request->npp != npp) {
       ++it;
       continue;
     }
-    request->abandoned = true;
     if (request->thread.joinable()) request->thread.join();
     if (request->state == Request::kWriting || request->state == Request::kEnding) {
       finish(request, NPRES_USER_BREAK);

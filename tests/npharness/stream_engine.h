@@ -53,11 +53,17 @@ class StreamEngine {
   // Before an instance is destroyed: its streams end with NPRES_USER_BREAK.
   void endInstance(NPP npp);
 
- private:
+ public:
   struct Fetched;
   struct Request;
 
+ private:
+
   void fetch(Request* request);
+  // Ends the request's transfer at once; its thread is then ready to join.
+  static void stopFetch(Request* request);
+  // Whether a step of the request has something to do now.
+  static bool due(Request* request);
   // One step of a request; true when it is over.
   bool step(Request* request);
   void open(Request* request);

@@ -95,6 +95,16 @@ class FrontDoor : public ::testing::Test {
   // What the browser logged so far.
   std::string logged() { return log.text(); }
 
+  // How often the browser log shows `text` from `from` on.
+  size_t countLogged(const std::string& text, size_t from = 0) {
+    const std::string log = logged();
+    size_t n = 0;
+    for (size_t pos = log.find(text, from); pos != std::string::npos; pos = log.find(text, pos + 1)) {
+      ++n;
+    }
+    return n;
+  }
+
   // The browser's log in memory; it outlives the harness.
   struct MemoryLog {
     MemoryLog() : file(open_memstream(&data, &size)) {}

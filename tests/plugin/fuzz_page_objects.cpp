@@ -43,6 +43,9 @@ void buildTree(duk_context* ctx, const uint8_t* data, size_t size) {
   duk_push_object(ctx);
   std::vector<duk_idx_t> open{base};
   for (size_t i = 0; i + 1 < size; i += 2) {
+    // Each opened object stays on the stack; a stack that cannot grow ends
+    // the tree (growing past duktape's limit outside a call is fatal).
+    if (!duk_check_stack(ctx, 2)) break;
     const char* key = kKeys[data[i] % (sizeof kKeys / sizeof kKeys[0])];
     const uint8_t op = data[i + 1];
     switch (op % 8) {

@@ -56,16 +56,6 @@ class PageBridge : public FrontDoor {
     return value("events.join(' ')");
   }
 
-  // How often the browser log shows `text` from `from` on.
-  size_t countLogged(const std::string& text, size_t from = 0) {
-    const std::string log = logged();
-    size_t n = 0;
-    for (size_t pos = log.find(text, from); pos != std::string::npos; pos = log.find(text, pos + 1)) {
-      ++n;
-    }
-    return n;
-  }
-
   std::unique_ptr<Orbilan::Npapi::LumeraWebData> data;
   std::vector<NPObject*> heldObjects;
 };

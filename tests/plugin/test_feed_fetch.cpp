@@ -136,6 +136,29 @@ TEST_F(FeedFetch, FeedsThatMustNotRun) {
   }
 }
 
+// The limit holds on the stream as it arrives: a body without end is cut by
+// the plug-in once past it, an announced length past it is refused unread.
+TEST_F(FeedFetch, AFeedPastTheLimitIsCutAsItArrives) {
+  install("#t=endless", 26, server->url("/endless/site/index.html#t=x"));
+  const std::string endless = server->url("/endless/site/jsfeed/endless.js?v=0.1.20.0");
+  data->ogl_requestMoreMedias();
+  ASSERT_TRUE(harness.runUntil([&] { return countLogged("NPP_URLNotify(" + endless) > 0; }, 60));
+  EXPECT_EQ(countLogged("NPN_DestroyStream(" + std::to_string(NPRES_USER_BREAK) + ") -> 0"), 1u);
+  EXPECT_EQ(countLogged("NPP_URLNotify(" + endless + ", NPRES_USER_BREAK)"), 1u);
+  // 8 KiB pieces: the one that passes 4 MiB is the last one written.
+  EXPECT_LE(countLogged("NPP_Write(" + endless + ", "), 4u * 1024 * 1024 / 8192 + 1);
+  EXPECT_EQ(value("pushed"), "0");
+
+  install("#t=huge", 27, pageUrl());
+  fetchFeed("huge");
+  EXPECT_EQ(countLogged("NPP_NewStream(" + feedUrl("huge") + ", " +
+                        std::to_string(4 * 1024 * 1024 + feed(1, 23, 5).size()) + ") -> " +
+                        std::to_string(NPERR_GENERIC_ERROR)),
+            1u);
+  EXPECT_EQ(countLogged("NPP_Write(" + feedUrl("huge")), 0u);
+  EXPECT_EQ(value("pushed"), "0");
+}
+
 TEST_F(FeedFetch, AMissingFeedRunsNoFileOfTheWorkingFolder) {
   // What a failed request's name would point at.
   test_support::TempDir work;

@@ -162,6 +162,40 @@ TEST_F(Events, RecordsOfAGoneInstanceAreFreedNotRun) {
   EXPECT_EQ(LumeraJSObject::LumeraJSObjectCount, 0);
 }
 
+// A page may remove the embed from its handler: the delivery ends there,
+// nothing freed is touched, and the page object goes once the call returned.
+TEST_F(Events, AHandlerThatDestroysTheInstanceEndsTheDelivery) {
+  const struct {
+    const char* event;
+    void (*post)(LumeraJSObject*);
+  } cases[] = {
+      {"onReady", [](LumeraJSObject* o) { o->Async_LumeraCB_onReady(new CAsync_LumeraCB_onReady(o)); }},
+      // The pick hands the focus back after its handlers ran.
+      {"onSearchMenu",
+       [](LumeraJSObject* o) {
+         o->Async_LumeraCB_onSearchMenu(new CAsync_LumeraCB_onSearchMenu(o, "pick"));
+       }},
+      {"onRequestMedia",
+       [](LumeraJSObject* o) {
+         o->Async_LumeraCB_onRequestMedia(new CAsync_LumeraCB_onRequestMedia(o, "text", 0));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    if (!obj) obj = openPage();
+    ASSERT_NE(obj, nullptr);
+    // Several handlers, each removing the embed: only the first one runs.
+    run(std::string("calls = []; for (var n = 0; n < 4; n++) plugin.attachEvent('") + c.event +
+        "', function () { calls.push('destroy:' + harness.destroy()); });");
+    c.post(obj);
+    harness.drainAsync();
+    EXPECT_EQ(calls(), "destroy:0");
+    EXPECT_FALSE(instance->live);
+    EXPECT_EQ(LumeraJSObject::LumeraJSObjectCount, 0);
+    obj = nullptr;
+  }
+}
+
 TEST_F(Events, ListenerTurnsGalleryChangesIntoPageEvents) {
   run("plugin.attachEvent('onChangeCookieValue', recorder('cookie'));"
       "plugin.attachEvent('onSlideShowModeChanged', recorder('slides'));");

@@ -309,6 +309,59 @@ TEST_F(PageData, CyclicAndVeryDeepSideMenusAreReadOnceAndOnlySoDeep) {
   run("plugin.setSideMenu(cyc); plugin.setSideMenu(deep);");
 }
 
+// A page may hand over far more than it should: what is past the bounds is
+// left out, with a line in the plug-in's log.
+TEST_F(PageData, WhatAPageHandsOverIsBounded) {
+  struct Case {
+    const char* script;  // makes `menu`
+    size_t kept;         // rows of the side menu read from it
+    const char* line;    // what the log says
+  } cases[] = {
+      // One object of many keys: the first ones are read.
+      {"var menu = []; for (var i = 0; i < 5000; ++i) menu.push({title: 'r' + i});",
+       LumeraJSObject::kMaxObjectKeys, "page object of 5000 keys: only the first 1000 are read"},
+      // Many rows in objects of few keys each.
+      {"var menu = []; for (var g = 0; g < 20; ++g) { var group = {title: 'g' + g, rows: []};"
+       "  for (var i = 0; i < 300; ++i) group.rows.push({title: 'r' + i}); menu.push(group); }",
+       LumeraJSObject::kMaxMenuRows, "side menu past 1000 rows: the rest is left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    run(c.script);
+    testing::internal::CaptureStdout();
+    LumeraMenuList_ItemNode root = sideMenu("menu");
+    const std::string said = testing::internal::GetCapturedStdout();
+    size_t rows = 0;
+    std::vector<const LumeraMenuList_ItemNode*> open{&root};
+    while (!open.empty()) {
+      const LumeraMenuList_ItemNode* node = open.back();
+      open.pop_back();
+      for (const auto& child : node->child()) open.push_back(&child);
+      rows += static_cast<size_t>(node->child_size());
+    }
+    // Up to the bound, less the lists that held the rows.
+    EXPECT_LE(rows, c.kept);
+    EXPECT_GT(rows, c.kept * 9 / 10);
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+  }
+
+  // Items of one serve: the one past the bound is refused, said once.
+  install("#t=flowers", 1, kPage);
+  run("var item = {index: 0, sn: 1, title: 'x'};");
+  NPVariant arg;
+  OBJECT_TO_NPVARIANT(held("item"), arg);
+  NPVariant result;
+  for (int i = 0; i < LumeraJSObject::kMaxServeItems; ++i) {
+    ASSERT_TRUE(page()->js_setInformation(&arg, 1, &result)) << i;
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(page()->js_setInformation(&arg, 1, &result));
+  EXPECT_FALSE(page()->js_setInformation(&arg, 1, &result));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(data->ogl_getCurrentMediaCount(), LumeraJSObject::kMaxServeItems);
+  EXPECT_EQ(said, "serve past 100000 items: later ones are refused\n");
+}
+
 TEST_F(PageData, SearchMenuTrees) {
   LumeraUtils ids;
   GlobalResourceProvider provider(browser(), controller()->registry(), &ids, "/nowhere/");

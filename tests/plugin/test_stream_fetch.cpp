@@ -190,6 +190,24 @@ TEST_F(StreamFetch, ADestroyedInstanceEndsItsStreams) {
   EXPECT_TRUE(registry.try2ClearNSO(key));
 }
 
+// Requests the server holds without an answer end with the close: it
+// completes while the server still holds every one of them.
+TEST_F(StreamFetch, ClosingDoesNotWaitForStalledRequests) {
+  const int kStalled = 20;
+  std::vector<LumeraStreamOperator*> records;
+  for (int i = 0; i < kStalled; ++i) {
+    records.push_back(start(server.url("/stall/feed" + std::to_string(i) + ".js"), true));
+  }
+  std::string held;
+  for (int ask = 0; ask < 600 && held != std::to_string(kStalled); ++ask) {
+    held = readFile(fetch(server.url("/held"), true)->getFileName());
+  }
+  ASSERT_EQ(held, std::to_string(kStalled));
+  ASSERT_EQ(harness.destroy(instance), NPERR_NO_ERROR);
+  for (LumeraStreamOperator* record : records) EXPECT_TRUE(record->failed());
+  EXPECT_EQ(countLogged(".js, NPRES_USER_BREAK)"), static_cast<size_t>(kStalled));
+}
+
 // Remote pictures reach the gallery through the provider as files, failed
 // ones with an empty path.
 TEST_F(StreamFetch, ProviderDeliversRemotePictures) {

@@ -36,6 +36,12 @@ NPError LumeraPI::NewStream(NPMIMEType type, NPStream* stream, NPBool seekable, 
     return FlashNPP::NPP_NewStream(record, type, stream, seekable, stype);
   }
   if (stream->headers) record->setHeaders(stream->headers);
+  if (record->m_kind == LUMERA_DATA_FEED && stream->end > kMaxFeedBytes) {
+    std::printf("feed %s announces %u bytes, past the limit of %ld: refused\n",
+                stream->url ? stream->url : "", stream->end, kMaxFeedBytes);
+    record->closeStream();
+    return NPERR_GENERIC_ERROR;
+  }
   const bool seekWanted = record->isSeekable();
   record->setSeekable(seekable != 0);
   if (seekWanted && seekable) {
@@ -63,6 +69,17 @@ int32_t LumeraPI::Write(NPStream* stream, int32_t offset, int32_t len, void* buf
   if (!record) return -1;
   if (record->m_kind == LUMERA_DATA_HOSTED_PLAYER) {
     return FlashNPP::NPP_Write(record, stream, offset, len, buffer);
+  }
+  // A feed without an end is cut as it passes the limit, not once it ended.
+  if (record->m_kind == LUMERA_DATA_FEED && len > 0 &&
+      static_cast<int64_t>(offset) + len > kMaxFeedBytes) {
+    if (record->getStream() == stream) {
+      std::printf("feed %s passed the limit of %ld bytes: cut\n", stream->url ? stream->url : "",
+                  kMaxFeedBytes);
+      record->closeStream();
+      if (m_browser) m_browser->DestroyStream(stream, NPRES_USER_BREAK);
+    }
+    return len;  // the browser ends the stream; what is left is dropped
   }
   return record->writeStream(stream, offset, len, buffer);
 }

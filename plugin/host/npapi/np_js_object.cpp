@@ -1,5 +1,6 @@
 #include "npapi/np_js_object.h"
 
+#include "npapi/browser_call_depth.h"
 #include "page/lumera_js_object.h"
 
 namespace Orbilan {
@@ -20,15 +21,16 @@ NPObject* hookAllocate(NPP, NPClass*) {
   }
 }
 
+// The last reference may go while one of the object's own calls is still
+// on the stack (the page dropped it from a callback).
 void hookDeallocate(NPObject* obj) {
   if (!obj) return;
-  try {
-    delete self(obj);
-  } catch (...) {
-  }
+  NpJSObject* object = self(obj);
+  BrowserCallDepth::later([object] { delete object; });
 }
 
 void hookInvalidate(NPObject* obj) {
+  BrowserCallDepth depth;
   if (!obj) return;
   try {
     self(obj)->Invalidate();
@@ -37,6 +39,7 @@ void hookInvalidate(NPObject* obj) {
 }
 
 bool hookHasMethod(NPObject* obj, NPIdentifier name) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->HasMethod(name);
   } catch (...) {
@@ -46,6 +49,7 @@ bool hookHasMethod(NPObject* obj, NPIdentifier name) {
 
 bool hookInvoke(NPObject* obj, NPIdentifier name, const NPVariant* args, uint32_t count,
                 NPVariant* result) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->Invoke(name, args, count, result);
   } catch (...) {
@@ -54,6 +58,7 @@ bool hookInvoke(NPObject* obj, NPIdentifier name, const NPVariant* args, uint32_
 }
 
 bool hookInvokeDefault(NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->InvokeDefault(args, count, result);
   } catch (...) {
@@ -62,6 +67,7 @@ bool hookInvokeDefault(NPObject* obj, const NPVariant* args, uint32_t count, NPV
 }
 
 bool hookHasProperty(NPObject* obj, NPIdentifier name) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->HasProperty(name);
   } catch (...) {
@@ -70,6 +76,7 @@ bool hookHasProperty(NPObject* obj, NPIdentifier name) {
 }
 
 bool hookGetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->GetProperty(name, result);
   } catch (...) {
@@ -78,6 +85,7 @@ bool hookGetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
 }
 
 bool hookSetProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->SetProperty(name, value);
   } catch (...) {
@@ -86,6 +94,7 @@ bool hookSetProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
 }
 
 bool hookRemoveProperty(NPObject* obj, NPIdentifier name) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->RemoveProperty(name);
   } catch (...) {
@@ -94,6 +103,7 @@ bool hookRemoveProperty(NPObject* obj, NPIdentifier name) {
 }
 
 bool hookEnumeration(NPObject* obj, NPIdentifier** ids, uint32_t* count) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->Enumeration(ids, count);
   } catch (...) {
@@ -102,6 +112,7 @@ bool hookEnumeration(NPObject* obj, NPIdentifier** ids, uint32_t* count) {
 }
 
 bool hookConstruct(NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+  BrowserCallDepth depth;
   try {
     return obj && self(obj)->Construct(args, count, result);
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "npapi/browser_call_depth.h"
 #include "npapi/npp_module.h"
 
 namespace Orbilan {
@@ -36,6 +37,7 @@ std::unordered_map<uintptr_t, Posted> g_posted;
 uintptr_t g_nextKey = 0;
 
 void runPosted(void* key) {
+  BrowserCallDepth depth;
   Posted entry;
   {
     std::lock_guard<std::mutex> lock(g_postLock);

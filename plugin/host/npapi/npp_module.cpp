@@ -5,6 +5,7 @@
 #include <new>
 
 #include "controller/lumera_pi.h"
+#include "npapi/browser_call_depth.h"
 #include "npapi/npn_browser.h"
 #include "npapi/npp_plugin.h"
 
@@ -42,6 +43,7 @@ void copySlot(Slot NPNetscapeFuncs::*slot, const NPNetscapeFuncs* from, NPNetsca
 
 NPError entryNew(NPMIMEType type, NPP instance, uint16_t, int16_t argc, char* argn[],
                  char* argv[], NPSavedData*) {
+  BrowserCallDepth depth;
   if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
   NpnBrowser* browser = nullptr;
   NppPlugin* plugin = nullptr;
@@ -77,6 +79,7 @@ NPError entryNew(NPMIMEType type, NPP instance, uint16_t, int16_t argc, char* ar
 }
 
 NPError entryDestroy(NPP instance, NPSavedData**) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   NpPData* data = static_cast<NpPData*>(instance->pdata);
@@ -86,18 +89,19 @@ NPError entryDestroy(NPP instance, NPSavedData**) {
   } catch (...) {
     error = NPERR_GENERIC_ERROR;
   }
-  try {
-    delete plugin;
-  } catch (...) {
-    error = NPERR_GENERIC_ERROR;
-  }
-  delete data->m_browser;
-  delete data;
+  // The page may have destroyed the instance from inside a call the plug-in
+  // made: the frames of that call still use the instance.
   instance->pdata = nullptr;
+  BrowserCallDepth::later([plugin, data] {
+    delete plugin;
+    delete data->m_browser;
+    delete data;
+  });
   return error;
 }
 
 NPError entrySetWindow(NPP instance, NPWindow* window) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   try {
@@ -109,6 +113,7 @@ NPError entrySetWindow(NPP instance, NPWindow* window) {
 
 NPError entryNewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable,
                        uint16_t* stype) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   try {
@@ -119,6 +124,7 @@ NPError entryNewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool s
 }
 
 NPError entryDestroyStream(NPP instance, NPStream* stream, NPReason reason) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   try {
@@ -129,6 +135,7 @@ NPError entryDestroyStream(NPP instance, NPStream* stream, NPReason reason) {
 }
 
 void entryStreamAsFile(NPP instance, NPStream* stream, const char* fname) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return;
   try {
@@ -138,6 +145,7 @@ void entryStreamAsFile(NPP instance, NPStream* stream, const char* fname) {
 }
 
 int32_t entryWriteReady(NPP instance, NPStream* stream) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   try {
@@ -148,6 +156,7 @@ int32_t entryWriteReady(NPP instance, NPStream* stream) {
 }
 
 int32_t entryWrite(NPP instance, NPStream* stream, int32_t offset, int32_t len, void* buffer) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   try {
@@ -158,6 +167,7 @@ int32_t entryWrite(NPP instance, NPStream* stream, int32_t offset, int32_t len, 
 }
 
 void entryPrint(NPP instance, NPPrint* print) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return;
   try {
@@ -167,6 +177,7 @@ void entryPrint(NPP instance, NPPrint* print) {
 }
 
 int16_t entryHandleEvent(NPP instance, void* event) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return 0;
   try {
@@ -177,6 +188,7 @@ int16_t entryHandleEvent(NPP instance, void* event) {
 }
 
 void entryURLNotify(NPP instance, const char* url, NPReason reason, void* notifyData) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return;
   try {
@@ -199,6 +211,7 @@ bool answerIdentity(NPPVariable variable, void* value) {
 }
 
 NPError entryGetValue(NPP instance, NPPVariable variable, void* value) {
+  BrowserCallDepth depth;
   if (answerIdentity(variable, value)) return NPERR_NO_ERROR;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
@@ -210,6 +223,7 @@ NPError entryGetValue(NPP instance, NPPVariable variable, void* value) {
 }
 
 NPError entrySetValue(NPP instance, NPNVariable variable, void* value) {
+  BrowserCallDepth depth;
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   try {

@@ -150,8 +150,13 @@ class LumeraJSObject : public NpJSObject {
   bool js_switchSearchMenu(const NPVariant* args, uint32_t count, NPVariant* result);
 
 
-  // Page data. Side menus are read this many objects deep at most.
+  // Page data. Side menus are read this many objects deep at most. Bounds
+  // far past real pages keep one call on the browser thread short: the keys
+  // read of one object, the rows of one side menu, the items of one serve.
   static constexpr int kMaxMenuDepth = 8;
+  static constexpr uint32_t kMaxObjectKeys = 1000;
+  static constexpr size_t kMaxMenuRows = 1000;
+  static constexpr int kMaxServeItems = 100000;
   void initMediaInfoType();
   void initDetailInfoType();
   const PageTypeTable& mediaInfoTypes() const { return m_mediaInfoTypes; }
@@ -211,8 +216,9 @@ class LumeraJSObject : public NpJSObject {
   bool stepCommand(const NPVariant* args, uint32_t count, void (LumeraOGL::*command)(int));
   // Calls every callback registered under `event` with the arguments.
   void deliver(const char* event, const NPVariant* args, uint32_t count);
+  // `cut` is set when rows past the bound were left out.
   bool parseLayoutLevel(NPObject* object, LUMERA_MENULIST_GROUP::LumeraMenuList_ItemNode* parent,
-                        int depth, std::set<NPObject*>& seen);
+                        int depth, std::set<NPObject*>& seen, bool& cut);
   bool switchPending() { return m_transition.IsStillTransition(); }
 
   std::map<std::string, _eLUMERA_NPOBJ_TYPE> m_names;
@@ -226,6 +232,8 @@ class LumeraJSObject : public NpJSObject {
   PageTypeTable m_mediaInfoTypes;
   PageTypeTable m_detailInfoTypes;
   IdentifierNames m_identifierNames;
+  // The web data whose items reached the bound, said once.
+  const LumeraWebData* m_itemsBoundSaid = nullptr;
 };
 
 // A page number: Int32 as it is, Double truncated toward zero, out of range

@@ -1,6 +1,7 @@
 // Reading the page's data objects through the browser: wall items and
 // their details against type tables, the side menu, the search menu and
 // maps of strings.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +66,11 @@ bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* obje
   NPIdentifier* ids = nullptr;
   uint32_t count = 0;
   if (!browser || !object || !browser->Enumerate(object, &ids, &count)) return false;
+  if (count > LumeraJSObject::kMaxObjectKeys) {
+    std::printf("page object of %u keys: only the first %u are read\n", count,
+                LumeraJSObject::kMaxObjectKeys);
+    count = LumeraJSObject::kMaxObjectKeys;
+  }
   std::string name;
   for (uint32_t i = 0; i < count; ++i) {
     name = names.of(browser, ids[i]);
@@ -204,14 +210,16 @@ bool LumeraJSObject::parseLayoutObj(NPObject* object, LumeraMenuList_ItemNode* p
   // Every object read stays held until the end, so that no later object
   // can take the address of one already seen.
   std::set<NPObject*> seen{object};
-  bool read = parseLayoutLevel(object, parent, 1, seen);
+  bool cut = false;
+  bool read = parseLayoutLevel(object, parent, 1, seen, cut);
+  if (cut) std::printf("side menu past %zu rows: the rest is left out\n", kMaxMenuRows);
   seen.erase(object);
   for (NPObject* held : seen) m_browser->ReleaseObject(held);
   return read;
 }
 
 bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode* parent, int depth,
-                                      std::set<NPObject*>& seen) {
+                                      std::set<NPObject*>& seen, bool& cut) {
   LumeraMenuList_ItemNode* current = nullptr;
   NpnBrowser* browser = m_browser;
   return forEachProperty(browser, m_identifierNames, object,
@@ -221,9 +229,11 @@ bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode*
       LumeraMenuList_ItemNode* target = current ? current : parent;
       current = target;
       // A cyclic or very deep menu is read once and only so far.
-      if (depth < kMaxMenuDepth && seen.insert(sub).second) {
+      if (seen.size() > kMaxMenuRows) {
+        cut = true;
+      } else if (depth < kMaxMenuDepth && seen.insert(sub).second) {
         browser->RetainObject(sub);
-        parseLayoutLevel(sub, target, depth + 1, seen);
+        parseLayoutLevel(sub, target, depth + 1, seen, cut);
       }
     } else if (NPVARIANT_IS_STRING(value)) {
       if (index == 0) current = parent->add_child();

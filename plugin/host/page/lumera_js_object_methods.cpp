@@ -2,6 +2,8 @@
 // details, the menus, settings and texts, and the end of a push. Each
 // checks its arguments and does nothing when they do not fit; those that
 // change the wall's data are refused while a source switch is pending.
+#include <cstdio>
+
 #include "LumeraMenuList.pb.h"
 #include "web/global_resource_provider.h"
 #include "page/lumera_js_object.h"
@@ -38,6 +40,13 @@ bool LumeraJSObject::js_serve(const NPVariant* args, uint32_t count, NPVariant*)
 
 bool LumeraJSObject::js_setInformation(const NPVariant* args, uint32_t count, NPVariant*) {
   if (!isObjectArg(args, count) || switchPending()) return false;
+  if (m_webData && m_webData->ogl_getCurrentMediaCount() >= kMaxServeItems) {
+    if (m_itemsBoundSaid != m_webData) {
+      std::printf("serve past %d items: later ones are refused\n", kMaxServeItems);
+      m_itemsBoundSaid = m_webData;
+    }
+    return false;
+  }
   ItemMembers item(m_browser);
   if (!buildObjectMember(NPVARIANT_TO_OBJECT(args[0]), m_mediaInfoTypes, item)) return false;
   if (m_controller) m_controller->js_setInformation();

@@ -126,15 +126,21 @@ void LumeraJSObject::static_LumeraCallback_Event(void* data) {
 void LumeraJSObject::deliver(const char* event, const NPVariant* args, uint32_t count) {
   // Walk by key so that callbacks attached meanwhile keep their place and a
   // registry emptied by a callback ends the walk.
+  // A callback may destroy the instance: this object and the browser wrapper
+  // outlive the call (freed once the browser's call returns), the callback is
+  // held through it, and a detached object delivers no further.
   auto it = m_events.begin();
   while (it != m_events.end() && m_browser) {
     NPObject* callback = it->first;
     if (it->second == event) {
+      NpnBrowser* browser = m_browser;
       std::vector<NPVariant> copy(args, args + count);
       NPVariant result;
       VOID_TO_NPVARIANT(result);
-      m_browser->InvokeDefault(callback, copy.data(), count, &result);
-      if (m_browser) m_browser->ReleaseVariantValue(&result);
+      browser->RetainObject(callback);
+      browser->InvokeDefault(callback, copy.data(), count, &result);
+      browser->ReleaseVariantValue(&result);
+      browser->ReleaseObject(callback);
     }
     it = m_events.upper_bound(callback);
   }

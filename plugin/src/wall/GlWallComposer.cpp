@@ -69,8 +69,8 @@ void GlWallComposer::setRenderEventListener(RendererEventListener* listener) {
 }
 
 void GlWallComposer::gltLoadResources() {
-    if (m_brokenTexture == 0 && m_icons)
-        m_brokenTexture = m_iconManager->gltGetTexture(m_icons->get(IconSet::BROKEN_IMAGE));
+    if (m_brokenTexture.load() == 0 && m_icons)
+        m_brokenTexture.store(m_iconManager->gltGetTexture(m_icons->get(IconSet::BROKEN_IMAGE)));
 }
 
 void GlWallComposer::setCubeMaps(const std::string& first, const std::string& second) {
@@ -232,7 +232,8 @@ void GlWallComposer::gltTransformWallPath(double seconds) {
     m_wallPath.clear();
 
     if (speed > 0.0) {
-        if (column >= static_cast<double>(m_mediaCount - start) / rows - 1.0) {
+        // In double: a count near either end of int minus the start overflows.
+        if (column >= (static_cast<double>(m_mediaCount) - start) / rows - 1.0) {
             m_scrollOffset += step;
         } else if (column < static_cast<int>(m_windowSize * 0.75 / rows)) {
             m_scrollOffset = 0.0;

@@ -373,7 +373,8 @@ private:
     std::string m_applicationPath;
     std::string m_cubeMapPaths[2];
     GLUquadric* m_quadric = nullptr;
-    unsigned int m_brokenTexture = 0;
+    // Made by the render thread, handed to new tiles by the request thread.
+    std::atomic<unsigned int> m_brokenTexture{0};
 
     // layout
     std::atomic<unsigned int> m_rows{1};

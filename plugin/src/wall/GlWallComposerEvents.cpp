@@ -211,10 +211,11 @@ void GlWallComposer::postHyperLink(int id, MediaInformation* information, HyperL
 
 void GlWallComposer::postDeselectedEvent(int id) {
     try {
+        // Called from the host thread and the render thread alike.
+        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
         m_selectedImageScale = 0.0;
         m_fullScreenPan = Vector3(0.0f, 0.0f, 0.0f);
         if (id < 0) return;
-        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
         GltMediaItem* tile = findMediaItem(static_cast<unsigned int>(id));
         if (tile)
             pushMediaSourceEvent(new MediaSourceEvent(MediaSourceEvent::MEDIA_DESELECTED,
@@ -738,8 +739,8 @@ void GlWallComposer::gltDisposeGL() {
     gltCleanAllMediaSourceResources();
     if (m_cubeMapTexture) glDeleteTextures(1, &m_cubeMapTexture);
     m_cubeMapTexture = 0;
-    if (m_brokenTexture) glDeleteTextures(1, &m_brokenTexture);
-    m_brokenTexture = 0;
+    GLuint broken = m_brokenTexture.exchange(0);
+    if (broken) glDeleteTextures(1, &broken);
     {
         std::lock_guard<std::recursive_mutex> lock(m_itemLock);
         try {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -157,6 +158,24 @@ TEST(WallNavigation, ScrollingRightMovesThePanFirstThenTheWindow) {
         w.wall.gltTransformWallPath(0.05);  // past the pitch of 1: one column on
         EXPECT_EQ(w.wall.getWindowStart(), 1);
         EXPECT_NEAR(w.wall.getScrollOffset(), 0.6, 1e-6);
+    }
+}
+
+TEST(WallNavigation, ScrollingHoldsAtTheExtremeCounts) {
+    // A window already moved on, then a count at either end of int.
+    for (int count : {INT_MIN, INT_MIN + 1, -1, INT_MAX}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        Wall w;
+        w.wall.setMediaCount(100);
+        w.wall.setCursor(29, 0);
+        w.wall.setNextLeftRightMoveFactor(1.0);
+        w.wall.gltTransformWallPath(0.05);
+        w.wall.gltTransformWallPath(0.05);
+        ASSERT_EQ(w.wall.getWindowStart(), 1);
+        w.wall.setMediaCount(count);
+        w.wall.gltTransformWallPath(0.05);
+        // Past the end of the held items, as any count below the window start is.
+        EXPECT_NEAR(w.wall.getScrollOffset(), 0.4, 1e-6);
     }
 }
 

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A ThreadSanitizer build (build-tsan/, clang) of the gallery and plug-in
+# tests, and their run. Reports wholly inside Mesa or DirectFB are left out
+# (tests/tsan-mesa.supp, tests/tsan-directfb.supp, each entry with its
+# reason); any other report fails its test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+jobs=${JOBS:-$(nproc)}
+mkdir -p build-tsan
+# One file: ThreadSanitizer reads a single suppression list.
+cat tests/tsan-directfb.supp tests/tsan-mesa.supp > build-tsan/tsan.supp
+# Also while building: the test lists are read by running the programs.
+export TSAN_OPTIONS="suppressions=$root/build-tsan/tsan.supp halt_on_error=0 second_deadlock_stack=1"
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+  -DTAMBORO_BENCH=OFF "$@"
+# The tests' folders, and the programs the plug-in tests start.
+cmake --build build-tsan -j "$jobs" --target tests/gallery/all tests/plugin/all \
+  tests/npharness/all tests/npplayer/all plugin/all
+status=0
+for dir in tests/gallery tests/plugin; do
+  ctest --test-dir "build-tsan/$dir" -j "$jobs" --output-on-failure --timeout 900 || status=1
+done
+exit $status
