@@ -29,6 +29,7 @@ add_library(nplumera_objs OBJECT
   host/lumera_utils.cpp
   host/lumera_web_data.cpp
   host/lumera_web_image_source.cpp
+  host/lumera_windowless.cpp
   host/np_js_object.cpp
   host/npn_browser.cpp
   host/npp_module.cpp
@@ -51,3 +52,9 @@ set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)
 if(NOT TAMBORO_SANITIZE)
   target_link_options(nplumera PRIVATE -Wl,--no-undefined)
 endif()
+
+# Where browsers look for plug-ins: lib/mozilla/plugins under the prefix,
+# the pictures beside the library as it finds them at run time.
+install(TARGETS nplumera LIBRARY DESTINATION lib/mozilla/plugins COMPONENT plugins)
+install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/picture DESTINATION lib/mozilla/plugins
+  COMPONENT plugins)
