@@ -5,6 +5,7 @@
 
 #include "lumera_js_object.h"
 #include "lumera_ogl.h"
+#include "lumera_stream_operator.h"
 #include "lumera_windowless.h"
 #include "npn_browser.h"
 #include "npp_module.h"
@@ -210,6 +211,8 @@ void LumeraPI::shutdown() {
   }
   // Whatever this instance posted and the browser has not run yet is freed.
   if (m_browser) m_browser->dropPendingRecords();
+  // The last instance's gallery has read every file it was given.
+  if (LumeraPICount <= 1) LumeraStreamOperator::dropKeptFiles();
 }
 
 }  // namespace Npapi
