@@ -46,7 +46,7 @@ add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECT
 target_link_libraries(nplumera_host PUBLIC nplumera_objs lumera_menus)
 
 add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>)
-target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf X11::X11 Threads::Threads
+target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf-lite X11::X11 Threads::Threads
   ${CMAKE_DL_LIBS})
 set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)
 if(NOT TAMBORO_SANITIZE)
