@@ -15,7 +15,7 @@ then runs the steps given after it, in order:
   --sleep S         let the page run for S seconds
   --pixel-wait X,Y,RRGGBB,TOL   until the view's pixel is within TOL of the colour
   --close           close the page (the plug-ins' instances go) and go on
-  --settle          until two looks a second apart show the same
+  --settle          until the view has not changed for three seconds
   --threads         print "threads N", the browser process's thread count
   --segments        print "segments N", the shared memory segments it made (ipcs -m)
 
@@ -205,13 +205,15 @@ class Browser:
             print("threads %d" % len(os.listdir("/proc/self/task")), flush=True)
             go_on()
         elif step == "--settle":
-            state = {"last": None}
+            state = {"last": None, "same": 0}
 
+            # Three seconds unchanged: a picture still loading may hold the
+            # frames back for a second in the middle of a move.
             def same():
                 now = self.view.grab().toImage()
-                done = state["last"] is not None and now == state["last"]
+                state["same"] = state["same"] + 1 if now == state["last"] else 0
                 state["last"] = now
-                return done
+                return state["same"] >= 3
             self.poll_every(1000, "the page to settle", same, go_on)
         elif step == "--segments":
             print("segments %d" % own_segments(), flush=True)
