@@ -1,7 +1,7 @@
 # The gallery's menu models (menus/): the menu-list message compiled from
 # LumeraMenuList.proto, the side-menu and search-menu models and their
-# built-in content. Their objects go into nplumera, so the message's schema
-# is registered when the plug-in loads.
+# built-in content. Their objects go into nplumera; the message is compiled
+# for the lite runtime, which keeps no registry of schemas.
 find_package(Protobuf REQUIRED)
 
 set(menu_proto ${CMAKE_CURRENT_LIST_DIR}/LumeraMenuList.proto)
@@ -27,8 +27,8 @@ add_library(lumera_menus OBJECT
 target_include_directories(lumera_menus PUBLIC ${CMAKE_CURRENT_LIST_DIR}/menus
   ${CMAKE_CURRENT_LIST_DIR}/host)
 target_include_directories(lumera_menus SYSTEM PUBLIC ${menu_generated})
-target_link_libraries(lumera_menus PUBLIC gallery npapi protobuf::libprotobuf Threads::Threads)
-# The schema test compares the registered schema with the descriptor set.
+target_link_libraries(lumera_menus PUBLIC gallery npapi protobuf::libprotobuf-lite Threads::Threads)
+# The schema test reads the compiled schema from the descriptor set.
 set_target_properties(lumera_menus PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   MENU_DESCRIPTOR_SET ${menu_descriptor_set})

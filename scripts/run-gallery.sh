@@ -76,7 +76,10 @@ query=
 [[ -n $pictures ]] && query="?pictures=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$(cd "$pictures" && pwd)")"
 page="http://127.0.0.1:$port/index.html$query#$address"
 echo "run-gallery: $page"
+# The page's element asks for drawing into the page; RUN_GALLERY_WMODE=window
+# keeps the plug-in's own window instead.
 "$harness" --plugin "$plugin" --page "$root/sample/gallery/gallery.js" --url "$page" --size 1024x600 \
+  --arg "wmode=${RUN_GALLERY_WMODE:-opaque}" \
   --timeout "$seconds" --log "$out/browser.log" >"$out/page.log" 2>&1 &
 viewer=$!
 

@@ -153,9 +153,11 @@ NPError b_getvalue(NPP npp, NPNVariable variable, void* value) {
     case NPNVSupportsXEmbedBool:
       *static_cast<NPBool*>(value) = 1;
       break;
+    case NPNVSupportsWindowless:
+      *static_cast<NPBool*>(value) = 1;
+      break;
     case NPNVisOfflineBool:
     case NPNVprivateModeBool:
-    case NPNVSupportsWindowless:
       *static_cast<NPBool*>(value) = 0;
       break;
     case NPNVToolkit:
@@ -176,12 +178,18 @@ NPError b_getvalue(NPP npp, NPNVariable variable, void* value) {
   return result;
 }
 
-NPError b_setvalue(NPP, NPPVariable variable, void*) {
+NPError b_setvalue(NPP npp, NPPVariable variable, void* value) {
+  // The value of a boolean variable is the pointer itself.
+  Instance* instance = H().instanceOf(npp);
+  if (instance && variable == NPPVpluginWindowBool) instance->windowless = value == nullptr;
   H().log("NPN_SetValue(%d) -> 0", static_cast<int>(variable));
   return NPERR_NO_ERROR;
 }
 
-void b_invalidaterect(NPP, NPRect*) { H().log("NPN_InvalidateRect"); }
+void b_invalidaterect(NPP npp, NPRect* rect) {
+  H().log("NPN_InvalidateRect");
+  H().invalidate(npp, rect);
+}
 void b_invalidateregion(NPP, NPRegion) { H().log("NPN_InvalidateRegion"); }
 void b_forceredraw(NPP) { H().log("NPN_ForceRedraw"); }
 

@@ -144,6 +144,15 @@ duk_ret_t h_pixel(duk_context* ctx) {
   return 1;
 }
 
+// GraphicsExpose records handed to the main instance; undefined when it draws
+// in a window of its own.
+duk_ret_t h_repaints(duk_context* ctx) {
+  npharness::Instance* instance = H().mainInstance();
+  if (!instance || !instance->windowless) return 0;
+  duk_push_number(ctx, static_cast<double>(instance->repaints));
+  return 1;
+}
+
 duk_ret_t h_pending(duk_context* ctx) {
   duk_push_number(ctx, static_cast<double>(H().pendingAsync()));
   return 1;
@@ -165,6 +174,7 @@ const duk_function_list_entry kHarnessFunctions[] = {
     {"pendingAsync", h_pending, 0},
     {"focus", h_focus, 0},
     {"pixel", h_pixel, 2},
+    {"repaints", h_repaints, 0},
     {nullptr, nullptr, 0},
 };
 
@@ -370,13 +380,21 @@ Instance* Harness::newInstance(const std::string& mime,
   instance->mime = mime;
   instance->npp.ndata = instance;  // how the browser side knows its instances
   m_instances.insert(instance);
+  // NPHARNESS_WMODE runs a suite on the windowless road: every element
+  // that names no wmode asks for that one.
+  std::vector<std::pair<std::string, std::string>> given = args;
+  const char* wmode = std::getenv("NPHARNESS_WMODE");
+  if (wmode && *wmode &&
+      std::none_of(given.begin(), given.end(), [](const auto& arg) { return arg.first == "wmode"; })) {
+    given.emplace_back("wmode", wmode);
+  }
   std::vector<char*> argn, argv;
-  for (const auto& arg : args) {
+  for (const auto& arg : given) {
     argn.push_back(const_cast<char*>(arg.first.c_str()));
     argv.push_back(const_cast<char*>(arg.second.c_str()));
   }
   *error = m_pluginFuncs.newp(const_cast<char*>(instance->mime.c_str()), &instance->npp, NP_EMBED,
-                              static_cast<int16_t>(args.size()), argn.data(), argv.data(), nullptr);
+                              static_cast<int16_t>(given.size()), argn.data(), argv.data(), nullptr);
   if (*error != NPERR_NO_ERROR) {
     instance->live = false;
     m_instances.erase(instance);
@@ -405,8 +423,20 @@ NPError Harness::openWindow(Instance* instance, const WindowGeometry& g) {
                                       g.height + static_cast<unsigned>(g.y), 0,
                                       BlackPixel(m_display, screen), WhitePixel(m_display, screen));
   XStoreName(m_display, instance->top, "npharness");
-  instance->plug = XCreateSimpleWindow(m_display, instance->top, g.x, g.y, g.width, g.height, 0,
-                                       BlackPixel(m_display, screen), BlackPixel(m_display, screen));
+  if (instance->windowless) {
+    // The plug-in paints into the top-level window; the plug window over
+    // its area only catches the input handed to it.
+    XSetWindowAttributes input{};
+    input.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                       PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+    instance->plug = XCreateWindow(m_display, instance->top, g.x, g.y, g.width, g.height, 0, 0,
+                                   InputOnly, CopyFromParent, CWEventMask, &input);
+    XSelectInput(m_display, instance->top,
+                 ExposureMask | FocusChangeMask | KeyPressMask | KeyReleaseMask);
+  } else {
+    instance->plug = XCreateSimpleWindow(m_display, instance->top, g.x, g.y, g.width, g.height, 0,
+                                         BlackPixel(m_display, screen), BlackPixel(m_display, screen));
+  }
   XMapWindow(m_display, instance->plug);
   XMapWindow(m_display, instance->top);
   XSync(m_display, False);
@@ -418,7 +448,9 @@ NPError Harness::openWindow(Instance* instance, const WindowGeometry& g) {
   instance->wsInfo.colormap = DefaultColormap(m_wsDisplay, wsScreen);
   instance->wsInfo.depth = static_cast<unsigned>(DefaultDepth(m_wsDisplay, wsScreen));
   NPWindow& w = instance->window;
-  w.window = reinterpret_cast<void*>(instance->plug);
+  // A windowless instance has no window of its own: its area lies at the
+  // offset in the drawables it is handed.
+  w.window = instance->windowless ? nullptr : reinterpret_cast<void*>(instance->plug);
   w.x = g.x;
   w.y = g.y;
   w.width = g.width;
@@ -428,7 +460,7 @@ NPError Harness::openWindow(Instance* instance, const WindowGeometry& g) {
   w.clipRect.bottom = static_cast<uint16_t>(g.height);
   w.clipRect.right = static_cast<uint16_t>(g.width);
   w.ws_info = &instance->wsInfo;
-  w.type = NPWindowTypeWindow;
+  w.type = instance->windowless ? NPWindowTypeDrawable : NPWindowTypeWindow;
   return m_pluginFuncs.setwindow ? m_pluginFuncs.setwindow(&instance->npp, &w)
                                  : NPERR_INVALID_FUNCTABLE_ERROR;
 }
@@ -532,7 +564,104 @@ void Harness::pumpX() {
   while (XPending(m_display)) {
     XEvent event;
     XNextEvent(m_display, &event);
+    dispatchWindowless(event);
   }
+  repaintInvalidated();
+}
+
+void Harness::invalidate(NPP npp, const NPRect* rect) {
+  Instance* instance = instanceOf(npp);
+  if (!instance || !instance->windowless) return;
+  NPRect whole{0, 0, static_cast<uint16_t>(instance->window.height),
+               static_cast<uint16_t>(instance->window.width)};
+  const NPRect area = rect ? *rect : whole;
+  if (!instance->repaintPending) {
+    instance->invalid = area;
+  } else {
+    NPRect& u = instance->invalid;
+    u.top = std::min(u.top, area.top);
+    u.left = std::min(u.left, area.left);
+    u.bottom = std::max(u.bottom, area.bottom);
+    u.right = std::max(u.right, area.right);
+  }
+  instance->repaintPending = true;
+  wake();
+}
+
+void Harness::repaint(Instance* instance, int x, int y, int width, int height) {
+  if (!m_pluginFuncs.event || width <= 0 || height <= 0) return;
+  XEvent expose{};
+  expose.xgraphicsexpose.type = GraphicsExpose;
+  expose.xgraphicsexpose.display = m_wsDisplay;
+  expose.xgraphicsexpose.drawable = instance->top;
+  expose.xgraphicsexpose.x = x;
+  expose.xgraphicsexpose.y = y;
+  expose.xgraphicsexpose.width = width;
+  expose.xgraphicsexpose.height = height;
+  ++instance->repaints;
+  m_pluginFuncs.event(&instance->npp, &expose);
+}
+
+void Harness::repaintInvalidated() {
+  for (Instance* instance : m_instances) {
+    if (!instance->windowless || !instance->repaintPending) continue;
+    instance->repaintPending = false;
+    const NPRect& r = instance->invalid;
+    // The invalid area is the plug-in's; the drawable is the top window.
+    repaint(instance, instance->window.x + r.left, instance->window.y + r.top, r.right - r.left,
+            r.bottom - r.top);
+  }
+}
+
+bool Harness::dispatchWindowless(const XEvent& event) {
+  Instance* instance = nullptr;
+  for (Instance* each : m_instances) {
+    if (each->windowless && (event.xany.window == each->top || event.xany.window == each->plug)) {
+      instance = each;
+      break;
+    }
+  }
+  if (!instance || !m_pluginFuncs.event) return false;
+  if (event.type == Expose) {
+    // The window is viewable from its first exposure: it takes the focus a
+    // browser gives the page, whose keys it hands on.
+    if (!instance->focused) {
+      instance->focused = true;
+      XSetInputFocus(m_display, instance->top, RevertToParent, CurrentTime);
+    }
+    repaint(instance, event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+    return true;
+  }
+  XEvent handed = event;
+  handed.xany.display = m_wsDisplay;
+  const bool onTop = event.xany.window == instance->top;
+  const int dx = onTop ? instance->window.x : 0;
+  const int dy = onTop ? instance->window.y : 0;
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      // Keys reach the plug window or, with the pointer elsewhere, the top.
+      handed.xkey.x -= dx;
+      handed.xkey.y -= dy;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      if (onTop) return false;
+      break;
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+      if (onTop) return false;
+      break;
+    case FocusIn:
+    case FocusOut:
+      if (!onTop) return false;
+      break;
+    default:
+      return false;
+  }
+  m_pluginFuncs.event(&instance->npp, &handed);
+  return true;
 }
 
 bool Harness::runLoop(double seconds) {

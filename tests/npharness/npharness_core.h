@@ -55,6 +55,14 @@ struct Instance {
   NPSetWindowCallbackStruct wsInfo{};
   Window top = 0;
   Window plug = 0;
+  // Drawn into the top-level window: the plug window only takes input, the
+  // plug-in paints in GraphicsExpose records and asks for them with
+  // NPN_InvalidateRect.
+  bool windowless = false;
+  bool repaintPending = false;
+  bool focused = false;
+  NPRect invalid{};
+  uint64_t repaints = 0;
 };
 
 struct WindowGeometry {
@@ -143,6 +151,8 @@ class Harness {
   bool fakeClick(int x, int y, unsigned button);
   bool fakeMove(int x, int y);
   bool fakeKey(const std::string& keysym);
+  // Browser side of NPN_InvalidateRect: the area is repainted at the next turn.
+  void invalidate(NPP npp, const NPRect* rect);
 
   Display* display() const { return m_display; }
   Instance* mainInstance() const { return m_main; }
@@ -197,6 +207,10 @@ class Harness {
   };
 
   void setupScript();
+  // Hands a windowless instance its X events; answers whether it took it.
+  bool dispatchWindowless(const XEvent& event);
+  void repaint(Instance* instance, int x, int y, int width, int height);
+  void repaintInvalidated();
   void wake();
   void runDueTimers();
 

@@ -1,10 +1,8 @@
 // The gallery the instance's first window starts: its window inside the
 // plug-in window, the wall's start-up settings, the page's wall commands,
 // and what a start that cannot open its X connection leaves.
-// gtest goes before Xlib, whose macros clash with its names.
-#include "front_fixture.h"
+#include "display_fixture.h"
 
-#include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,37 +24,13 @@ using orbilan::gallery::GlWallComposer;
 
 namespace {
 
-class GalleryStart : public FrontDoor {
+class GalleryStart : public DisplayFrontDoor {
  protected:
-  void SetUp() override {
-    FrontDoor::SetUp();
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-  }
-  void TearDown() override {
-    FrontDoor::TearDown();
-    if (display) XCloseDisplay(display);
-  }
-
   LumeraOGL* startWith(const npharness::WindowGeometry& geometry) {
     if (!openPage()) return nullptr;
     if (harness.openWindow(instance, geometry) != NPERR_NO_ERROR) return nullptr;
     return pi()->controller();
   }
-
-  // The children of `window` as this test's connection sees them.
-  std::vector<Window> children(Window window) {
-    Window root = 0, parent = 0, *list = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, window, &root, &parent, &list, &count)) {
-      found.assign(list, list + count);
-      if (list) XFree(list);
-    }
-    return found;
-  }
-
-  Display* display = nullptr;
 };
 
 TEST_F(GalleryStart, GalleryWindowFillsThePlugWindowFromItsCorner) {

@@ -2,7 +2,11 @@
 // clearing of released keys through the controller's queue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "web/global_nso.h"
@@ -10,6 +14,7 @@
 #include "controller/lumera_ogl.h"
 #include "web/lumera_stream_operator.h"
 #include "model/MediaInformation.h"
+#include "temp_dir_support.h"
 #include "wait_until.h"
 
 using namespace Orbilan::Npapi;
@@ -92,6 +97,24 @@ TEST(StreamRecord, FileNameKeptOverNullAndCloseWithoutStream) {
   EXPECT_TRUE(record->isOpen());  // nothing to close
   record->signalCompleted(true);
   EXPECT_FALSE(record->failed());
+}
+
+TEST(StreamRecord, TheBrowsersFileOutlivesItsDeletionUntilTheKeptFilesGo) {
+  // QtWebKit deletes its file as the stream ends, before the gallery reads it.
+  test_support::TempDir dir;
+  const std::string browsers = dir.File("stream.png");
+  { std::ofstream(browsers) << "picture bytes"; }
+  std::unique_ptr<LumeraStreamOperator> record(picture());
+  record->streamAsFile(nullptr, browsers.c_str());
+  ASSERT_EQ(std::remove(browsers.c_str()), 0);
+  record->signalCompleted(true);
+  const std::string kept = record->getFileName();
+  EXPECT_NE(kept, browsers);
+  std::ifstream in(kept);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "picture bytes");
+  LumeraStreamOperator::dropKeptFiles();
+  EXPECT_FALSE(std::ifstream(kept).good());
 }
 
 // An item record that counts the live ones.

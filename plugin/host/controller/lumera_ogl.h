@@ -29,6 +29,7 @@ class GalleryConsole;
 class GalleryEventListener;
 class GlxContext;
 class MenuTreeNode;
+class OffscreenFrame;
 class SearchMenuLayout;
 }  // namespace gallery
 }  // namespace orbilan
@@ -80,6 +81,11 @@ class LumeraOGL {
 
   int init(Display* display, unsigned long window, orbilan::gallery::GalleryEventListener* listener,
            _stWindowInfo* info);
+  // Before start: the gallery draws into `frame` from an unmapped window of
+  // its own instead of a child of the plug-in window. The frame is the
+  // caller's and outlives the gallery.
+  void setOffscreenFrame(orbilan::gallery::OffscreenFrame* frame) { m_offscreen = frame; }
+  orbilan::gallery::OffscreenFrame* offscreenFrame() const { return m_offscreen; }
   // Builds the gallery in the plug-in window; a failure is reported on the
   // standard error stream and leaves the controller fit for shutdown.
   void start();
@@ -196,6 +202,10 @@ class LumeraOGL {
   uint32_t m_queueId = 0;
   XVisualInfo* m_visualInfo = nullptr;
   Colormap m_colormap = 0;
+  orbilan::gallery::OffscreenFrame* m_offscreen = nullptr;
+  // The page's init came before the gallery could start.
+  bool m_initPending = false;
+  bool m_toldWindowWait = false;
   orbilan::gallery::GalleryEventListener* m_listener = nullptr;
   _stWindowInfo m_windowInfo{0, 0, 0, 0};
   orbilan::gallery::GalleryConsole* m_console = nullptr;

@@ -2,6 +2,8 @@
 // background picture.
 #include <dirent.h>
 
+#include <cstdio>
+
 #include "console/GalleryConsole.h"
 #include "controller/lumera_ogl.h"
 #include "model/FileMediaInputStream.h"
@@ -33,7 +35,21 @@ std::vector<std::string> regularFiles(const char* folder) {
 }  // namespace
 
 void LumeraOGL::js_init(uint32_t) {
-  if (m_console) m_console->start();
+  if (m_console) {
+    m_console->start();
+    return;
+  }
+  // Drawing into the page waits for the browser's first drawable.
+  if (m_offscreen) {
+    m_initPending = true;
+    return;
+  }
+  if (m_toldWindowWait) return;
+  m_toldWindowWait = true;
+  std::fputs(
+      "nplumera: the gallery waits for a window from the browser; the embed argument "
+      "wmode=\"opaque\" asks for drawing into the page instead\n",
+      stderr);
 }
 
 void LumeraOGL::js_setWallHeight(int direction) {

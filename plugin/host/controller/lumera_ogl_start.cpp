@@ -1,6 +1,7 @@
 // The gallery's start-up in the plug-in window and its release at shutdown.
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -80,10 +81,15 @@ void LumeraOGL::start() {
   // as if it had never started.
   try {
     m_console = new GalleryConsole();
+    if (m_offscreen) m_console->getGlxContext()->setOffscreenFrame(m_offscreen);
     if (createX11Window(this, m_console->getGlxContext()) != 0) {
       throw GalleryException("Cannot open an X connection for the gallery");
     }
     buildGallery(new SynchronizedExecution());
+    if (m_initPending) {
+      m_initPending = false;
+      m_console->start();
+    }
     return;
   } catch (const std::exception& error) {
     std::cerr << error.what() << std::endl;
@@ -149,12 +155,22 @@ int LumeraOGL::createX11Window(LumeraOGL* target, GlxContext* context) {
   attributes.border_pixel = 0;
   attributes.colormap = target->m_colormap;
   attributes.event_mask = kGalleryEventMask;
+  unsigned long valueMask = CWBorderPixel | CWEventMask | CWColormap;
   // The gallery fills the plug-in window from its corner, wherever the page
-  // placed the plug-in window.
+  // placed the plug-in window. Off-screen it has a window that is never
+  // mapped, outside the window manager's care, for its GL drawable and the
+  // events the host hands on.
+  unsigned long parent = target->m_parentWindow;
+  const bool offscreen = context->getOffscreenFrame() != nullptr;
+  if (offscreen) {
+    parent = RootWindow(display, visual->screen);
+    attributes.override_redirect = True;
+    valueMask |= CWOverrideRedirect;
+  }
   target->m_galleryWindow =
-      XCreateWindow(display, target->m_parentWindow, 0, 0, target->m_windowInfo.width,
-                    target->m_windowInfo.height, 0, visual->depth, InputOutput, visual->visual,
-                    CWBorderPixel | CWEventMask | CWColormap, &attributes);
+      XCreateWindow(display, parent, 0, 0, std::max(1u, target->m_windowInfo.width),
+                    std::max(1u, target->m_windowInfo.height), 0, visual->depth, InputOutput,
+                    visual->visual, valueMask, &attributes);
   if (target->m_browser) {
     target->m_browser->m_galleryWindow = target->m_galleryWindow;
     target->m_browser->m_galleryDisplay = display;

@@ -3,10 +3,12 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
-#include "page/lumera_js_object.h"
 #include "controller/lumera_ogl.h"
+#include "controller/lumera_windowless.h"
 #include "npapi/npn_browser.h"
 #include "npapi/npp_module.h"
+#include "page/lumera_js_object.h"
+#include "web/lumera_stream_operator.h"
 
 namespace Orbilan {
 namespace Npapi {
@@ -46,6 +48,9 @@ void LumeraGalleryListener::setXFontCursor(unsigned int shape) {
 }
 
 bool LumeraGalleryListener::setInputFocus2OGL() {
+  // Drawn into the page, the gallery's window is never mapped: the browser
+  // keeps the focus and hands the keys on.
+  if (m_controller && m_controller->offscreenFrame()) return false;
   Display* display = m_controller ? m_controller->display() : nullptr;
   unsigned long window = m_controller ? m_controller->galleryWindow() : 0;
   if (!display || !window) return false;
@@ -82,11 +87,19 @@ LumeraPI::~LumeraPI() {
   // An instance refused or destroyed without shutdown still frees its parts.
   delete m_controller;
   delete m_listener;
+  delete m_windowless;
   --LumeraPICount;
 }
 
-NPError LumeraPI::init(NPMIMEType, int16_t, char*[], char*[]) {
+NPError LumeraPI::init(NPMIMEType, int16_t argc, char* argn[], char* argv[]) {
   m_controller = new LumeraOGL(m_browser);
+  // A browser that cannot draw windowless instances keeps the windowed road.
+  if (LumeraWindowless::asksForWindowless(argc, argn, argv) &&
+      LumeraWindowless::browserSupports(m_browser) &&
+      m_browser->SetValue(NPPVpluginWindowBool, nullptr) == NPERR_NO_ERROR) {
+    m_windowless = new LumeraWindowless(m_browser);
+    m_controller->setOffscreenFrame(m_windowless->frame());
+  }
   return NPERR_NO_ERROR;
 }
 
@@ -99,6 +112,7 @@ void LumeraPI::setCurrentWindowInfo(const NPWindow* window) {
 
 NPError LumeraPI::SetWindow(NPWindow* window) {
   if (!window) return NPERR_GENERIC_ERROR;
+  if (m_windowless) return setWindowless(window);
   if (m_windowSet || !window->window) return NPERR_NO_ERROR;
   if (m_browser) m_browser->m_pluginWindow = window;
   setCurrentWindowInfo(window);
@@ -106,6 +120,31 @@ NPError LumeraPI::SetWindow(NPWindow* window) {
     XSetStandardProperties(m_display, m_windowId, "Plugin", "Plugin", None, nullptr, 0, nullptr);
     XFlush(m_display);
   }
+  startGallery();
+  return NPERR_NO_ERROR;
+}
+
+NPError LumeraPI::setWindowless(NPWindow* window) {
+  // Records of no size (a browser's last one, at destroy) change nothing.
+  if (!window->width || !window->height) return NPERR_NO_ERROR;
+  const bool resized = m_windowless->setArea(*window);
+  if (m_windowSet) {
+    if (resized) m_windowless->resizeGallery(m_controller);
+    return NPERR_NO_ERROR;
+  }
+  m_window = *window;
+  m_display = m_windowless->display();
+  m_windowId = 0;
+  startGallery();
+  return NPERR_NO_ERROR;
+}
+
+int16_t LumeraPI::HandleEvent(void* event) {
+  if (!m_windowless || !event) return 0;
+  return m_windowless->handleEvent(*static_cast<XEvent*>(event), m_controller);
+}
+
+void LumeraPI::startGallery() {
   m_listener = new LumeraGalleryListener(m_controller);
   // A page that took its object before the first window gets the events too.
   if (m_scriptable) m_listener->setScriptableObject(static_cast<LumeraJSObject*>(m_scriptable));
@@ -115,7 +154,6 @@ NPError LumeraPI::SetWindow(NPWindow* window) {
     m_controller->start();
   }
   m_windowSet = true;
-  return NPERR_NO_ERROR;
 }
 
 NPError LumeraPI::GetValue(NPPVariable variable, void* value) {
@@ -127,7 +165,7 @@ NPError LumeraPI::GetValue(NPPVariable variable, void* value) {
       *static_cast<const char**>(value) = kPluginDescription;
       return NPERR_NO_ERROR;
     case NPPVpluginNeedsXEmbed:
-      *static_cast<NPBool*>(value) = 1;
+      *static_cast<NPBool*>(value) = m_windowless ? 0 : 1;
       return NPERR_NO_ERROR;
     case NPPVpluginScriptableNPObject:
       *static_cast<NPObject**>(value) = getScriptableObject();
@@ -164,6 +202,8 @@ void LumeraPI::shutdown() {
   }
   delete m_listener;
   m_listener = nullptr;
+  delete m_windowless;
+  m_windowless = nullptr;
   m_windowSet = false;
   if (page) {
     page->releaseObjects();
@@ -171,6 +211,8 @@ void LumeraPI::shutdown() {
   }
   // Whatever this instance posted and the browser has not run yet is freed.
   if (m_browser) m_browser->dropPendingRecords();
+  // The last instance's gallery has read every file it was given.
+  if (LumeraPICount <= 1) LumeraStreamOperator::dropKeptFiles();
 }
 
 }  // namespace Npapi

@@ -18,6 +18,7 @@ namespace Npapi {
 class LumeraJSObject;
 class LumeraOGL;
 class LumeraStreamOperator;
+class LumeraWindowless;
 
 class LumeraGalleryListener final : public orbilan::gallery::GalleryEventListener {
  public:
@@ -52,6 +53,7 @@ class LumeraPI : public NppPlugin {
   void shutdown() override;
   NPError SetWindow(NPWindow* window) override;
   NPError GetValue(NPPVariable variable, void* value) override;
+  int16_t HandleEvent(void* event) override;
   NPObject* getScriptableObject() override;
 
   // Streams of the plug-in's own requests, found by their notify data.
@@ -78,11 +80,16 @@ class LumeraPI : public NppPlugin {
   LumeraOGL* controller() const { return m_controller; }
   LumeraGalleryListener* listener() const { return m_listener; }
   bool windowSet() const { return m_windowSet; }
+  // Null on the windowed road.
+  LumeraWindowless* windowless() const { return m_windowless; }
 
   NP_EXPORT static std::atomic<int32_t> LumeraPICount;
 
  private:
   void setCurrentWindowInfo(const NPWindow* window);
+  // The gallery's start at the first window or drawable area.
+  void startGallery();
+  NPError setWindowless(NPWindow* window);
 
   bool m_windowSet = false;
   LumeraOGL* m_controller = nullptr;
@@ -90,6 +97,7 @@ class LumeraPI : public NppPlugin {
   Display* m_display = nullptr;
   unsigned long m_windowId = 0;
   LumeraGalleryListener* m_listener = nullptr;
+  LumeraWindowless* m_windowless = nullptr;
 };
 
 }  // namespace Npapi

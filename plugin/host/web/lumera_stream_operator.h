@@ -44,7 +44,11 @@ class LumeraStreamOperator {
 
   // Browser thread.
   int32_t writeStream(NPStream* stream, int32_t offset, int32_t length, void* buffer);
+  // Takes the browser's file by a name of the plug-in's own: some browsers
+  // delete theirs as the stream ends, before the gallery has read it.
   void streamAsFile(NPStream* stream, const char* fileName);
+  // Browser thread, once no instance is left: the files kept so far go.
+  static void dropKeptFiles();
   // The request has ended; a failed one keeps no file name.
   void signalCompleted(bool success);
   int closeStream();

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 
+#include "glx/OffscreenFrame.h"
 #include "gui/UserGui.h"
 #include "interfaces/DrawableItem.h"
 #include "interfaces/RendererEventListener.h"
@@ -273,7 +274,7 @@ void GlxContext::initContext(Display* display, XVisualInfo* visual, unsigned lon
     m_captureMode = knownVendor && pixmapTextures ? TEXTURE_FROM_PIXMAP : UNDECIDED;
 
     m_glDrawable = m_config ? glXCreateWindow(display, m_config, window, nullptr) : window;
-    XMapWindow(display, window);
+    if (!m_offscreen) XMapWindow(display, window);
 
     int shmMajor, shmMinor;
     Bool sharedPixmaps = False;
@@ -520,7 +521,10 @@ bool GlxContext::gltDisplay(double elapsed, std::string& message) {
         glViewport(static_cast<int>(camera.x), static_cast<int>(camera.y), static_cast<int>(camera.width),
                    static_cast<int>(camera.height));
     m_gui->gltDisplay(elapsed, message);
-    if (m_swapBuffers) glXSwapBuffers(m_display, m_glDrawable);
+    if (m_offscreen)
+        m_offscreen->gltCapture(static_cast<int>(camera.width), static_cast<int>(camera.height));
+    else if (m_swapBuffers)
+        glXSwapBuffers(m_display, m_glDrawable);
     return true;
 }
 

@@ -28,6 +28,7 @@ namespace gallery {
 class GlWallComposer;
 class IconSet;
 class MediaSource;
+class OffscreenFrame;
 class PanelFactory;
 class RendererEventListener;
 class SearchMenuModel;
@@ -54,6 +55,11 @@ public:
     ~GlxContext() override;
     GlxContext(const GlxContext&) = delete;
     GlxContext& operator=(const GlxContext&) = delete;
+
+    // Before initContext: the window stays unmapped and each drawn frame
+    // goes into `frame` instead of the window. The frame is the caller's.
+    void setOffscreenFrame(OffscreenFrame* frame) { m_offscreen = frame; }
+    OffscreenFrame* getOffscreenFrame() const { return m_offscreen; }
 
     // The visual the host makes the window with.
     XVisualInfo* initVisualInfo(Display* display);
@@ -135,6 +141,7 @@ private:
     BlockingQueue<Runnable*> m_inbox;
     GLXFBConfig m_config = nullptr;
     bool m_embedded = false;
+    OffscreenFrame* m_offscreen = nullptr;
     unsigned long m_glDrawable = 0;
     XVisualInfo* m_visual = nullptr;
     std::map<unsigned long, PixmapItem*> m_drawables;

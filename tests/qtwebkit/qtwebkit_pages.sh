@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The plug-ins in QtWebKit, from a plug-in folder as a user lays it out
+# (both libraries, the picture folder beside nplumera.so), under with-xvfb.sh:
+#   listing   both plug-ins listed with names, descriptions and MIME types;
+#             an <embed> and an <object> get their page objects
+#   checkenv  check() answers true without obVV and false with obVV=SIS
+#   two       a second copy of nplumera.so in another folder of the path:
+#             the browser lists the plug-in and does not abort
+#   site      the demo site served on 127.0.0.1: the feed and its pictures
+#             fetched through the browser, pictures on the screen, a key that
+#             moves the wall, a double click into the single view and Escape
+#             back, and the page closed with no gallery thread or shared
+#             memory segment left (the browser's own segments, ipcs -m)
+# Usage: qtwebkit_pages.sh SOURCE_DIR NPLUMERA NPCHECKENV
+set -uo pipefail
+root=$1 nplumera=$2 npcheckenv=$3
+source "$root/tests/support/checks.sh"
+holds() {
+  local name=$1
+  shift
+  if "$@"; then check "$name" yes yes; else check "$name" yes no; fi
+}
+browser="/usr/bin/python3 $root/tests/qtwebkit/qtbrowser.py"
+work=$(mktemp -d)
+server=
+stop() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
+export LIBGL_ALWAYS_SOFTWARE=1 XDG_RUNTIME_DIR=$work
+mkdir -p "$work/plugins" "$work/second"
+cp "$nplumera" "$npcheckenv" "$work/plugins/"
+cp -r "$(dirname "$nplumera")/picture" "$work/plugins/"
+export QTWEBKIT_PLUGIN_PATH=$work/plugins
+page="file://$root/tests/qtwebkit/pages/plugins.html"
+
+out=$($browser "$page" --limit 60 --wait "document.readyState == 'complete'" --print "listing()" \
+  --print "typeof document.getElementById('checkenv').check" \
+  --print "typeof document.getElementById('gallery').getVersion" 2>"$work/err")
+holds "the browser ran the listing page" test $? -eq 0
+holds "nplumera listed with its MIME type" grep -q "application/x-lumera-plugin | [^|]*Lumera[^|]* | ." <<<"$out"
+holds "npcheckenv listed with its MIME type" grep -q "application/x-orbilan-checkenv | Orbilan Check Environment Plugin | ." <<<"$out"
+holds "the <embed> has its page object" grep -q "typeof document.getElementById('checkenv').check = function" <<<"$out"
+holds "the <object> has its page object" grep -q "typeof document.getElementById('gallery').getVersion = function" <<<"$out"
+
+for vendor in unset SIS; do
+  if [[ $vendor == unset ]]; then want=True; else want=False; fi
+  out=$( ( [[ $vendor == unset ]] && unset obVV || export obVV=$vendor
+           exec $browser "$page" --limit 60 --wait "document.readyState == 'complete'" \
+             --print "document.getElementById('checkenv').check()" ) 2>>"$work/err")
+  holds "check() with obVV $vendor answers $want" grep -q "check() = $want" <<<"$out"
+done
+
+cp "$nplumera" "$work/second/"
+cp -r "$work/plugins/picture" "$work/second/"
+out=$(QTWEBKIT_PLUGIN_PATH=$work/plugins:$work/second $browser "$page" --limit 60 \
+  --wait "document.readyState == 'complete'" --print "listing()" \
+  --print "typeof document.getElementById('gallery').getVersion" 2>>"$work/err")
+holds "with two copies the browser lives on" test $? -eq 0
+holds "with two copies the plug-in is listed" grep -q "application/x-lumera-plugin | " <<<"$out"
+holds "with two copies the gallery has its page object" grep -q "getVersion = function" <<<"$out"
+
+# The demo site.
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$root/sample/gallery" >"$work/server.log" 2>&1 &
+server=$!
+port=
+for _ in $(seq 1 600); do
+  port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$work/server.log")
+  [[ -n $port ]] && break
+  sleep 0.1
+done
+holds "the site is served" test -n "$port"
+site="http://127.0.0.1:$port/index.html#t=flowers"
+# Opened, tried and closed twice: a second round that leaves more threads
+# than the first left an instance's threads behind.
+$browser "$site" --size 1024x600 --limit 120 \
+  --pixel-wait 500,260,ff6600,60 --settle \
+  --click 150,300 --settle --shot "$work/wall.png" --key Right --settle --shot "$work/right.png" \
+  --dclick 510,270 --settle --shot "$work/single.png" \
+  --key Escape --settle --shot "$work/back.png" \
+  --close --sleep 2 --threads --segments \
+  --eval "location.href = '$site'" --wait "document.getElementById('gallery') != null" \
+  --pixel-wait 500,260,ff6600,60 --close --sleep 2 --threads --segments >"$work/site.log" 2>>"$work/err"
+status=$?
+holds "the site's steps held" test $status -eq 0
+holds "the feed was fetched through the browser" grep -q "GET /jsfeed/" "$work/server.log"
+holds "the pictures were fetched" grep -q "GET /thumbs/" "$work/server.log"
+differs() { ! cmp -s "$1" "$2"; }
+holds "Right moved the wall" differs "$work/wall.png" "$work/right.png"
+holds "the double click opened the single view" differs "$work/right.png" "$work/single.png"
+holds "Escape left the single view" differs "$work/single.png" "$work/back.png"
+threads=($(awk '/^threads/ {print $2}' "$work/site.log"))
+holds "the gallery's threads ended with the page (${threads[*]})" test "${threads[1]:-x}" -le "${threads[0]:-0}"
+segments=($(awk '/^segments/ {print $2}' "$work/site.log"))
+holds "no shared memory segment left (${segments[*]})" test "${segments[1]:-x}" -le "${segments[0]:-0}"
+[[ -n ${QTWEBKIT_KEEP:-} ]] && cp "$work"/*.png "$QTWEBKIT_KEEP"/ 2>/dev/null
+checks_summary
