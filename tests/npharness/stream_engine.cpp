@@ -335,7 +335,7 @@ void StreamEngine::stopFetch(Request* request) {
   }
 }
 
-bool StreamEngine::due(Request* request) {
+bool StreamEngine::due(Request* request) const {
   if (request->state == Request::kFetching && isHeld(request->url)) return false;
   std::lock_guard<std::mutex> hold(request->lock);
   switch (request->state) {

@@ -63,7 +63,7 @@ class StreamEngine {
   // Ends the request's transfer at once; its thread is then ready to join.
   static void stopFetch(Request* request);
   // Whether a step of the request has something to do now.
-  static bool due(Request* request);
+  bool due(Request* request) const;
   // One step of a request; true when it is over.
   bool step(Request* request);
   void open(Request* request);
