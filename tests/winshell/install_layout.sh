@@ -11,10 +11,14 @@ status=0
 for file in Setuvo.exe Welkara.exe Mutelaunch.exe; do
   [[ -f $prefix/$file ]] || { echo "FAIL $file is not in the folder"; status=1; }
 done
-# The sample folder, file for file.
+# The sample folder, file for file, its linked folders copied: a link means
+# nothing on the machine the folder is copied to.
 while read -r file; do
-  cmp -s "$sample/$file" "$prefix/$file" || { echo "FAIL $file differs or is missing"; status=1; }
-done < <(cd "$sample" && find . -type f)
+  [[ -f $prefix/$file && ! -L $prefix/$file ]] && cmp -s "$sample/$file" "$prefix/$file" ||
+    { echo "FAIL $file differs or is missing"; status=1; }
+done < <(cd "$sample" && find -L . -type f)
+links=$(cd "$prefix" && find . -type l)
+[[ -z $links ]] || { echo "FAIL links in the folder: $links"; status=1; }
 extra=$(cd "$prefix" && find . -type f ! -name '*.exe' | while read -r f; do [[ -f $sample/$f ]] || echo "$f"; done)
 [[ -z $extra ]] || { echo "FAIL files that are no deliverable: $extra"; status=1; }
 [[ $status == 0 ]] && echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
