@@ -108,9 +108,9 @@ void CatchStopSignals() {
 
 int main(int argc, char** argv) {
     SConfiguration config;
-    OBParseOptions(argc, argv, &config);
+    processArguments(argc, argv, &config);
     if (config.bHelp) {
-        OBPrintUsage(stdout);
+        ShowHelp();
         return 0;
     }
     SCREEN_WIDTH = config.screenWidth;

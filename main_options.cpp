@@ -148,7 +148,7 @@ std::string OBOptionSettingKey(const char* option) {
     return key;
 }
 
-void OBParseOptions(int argc, const char* const* argv, SConfiguration* config) {
+void processArguments(int argc, const char* const* argv, SConfiguration* config) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (strncmp(arg, "--", 2) != 0 || arg[2] == 0) continue;
@@ -182,7 +182,7 @@ void OBParseOptions(int argc, const char* const* argv, SConfiguration* config) {
     }
 }
 
-void OBPrintUsage(FILE* out, EOBProgram program) {
+void ShowHelp(FILE* out, EOBProgram program) {
     for (const auto& line : kUsage)
         if (line.programs & (1u << program)) fprintf(out, "%s\n", line.text);
     fprintf(out, "\n");

@@ -49,7 +49,7 @@ std::string OBOptionSettingKey(const char* option);
 // Fills `config` from the defaults and then from the arguments. An option
 // that needs a value but ends the line is skipped; a malformed resolution
 // keeps the default size.
-void OBParseOptions(int argc, const char* const* argv, SConfiguration* config);
+void processArguments(int argc, const char* const* argv, SConfiguration* config);
 
 // The text of --help, followed by one empty line.
-void OBPrintUsage(FILE* out, EOBProgram program = kOBThisProgram);
+void ShowHelp(FILE* out = stdout, EOBProgram program = kOBThisProgram);

@@ -178,13 +178,13 @@ void CReadXmlFormat::OnEnd(const char* name) {
         XML_StopParser(static_cast<XML_Parser>(reader->m_parser), XML_FALSE); \
     }
 
-void CReadXmlFormat::StartHandler(void* self, const char* name, const char** attrs) {
+void CReadXmlFormat::expatStartElement(void* self, const char* name, const char** attrs) {
     OB_XML_GUARD(self, OnStart(name, attrs))
 }
 
-void CReadXmlFormat::TextHandler(void* self, const char* data, int len) { OB_XML_GUARD(self, OnText(data, len)) }
+void CReadXmlFormat::expatCharacterData(void* self, const char* data, int len) { OB_XML_GUARD(self, OnText(data, len)) }
 
-void CReadXmlFormat::EndHandler(void* self, const char* name) { OB_XML_GUARD(self, OnEnd(name)) }
+void CReadXmlFormat::expatEndElement(void* self, const char* name) { OB_XML_GUARD(self, OnEnd(name)) }
 
 BOOL CReadXmlFormat::Hand(ITreeItem** root) {
     if (!m_pRoot) return FALSE;
@@ -203,8 +203,8 @@ BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
     try {
         m_parser = parser;
         XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, StartHandler, EndHandler);
-        XML_SetCharacterDataHandler(parser, TextHandler);
+        XML_SetElementHandler(parser, expatStartElement, expatEndElement);
+        XML_SetCharacterDataHandler(parser, expatCharacterData);
         if (feed(parser)) built = Hand(root);
     } catch (const std::bad_alloc&) {
         built = FALSE;

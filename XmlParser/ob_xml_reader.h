@@ -95,9 +95,9 @@ private:
     void OnText(const char* data, int len);
     void OnEnd(const char* name);
 
-    static void StartHandler(void* self, const char* name, const char** attrs);
-    static void TextHandler(void* self, const char* data, int len);
-    static void EndHandler(void* self, const char* name);
+    static void expatStartElement(void* self, const char* name, const char** attrs);
+    static void expatCharacterData(void* self, const char* data, int len);
+    static void expatEndElement(void* self, const char* name);
     // Stops the read at a document type declaration (old expat only).
 
     ITreeItem* m_pRoot = nullptr;

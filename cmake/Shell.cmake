@@ -38,3 +38,15 @@ target_link_libraries(tamboro PRIVATE obrecovery obtamboroserver obshellopts obd
 if(TARGET obmediamodule)
   add_dependencies(tamboro obmediamodule)
 endif()
+
+# Installed as a package lays it out: the program in bin/, the media module
+# in lib/tamboro/ (where the program looks from its own folder), and the
+# sample working folder in share/tamboro/ to copy and start it in.
+install(TARGETS tamboro RUNTIME DESTINATION bin COMPONENT shell)
+if(TARGET obmediamodule)
+  install(TARGETS obmediamodule LIBRARY DESTINATION lib/tamboro COMPONENT shell)
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/sample/Config ${CMAKE_SOURCE_DIR}/sample/Language
+                  ${CMAKE_SOURCE_DIR}/sample/Scripts ${CMAKE_SOURCE_DIR}/sample/Tarnwick
+                  ${CMAKE_SOURCE_DIR}/sample/solvane
+        DESTINATION share/tamboro COMPONENT shell USE_SOURCE_PERMISSIONS)

@@ -5,4 +5,5 @@ if(NOT WIN32)
 endif()
 add_executable(Mutelaunch WIN32 ${CMAKE_CURRENT_LIST_DIR}/mutelaunch/mutelaunch.cpp)
 target_link_options(Mutelaunch PRIVATE -municode)
-install(TARGETS Mutelaunch RUNTIME DESTINATION bin)
+# Beside the programs that start it (windows/CMakeLists.txt).
+install(TARGETS Mutelaunch RUNTIME DESTINATION . COMPONENT windows)

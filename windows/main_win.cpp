@@ -45,11 +45,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     SConfiguration config;
     OBWinConfigurationDefaults(&config);
-    OBParseOptions((int)argv.size(), argv.data(), &config);
+    processArguments((int)argv.size(), argv.data(), &config);
     if (config.bHelp) {
         // The usage text's own line ends, not the text mode's CR LF.
         _setmode(_fileno(stdout), _O_BINARY);
-        OBPrintUsage(stdout);
+        ShowHelp();
         fflush(stdout);
         return 0;
     }

@@ -23,11 +23,20 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('/') + 1);
 }
 
+// Beside the program in the build tree; in lib/tamboro/ of the prefix when
+// the program is installed in its bin/.
+std::string ModuleFile() {
+    const std::string folder = ProgramFolder();
+    const std::string beside = folder + OB_MEDIA_MODULE_FILE;
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + "../lib/tamboro/" OB_MEDIA_MODULE_FILE;
+}
+
 const SOBMediaFactories* Factories() {
     static const SOBMediaFactories* factories = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string file = ProgramFolder() + OB_MEDIA_MODULE_FILE;
+        const std::string file = ModuleFile();
         void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         typedef const SOBMediaFactories* (*Entry)();
         Entry entry = module ? reinterpret_cast<Entry>(dlsym(module, OB_MEDIA_MODULE_ENTRY)) : nullptr;

@@ -247,12 +247,12 @@ HRESULT COBUpdateScreen::Clock() {
     const bool haveLine = m_updateReader.TakeLine(&line);
     std::lock_guard<std::mutex> lock(m_widgetLock);
     if (!m_scroll) return S_FALSE;
-    if (haveLine) ShowScriptLine(line);
+    if (haveLine) ReadUpdateProgress(line);
     if (++m_nInstallCount % kOBUpdateInterval == 0 && FollowsProgressScript()) m_updateReader.Request();
     return S_FALSE;
 }
 
-void COBUpdateScreen::ShowScriptLine(const std::string& line) {
+void COBUpdateScreen::ReadUpdateProgress(const std::string& line) {
     const SOBProgressLine read = OBReadProgressLine(line.c_str(), m_progressRules);
     if (read.kind == SOBProgressLine::Nothing) return;
     m_updateStatus = OBShowProgressLine(read, m_scroll, m_labelUpdate, m_updateStatus);

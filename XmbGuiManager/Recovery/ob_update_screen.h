@@ -107,9 +107,9 @@ protected:
 private:
     void RunCourse();
     void RunMessageBoxMode();
-    // The script's line handed over by the reader, shown; the task queued
-    // when it finishes or fails.
-    void ShowScriptLine(const std::string& line);
+    // Takes the progress line the reader handed over: shows it, and queues
+    // the task when it finishes or fails.
+    void ReadUpdateProgress(const std::string& line);
 
     const SOBProgressLine::ERules m_progressRules;
     bool m_bMessageBoxMode = false;

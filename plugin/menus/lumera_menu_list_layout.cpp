@@ -1,6 +1,8 @@
 #include "lumera_menu_list_layout.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "folder/FileDirectoryMediaSource.h"
 #include "page/lumera_js_object.h"
@@ -29,13 +31,26 @@ bool endsParameter(const std::string& text, size_t end) {
   return end == text.size() || text.compare(end, 3, "%26") == 0;
 }
 
-// The text of the first "ml=" of the address, up to the next "&".
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+// The text of the first "ml=" of the address, unchanged, up to the next "&".
+// A folder's name may hold "&" itself, so the text reaches up to a later "&"
+// (or the end) when that longer text is a folder.
 std::string folderOf(const std::string& url) {
   size_t at = url.find("ml=");
   if (at == std::string::npos) return std::string();
   at += 3;
   size_t end = url.find('&', at);
-  return url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  std::string folder = url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  while (end != std::string::npos) {
+    end = url.find('&', end + 1);
+    std::string longer = url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (isFolder(longer)) folder = longer;
+  }
+  return folder;
 }
 
 }  // namespace
@@ -163,8 +178,7 @@ bool LumeraMenuListLayout::js_serveNew(std::string& url) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!url.empty() && encoded.find(kLocalFileLink) != std::string::npos) {
     if (!m_localSource) return false;
-    // Folder links carry the path encoded once more than the address.
-    m_folder = UriEnDecode().UriDecode(folderOf(url));
+    m_folder = folderOf(url);
     m_folderPending = true;
     return true;
   }
@@ -196,10 +210,9 @@ void LumeraMenuListLayout::showLocalFileMenu(ItemNodeOP* node, const std::string
   for (unsigned int i = 0; i < count; ++i) {
     LabelItem* label = m_localSource->getElementAt(i);
     if (!label) continue;
-    // The path is encoded twice, as the catalogue's list keys are: the page
-    // serves the link decoded once and the folder is decoded once more.
-    std::string path = m_localSource->getPathAt(i);
-    std::string link = kLocalFileLink + coder.UriEncode("&ml=" + coder.UriEncode(path));
+    // Encoded once with the rest: the page serves the link decoded once,
+    // which gives the path itself.
+    std::string link = kLocalFileLink + coder.UriEncode("&ml=" + m_localSource->getPathAt(i));
     Icon* icon = label->getIcon() ? new Icon(label->getIcon()->getId()) : nullptr;
     ItemNodeOP* child = new LocalFileItemNodeOP(node, new LabelItem(icon, label->getText()), link);
     node->addChild(child);

@@ -95,7 +95,7 @@ plugin.setProperty({rownum: "5"});
 
 // The local-file row opens the folder the page was given, else the plug-in's own.
 var folder = pageParameter("pictures");
-var localLink = "m%3Dlocalfile" + (folder ? encodeURIComponent("&ml=" + encodeURIComponent(folder)) : "");
+var localLink = "m%3Dlocalfile" + (folder ? encodeURIComponent("&ml=" + folder) : "");
 say("setSideMenu");
 plugin.setSideMenu([
   {title: "Garden", level: "0", index: "0", rows: [

@@ -264,7 +264,7 @@ check "the leaf's address served" 1 "$(count page.log '^serve [^#]*#t=nothing [0
 stop
 
 # --- folder: a folder address served at load ---
-start folder "m=localfile&ml=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$work/local")"
+start folder "m=localfile&ml=$work/local"
 # Zoomed out, as the first tile lies above the window's top at the start.
 xdotool mousemove --window "$plug" 600 300
 for _ in 1 2 3 4 5 6 7 8; do xdotool key minus; sleep 0.2; done

@@ -27,7 +27,7 @@ grep -q '^  17 2 \* Musical Instruments' "$work/after" || fail "the longer list 
 grep -q '^  16 2   Music ' "$work/after" || fail "its prefix stays closed"
 
 mkdir -p "$work/x/a b/inner" "$work/x/a b/other"
-"$dump" --catalogue --folder "$work/x" --serve "#m=localfile&ml=$work/x/a%20b" --update > "$work/out"
+"$dump" --catalogue --folder "$work/x" --serve "#m=localfile&ml=$work/x/a b" --update > "$work/out"
 sed -n '/^update/,$p' "$work/out" > "$work/after"
 grep -q '^   4 0 \* My Computer' "$work/after" || fail "the folder entry opens"
 grep -q '^   6 1 \* a b  m%3Dlocalfile%26ml%3D' "$work/after" || fail "the folder is the open row"

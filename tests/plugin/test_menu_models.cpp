@@ -311,7 +311,7 @@ TEST(MenuIconIds, PairsAreDrawnInOneStep) {
 class FolderMenu : public MenuModels {
  protected:
   void SetUp() override {
-    for (const char* name : {"a b", "a b/inner", "a b/zz", "x&y", "x&y/deep", "日本", "other"}) {
+    for (const char* name : {"a b", "a b/inner", "a b/zz", "x&y", "x&y/deep", "日本", "other", "a%20b", "5%&t=1"}) {
       ASSERT_EQ(mkdir((root / name).c_str(), 0755), 0) << name;
     }
     source.backIconId = 900;
@@ -333,7 +333,7 @@ class FolderMenu : public MenuModels {
 TEST_F(FolderMenu, AFolderAddressListsTheFolderBelowItsEntry) {
   buildWithFolders();
   const std::string folder = root / "a b";
-  ASSERT_TRUE(serve("#m=localfile&ml=" + encoded(folder) + "&t=2"));
+  ASSERT_TRUE(serve("#m=localfile&ml=" + folder + "&t=2"));
   EXPECT_TRUE(model->update(0.1));
   EXPECT_EQ(rows(), "Photo/0 *My Computer/0 Back/1 *a b/1 inner/2 zz/2");
   EXPECT_EQ(scroll(), "4,5");
@@ -342,12 +342,12 @@ TEST_F(FolderMenu, AFolderAddressListsTheFolderBelowItsEntry) {
   ASSERT_NE(model->getLabelItemAt(3)->getIcon(), nullptr);
   EXPECT_EQ(model->getLabelItemAt(3)->getIcon()->getId(), 901u);
 
-  // Picking a folder row raises its link, which names the folder encoded twice.
+  // Picking a folder row raises its link, the path encoded once with the rest.
   model->setSelectIndex(4);
   std::vector<std::string> raised = events.takeEvents();
   ASSERT_EQ(raised.size(), 1u);
   std::string link = raised[0].substr(std::string("onServeMenuList ").size());
-  EXPECT_EQ(link, "m%3Dlocalfile" + encoded("&ml=" + encoded(folder + "/inner")));
+  EXPECT_EQ(link, "m%3Dlocalfile" + encoded("&ml=" + folder + "/inner"));
   EXPECT_FALSE(model->update(0.1));
 
   // The page serves it: the inner folder opens, the first listing is gone.
@@ -358,10 +358,11 @@ TEST_F(FolderMenu, AFolderAddressListsTheFolderBelowItsEntry) {
 
 TEST_F(FolderMenu, FolderNamesSurviveTheRoundTrip) {
   buildWithFolders();
-  for (const char* name : {"x&y", "日本", "a b"}) {
+  // "a%20b" is no "a b" and "5%&t=1" no "5%" with a parameter.
+  for (const char* name : {"x&y", "日本", "a b", "a%20b", "5%&t=1"}) {
     SCOPED_TRACE(name);
     const std::string folder = root / name;
-    serve("#m=localfile&ml=" + encoded(root.Path()));
+    serve("#m=localfile&ml=" + root.Path());
     model->update(0.1);
     // The row of the folder in its parent's listing.
     int row = -1;
@@ -377,6 +378,11 @@ TEST_F(FolderMenu, FolderNamesSurviveTheRoundTrip) {
     EXPECT_EQ(source.getCurrentDirectory(), folder);
     EXPECT_NE(rows().find(std::string("*") + name + "/1"), std::string::npos) << rows();
   }
+  // A name holding "&", then further parameters: the folder ends where the
+  // longest folder does.
+  ASSERT_TRUE(serve("#m=localfile&ml=" + root / "x&y" + "&t=2"));
+  model->update(0.1);
+  EXPECT_EQ(source.getCurrentDirectory(), root / "x&y");
 }
 
 TEST_F(FolderMenu, FolderRequestsAndTheirLimits) {
@@ -384,26 +390,26 @@ TEST_F(FolderMenu, FolderRequestsAndTheirLimits) {
   buildWithFolders(false);
   serve("#m=p1");
   model->update(0.1);
-  EXPECT_FALSE(serve("#m=localfile&ml=" + encoded(root / "a b")));
+  EXPECT_FALSE(serve("#m=localfile&ml=" + root / "a b"));
   EXPECT_FALSE(model->update(0.1));
   EXPECT_EQ(rows(), "*Photo/0 *P1/1 My Computer/0");
 
   // Two requests before one update: only the second is listed.
   buildWithFolders();
-  serve("#m=localfile&ml=" + encoded(root / "a b"));
-  serve("#m=localfile&ml=" + encoded(root / "other"));
+  serve("#m=localfile&ml=" + root / "a b");
+  serve("#m=localfile&ml=" + root / "other");
   EXPECT_TRUE(model->update(0.1));
   EXPECT_EQ(rows(), "Photo/0 *My Computer/0 Back/1 *other/1");
   EXPECT_FALSE(model->update(0.1));
 
   // A folder request that another serve follows before an update is
   // dropped: the later serve's rows show and the folder stays.
-  serve("#m=localfile&ml=" + encoded(root / "a b"));
+  serve("#m=localfile&ml=" + root / "a b");
   serve("#m=p1");
   EXPECT_TRUE(model->update(0.1));
   EXPECT_EQ(rows(), "*Photo/0 *P1/1 My Computer/0");
   EXPECT_EQ(source.getCurrentDirectory(), root / "other");
-  serve("#m=localfile&ml=" + encoded(root / "a b"));
+  serve("#m=localfile&ml=" + root / "a b");
   serve("");
   EXPECT_TRUE(model->update(0.1));
   EXPECT_EQ(rows(), "Photo/0 My Computer/0");
@@ -424,7 +430,7 @@ TEST_F(FolderMenu, FolderRequestsAndTheirLimits) {
   // A menu without a folder entry consumes the request.
   build(kABMenu);
   model->setLocalFileMediaSource(&source);
-  EXPECT_TRUE(serve("#m=localfile&ml=" + encoded(root / "a b")));
+  EXPECT_TRUE(serve("#m=localfile&ml=" + root / "a b"));
   EXPECT_FALSE(model->update(0.1));
   EXPECT_EQ(rows(), "A/0 B/0");
 }
@@ -447,8 +453,8 @@ TEST_F(FolderMenu, ServingWhilePanelThreadsReadStaysWhole) {
       model->getScrollableGroupStartIndex();
     }
   });
-  const std::string urls[] = {"#m=localfile&ml=" + encoded(root / "a b"), "#m=p1",
-                              "#m=localfile&ml=" + encoded(root / "x&y"), "", "#m=none"};
+  const std::string urls[] = {"#m=localfile&ml=" + root / "a b", "#m=p1",
+                              "#m=localfile&ml=" + root / "x&y", "", "#m=none"};
   for (int i = 0; i < 400; ++i) serve(urls[i % 5]);
   done = true;
   panel.join();

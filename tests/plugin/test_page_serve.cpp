@@ -50,13 +50,11 @@ class PageServe : public FrontDoor {
     for (const char* name : {"a.png", "b.png"}) {
       std::ofstream(folder / name, std::ios::binary) << test_support::SolidPng(40, 30, 0xff804020);
     }
-    UriEnDecode coder;
-    const std::string once = coder.UriEncode(folder.Path());
-    const std::string entry = "m%3Dlocalfile" + coder.UriEncode("&ml=" + coder.UriEncode("/"));
+    const std::string entry = "m%3Dlocalfile" + UriEnDecode().UriEncode("&ml=/");
     run("plugin.setSideMenu([{title: 'Garden', level: '0',"
         " rows: [{title: 'Flowers', link: 'm%3Dflowers', level: '1'}]},"
         " {title: 'My pictures', link: '" + entry + "', level: '0'}]);"
-        "plugin.serve('index.html#m=localfile&ml=" + once + "', 1);");
+        "plugin.serve('index.html#m=localfile&ml=" + folder.Path() + "', 1);");
     EXPECT_EQ(page()->currentWebData(), nullptr);
     EXPECT_TRUE(waitFor(controller->folderSource()));
     orbilan::gallery::GlWallComposer* wall = controller->console()->getWall();
@@ -100,7 +98,7 @@ TEST_F(PageServe, AddressesChooseTheWallsSource) {
   EXPECT_TRUE(waitFor(menu));
   EXPECT_EQ(wait->getText(), "Lade");
 
-  run("plugin.serve('index.html#m=localfile&ml=%2Ftmp', 4);");
+  run("plugin.serve('index.html#m=localfile&ml=/tmp', 4);");
   EXPECT_EQ(page()->currentWebData(), nullptr);
   EXPECT_EQ(controller->activeWebSource(), nullptr);
   EXPECT_TRUE(waitFor(controller->folderSource()));

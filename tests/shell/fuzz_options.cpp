@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& w : words) argv.push_back(w.c_str());
 
     SConfiguration config;
-    OBParseOptions((int)argv.size(), argv.data(), &config);
+    processArguments((int)argv.size(), argv.data(), &config);
 
     Check(config.screenWidth > 0 && config.screenHeight > 0, "screen size not positive");
     Check(config.mode == 0 || config.mode == 1, "mode out of range");

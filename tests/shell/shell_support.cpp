@@ -16,6 +16,10 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "queue_client.h"
+
 #ifndef TAMBORO_PROGRAM
 #error "TAMBORO_PROGRAM names the program under test"
 #endif
@@ -142,11 +146,13 @@ bool CXvfb::Screenshot(const std::string& path) {
 
 // ---- Shell runs ------------------------------------------------------------
 
-CShellRun::CShellRun() {
+CShellRun::CShellRun() : CShellRun(TAMBORO_PROGRAM, TAMBORO_SAMPLE) {}
+
+CShellRun::CShellRun(const std::string& program, const std::string& workingFolder) : m_program(program) {
     char folder[] = "/tmp/tamboro-run-XXXXXX";
     if (!mkdtemp(folder)) return;
     m_folder = folder;
-    RunQuiet("cp -r " + Quote(std::string(TAMBORO_SAMPLE) + "/.") + " " + Quote(m_folder) + " && cp " +
+    RunQuiet("cp -r " + Quote(workingFolder + "/.") + " " + Quote(m_folder) + " && cp " +
              Quote(TAMBORO_NETLIB) + " " + Quote(m_folder) + "/ && mkdir " + Quote(m_folder + "/home"));
     SetEnv("HOME", m_folder + "/home");
     SetEnv("OB_NETLIB_LOG", m_folder + "/net.log");
@@ -185,10 +191,10 @@ bool CShellRun::Start(const std::vector<std::string>& args, const std::string& d
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TAMBORO_PROGRAM));
+        argv.push_back(const_cast<char*>(m_program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(TAMBORO_PROGRAM, argv.data());
+        execv(m_program.c_str(), argv.data());
         _exit(127);
     }
     return m_pid > 0;
@@ -227,6 +233,30 @@ std::vector<std::string> CShellRun::Scripts() const {
 bool CShellRun::ScriptRan(const std::string& name) const {
     std::vector<std::string> lines = Scripts();
     return std::find(lines.begin(), lines.end(), name) != lines.end();
+}
+
+void RunToShutDown(CShellRun& run, const std::vector<std::string>& extra, int timeoutMs) {
+    std::vector<std::string> args = {"--system", "dummy"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(run.Start(args));
+    CQueueClient client;
+    ASSERT_GE(client.WaitForServer(timeoutMs), 0) << run.Output();
+    // A key that arrives while no box is up yet means nothing: press again
+    // until the shell has gone.
+    const char press[] = {13, 0};
+    bool ended = WaitFor(
+        [&] {
+            if (!client.PostInput(press, sizeof press)) return !run.Running();
+            return WaitFor([&] { return !run.Running(); }, 500);
+        },
+        timeoutMs);
+    ASSERT_TRUE(ended) << run.Output();
+    EXPECT_EQ(run.Wait(0), 0) << run.Output();
+    std::vector<std::string> expected = {"Fastboot.Startup", "Fastboot.PostStartup", "CheckOrblDataReady",
+                                         "StartRecover", "StartRecover.end", "Terminate"};
+    std::vector<std::string> scripts = run.Scripts();
+    scripts.erase(std::remove(scripts.begin(), scripts.end(), "RecoveryUpdate"), scripts.end());
+    EXPECT_EQ(scripts, expected) << run.Output();
 }
 
 }  // namespace shell_test

@@ -46,6 +46,8 @@ private:
 class CShellRun {
 public:
     CShellRun();
+    // Another tamboro program in a copy of another working folder.
+    CShellRun(const std::string& program, const std::string& workingFolder);
     ~CShellRun();
 
     const std::string& Folder() const { return m_folder; }
@@ -77,6 +79,7 @@ public:
     long PeakRssKb() const { return m_peakRssKb; }
 
 private:
+    std::string m_program;
     std::string m_folder;
     std::vector<std::pair<std::string, std::string>> m_env;
     std::vector<std::string> m_unset;
@@ -85,5 +88,11 @@ private:
     long m_peakRssKb = 0;
     int m_signal = 0;
 };
+
+// Starts the shell on the dummy system and answers every box it shows with
+// Return through the queue: the confirmation, then the Done box of the
+// recovery that follows, after which the shell shuts down by itself with 0
+// having run the sample scripts in order.
+void RunToShutDown(CShellRun& run, const std::vector<std::string>& extra, int timeoutMs);
 
 }  // namespace shell_test

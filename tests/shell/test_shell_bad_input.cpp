@@ -43,33 +43,6 @@ struct SBadInput {
     std::function<void(CShellRun&)> after;
 };
 
-// Starts the shell and answers every box it shows with Return through the
-// queue: the confirmation, then the Done box of the recovery that follows,
-// after which the shell shuts down by itself.
-void RunToShutDown(CShellRun& run, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"--system", "dummy"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(run.Start(args));
-    CQueueClient client;
-    ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
-    // A key that arrives while no box is up yet means nothing: press again
-    // until the shell has gone.
-    const char press[] = {13, 0};
-    bool ended = WaitFor(
-        [&] {
-            if (!client.PostInput(press, sizeof press)) return !run.Running();
-            return WaitFor([&] { return !run.Running(); }, 500);
-        },
-        kRunMs);
-    ASSERT_TRUE(ended) << run.Output();
-    EXPECT_EQ(run.Wait(0), 0) << run.Output();
-    std::vector<std::string> expected = {"Fastboot.Startup", "Fastboot.PostStartup", "CheckOrblDataReady",
-                                         "StartRecover", "StartRecover.end", "Terminate"};
-    std::vector<std::string> scripts = run.Scripts();
-    scripts.erase(std::remove(scripts.begin(), scripts.end(), "RecoveryUpdate"), scripts.end());
-    EXPECT_EQ(scripts, expected) << run.Output();
-}
-
 TEST(ShellBadInput, RunsOnAndShutsDownInOrder) {
     REQUIRE_PRIVATE_IPC();
     const SBadInput cases[] = {
@@ -129,7 +102,7 @@ TEST(ShellBadInput, RunsOnAndShutsDownInOrder) {
         CShellRun run;
         run.SetEnv("TAMBORO_RECOVERY_STEP", "100");  // the update finishes at its first call
         c.prepare(run);
-        RunToShutDown(run, c.args);
+        RunToShutDown(run, c.args, kRunMs);
         EXPECT_GT(run.PeakRssKb(), 0);
         std::printf("%s: peak %ld KiB, %lld ms\n", c.name, run.PeakRssKb(),
                     (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count());

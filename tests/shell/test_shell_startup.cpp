@@ -39,7 +39,7 @@ TEST(ShellOptions, SettingKeys) {
 SConfiguration Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "tamboro");
     SConfiguration config;
-    OBParseOptions((int)args.size(), args.data(), &config);
+    processArguments((int)args.size(), args.data(), &config);
     return config;
 }
 
@@ -118,7 +118,7 @@ TEST(ShellOptions, EachProgramsUsage) {
         size_t size = 0;
         FILE* out = open_memstream(&text, &size);
         ASSERT_NE(out, nullptr);
-        OBPrintUsage(out, c.program);
+        ShowHelp(out, c.program);
         fclose(out);
         const std::string printed(text, size);
         free(text);

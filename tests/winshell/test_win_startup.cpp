@@ -56,7 +56,7 @@ TEST_F(WinStartup, HelpPrintsThisProgramsUsage) {
     const std::string file = dir / "usage.txt";
     FILE* out = fopen(file.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    OBPrintUsage(out);
+    ShowHelp(out);
     fclose(out);
     const std::string expected = ReadWholeFile(WinePath(kUsageFile));
     ASSERT_FALSE(expected.empty());
@@ -99,7 +99,7 @@ TEST_F(WinStartup, TheDisplaySizeIsTheDefaultUntilTheOptionsSayOtherwise) {
         SConfiguration config;
         OBWinConfigurationDefaults(&config);
         EXPECT_GT(config.screenWidth, 0);
-        OBParseOptions((int)c.args.size(), c.args.data(), &config);
+        processArguments((int)c.args.size(), c.args.data(), &config);
         if (c.keepsDisplay) {
             EXPECT_EQ(config.screenWidth, GetSystemMetrics(SM_CXSCREEN));
             EXPECT_EQ(config.screenHeight, GetSystemMetrics(SM_CYSCREEN));

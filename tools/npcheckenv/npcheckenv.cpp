@@ -94,10 +94,20 @@ class ScriptablePluginObject : public ScriptablePluginObjectBase {
   }
 };
 
+// An object that a script could construct: each construction gives a new
+// object of its own kind. Nothing hands one to a page.
+class ConstructablePluginObject : public ScriptablePluginObjectBase {
+ public:
+  explicit ConstructablePluginObject(NPP npp) : ScriptablePluginObjectBase(npp) {}
+
+  bool Construct(const NPVariant*, uint32_t, NPVariant* result) override;
+};
+
 // No exception may reach the browser through a class hook.
+template <class Object>
 NPObject* hookAllocate(NPP npp, NPClass*) {
   try {
-    return new ScriptablePluginObject(npp);
+    return new Object(npp);
   } catch (...) {
     return nullptr;
   }
@@ -128,12 +138,21 @@ bool hookConstruct(NPObject* obj, const NPVariant* args, uint32_t count, NPVaria
   return base(obj)->Construct(args, count, result);
 }
 
-NPClass sScriptablePluginClass = {
-    NP_CLASS_STRUCT_VERSION, hookAllocate,    hookDeallocate,    hookInvalidate,
-    hookHasMethod,           hookInvoke,      hookInvokeDefault, hookHasProperty,
-    hookGetProperty,         hookSetProperty, hookRemoveProperty, hookEnumerate,
+// The browser's class record of each kind of object.
+template <class Object>
+NPClass sPluginClass = {
+    NP_CLASS_STRUCT_VERSION, hookAllocate<Object>, hookDeallocate,    hookInvalidate,
+    hookHasMethod,           hookInvoke,           hookInvokeDefault, hookHasProperty,
+    hookGetProperty,         hookSetProperty,      hookRemoveProperty, hookEnumerate,
     hookConstruct,
 };
+
+bool ConstructablePluginObject::Construct(const NPVariant*, uint32_t, NPVariant* result) {
+  NPObject* object = NPN_CreateObject(m_npp, &sPluginClass<ConstructablePluginObject>);
+  if (!object) return false;
+  OBJECT_TO_NPVARIANT(object, *result);
+  return true;
+}
 
 struct CPlugin {
   explicit CPlugin(NPP npp) : m_npp(npp) {}
@@ -142,7 +161,7 @@ struct CPlugin {
   }
 
   NPObject* getScriptableObject() {
-    if (!m_scriptable) m_scriptable = NPN_CreateObject(m_npp, &sScriptablePluginClass);
+    if (!m_scriptable) m_scriptable = NPN_CreateObject(m_npp, &sPluginClass<ScriptablePluginObject>);
     if (m_scriptable) NPN_RetainObject(m_scriptable);
     return m_scriptable;
   }

@@ -22,6 +22,11 @@ public:
 
     CSetuvoMenuManager();
 
+    // The screen's input filter, as the shell's recovery screen has it with
+    // this program's input codes: the main-menu code is swallowed, mouse
+    // records go to the GUI filters and the desktop, the rest to the base.
+    using COBUpdateScreen::PreProcess;
+
     HRESULT SetWallpaper(OBSurface*, IOBXmbGuiManager::EWPStyle) override { return E_NOTIMPL; }
     // The disc search and the setup run, then the processing window.
     HRESULT Populate() override;

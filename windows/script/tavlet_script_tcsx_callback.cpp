@@ -111,7 +111,7 @@ int32_t SignedParam(DWORD_PTR param) { return (int32_t)(uint32_t)param; }
 
 // The operand as a value: a value stands for itself, a reference for the
 // variable of its name in the scope (null when there is none).
-Value Resolve(const SOperand& operand, const Scope& scope) {
+Value ResolveOperand(const SOperand& operand, const Scope& scope) {
     if (operand.value) return operand.value;
     auto found = scope.find(operand.reference);
     return found == scope.end() ? nullptr : found->second;
@@ -180,7 +180,7 @@ HRESULT CTavletScriptTcsxCallback::OnTavletMessage(ETavletMessage msg, DWORD_PTR
     case ETavletMessage_CallbackSet:
         if (!m_script) return 0;
         Attach(reinterpret_cast<ITavlet*>(param1));
-        if (CComPtr<IXmlElement> init = FindHookFunction(m_script, kTcsxOnInit)) RunFunction(init, {});
+        if (CComPtr<IXmlElement> init = FindHookFunction(m_script, kTcsxOnInit)) RunScriptFunction(init, {});
         return 0;
     case ETavletMessage_Destroy:
         RunHook(ETavletMessage_Destroy, {NewValue(kInteger, ScriptDecimalText(SignedParam(param1))),
@@ -258,10 +258,10 @@ void CTavletScriptTcsxCallback::RunHook(int message, std::vector<Value> argument
     auto hook = m_hooks.find(message);
     if (hook == m_hooks.end()) return;
     CComPtr<IXmlElement> function = hook->second;
-    RunFunction(function, std::move(arguments));
+    RunScriptFunction(function, std::move(arguments));
 }
 
-HRESULT CTavletScriptTcsxCallback::RunFunction(IXmlElement* function, std::vector<Value> arguments) {
+HRESULT CTavletScriptTcsxCallback::RunScriptFunction(IXmlElement* function, std::vector<Value> arguments) {
     const bool outermost = t_nestedRuns == 0;
     if (outermost) t_budget = SRunBudget();
     CNesting nesting(t_nestedRuns);
@@ -283,13 +283,13 @@ HRESULT CTavletScriptTcsxCallback::RunStatements(IXmlElement* function, std::vec
     for (UINT i = 0; i < count && !returned; ++i) {
         CComPtr<IXmlElement> statement;
         if (FAILED(function->GetChildElement(i, &statement)) || !statement) continue;
-        const HRESULT hr = Evaluate(statement, scope, nullptr, returned);
+        const HRESULT hr = EvaluateStatement(statement, scope, nullptr, returned);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
 }
 
-HRESULT CTavletScriptTcsxCallback::Evaluate(IXmlElement* element, Scope& scope, std::vector<SOperand>* given,
+HRESULT CTavletScriptTcsxCallback::EvaluateStatement(IXmlElement* element, Scope& scope, std::vector<SOperand>* given,
                                             bool& returned) {
     if (t_budget.overrun != EOverrun_None) return E_FAIL;
     CNesting nesting(t_nestedStatements);
@@ -303,7 +303,7 @@ HRESULT CTavletScriptTcsxCallback::Evaluate(IXmlElement* element, Scope& scope, 
     for (UINT i = 0; i < count; ++i) {
         CComPtr<IXmlElement> child;
         if (FAILED(element->GetChildElement(i, &child)) || !child) continue;
-        const HRESULT hr = Evaluate(child, scope, &operands, returned);
+        const HRESULT hr = EvaluateStatement(child, scope, &operands, returned);
         if (FAILED(hr)) return hr;
         if (returned) return S_OK;
     }
@@ -322,10 +322,10 @@ HRESULT CTavletScriptTcsxCallback::EvaluateIf(IXmlElement* element, Scope& scope
         return E_FAIL;
     element->GetChildElement(2u, &whenFalse);
     std::vector<SOperand> given;
-    if (FAILED(Evaluate(condition, scope, &given, returned))) return E_FAIL;
+    if (FAILED(EvaluateStatement(condition, scope, &given, returned))) return E_FAIL;
     if (returned) return S_OK;
     if (given.empty()) return E_FAIL;
-    const Value value = Resolve(given[0], scope);
+    const Value value = ResolveOperand(given[0], scope);
     if (!value || !TypeOf(value)) return E_FAIL;
     bool holds = true;
     if (HasType(value, kInteger)) {
@@ -336,7 +336,7 @@ HRESULT CTavletScriptTcsxCallback::EvaluateIf(IXmlElement* element, Scope& scope
     IXmlElement* branch = holds ? whenTrue.p : whenFalse.p;
     if (!branch) return S_OK;
     std::vector<SOperand> dropped;
-    return FAILED(Evaluate(branch, scope, &dropped, returned)) ? E_FAIL : S_OK;
+    return FAILED(EvaluateStatement(branch, scope, &dropped, returned)) ? E_FAIL : S_OK;
 }
 
 HRESULT CTavletScriptTcsxCallback::Act(IXmlElement* element, const char* name, Scope& scope,
@@ -346,7 +346,7 @@ HRESULT CTavletScriptTcsxCallback::Act(IXmlElement* element, const char* name, S
     if (std::strcmp(name, "Object") == 0) {
         const char* variable = Attribute(element, "name");
         SOperand operand{nullptr, variable ? variable : ""};
-        operand.value = Resolve(operand, scope);
+        operand.value = ResolveOperand(operand, scope);
         if (given) given->push_back(operand);
         return S_OK;
     } else if (std::strcmp(name, kInteger) == 0 || std::strcmp(name, kString) == 0) {
@@ -360,13 +360,13 @@ HRESULT CTavletScriptTcsxCallback::Act(IXmlElement* element, const char* name, S
             if (!variable) variable = NewValue(nullptr, std::string());
             target = variable;
         }
-        const Value source = Resolve(operands[1], scope);
+        const Value source = ResolveOperand(operands[1], scope);
         if (!target || !source) return E_FAIL;
         CopyValue(target, source);
         return S_OK;
     } else if (std::strcmp(name, "Add") == 0 || std::strcmp(name, "Equal") == 0) {
         if (operands.size() < 2) return E_FAIL;
-        const Value a = Resolve(operands[0], scope), b = Resolve(operands[1], scope);
+        const Value a = ResolveOperand(operands[0], scope), b = ResolveOperand(operands[1], scope);
         if (!a || !b) return E_FAIL;
         const bool texts = HasType(a, kString) || HasType(b, kString);
         if (name[0] == 'A' && texts) {
@@ -407,9 +407,9 @@ HRESULT CTavletScriptTcsxCallback::Act(IXmlElement* element, const char* name, S
 
 CTavletScriptTcsxCallback::Value CTavletScriptTcsxCallback::InvokeBuiltinMethod(const char* method,
                                                                                 std::vector<SOperand>& operands) {
-    const Value target = Resolve(operands[0], m_globals);
+    const Value target = ResolveOperand(operands[0], m_globals);
     if (!target || !HasType(target, kObject) || !target->object) return nullptr;
-    const Value argument = operands.size() > 1 ? Resolve(operands[1], m_globals) : nullptr;
+    const Value argument = operands.size() > 1 ? ResolveOperand(operands[1], m_globals) : nullptr;
     const bool button = std::strcmp(method, "GetCheck") == 0 || std::strcmp(method, "SetCheck") == 0;
     CComPtr<ITavletButton> asButton = button ? Face<ITavletButton>(target->object, IID_ITavletButton) : nullptr;
     CComPtr<ITavlet> widget = button ? nullptr : Face<ITavlet>(target->object, IID_ITavlet);

@@ -54,12 +54,12 @@ private:
     void Attach(ITavlet* widget);
     void Spend();
     void RunHook(int message, std::vector<Value> arguments);
-    HRESULT RunFunction(IXmlElement* function, std::vector<Value> arguments);
+    HRESULT RunScriptFunction(IXmlElement* function, std::vector<Value> arguments);
     HRESULT RunStatements(IXmlElement* function, std::vector<Value> arguments);
     // One statement or expression; a value it gives goes to `given` when a
     // value is wanted. `returned` is the run's return slot: once filled,
     // every element still open ends without its own action.
-    HRESULT Evaluate(IXmlElement* element, Scope& scope, std::vector<SOperand>* given, bool& returned);
+    HRESULT EvaluateStatement(IXmlElement* element, Scope& scope, std::vector<SOperand>* given, bool& returned);
     HRESULT EvaluateIf(IXmlElement* element, Scope& scope, bool& returned);
     HRESULT Act(IXmlElement* element, const char* name, Scope& scope, std::vector<SOperand>& operands,
                 std::vector<SOperand>* given, bool& returned);

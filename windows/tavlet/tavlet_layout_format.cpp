@@ -253,14 +253,19 @@ const SLayoutKind* FindLayoutKind(const char* name) {
     return nullptr;
 }
 
-DWORD LayoutStyle(const SLayoutKind& kind, IXmlElement* element) {
-    DWORD style = kind.style;
-    if (kind.maker != ELayoutMaker::Widget) return style;
+DWORD ReadStyleAttributes(IXmlElement* element, DWORD style) {
     for (const auto& flag : kStyleFlags) {
         if (const char* value = LayoutAttribute(element, flag.name)) {
             style = LayoutFlag(value) ? style | flag.bit : style & ~flag.bit;
         }
     }
+    return style;
+}
+
+DWORD LayoutStyle(const SLayoutKind& kind, IXmlElement* element) {
+    DWORD style = kind.style;
+    if (kind.maker != ELayoutMaker::Widget) return style;
+    style = ReadStyleAttributes(element, style);
     for (const auto& key : kStyleKeys) {
         const char* value = LayoutAttribute(element, key.name);
         if (!value || !KindListed(key.kinds, kind.name)) continue;

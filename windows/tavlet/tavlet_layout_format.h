@@ -92,10 +92,13 @@ struct SLayoutKind {
 // the factory's creator functions may know.
 const SLayoutKind* FindLayoutKind(const char* name);
 
-// The style a widget of the kind is created with: the default, then the
-// style attributes of every widget kind (each flag sets its bit when
-// non-zero and clears it when 0), then the kind's own style keys. Image and
-// BusyAnime read no style attribute.
+// `style` with the element's style attributes, those every widget kind
+// reads: each flag present sets its bit when non-zero and clears it when 0.
+DWORD ReadStyleAttributes(IXmlElement* element, DWORD style);
+
+// The style a widget of the kind is created with: the default, then
+// ReadStyleAttributes, then the kind's own style keys. Image and BusyAnime
+// read no style attribute.
 DWORD LayoutStyle(const SLayoutKind& kind, IXmlElement* element);
 
 // The text a widget of the kind is created with; false for a kind without
