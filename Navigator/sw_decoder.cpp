@@ -190,6 +190,7 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
     SetClock(0);
     m_bClockValid = true;
     m_nFastSamples = 0;
+    m_scanDue = {};
 
     if (!m_pCodec || FAILED(m_pCodec->Open(m_nType, static_cast<IOBStreamProperties*>(this)))) {
         if (m_bRenderOpen) m_pRender->Close();
@@ -213,6 +214,7 @@ HRESULT CSWDecoder::Pause() {
 HRESULT CSWDecoder::Continue() {
     std::lock_guard<std::mutex> lk(m_lock);
     if (m_nState == EState_Paused) {
+        m_scanDue = {};
         m_nState = EState_Playing;
         ++m_nSignals;
         m_cond.notify_all();
@@ -291,6 +293,17 @@ HRESULT CSWDecoder::Get(EStreamBufferProperty id, BYTE* buffer, ULONG* length) {
 }
 
 void CSWDecoder::SetClock(int64_t ms) { m_nClockMs = ms; }
+
+// Each scan step is due one step's time after the one before, whatever the
+// step's own reading took: on a busy machine the scan keeps its speed instead
+// of adding every step's wait for the processor to its length.
+void CSWDecoder::PaceScanStep(int64_t ms, int speed) {
+    auto now = std::chrono::steady_clock::now();
+    if (m_scanDue == std::chrono::steady_clock::time_point{} || speed != m_nPacedSpeed) m_scanDue = now;
+    m_nPacedSpeed = speed;
+    m_scanDue += std::chrono::milliseconds(std::max<int64_t>(ms, 0));
+    std::this_thread::sleep_until(m_scanDue);
+}
 
 void CSWDecoder::ThreadMain() {
     while (m_bRunning) {
@@ -373,7 +386,7 @@ bool CSWDecoder::RunStep(std::unique_lock<std::mutex>& lk, bool* readSomething) 
                 m_nFastSamples += m_nSamplesPerPack;
                 next = m_nSamplingFreq ? (int64_t)(m_nFastSamples * 1000 / m_nSamplingFreq) : now;
             }
-            SleepMs(next - now);
+            PaceScanStep(next - now, speed);
             m_nClockBaseMs = next;
             m_nFramesOut = 0;
             SetClock(next);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,7 @@ private:
     void PlayOutTail();
     void NotifyEndOfStream();
     void SetClock(int64_t ms);
+    void PaceScanStep(int64_t ms, int speed);
     int64_t ClockMs() const { return m_nClockMs.load(); }
 
     LONG m_nRef = 0;
@@ -134,6 +136,10 @@ private:
 
     std::atomic<int> m_nSpeed{OBNormalSpeed};
     uint64_t m_nFastSamples = 0;
+    // When the next scan step is due, and at which speed the scan runs; a new
+    // run, a Continue or another speed paces from the present again.
+    std::chrono::steady_clock::time_point m_scanDue{};
+    int m_nPacedSpeed = OBNormalSpeed;
 
     BYTE m_wfx[OBWaveFormatSize + OBWaveFormatSize] = {};  // record and up to 18 bytes of codec data
 };
