@@ -385,7 +385,12 @@ void GlWallComposer::gltCheckCameraInBoundary() {
     const int threshold = static_cast<int>(columns * 0.75);
 
     if (m_column >= columns) {
-        if (count < 0 || count > m_windowStart + windowSize) {
+        if (count < 0) {
+            // Nothing is counted yet, so there is no column to move past:
+            // moving the window on here would flip it every frame until the
+            // count comes, and a clean-all in between (which resets the
+            // column only) would leave it one column on for good.
+        } else if (count > m_windowStart + windowSize) {
             m_windowStart += static_cast<int>(rows);
             m_column = columns - 1;
         } else if (count <= m_windowStart + windowSize - rows + rem && isCircle()) {

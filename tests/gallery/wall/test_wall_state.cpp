@@ -207,6 +207,30 @@ TEST(WallNavigation, AnUnknownCountHoldsTheCursorAtZero) {
     EXPECT_EQ(w.wall.getCursorMediaId(), 4);  // held to the last item
 }
 
+// Frames run before the image request thread first counts the items; the
+// new source's clean-all comes after any one of them. The window stays at 0
+// throughout and the first column is the one shown once the count comes.
+TEST(WallNavigation, FramesBeforeTheCountLeaveTheWindowAtTheFirstColumn) {
+    for (int cleanAfter = 0; cleanAfter < 4; ++cleanAfter) {
+        SCOPED_TRACE("clean-all after frame " + std::to_string(cleanAfter));
+        Wall w;
+        w.wall.setWallHeight(3);
+        ASSERT_EQ(w.wall.getMediaCount(), -1);
+        for (int frame = 0; frame < 4; ++frame) {
+            w.wall.gltCheckCameraInBoundary();
+            EXPECT_EQ(w.wall.getWindowStart(), 0) << "frame " << frame;
+            if (frame == cleanAfter) {
+                w.wall.clear();
+                w.wall.gltCleanAllMediaSourceResources();
+            }
+        }
+        w.wall.setMediaCount(40);
+        w.wall.gltCheckCameraInBoundary();
+        EXPECT_EQ(w.wall.getWindowStart(), 0);
+        EXPECT_EQ(w.wall.getColumn(), 0);
+    }
+}
+
 TEST(WallNavigation, SelectNextOnTheLastItemOnlyMovesTheCursorBack) {
     Wall w;
     w.wall.setWallHeight(3);
