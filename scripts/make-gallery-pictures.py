@@ -35,23 +35,23 @@ NAMED = [
     ("side_menu_submenu_underline", 200, 2, "line"), ("side_menu_double_arrow", 16, 16, "left"),
     ("side_menu_top_title", 220, 40, "panel"),
     ("broken_image", 128, 128, "broken"), ("wall_back_board", 256, 256, "panel"),
-    ("wall_media_shadow", 256, 32, "shadow"), ("wall_media_shadow_hover", 256, 32, "shadow"),
+    ("wall_media_shadow", 128, 96, "halo"), ("wall_media_shadow_hover", 128, 96, "halo"),
     ("wall_loading_light", 64, 64, "glow"),
-    ("bottom_bar_background_center", 600, 60, "panel"),
-    ("bottom_bar_background_side", 40, 60, "panel"),
-    ("bottom_bar_scroll_left_default", 40, 40, "left"),
-    ("bottom_bar_scroll_right_default", 40, 40, "right"),
-    ("bottom_bar_scroll_left_hover", 40, 40, "left"),
-    ("bottom_bar_scroll_right_hover", 40, 40, "right"),
-    ("bottom_bar_scroll_left_click", 40, 40, "left"),
-    ("bottom_bar_scroll_right_click", 40, 40, "right"),
-    ("bottom_bar_row_plus_default", 32, 32, "plus"), ("bottom_bar_row_plus_hover", 32, 32, "plus"),
-    ("bottom_bar_row_plus_click", 32, 32, "plus"),
-    ("bottom_bar_row_minus_default", 32, 32, "minus"),
-    ("bottom_bar_row_minus_hover", 32, 32, "minus"),
-    ("bottom_bar_row_minus_click", 32, 32, "minus"),
-    ("bottom_bar_slideshow_normal", 48, 48, "play"), ("bottom_bar_slideshow_hover", 48, 48, "play"),
-    ("bottom_bar_slideshow_click", 48, 48, "play"),
+    ("bottom_bar_background_center", 418, 51, "strip"),
+    ("bottom_bar_background_side", 40, 51, "strip_side"),
+    ("bottom_bar_scroll_left_default", 36, 36, "chevron_left"),
+    ("bottom_bar_scroll_right_default", 36, 36, "chevron_right"),
+    ("bottom_bar_scroll_left_hover", 36, 36, "chevron_left"),
+    ("bottom_bar_scroll_right_hover", 36, 36, "chevron_right"),
+    ("bottom_bar_scroll_left_click", 36, 36, "chevron_left"),
+    ("bottom_bar_scroll_right_click", 36, 36, "chevron_right"),
+    ("bottom_bar_row_plus_default", 32, 32, "rows_plus"), ("bottom_bar_row_plus_hover", 32, 32, "rows_plus"),
+    ("bottom_bar_row_plus_click", 32, 32, "rows_plus"),
+    ("bottom_bar_row_minus_default", 32, 32, "rows_minus"),
+    ("bottom_bar_row_minus_hover", 32, 32, "rows_minus"),
+    ("bottom_bar_row_minus_click", 32, 32, "rows_minus"),
+    ("bottom_bar_slideshow_normal", 36, 36, "slideshow"), ("bottom_bar_slideshow_hover", 36, 36, "slideshow"),
+    ("bottom_bar_slideshow_click", 36, 36, "slideshow"),
     ("loading_window_bg", 480, 160, "panel"), ("loading_window_close_click", 24, 24, "cross"),
     ("loading_window_close_default", 24, 24, "cross"),
     ("loading_window_close_hover", 24, 24, "cross"), ("loading_window_light_0", 160, 160, "wedge"),
@@ -70,24 +70,24 @@ NAMED = [
     ("search_menu_back_hover", 24, 24, "left"), ("search_menu_more", 24, 24, "down"),
     ("slideshow_bottom_hide_normal", 32, 16, "down"), ("slideshow_bottom_hide_hover", 32, 16, "down"),
     ("slideshow_bottom_show_normal", 32, 16, "up"), ("slideshow_bottom_show_hover", 32, 16, "up"),
-    ("slideshow_bottom_3dwall_normal", 48, 32, "panel"),
-    ("slideshow_bottom_3dwall_hover", 48, 32, "panel"),
+    ("slideshow_bottom_3dwall_normal", 48, 32, "grid"),
+    ("slideshow_bottom_3dwall_hover", 48, 32, "grid"),
     ("slideshow_bottom_top_line", 600, 2, "line"),
-    ("slideshow_player_glow", 96, 96, "glow"),
-    ("slideshow_player_previous_normal", 40, 40, "left"),
-    ("slideshow_player_previous_hover", 40, 40, "left"),
-    ("slideshow_player_pause_normal", 40, 40, "pause"),
-    ("slideshow_player_pause_hover", 40, 40, "pause"),
-    ("slideshow_player_play_normal", 40, 40, "play"), ("slideshow_player_play_hover", 40, 40, "play"),
-    ("slideshow_player_next_normal", 40, 40, "right"),
-    ("slideshow_player_next_hover", 40, 40, "right"),
-    ("slideshow_player_zoom_bg", 200, 40, "panel"),
-    ("slideshow_player_setting_normal", 32, 32, "ring"),
-    ("slideshow_player_setting_hover", 32, 32, "ring"),
-    ("slideshow_player_zoomin_normal", 32, 32, "plus"),
-    ("slideshow_player_zoomin_hover", 32, 32, "plus"),
-    ("slideshow_player_zoomout_normal", 32, 32, "minus"),
-    ("slideshow_player_zoomout_hover", 32, 32, "minus"),
+    ("slideshow_player_glow", 800, 48, "row_glow"),
+    ("slideshow_player_previous_normal", 35, 36, "previous"),
+    ("slideshow_player_previous_hover", 35, 36, "previous"),
+    ("slideshow_player_pause_normal", 35, 36, "pause"),
+    ("slideshow_player_pause_hover", 35, 36, "pause"),
+    ("slideshow_player_play_normal", 35, 36, "play"), ("slideshow_player_play_hover", 35, 36, "play"),
+    ("slideshow_player_next_normal", 35, 36, "next"),
+    ("slideshow_player_next_hover", 35, 36, "next"),
+    ("slideshow_player_zoom_bg", 150, 36, "track_bg"),
+    ("slideshow_player_setting_normal", 32, 36, "gear"),
+    ("slideshow_player_setting_hover", 32, 36, "gear"),
+    ("slideshow_player_zoomin_normal", 24, 24, "plus"),
+    ("slideshow_player_zoomin_hover", 24, 24, "plus"),
+    ("slideshow_player_zoomout_normal", 24, 24, "minus"),
+    ("slideshow_player_zoomout_hover", 24, 24, "minus"),
     ("slideshow_player_o_normal", 32, 32, "ring"), ("slideshow_player_o_hover", 32, 32, "ring"),
     ("slideshow_player_menu", 160, 200, "panel"),
     ("slideshow_player_mzoomin_normal", 24, 24, "plus"),
@@ -95,13 +95,13 @@ NAMED = [
     ("slideshow_player_mzoomout_normal", 24, 24, "minus"),
     ("slideshow_player_mzoomout_hover", 24, 24, "minus"),
     ("slideshow_player_mo_normal", 24, 24, "ring"), ("slideshow_player_mo_hover", 24, 24, "ring"),
-    ("logo_with_name", 160, 48, "button"),
+    ("logo_with_name", 120, 32, "logo"),
     # Turned for the loading animation: a wedge, so that a turn shows.
     ("loading", 64, 48, "wedge"),
 ]
 
 FRAMES = 81
-FRAME_SIZE = (270, 72)
+FRAME_SIZE = (240, 56)
 
 FACE = rgb("2b3a4c")
 ACCENT = rgb("1e84dd")
@@ -116,6 +116,11 @@ STORES = ("shopping_amazon", "shopping_taobao")
 BACKGROUND_SIZE = (800, 600)
 BACKGROUND_TOP = "#1c5a78"
 BACKGROUND_BOTTOM = "#0a1e2c"
+
+
+def name_hover(colour):
+    """Whether a tone is the hover one (the cursor tile's shadow)."""
+    return colour == mix(ACCENT, LIGHT, 0.35)
 
 
 def tone(name):
@@ -145,6 +150,37 @@ def star_points(w, h, inner, scale=1.0):
     return points
 
 
+# A 5 by 7 face for the logo's name.
+GLYPHS = {
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+}
+LOGO_NAME = "LUMERA"
+
+
+def text_hit(text, px, py, left, top, scale):
+    """Whether (px, py) falls on a lit cell of text set from (left, top)."""
+    col = int((px - left) // scale)
+    row = int((py - top) // scale)
+    if px < left or py < top or not 0 <= row < 7:
+        return False
+    glyph, cell = divmod(col, 6)
+    if glyph >= len(text) or cell >= 5:
+        return False
+    return GLYPHS[text[glyph]][row][cell] == "1"
+
+
+def round_face(px, py, w, h):
+    """Inside the round face of a button, and on its lighter rim."""
+    r = min(w, h) / 2 - 0.5
+    d = math.hypot(px - w / 2, py - h / 2)
+    return d <= r, r - 1.5 < d <= r
+
+
 def shape_pixel(shape, w, h, colour):
     """pixel(x, y) of a shape filling a w by h picture."""
     cx, cy = w / 2, h / 2
@@ -157,8 +193,91 @@ def shape_pixel(shape, w, h, colour):
         "wedge": [(w * 0.05, h * 0.45), (w * 0.95, h * 0.1), (w * 0.95, h * 0.55), (w * 0.05, h * 0.55)],
     }
 
+    # Symbols that sit on a round face: the face in the state's colour, the
+    # symbol light on it.
+    symbols = {
+        "chevron_left": [[(w * 0.58, h * 0.26), (w * 0.34, h * 0.5), (w * 0.58, h * 0.74),
+                          (w * 0.68, h * 0.66), (w * 0.52, h * 0.5), (w * 0.68, h * 0.34)]],
+        "chevron_right": [[(w * 0.42, h * 0.26), (w * 0.66, h * 0.5), (w * 0.42, h * 0.74),
+                           (w * 0.32, h * 0.66), (w * 0.48, h * 0.5), (w * 0.32, h * 0.34)]],
+        "play": [[(w * 0.38, h * 0.28), (w * 0.72, h * 0.5), (w * 0.38, h * 0.72)]],
+        "previous": [[(w * 0.66, h * 0.3), (w * 0.4, h * 0.5), (w * 0.66, h * 0.7)],
+                     [(w * 0.3, h * 0.3), (w * 0.38, h * 0.3), (w * 0.38, h * 0.7), (w * 0.3, h * 0.7)]],
+        "next": [[(w * 0.34, h * 0.3), (w * 0.6, h * 0.5), (w * 0.34, h * 0.7)],
+                 [(w * 0.62, h * 0.3), (w * 0.7, h * 0.3), (w * 0.7, h * 0.7), (w * 0.62, h * 0.7)]],
+        "pause": [[(w * 0.36, h * 0.3), (w * 0.45, h * 0.3), (w * 0.45, h * 0.7), (w * 0.36, h * 0.7)],
+                  [(w * 0.55, h * 0.3), (w * 0.64, h * 0.3), (w * 0.64, h * 0.7), (w * 0.55, h * 0.7)]],
+    }
+
     def pixel(x, y):
         px, py = x + 0.5, y + 0.5
+        if shape in symbols or shape in ("slideshow", "rows_plus", "rows_minus", "gear"):
+            inside, rim = round_face(px, py, w, h)
+            if not inside:
+                return CLEAR
+            if shape in symbols:
+                lit = any(inside_polygon(px, py, part) for part in symbols[shape])
+            elif shape == "slideshow":
+                # A picture frame with a play mark: the slideshow.
+                fx, fy = abs(px - cx), abs(py - cy)
+                frame = fx < w * 0.3 and fy < h * 0.22 and (fx > w * 0.3 - 2 or fy > h * 0.22 - 2)
+                mark = inside_polygon(px, py, [(w * 0.43, h * 0.37), (w * 0.61, h * 0.5), (w * 0.43, h * 0.63)])
+                lit = frame or mark
+            elif shape == "gear":
+                r = math.hypot(px - cx, py - cy) / (min(w, h) / 2)
+                teeth = 0.62 if math.cos(8 * math.atan2(py - cy, px - cx)) > 0.3 else 0.5
+                lit = 0.22 < r < teeth
+            else:
+                # Three rows of tiles and a plus or minus beside them.
+                bars = any(abs(py - (h * (0.34 + 0.16 * k))) < 1.6 for k in range(3)) and w * 0.2 < px < w * 0.56
+                sign = abs(py - cy) < 1.6 and abs(px - w * 0.72) < w * 0.12
+                if shape == "rows_plus":
+                    sign = sign or (abs(px - w * 0.72) < 1.6 and abs(py - cy) < h * 0.12)
+                lit = bars or sign
+            if lit:
+                return LIGHT
+            return mix(colour, LIGHT, 0.4) if rim else colour
+        if shape == "logo":
+            # The name in light letters on a rounded plate.
+            r = h / 2
+            dx = max(r - px, 0, px - (w - r))
+            if math.hypot(dx, py - cy) > r:
+                return CLEAR
+            scale = 3
+            left = (w - (len(LOGO_NAME) * 6 - 1) * scale) / 2
+            if text_hit(LOGO_NAME, px, py, left, (h - 7 * scale) / 2, scale):
+                return LIGHT
+            return FACE
+        if shape in ("strip", "strip_side"):
+            # The bar's strip: a top edge line over a face that darkens downward.
+            if py < 2:
+                return mix(ACCENT, LIGHT, 0.3)
+            return mix(FACE, (0, 0, 0, 255), 0.5 * py / h)[:3] + (230,)
+        if shape == "halo":
+            # Behind a tile: a light edge that fades outward, so that a tile
+            # stands out on a black background too. The tile covers the inside.
+            inset_x, inset_y = w * 0.048, h * 0.062
+            dx = max(inset_x - px, 0, px - (w - inset_x))
+            dy = max(inset_y - py, 0, py - (h - inset_y))
+            if dx == 0 and dy == 0:
+                return (0, 0, 0, 0)
+            fade = max(0.0, 1 - math.hypot(dx / inset_x, dy / inset_y))
+            base = mix(ACCENT, LIGHT, 0.5) if name_hover(colour) else mix(FACE, LIGHT, 0.35)
+            return base[:3] + (int(220 * fade),)
+        if shape == "row_glow":
+            # A soft light behind the player's buttons, brightest in the middle.
+            r = math.hypot((px - cx) / (w * 0.25), (py - cy) / (h * 0.6))
+            return FACE[:3] + (int(max(0.0, 1 - r) * 230),)
+        if shape == "track_bg":
+            inside = abs(py - cy) < 3 and h * 0.4 < px < w - h * 0.4
+            return mix(FACE, LIGHT, 0.5) if inside else CLEAR
+        if shape == "grid":
+            # A small wall: three columns of two tiles.
+            col = (px - w * 0.15) / (w * 0.7) * 3
+            row = (py - h * 0.15) / (h * 0.7) * 2
+            if 0 <= col < 3 and 0 <= row < 2 and col % 1 < 0.8 and row % 1 < 0.8:
+                return colour
+            return CLEAR
         if shape in arrows:
             return colour if inside_polygon(px, py, arrows[shape]) else CLEAR
         if shape in ("star", "star_outline"):
@@ -208,14 +327,33 @@ def shape_pixel(shape, w, h, colour):
 
 
 def frame_pixel(i):
-    """Navigation-bar frame i of 81: a bar filled i eighty-firsts of the way."""
+    """Navigation-bar frame i of 81: the scroll wheel seen from the front, a
+    ridged roller turned by (i - 41) steps, with a mark that leans the way
+    the wall scrolls (41 at rest in the middle)."""
     w, h = FRAME_SIZE
-    filled = 10 + (w - 20) * i / FRAMES
+    turn = (i - 41) / 40.0
+    mark = w / 2 + turn * (w / 2 - 30)
 
     def pixel(x, y):
-        if 28 <= y < 44 and 10 <= x < w - 10:
-            return ACCENT if x < filled else mix(FACE, LIGHT, 0.3)
-        return FACE[:3] + (200,)
+        px, py = x + 0.5, y + 0.5
+        # The roller: a capsule, lit across its middle as a cylinder is.
+        r = h / 2 - 4
+        dx = max(r + 4 - px, 0, px - (w - r - 4))
+        d = math.hypot(dx, py - h / 2)
+        if d > r:
+            return CLEAR
+        if d > r - 1.5:
+            return mix(ACCENT, LIGHT, 0.3)
+        across = (px - w / 2) / (w / 2 - 4)
+        light = max(0.0, math.cos(across * math.pi / 2))
+        face = mix(FACE, LIGHT, 0.1 + 0.35 * light)
+        # Ridges move with the turn, so the frames show the roller turning.
+        phase = (px + turn * 24) % 12
+        if 10 <= py < h - 10 and phase < 2.5:
+            face = mix(face, (0, 0, 0, 255), 0.45)
+        if abs(px - mark) < 4 and 6 <= py < h - 6:
+            return ACCENT if i != 41 else mix(ACCENT, LIGHT, 0.5)
+        return face
 
     return pixel
 

@@ -56,10 +56,22 @@ const std::map<int, Size>& sizes() {
 
 unsigned int colourOf(int n) { return 0xff000000u | ((n * 37) % 256) << 16 | ((n * 91) % 256) << 8 | 0x40; }
 
-void paint(const std::string& path, int n, int wheelWidth = 80) {
+// The size of icon n's picture in the folder, or 0 x 0 when it has none.
+Size sizeInFolder(const std::string& folder, int n) {
+    const std::string file = IconSet::pictureFile(static_cast<IconSet::ICON_NAME>(n));
+    cairo_surface_t* picture = cairo_image_surface_create_from_png((folder + "/" + file).c_str());
+    Size size{0, 0};
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS)
+        size = {cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
+    cairo_surface_destroy(picture);
+    return size;
+}
+
+void paint(const std::string& path, int n, int wheelWidth = 80, const std::string& sizesFrom = "") {
     auto found = sizes().find(n);
     Size size = found == sizes().end() ? Size{8, 8} : found->second;
     if (n >= IconSet::NAVIGATION_BAR_FIRST && n <= IconSet::NAVIGATION_BAR_LAST) size.width = wheelWidth;
+    if (!sizesFrom.empty()) size = sizeInFolder(sizesFrom, n);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
     cairo_t* cr = cairo_create(surface);
     const unsigned int c = colourOf(n);
@@ -127,7 +139,7 @@ XEvent key(unsigned long keysym) {
     return event;
 }
 
-BarsFixture::BarsFixture(int width, int height, int wheelWidth)
+BarsFixture::BarsFixture(int width, int height, int wheelWidth, const std::string& sizesFrom)
     : gl(width, height), resources(pictures.Path()), listener(events, &resources), wall(&iconSet),
       source(items.Path()) {
     wall.setRenderEventListener(&listener);
@@ -135,7 +147,7 @@ BarsFixture::BarsFixture(int width, int height, int wheelWidth)
     wall.getImageGenerator()->m_maxTextureSize = 4096;
     for (int n = 0; n <= IconSet::NAVIGATION_BAR_LAST; ++n) {
         const std::string name = std::to_string(n) + ".png";
-        paint(pictures.Path() + "/" + name, n, wheelWidth);
+        paint(pictures.Path() + "/" + name, n, wheelWidth, sizesFrom);
         resources.setFile(n, name);
         iconSet.put(static_cast<IconSet::ICON_NAME>(n), new Icon(n));
     }

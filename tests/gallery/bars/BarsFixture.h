@@ -45,7 +45,8 @@ class BarsFixture {
 public:
     // Bottom-bar pictures as in the bar's own example: centre 600 x 60,
     // wheel frames 80 x 60 (clear of the scroll buttons) unless wider.
-    BarsFixture(int width, int height, int wheelWidth = 80);
+    // With a picture folder, every picture has the size of its file there.
+    BarsFixture(int width, int height, int wheelWidth = 80, const std::string& sizesFrom = "");
     ~BarsFixture();
 
     bool ok() const { return gl.ok(); }

@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -279,4 +280,37 @@ TEST(BottomBar, AFailingPaintIsReportedAndLeavesBothLocksFree) {
     pthread_mutex_unlock(&GltPangoCairoRender::PANGO_CAIRO_LOCK);
     f.paint();
     EXPECT_TRUE(f.bar.isHasNewSurface());
+}
+
+// The shipped picture set in the bar at the widths the demo and the site
+// use: every button, the logo and the wheel at rest show whole, none under
+// another or cut by the bar's edges.
+TEST(BottomBar, TheShippedPicturesShowEveryButtonWholeBesideTheWheel) {
+    for (int width : {640, 800, 1024, 1280}) {
+        SCOPED_TRACE("window " + std::to_string(width) + " wide");
+        BarsFixture f(width, kHeight, 0, GALLERY_PICTURE_DIR);
+        if (!f.ok()) GTEST_SKIP() << f.gl.error();
+        GltBottomBar bar(&f.wall, f.wall.getImageManager(), &f.iconSet);
+        bar.setVisible(1);
+        f.loadPictures();
+        bar.ugtUpdate(f.camera());
+        ASSERT_TRUE(bar.isVisible(f.camera()));
+        cairo_surface_t* surface = bar.getCairoSurface();
+        std::map<int, long> shown;
+        for (int y = 0; y < static_cast<int>(bar.getMenuHeight()); ++y)
+            for (int x = 0; x < width; ++x) ++shown[iconAt(surface, x, y)];
+        for (int icon : std::initializer_list<int>{IconSet::BOTTOM_BAR_SCROLL_LEFT_DEFAULT,
+                                                   IconSet::BOTTOM_BAR_SCROLL_RIGHT_DEFAULT,
+                         IconSet::BOTTOM_BAR_SLIDESHOW_NORMAL, IconSet::BOTTOM_BAR_ROW_PLUS_DEFAULT,
+                         IconSet::LOGO_WITH_NAME, IconSet::NAVIGATION_BAR_FIRST + 40}) {
+            cairo_surface_t* picture = cairo_image_surface_create_from_png(
+                (std::string(GALLERY_PICTURE_DIR) + "/" + IconSet::pictureFile(static_cast<IconSet::ICON_NAME>(icon)))
+                    .c_str());
+            const long area = static_cast<long>(cairo_image_surface_get_width(picture)) *
+                              cairo_image_surface_get_height(picture);
+            cairo_surface_destroy(picture);
+            EXPECT_GT(area, 0) << "icon " << icon;
+            EXPECT_EQ(shown[icon], area) << "icon " << icon << " is not shown whole";
+        }
+    }
 }

@@ -57,13 +57,13 @@ hidden() {
   [ "$(panel_pixels "$1" 800x240+0+240)" -lt 100 ]
 }
 
-# The bottom bar along the wall, the wheel at rest: 72 high at the bottom
+# The bottom bar along the wall, the wheel at rest: 68 high at the bottom
 # (below its top rows, through which the wall shows).
 xdotool mousemove --window "$gallery" 400 100
-settled 800x408+0+0 || fail "the wall never stopped moving"
-like_golden wall 800x58+0+422 demo_bottom_bar
+settled 800x412+0+0 || fail "the wall never stopped moving"
+like_golden wall 800x51+0+429 demo_bottom_bar
 # The rows button right of the slideshow button.
-xdotool mousemove --window "$gallery" 769 449
+xdotool mousemove --window "$gallery" 769 462
 drawn
 xdotool click 1
 printed '^propertyChanged GALLERY_PROPERTY_WALL_ROWS 4' || fail "the rows button did not give 4 rows"
@@ -76,7 +76,7 @@ printed '^propertyChanged GALLERY_PROPERTY_WALL_ROWS 4' || fail "the rows button
 echo next >&3
 for n in $(seq 1 30); do echo previous >&3; done
 for n in $(seq 1 18); do echo next >&3; done
-xdotool mousemove --window "$gallery" 730 455
+xdotool mousemove --window "$gallery" 724 461
 drawn
 xdotool click 1
 printed '^slideShowModeChanged 1' || fail "the slideshow button did not open the single view"
@@ -105,18 +105,18 @@ xdotool mousemove --window "$gallery" 410 200
 like_golden player 800x48+0+0 demo_slideshow_player awake
 
 # The settings menu right of the zoom: the duration, then 1 s by a click
-# at the left end of its slider (the menu at x 576.5).
-xdotool mousemove --window "$gallery" 592 16
+# at the left end of its slider (the menu at x 511.5).
+xdotool mousemove --window "$gallery" 527 18
 drawn
 xdotool click 1
-like_golden menu 160x200+576+0 demo_player_menu awake
-xdotool mousemove --window "$gallery" 613 74
+like_golden menu 160x200+511+0 demo_player_menu awake
+xdotool mousemove --window "$gallery" 548 74
 drawn
 xdotool click 1
-like_golden menu 160x200+576+0 demo_player_menu_1s awake
+like_golden menu 160x200+511+0 demo_player_menu_1s awake
 # "Cube", the first transition row: the turning cube shows two pictures at
 # once for most of each change (a flip shows one side at a time).
-xdotool mousemove --window "$gallery" 596 126
+xdotool mousemove --window "$gallery" 531 126
 drawn
 xdotool click 1
 
@@ -130,7 +130,7 @@ xdotool click 1
 for n in $(seq 19 45); do echo next >&3; done
 first=$(colour_of 45)
 last=$(colour_of 59)
-xdotool mousemove --window "$gallery" 316 20
+xdotool mousemove --window "$gallery" 309 18
 drawn
 xdotool click 1
 moved=no
@@ -162,13 +162,13 @@ xdotool mousemove --window "$gallery" 776 470
 drawn
 xdotool click 1
 printed '^slideShowModeChanged 0' || fail "return-to-wall did not leave the single view"
-settled 800x408+0+0 || fail "the wall never stopped moving after the single view"
-like_golden back 800x58+0+422 demo_bottom_bar
+settled 800x412+0+0 || fail "the wall never stopped moving after the single view"
+like_golden back 800x51+0+429 demo_bottom_bar
 
 # Scroll right, last: the wall's place after it depends on the frame rate.
-# The button's middle is (x0 + 348 + 20, 408 + 29.5 + 20).
+# The button's middle is (x0 + 348 + 18, 412 + 32 + 18), x0 = 400 - 209.
 cp "$work/after-part.png" "$work/resting.png"
-xdotool mousemove --window "$gallery" 468 457
+xdotool mousemove --window "$gallery" 557 461
 drawn
 xdotool click 1
 changed 800x408+0+0 "$work/resting.png" 2000 || fail "scroll right did not move the wall"
