@@ -4,7 +4,7 @@
 #   tests/gallery/run-demo.sh [--tour] [--out DIR] [BUILD_DIR]
 # Without --tour the demo runs on your display ($DISPLAY) and reads its
 # commands from the terminal. With --tour (or without a display) it runs on
-# a private Xvfb with a scripted tour: the wall, Right five times, a click,
+# a private Xvfb with a scripted tour: the wall, a key passed on, Right five times, a click,
 # the minus key, a double click, Escape, rows 4 and quit, a screenshot after
 # each step. Each step is checked; the folder of the screenshots is printed
 # at the end.
@@ -129,6 +129,12 @@ x1=$(field "$(box 1-wall $k)" x) x4=$(field "$(box 1-wall $((k + 3)))" x)
 ((y1 < y2 && y2 < y3)) || fail "pictures $k to $((k + 2)) are not one column from the top ($y1 $y2 $y3)"
 ((x1 < x4)) || fail "picture $((k + 3)) does not start the next column ($x1 $x4)"
 echo "wall: 3 rows in file order"
+
+# 1b. A key the wall does not use goes on to the top-level window, where
+# the demo prints it.
+xdotool key a
+waitlog "key on top-level 97"
+echo "a: passed on to the top-level window"
 
 # 2. Right five times moves the camera along the wall.
 for _ in 1 2 3 4 5; do xdotool key Right; sleep 0.2; done

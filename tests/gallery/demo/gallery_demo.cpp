@@ -272,24 +272,21 @@ int main(int argc, char** argv) {
         std::snprintf(ids, sizeof(ids), "windows top=0x%lx gallery=0x%lx", top, gallery);
         say(ids);
 
-        // Keys the gallery passes on reach the top-level window.
+        // Keys the gallery passes on are sent to the top-level window with an
+        // empty event mask, so they reach only the connection that created it:
+        // this one. The gallery's loop takes only its own window's events, and
+        // the top-level window's wait in the queue until they are picked here.
         std::atomic<bool> watching{true};
         std::thread keys([&] {
-            Display* own = XOpenDisplay(nullptr);
-            if (!own) return;
-            XSelectInput(own, top, KeyPressMask);
             while (watching) {
-                while (XPending(own)) {
-                    XEvent event;
-                    XNextEvent(own, &event);
-                    if (event.type == KeyPress)
-                        say("key on top-level " + std::to_string(XLookupKeysym(&event.xkey, 0)));
-                }
-                // Until the connection has more, or a tenth of a second for the end.
-                pollfd connection{ConnectionNumber(own), POLLIN, 0};
+                XEvent event;
+                while (XCheckTypedWindowEvent(display, top, KeyPress, &event))
+                    say("key on top-level " + std::to_string(XLookupKeysym(&event.xkey, 0)));
+                // The render thread reads the same connection: what it queued
+                // is looked at again a tenth of a second later at the latest.
+                pollfd connection{ConnectionNumber(display), POLLIN, 0};
                 poll(&connection, 1, 100);
             }
-            XCloseDisplay(own);
         });
 
         std::vector<Vectormath::Aos::Point3> path;
@@ -299,6 +296,9 @@ int main(int argc, char** argv) {
         if (!messages.empty()) console.setMessageMap(readMessages(messages));
         console.setImageWallRows(rows);
         console.setTargetFrameRate(60.0);
+        // The site's host leaves this space between the tiles, so that each
+        // picture stands on its own.
+        console.getWall()->setGap(0.2, 0.2);
         FileDirectoryMediaSource folder;
         folder.setCurrentDirectory(dir);
         // The side menu's title: the folder picture, hovered as it is; its
