@@ -52,10 +52,18 @@ mkdir -p "$out/shots"
 echo "run-gallery: screenshots and logs in $out"
 
 server= viewer=
+# Every wait below is bounded: a tool stuck on an X server that went away
+# must not hold the script (an import once waited 26 minutes for a window
+# that had closed).
 stop() {
-  [[ -n $viewer ]] && kill "$viewer" 2>/dev/null
-  [[ -n $server ]] && kill "$server" 2>/dev/null
-  wait 2>/dev/null
+  local child
+  for child in $viewer $server; do
+    kill "$child" 2>/dev/null || continue
+    # Ten seconds to end, then for good.
+    for _ in $(seq 1 100); do kill -0 "$child" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  done
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
@@ -89,11 +97,14 @@ while kill -0 "$viewer" 2>/dev/null; do
   # In the background, so that Ctrl-C or a kill ends the wait at once.
   sleep 5 &
   wait $! || true
-  [[ -n $top ]] || top=$(xwininfo -root -tree 2>/dev/null | awk '/"npharness"/ {print $1; exit}')
+  kill -0 "$viewer" 2>/dev/null || break
+  [[ -n $top ]] || top=$(timeout 10 xwininfo -root -tree 2>/dev/null | awk '/"npharness"/ {print $1; exit}')
   [[ -n $top ]] || continue
-  shot=$((shot + 1))
-  import -window "$top" "$out/shots/$(printf %03d $shot).png" 2>/dev/null || true
+  if timeout 20 import -window "$top" "$out/shots/$(printf %03d $((shot + 1))).png" 2>/dev/null; then
+    shot=$((shot + 1))
+  fi
 done
+# The viewer has ended (the loop saw it gone): its status is there at once.
 wait "$viewer" || true
 viewer=
 echo "run-gallery: $shot screenshots in $out/shots"
