@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asf_parser.h"
+#include "byte_reader.h"
 #include "id3loader.h"
 #include "Settings/ob_settings_platform.h"
 #include "util.h"
@@ -242,8 +243,7 @@ bool ExtractAsfImage(const char* pszFileName, std::string* pstrFileName) {
     frame->Close();
 
     if (size < 5) return false;
-    const uint32_t length = (uint32_t)value[1] | ((uint32_t)value[2] << 8) | ((uint32_t)value[3] << 16) |
-                            ((uint32_t)value[4] << 24);
+    const uint32_t length = OBGetLE32(value.data() + 1);
     if (length == 0) return false;
     // End of a UTF-16 text from `from`: the position after its zero unit.
     auto textEnd = [&](size_t from, size_t* end) {

@@ -42,7 +42,7 @@ bool CAsfParser::OpenFile(const char* pszFileName) {
     struct stat st;
     if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return false;
     m_ulFileSize = (QWORD)st.st_size;
-    m_reader.reset(new COBTagBlockReader(m_pFile, m_ulFileSize));
+    m_reader.reset(new COBFileByteReader(m_pFile, m_ulFileSize));
     if (!CheckAsfFile()) return false;
     CloseFile();
     m_bIsFileValid = true;
@@ -57,9 +57,8 @@ void CAsfParser::CloseFile() {
 
 long CAsfParser::ReadSectors(QWORD lbn, unsigned char* buf, ULONG* pnRead, void*) {
     if (!m_pFile || !m_reader || lbn > (QWORD)LONG_MAX) return E_FAIL;
-    size_t got = m_reader->ReadAt(lbn, buf, *pnRead);
-    *pnRead = (ULONG)got;
-    return got == 0 ? E_FAIL : 0;
+    m_reader->ReadAt(lbn, buf, pnRead);
+    return *pnRead == 0 ? E_FAIL : 0;
 }
 
 bool CAsfParser::Read(QWORD* curPos, void* buf, ULONG size) {

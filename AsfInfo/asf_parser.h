@@ -13,7 +13,7 @@
 #include "OBTypes.h"
 #include "asf_format.h"  // EAsfObject
 #include "asf_frame.h"
-#include "tag_block_reader.h"
+#include "byte_reader.h"
 
 typedef _tagEAsfObject EAsfObject;
 
@@ -67,5 +67,5 @@ private:
     bool m_bIsFileValid = false;
     QWORD m_ulFileSize = 0;
     int m_nExtensionDepth = 0;
-    std::unique_ptr<COBTagBlockReader> m_reader;  // reads m_pFile while it is open
+    std::unique_ptr<COBFileByteReader> m_reader;  // reads m_pFile while it is open
 };

@@ -59,7 +59,7 @@ CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? ps
     }
     m_ulFileSize = m_ulRealFileSize = (ULONG)st.st_size;
     m_ulPosition = 0;
-    m_reader.reset(new COBTagBlockReader(m_pFile, m_ulRealFileSize));
+    m_reader.reset(new COBFileByteReader(m_pFile, m_ulRealFileSize));
 
     ReadId3V2();
     if (!m_pFile) return;  // a tag larger than the file
@@ -83,9 +83,10 @@ CId3Loader::~CId3Loader() {
 }
 
 bool CId3Loader::ReadAt(ULONG offset, void* buf, size_t size) {
-    size_t done = m_reader->ReadAt(offset, buf, size);
-    m_ulPosition = offset + (ULONG)done;
-    return done == size;
+    ULONG got = (ULONG)size;
+    m_reader->ReadAt(offset, static_cast<BYTE*>(buf), &got);
+    m_ulPosition = offset + got;
+    return got == size;
 }
 
 bool CId3Loader::ReadNext(void* buf, size_t size) { return ReadAt(m_ulPosition, buf, size); }

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "OBTypes.h"
+#include "byte_reader.h"
 #include "id3frame.h"
 #include "mp3_format.h"  // SOBMp3HeaderInfo
-#include "tag_block_reader.h"
 
 struct _tagSId3TagInfo {
     std::string strTagName;  // ID3v2 frame ID (4 characters) or Lyrics3 field ID (3)
@@ -97,7 +97,7 @@ private:
     ULONG m_ulRealFileSize = 0;  // the whole file
     ULONG m_ulPosition = 0;      // the end of the last read
     ULONG m_ulHeldBytes = 0;     // body bytes kept in the entries
-    std::unique_ptr<COBTagBlockReader> m_reader;  // reads m_pFile while it is open
+    std::unique_ptr<COBFileByteReader> m_reader;  // reads m_pFile while it is open
 };
 
 // Reads an ID3v2 text frame of the loader: its encoding byte and its text,

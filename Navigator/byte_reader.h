@@ -1,8 +1,11 @@
-// Random access to the bytes of a media file, as the format parsers see it.
-// The navigators wrap their byte source in one; tests and the fuzzer use the
-// in-memory form.
+// Random access to the bytes of a media file, as the format parsers and the
+// tag readers see it, and the byte-order reads of the fields they find. The
+// navigators wrap their byte source in one; the tag readers read their file
+// through the block-buffered form; tests and the fuzzers use the in-memory
+// form.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -45,7 +48,35 @@ private:
     size_t m_nSize;
 };
 
-// Little- and big-endian field readers for the parsers.
+// A file read through one block of it held in memory: the tag readers read
+// small fields near one another, and a seek of standard I/O drops its
+// buffer, so each read would otherwise cost a seek and a whole buffer.
+class COBFileByteReader : public COBByteReader {
+public:
+    // `file` stays the caller's; its own buffering is switched off, so this
+    // must come before any read of it.
+    COBFileByteReader(FILE* file, uint64_t fileSize);
+
+    // *length is the count copied in every case; the result fails only when
+    // the file gave nothing where it should have.
+    HRESULT ReadAt(uint64_t offset, BYTE* buffer, ULONG* length) override;
+    uint64_t Size() override { return m_fileSize; }
+
+    COBFileByteReader(const COBFileByteReader&) = delete;
+    COBFileByteReader& operator=(const COBFileByteReader&) = delete;
+
+private:
+    // Loads the block that holds `at`; false when the file cannot give it.
+    bool Load(uint64_t at);
+
+    FILE* m_file;
+    uint64_t m_fileSize;
+    uint64_t m_blockStart = 0;
+    size_t m_blockLength = 0;
+    BYTE m_block[8192];
+};
+
+// Little- and big-endian fields of the parsers.
 inline uint16_t OBGetLE16(const BYTE* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 inline uint32_t OBGetLE32(const BYTE* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);

@@ -1,8 +1,10 @@
 # Software audio decoder over FFmpeg and the MP3, WAV and WMA navigators.
 pkg_check_modules(FFMPEG_AUDIO REQUIRED IMPORTED_TARGET libavcodec libavutil libswresample)
 
-# The format parsers stand alone so that the fuzzer can take them without FFmpeg.
+# The format parsers and the byte reader stand alone so that the fuzzers and
+# the tag readers can take them without FFmpeg.
 add_library(obmediaformats STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/byte_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mp3_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wav_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/asf_format.cpp)

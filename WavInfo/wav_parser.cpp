@@ -7,11 +7,6 @@
 
 namespace {
 
-uint16_t Le16(const unsigned char* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-uint32_t Le32(const unsigned char* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
 // KSDATAFORMAT_SUBTYPE_PCM {00000001-0000-0010-8000-00AA00389B71} as stored.
 const unsigned char kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -35,7 +30,7 @@ void CWavParser::OpenFile(const char* a_pszFileName) {
         CloseFile();
         return;
     }
-    COBTagBlockReader reader(m_pFile, (uint64_t)st.st_size);
+    COBFileByteReader reader(m_pFile, (uint64_t)st.st_size);
     m_reader = &reader;
     m_bIsFileValid = CheckWaveFile();
     m_reader = nullptr;
@@ -54,7 +49,7 @@ int CWavParser::GetTrackLength(ULONG* a_ulTrackLength) {
 }
 
 bool CWavParser::ReadAt(uint64_t* position, void* buffer, size_t size) {
-    bool ok = m_reader->ReadAt(*position, buffer, size) == size;
+    bool ok = m_reader->ReadExact(*position, buffer, (ULONG)size);
     *position += size;
     return ok;
 }
@@ -63,11 +58,11 @@ bool CWavParser::CheckWaveFile() {
     uint64_t at = 0;
     unsigned char riff[12], fmt[24];
     if (!ReadAt(&at, riff, sizeof riff) || !ReadAt(&at, fmt, sizeof fmt)) return false;
-    const uint32_t fmtSize = Le32(fmt + 4);
-    const uint16_t formatTag = Le16(fmt + 8);
-    const uint16_t channels = Le16(fmt + 10);
-    const uint32_t samplesPerSec = Le32(fmt + 12);
-    const uint16_t bitsPerSample = Le16(fmt + 22);
+    const uint32_t fmtSize = OBGetLE32(fmt + 4);
+    const uint16_t formatTag = OBGetLE16(fmt + 8);
+    const uint16_t channels = OBGetLE16(fmt + 10);
+    const uint32_t samplesPerSec = OBGetLE32(fmt + 12);
+    const uint16_t bitsPerSample = OBGetLE16(fmt + 22);
 
     if (formatTag == kFormatExtensible) {
         unsigned char extension[24];
@@ -92,7 +87,7 @@ bool CWavParser::CheckWaveFile() {
         } else if (std::memcmp(id, "PAD ", 4) == 0) {
             unsigned char size[4];
             if (!ReadAt(&at, size, sizeof size)) return false;
-            at += Le32(size);
+            at += OBGetLE32(size);
         } else if (std::memcmp(id, "data", 4) == 0) {
             break;
         } else {
@@ -107,7 +102,7 @@ bool CWavParser::CheckWaveFile() {
     if (channels == 0 || bytesPerSample == 0 || samplesPerSec == 0) {
         m_ulTrackLength = 0;
     } else {
-        const uint32_t samples = Le32(dataSize) / channels / bytesPerSample;
+        const uint32_t samples = OBGetLE32(dataSize) / channels / bytesPerSample;
         const double ms = (double)samples / samplesPerSec * 1000;
         // A tiny rate can give more milliseconds than the field holds: that is no length either.
         m_ulTrackLength = ms <= (double)UINT32_MAX ? (ULONG)ms : 0;

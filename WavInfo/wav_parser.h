@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "OBTypes.h"
-#include "tag_block_reader.h"
+#include "byte_reader.h"
 
 class CWavParser {
 public:
@@ -30,5 +30,5 @@ private:
     FILE* m_pFile = nullptr;
     ULONG m_ulTrackLength = 0;
     bool m_bIsFileValid = false;
-    COBTagBlockReader* m_reader = nullptr;  // reads m_pFile during the check
+    COBByteReader* m_reader = nullptr;  // reads m_pFile during the check
 };

@@ -21,12 +21,6 @@ if(WIN32)
   return()
 endif()
 
-# Block reads shared by the ID3, WAV and ASF readers.
-if(EXISTS ${top}/tag_block_reader.cpp)
-  add_library(obtagblock STATIC ${top}/tag_block_reader.cpp)
-  target_include_directories(obtagblock PUBLIC ${top})
-endif()
-
 # The cover-art cache of the music items.
 if(EXISTS ${top}/audio_util.cpp)
   add_library(obaudioutil STATIC ${top}/audio_util.cpp)

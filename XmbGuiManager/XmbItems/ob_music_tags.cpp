@@ -15,6 +15,7 @@
 
 #include "asf_parser.h"
 #include "audio_util.h"
+#include "byte_reader.h"
 #include "id3loader.h"
 #include "util.h"
 #include "wav_parser.h"
@@ -229,11 +230,9 @@ void ReadAsfTags(CAsfParser& parser, SOBMusicTags* tags) {
     std::vector<unsigned char> duration, preroll;
     uint64_t ms = 0;
     if (ReadAsfValue(parser, "Play Duration", &duration) && duration.size() == 8) {
-        uint64_t units = 0, prerollMs = 0;
-        for (int i = 7; i >= 0; --i) units = units << 8 | duration[i];
-        ms = units * 100 / 1000000;
-        if (ReadAsfValue(parser, "Preroll", &preroll) && preroll.size() == 8)
-            for (int i = 7; i >= 0; --i) prerollMs = prerollMs << 8 | preroll[i];
+        uint64_t prerollMs = 0;
+        ms = OBGetLE64(duration.data()) * 100 / 1000000;
+        if (ReadAsfValue(parser, "Preroll", &preroll) && preroll.size() == 8) prerollMs = OBGetLE64(preroll.data());
         // A preroll longer than the duration leaves no play time.
         if (ms != 0 && prerollMs != 0) ms = ms > prerollMs ? ms - prerollMs : 0;
     }
