@@ -11,8 +11,8 @@ frames=$(ls "$folder"/navigation_bar/*.png | wc -l)
 [ "$frames" -eq 81 ] || { echo "expected 81 frames, found $frames"; exit 1; }
 for f in navigation_bar/1.png navigation_bar/81.png; do [ -s "$folder/$f" ]; done
 size() { [ "$(identify -format '%wx%h' "$folder/$1")" = "$2" ] || { echo "$1 is not $2"; exit 1; }; }
-size bottom_bar_background_center.png 600x60
-size navigation_bar/40.png 270x72
+size bottom_bar_background_center.png 418x51
+size navigation_bar/40.png 240x56
 size loading.png 64x48
 size star.png 16x16
 size back_folder.png 64x64

@@ -33,6 +33,10 @@ esac
 state=$build/wine
 export WINEPREFIX=$state/prefix
 export WINEDEBUG=-all
+# Wine turns file names and arguments into Unix text with the locale's
+# character set; the programs' text is UTF-8, so wine runs under a UTF-8
+# locale whatever the caller's (a bare root has none set).
+if [[ $(locale charmap 2>/dev/null) != UTF-8 ]]; then export LC_ALL=C.UTF-8; fi
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$state"
 
