@@ -48,8 +48,12 @@ make_prefix() {
     rm -rf "$WINEPREFIX"
     DISPLAY= wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
     # A crashing program ends with its exception code instead of waiting
-    # in the debugger.
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    # in the debugger. Where 32-bit wine is installed too, `wine reg` is the
+    # 32-bit reg.exe, which writes its own view of the machine's keys; a
+    # 64-bit prefix is given the setting in its 64-bit view.
+    local view=()
+    [[ ${WINEARCH:-} != win32 ]] && view=(/reg:64)
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f "${view[@]}" \
       >>"$state/wineboot.log" 2>&1 </dev/null
     # The programs' font family is drawn with its metric-compatible stand-in.
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
