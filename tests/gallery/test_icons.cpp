@@ -276,8 +276,8 @@ TEST(PictureFolder, EveryIconNumberLoadsItsPicture) {
     }
     const struct {
         int number, width, height;
-    } sizes[] = {{IconSet::WALL_MEDIA_SHADOW, 256, 32}, {IconSet::LOADING, 64, 48},
-                 {IconSet::NAVIGATION_BAR_FIRST + 39, 270, 72}};
+    } sizes[] = {{IconSet::WALL_MEDIA_SHADOW, 128, 96}, {IconSet::LOADING, 64, 48},
+                 {IconSet::NAVIGATION_BAR_FIRST + 39, 240, 56}};
     for (const auto& size : sizes) {
         cairo_surface_t* surface = manager.getImageItem(FIRST_ID + size.number, nullptr)->surface;
         ASSERT_NE(surface, nullptr);

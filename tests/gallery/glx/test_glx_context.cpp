@@ -263,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlxOpaque, testing::Values("0", "1", "2", "3"));
 TEST(GlxKeys, ArrowsMoveTheCursorAndZoomKeysStopAtTheirLimits) {
     GlxWindow w;
     REQUIRE_WINDOW(w);
+    // The wall's count comes from its request thread; the column the arrows
+    // move from depends on whether it has.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return w.wall.getMediaCount() >= 0; }));
     w.frame();
     const int column = w.wall.getColumn();
     w.sendKey(XK_Right);
