@@ -11,10 +11,10 @@
 # the page's and the browser calls' logs are kept, in the folder named at
 # the start (DIR, else a new one under /tmp). --pictures names the folder
 # the side menu's "My pictures" row opens; --address what the page serves
-# first (default "t=flowers"); --no-build takes the programs as they are.
+# first (default "m=flowers"); --no-build takes the programs as they are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-headless=no seconds= out= pictures= make=yes address=t=flowers build=$root/build
+headless=no seconds= out= pictures= make=yes address=m=flowers build=$root/build
 while [[ $# -gt 0 ]]; do
   case $1 in
     --headless) headless=yes; shift ;;
