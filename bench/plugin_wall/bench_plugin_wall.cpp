@@ -8,11 +8,9 @@
 //
 // Prints each run, then the median of each figure per road.
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "TestPictures.h"
+#include "child_run.h"
 #include "console/GalleryConsole.h"
 #include "controller/lumera_ogl.h"
 #include "controller/lumera_pi.h"
@@ -32,8 +31,6 @@
 #include "static_plugin.h"
 #include "wall/GlWallComposer.h"
 #include "wall/GltMediaItem.h"
-
-extern char** environ;
 
 namespace {
 
@@ -200,41 +197,14 @@ int runOnce(bool windowless, double seconds) {
 
 // Runs this program for one road and reads its figures; false on failure.
 bool child(const std::string& self, const char* road, double seconds, Figures& figures) {
-    int channel[2];
-    if (pipe(channel) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
-    const std::string limit = std::to_string(seconds);
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--once"),
-                            const_cast<char*>(road), const_cast<char*>("--seconds"),
-                            const_cast<char*>(limit.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(channel[1]);
     std::string output;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<size_t>(n));
-    close(channel[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (!runChild({self, "--once", road, "--seconds", std::to_string(seconds)}, &output)) return false;
     // The plug-in's own lines ("Start Rendering") share the output.
     const size_t found = output.rfind(kResultPrefix);
     return found != std::string::npos &&
            std::sscanf(output.c_str() + found + std::strlen(kResultPrefix), "%lf %lf %lf %zu %zu",
                        &figures.framesPerSecond, &figures.repaintsPerSecond, &figures.idlePercent,
                        &figures.tiles, &figures.textured) == 5;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // N pictures of 256x160, each its own colour.

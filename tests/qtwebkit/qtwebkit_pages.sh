@@ -66,15 +66,21 @@ holds "with two copies the browser lives on" test $? -eq 0
 holds "with two copies the plug-in is listed" grep -q "application/x-lumera-plugin | " <<<"$out"
 holds "with two copies the gallery has its page object" grep -q "getVersion = function" <<<"$out"
 
+# serve DIR LOG: DIR on 127.0.0.1 (the server's pid in $server); sets $port
+# once the server names the free port it took, empty when it does not.
+serve() {
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
+  server=$!
+  port=
+  for _ in $(seq 1 600); do
+    port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$2")
+    [[ -n $port ]] && break
+    sleep 0.1
+  done
+}
+
 # The demo site.
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$root/sample/gallery" >"$work/server.log" 2>&1 &
-server=$!
-port=
-for _ in $(seq 1 600); do
-  port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$work/server.log")
-  [[ -n $port ]] && break
-  sleep 0.1
-done
+serve "$root/sample/gallery" "$work/server.log"
 holds "the site is served" test -n "$port"
 site="http://127.0.0.1:$port/index.html#t=flowers"
 # Opened, tried and closed twice: a second round that leaves more threads
@@ -104,15 +110,8 @@ holds "no shared memory segment left (${segments[*]})" test "${segments[1]:-x}" 
 kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
 server=
 mkdir -p "$work/player/jsfeed"
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/player" >"$work/player.server.log" 2>&1 &
-server=$!
-fport=
-for _ in $(seq 1 600); do
-  fport=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$work/player.server.log")
-  [[ -n $fport ]] && break
-  sleep 0.1
-done
-holds "the player's site is served" test -n "$fport"
+serve "$work/player" "$work/player.server.log"
+holds "the player's site is served" test -n "$port"
 convert -size 160x120 xc:'#e0e020' "$work/player/tile.png"
 # What the item plays: the stand-in shows the bytes it receives.
 head -c 60000 /dev/zero >"$work/player/clip.swf"
@@ -131,14 +130,14 @@ plugin.serve(location.href.replace(/#.*$/, "") + "#t=player", 1);
 PAGE
 cat >"$work/player/jsfeed/player.js" <<FEED
 plugin.setInformation({index: 0, sn: 1, mimetype: 0, title: 'Clip',
-                       thumb: 'http://127.0.0.1:$fport/tile.png',
-                       source: 'http://127.0.0.1:$fport/clip.swf'});
+                       thumb: 'http://127.0.0.1:$port/tile.png',
+                       source: 'http://127.0.0.1:$port/clip.swf'});
 plugin.setTransationState(5, 0);
 FEED
 # Two rows: the only item is the first tile of the top row. A second click
 # a little beside the first: the browser may take the first for the focus
 # alone, and a tile already playing keeps the second for its player.
-LD_PRELOAD=$standin NPSTANDIN_LOG=$work/standin.log $browser "http://127.0.0.1:$fport/index.html" \
+LD_PRELOAD=$standin NPSTANDIN_LOG=$work/standin.log $browser "http://127.0.0.1:$port/index.html" \
   --size 1024x600 --limit 120 --pixel-wait 510,170,e0e020,40 --click 150,400 --settle --move 510,170 --sleep 1 \
   --click 510,170 --sleep 1 --move 512,172 --sleep 1 --click 512,172 \
   --settle --shot "$work/playing.png" --key Escape --settle --shot "$work/closed.png" --close \
