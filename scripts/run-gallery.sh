@@ -92,7 +92,8 @@ while kill -0 "$viewer" 2>/dev/null; do
   [[ -n $top ]] || top=$(xwininfo -root -tree 2>/dev/null | awk '/"npharness"/ {print $1; exit}')
   [[ -n $top ]] || continue
   shot=$((shot + 1))
-  import -window "$top" "$out/shots/$(printf %03d $shot).png" 2>/dev/null || true
+  # Bounded: a capture begun as the window goes waits for it for ever.
+  timeout 20 import -window "$top" "$out/shots/$(printf %03d $shot).png" 2>/dev/null || true
 done
 wait "$viewer" || true
 viewer=
