@@ -89,12 +89,12 @@ plugin.setTooltipMsg({
   "No Data": "Nothing grows here"
 });
 
-// Two rows: at the wall's own camera distance a window of this page's
-// shape (1024x600 and the like) holds two whole rows; a third already
-// reaches past the top edge and under the bottom bar. The bar's rows button
-// and the zoom keys give more.
+// Three rows: at the wall's own camera distance a window of this page's
+// shape (1024x600 and the like) shows three rows all but a few pixels of
+// the outer two; more reach past the top edge and under the bottom bar.
+// The bar's rows button and the zoom keys give more.
 say("setProperty");
-plugin.setProperty({rownum: "2"});
+plugin.setProperty({rownum: "3"});
 
 // The local-file row opens the folder the page was given, else the plug-in's own.
 var folder = pageParameter("pictures");

@@ -86,13 +86,13 @@ site="http://127.0.0.1:$port/index.html#t=flowers"
 # Opened, tried and closed twice: a second round that leaves more threads
 # than the first left an instance's threads behind.
 $browser "$site" --size 1024x600 --limit 120 \
-  --pixel-wait 830,170,ff6600,60 --settle \
+  --pixel-wait 500,260,ff6600,60 --settle \
   --click 150,300 --settle --shot "$work/wall.png" --key Right --settle --shot "$work/right.png" \
-  --dclick 510,170 --settle --shot "$work/single.png" \
+  --dclick 510,270 --settle --shot "$work/single.png" \
   --key Escape --settle --shot "$work/back.png" \
   --close --sleep 2 --threads --segments \
   --eval "location.href = '$site'" --wait "document.getElementById('gallery') != null" \
-  --pixel-wait 830,170,ff6600,60 --close --sleep 2 --threads --segments >"$work/site.log" 2>>"$work/err"
+  --pixel-wait 500,260,ff6600,60 --close --sleep 2 --threads --segments >"$work/site.log" 2>>"$work/err"
 status=$?
 holds "the site's steps held" test $status -eq 0
 holds "the feed was fetched through the browser" grep -q "GET /jsfeed/" "$work/server.log"
