@@ -11,10 +11,10 @@
 # the page's and the browser calls' logs are kept, in the folder named at
 # the start (DIR, else a new one under /tmp). --pictures names the folder
 # the side menu's "My pictures" row opens; --address what the page serves
-# first (default "t=flowers"); --no-build takes the programs as they are.
+# first (default "m=flowers"); --no-build takes the programs as they are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-headless=no seconds= out= pictures= make=yes address=t=flowers build=$root/build
+headless=no seconds= out= pictures= make=yes address=m=flowers build=$root/build
 while [[ $# -gt 0 ]]; do
   case $1 in
     --headless) headless=yes; shift ;;
@@ -100,6 +100,7 @@ while kill -0 "$viewer" 2>/dev/null; do
   kill -0 "$viewer" 2>/dev/null || break
   [[ -n $top ]] || top=$(timeout 10 xwininfo -root -tree 2>/dev/null | awk '/"npharness"/ {print $1; exit}')
   [[ -n $top ]] || continue
+  # Bounded: a capture begun as the window goes waits for it for ever.
   if timeout 20 import -window "$top" "$out/shots/$(printf %03d $((shot + 1))).png" 2>/dev/null; then
     shot=$((shot + 1))
   fi

@@ -10,10 +10,8 @@
 // Prints the minimum and median of each and the ratio of the medians
 // (goal: at most 2).
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,10 +29,9 @@
 #include "model/Icon.h"
 #include "model/IconSet.h"
 #include "npapi/npp_module.h"
+#include "child_run.h"
 #include "static_plugin.h"
 #include "wall/GlWallComposer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -140,37 +137,11 @@ int startOnce() {
 // Runs a program and reads the seconds it reports after `prefix`; negative
 // on failure.
 double timedChild(const std::vector<std::string>& arguments, const char* prefix) {
-    int channel[2];
-    if (pipe(channel) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(channel[1]);
     std::string output;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<size_t>(n));
-    close(channel[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!runChild(arguments, &output)) return -1;
     // The plug-in's own lines ("Start Rendering") share the output.
     const size_t found = output.rfind(prefix);
     return found == std::string::npos ? -1 : std::atof(output.c_str() + found + std::strlen(prefix));
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace

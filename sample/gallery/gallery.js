@@ -89,16 +89,22 @@ plugin.setTooltipMsg({
   "No Data": "Nothing grows here"
 });
 
-// Five rows of small tiles: the whole garden fits on the screen.
+// Three rows: at the wall's own camera distance a window of this page's
+// shape (1024x600 and the like) shows three rows all but a few pixels of
+// the outer two; more reach past the top edge and under the bottom bar.
+// The bar's rows button and the zoom keys give more.
 say("setProperty");
-plugin.setProperty({rownum: "5"});
+plugin.setProperty({rownum: "3"});
 
 // The local-file row opens the folder the page was given, else the plug-in's own.
 var folder = pageParameter("pictures");
 var localLink = "m%3Dlocalfile" + (folder ? encodeURIComponent("&ml=" + folder) : "");
 say("setSideMenu");
+// The title rows show their pictures in the menu's strip at the left edge,
+// their "_hover" twins under the pointer and while picked; a title without
+// a picture leaves the strip empty and its rows without their box.
 plugin.setSideMenu([
-  {title: "Garden", level: "0", index: "0", rows: [
+  {title: "Garden", icon: site + "icons/garden.png", level: "0", index: "0", rows: [
     {title: "Flowers", link: "m%3Dflowers", level: "1", index: "0"},
     {title: "All kinds", link: "m%3Dkinds", level: "1", index: "1"},
     {title: "Empty bed", link: "m%3Dnothing", level: "1", index: "2"},
@@ -106,7 +112,7 @@ plugin.setSideMenu([
     // wait dialog is closed.
     {title: "Greenhouse", link: "m%3Dgreenhouse", level: "1", index: "3"}
   ]},
-  {title: "My pictures", link: localLink, level: "0", index: "1"}
+  {title: "My pictures", icon: site + "icons/pictures.png", link: localLink, level: "0", index: "1"}
 ]);
 say("setSearchMenu");
 plugin.setSearchMenu({
@@ -119,6 +125,7 @@ plugin.setSearchMenu({
   }}
 });
 
-// The address the page was opened with chooses what the wall shows first.
-var opened = location.href.indexOf("#") >= 0 ? location.href.replace(/^[^#]*#/, "") : "t=flowers";
+// The address the page was opened with chooses what the wall shows first;
+// without one the garden's flowers, their row picked in the side menu.
+var opened = location.href.indexOf("#") >= 0 ? location.href.replace(/^[^#]*#/, "") : "m=flowers";
 gallery.serve(opened);

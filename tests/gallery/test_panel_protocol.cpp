@@ -193,6 +193,35 @@ TEST(PanelProtocolGl, PictureIsUploadedOnceAndDrawnAtThePanelsPlace) {
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+// The render thread may read a panel's size before a paint that changed it
+// (the side menu expanding): the picture's rows are still read as long as
+// its buffer's, not sheared into noise.
+TEST(PanelProtocolGl, APictureIsUploadedAtItsBuffersRowLength) {
+    GlTestContext gl(64, 64);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    Fixture f;
+    f.camera.width = 64;
+    f.camera.height = 64;
+    ColourPanel panel(&f.icons, 0, 0);
+    panel.ugtUpdate(f.camera);
+    // Column 0 green, the rest red.
+    cairo_t* cr = cairo_create(panel.m_surface);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_rectangle(cr, 0, 0, 1, HEIGHT);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A texture width narrower than the buffer, as an earlier paint's.
+    panel.m_protocol.gltUploadAndDraw(panel, f.camera, 0, 0, 8, HEIGHT, 8, HEIGHT);
+    // Rows 1 and 5 from the top start with the buffer's column 0.
+    for (int row : {62, 58}) {
+        EXPECT_EQ(pixel(0, row), GREEN) << row;
+        EXPECT_EQ(pixel(1, row), RED) << row;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST(PanelProtocolGl, PictureWithoutPixelsThrowsWithThePanelLockFree) {
     GlTestContext gl(64, 64);
     ASSERT_TRUE(gl.ok()) << gl.error();

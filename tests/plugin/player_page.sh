@@ -3,7 +3,9 @@
 # player preloaded, a site on 127.0.0.1 whose feed pushes one item of
 # "mimetype" 0. After "setFilename" and a click on the item the stand-in's
 # log shows its start in the tile, every call on the harness's main thread,
-# and the screenshot shows its stripes.
+# and the page's screenshot shows its stripes; Escape then closes the item
+# without reaching the player. NPHARNESS_WMODE=opaque plays it on the
+# windowless road.
 # Usage: player_page.sh NPHARNESS PLUGIN PAGE STANDIN HTTP_FAULTS  (under with-xvfb.sh)
 set -uo pipefail
 harness=$1 plugin=$2 page=$3 standin=$4 faults=$5
@@ -27,9 +29,11 @@ plugin.setInformation({index: 0, sn: 1, mimetype: 0, title: 'Clip', thumb: '$sit
 plugin.setTransationState(5, 0);
 FEED
 
+# Encoded: the page's folder is its address up to the last "/".
+shot=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir/player.png")
 "$harness" --plugin "$plugin" --preload "$standin" --page "$page" \
-  --url "$site/index.html?name=libnpstandin.so" --size 400x300 --timeout 600 \
-  --shot "$dir/player.png" >"$dir/out" 2>"$dir/err"
+  --url "$site/index.html?name=libnpstandin.so&shot=$shot" --size 400x300 --timeout 600 \
+  >"$dir/out" 2>"$dir/err"
 rc=$?
 cat "$dir/out"
 check "npharness exit status" 0 "$rc"
@@ -50,6 +54,8 @@ check "the item's address streamed to the player" 1 "$(grep -c " NPP_NewStream u
 check "calls off the main thread" 0 "$(awk '{ gsub(/[][]/, ""); if ($2 != $4) n++ } END { print n + 0 }' "$log")"
 check "calls from another process" 1 "$(awk '{ gsub(/[][]/, ""); print $4 }' "$log" | sort -u | wc -l)"
 check "NP_Shutdown calls" 1 "$(grep -c ' NP_Shutdown$' "$log")"
+# The page's only key is the Escape that closes the item: the player has none.
+check "keys handed to the player" 0 "$(grep -c ' Key\(Press\|Release\) ' "$log")"
 # Red and green stripes on the tile: a few hundred pixels of each.
 colours() { convert "$dir/player.png" -alpha off -fuzz 25% -fill black +opaque "$1" -fill white -opaque "$1" \
   -format '%[fx:int(mean*w*h)]' info: 2>/dev/null; }

@@ -1,7 +1,8 @@
 // Drawing into the page: an element with "wmode" gets a windowless
 // instance that draws off-screen, paints the browser's drawable at the
 // area's offset, asks for repaints only while the wall changes, takes its
-// input from the browser's event records and follows later areas. Without
+// input from the browser's event records and follows later areas; the
+// page's calls before the first drawable wait for it. Without
 // "wmode" the instance stays windowed, and a page that calls init before
 // any window hears why nothing is drawn.
 #include "display_fixture.h"
@@ -14,6 +15,8 @@
 
 #include "console/GalleryConsole.h"
 #include "glx/OffscreenFrame.h"
+#include "page/lumera_js_object.h"
+#include "wall/GlWallComposer.h"
 #include "controller/lumera_ogl.h"
 #include "controller/lumera_windowless.h"
 
@@ -165,6 +168,50 @@ TEST_F(Windowless, InitBeforeTheDrawableWaitsForIt) {
   ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
   // The render thread started with the gallery: frames come.
   EXPECT_TRUE(harness.runUntil([&] { return frame()->frames() > 0 && instance->repaints > 0; }, 60));
+}
+
+// The page's set-up before the first drawable reaches the gallery once it
+// has started, in the page's order: the rows the property asks for and then
+// the step down from them, the translations, the served address's source.
+TEST_F(Windowless, PageCallsBeforeTheDrawableWaitForItInTheirOrder) {
+  ASSERT_TRUE(openWith({{"wmode", "opaque"}}));
+  run("plugin.init(0);"
+      "plugin.setTooltipMsg({'Loading...': 'Growing...'});"
+      "plugin.setProperty({rownum: '4'});"
+      "plugin.setWallHeight(-1);"
+      "plugin.setSideMenu([{title: 'Garden', link: 'm%3Dflowers', level: '0', index: '0'}]);"
+      "plugin.serve('http://127.0.0.1/index.html#t=flowers', 7);");
+  LumeraOGL* controller = pi()->controller();
+  EXPECT_EQ(controller->console(), nullptr);
+  EXPECT_EQ(page()->waitingCalls(), 6u);
+  ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
+  ASSERT_TRUE(harness.runUntil([&] { return page()->waitingCalls() == 0; }, 60));
+  ASSERT_NE(controller->console(), nullptr);
+  ASSERT_NE(controller->console()->getWall(), nullptr);
+  // rownum 4, then one step back from the first index: index 3, 5 rows.
+  EXPECT_EQ(controller->console()->getWall()->getWallHeight(), 5u);
+  EXPECT_EQ(controller->messageMap().count("Loading..."), 1u);
+  EXPECT_NE(controller->activeWebSource(), nullptr);
+  EXPECT_NE(page()->currentWebData(), nullptr);
+  EXPECT_EQ(page()->serveNumber(), 7u);
+  // The waiting init started the render thread.
+  EXPECT_TRUE(harness.runUntil([&] { return frame()->frames() > 0 && instance->repaints > 0; }, 60));
+  // Calls after the start run at once.
+  run("plugin.setWallHeight(1);");
+  EXPECT_EQ(page()->waitingCalls(), 0u);
+  EXPECT_EQ(controller->console()->getWall()->getWallHeight(), 2u);
+}
+
+// Calls held for a gallery that never got a drawable are let go with the
+// instance: the page's objects they hold are released.
+TEST_F(Windowless, WaitingCallsGoWithTheInstance) {
+  ASSERT_TRUE(openWith({{"wmode", "opaque"}}));
+  run("var menu = {garden: {name: 'Garden', link: 't%3Dflowers'}};"
+      "plugin.setSearchMenu(menu); plugin.setTooltipMsg({'No Data': 'Nothing'});");
+  EXPECT_EQ(page()->waitingCalls(), 2u);
+  EXPECT_EQ(value("harness.refCount(menu)"), "1");
+  ASSERT_EQ(harness.destroy(instance), NPERR_NO_ERROR);
+  EXPECT_EQ(countLogged("still holds"), 0u) << logged();
 }
 
 TEST_F(Windowless, InitWithoutAWindowSaysOnceWhatIsMissing) {

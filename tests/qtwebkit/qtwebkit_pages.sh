@@ -11,9 +11,14 @@
 #             moves the wall, a double click into the single view and Escape
 #             back, and the page closed with no gallery thread or shared
 #             memory segment left (the browser's own segments, ipcs -m)
-# Usage: qtwebkit_pages.sh SOURCE_DIR NPLUMERA NPCHECKENV
+#   player    the hosted player drawn into the page: the stand-in player
+#             preloaded into the browser, a site whose feed pushes one item
+#             of "mimetype" 0 with a yellow thumbnail; a click plays it in
+#             its tile (the stand-in's stripes on the screen) and Escape
+#             closes it again
+# Usage: qtwebkit_pages.sh SOURCE_DIR NPLUMERA NPCHECKENV NPSTANDIN
 set -uo pipefail
-root=$1 nplumera=$2 npcheckenv=$3
+root=$1 nplumera=$2 npcheckenv=$3 standin=$4
 source "$root/tests/support/checks.sh"
 holds() {
   local name=$1
@@ -61,15 +66,21 @@ holds "with two copies the browser lives on" test $? -eq 0
 holds "with two copies the plug-in is listed" grep -q "application/x-lumera-plugin | " <<<"$out"
 holds "with two copies the gallery has its page object" grep -q "getVersion = function" <<<"$out"
 
+# serve DIR LOG: DIR on 127.0.0.1 (the server's pid in $server); sets $port
+# once the server names the free port it took, empty when it does not.
+serve() {
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$2" 2>&1 &
+  server=$!
+  port=
+  for _ in $(seq 1 600); do
+    port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$2")
+    [[ -n $port ]] && break
+    sleep 0.1
+  done
+}
+
 # The demo site.
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$root/sample/gallery" >"$work/server.log" 2>&1 &
-server=$!
-port=
-for _ in $(seq 1 600); do
-  port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$work/server.log")
-  [[ -n $port ]] && break
-  sleep 0.1
-done
+serve "$root/sample/gallery" "$work/server.log"
 holds "the site is served" test -n "$port"
 site="http://127.0.0.1:$port/index.html#t=flowers"
 # Opened, tried and closed twice: a second round that leaves more threads
@@ -94,5 +105,56 @@ threads=($(awk '/^threads/ {print $2}' "$work/site.log"))
 holds "the gallery's threads ended with the page (${threads[*]})" test "${threads[1]:-x}" -le "${threads[0]:-0}"
 segments=($(awk '/^segments/ {print $2}' "$work/site.log"))
 holds "no shared memory segment left (${segments[*]})" test "${segments[1]:-x}" -le "${segments[0]:-0}"
+
+# The hosted player.
+kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+server=
+mkdir -p "$work/player/jsfeed"
+serve "$work/player" "$work/player.server.log"
+holds "the player's site is served" test -n "$port"
+convert -size 160x120 xc:'#e0e020' "$work/player/tile.png"
+# What the item plays: the stand-in shows the bytes it receives.
+head -c 60000 /dev/zero >"$work/player/clip.swf"
+cat >"$work/player/index.html" <<'PAGE'
+<!DOCTYPE html>
+<html><head><style>html, body { margin: 0; height: 100%; background: #000; -webkit-user-select: none; }
+embed { width: 100%; height: 100%; display: block; }</style></head><body>
+<embed id="gallery" type="application/x-lumera-plugin" wmode="opaque">
+<script>
+var plugin = document.getElementById("gallery");
+plugin.init(0);
+plugin.setProperty({rownum: "2"});
+plugin.setFilename("libnpstandin.so");
+plugin.serve(location.href.replace(/#.*$/, "") + "#t=player", 1);
+</script></body></html>
+PAGE
+cat >"$work/player/jsfeed/player.js" <<FEED
+plugin.setInformation({index: 0, sn: 1, mimetype: 0, title: 'Clip',
+                       thumb: 'http://127.0.0.1:$port/tile.png',
+                       source: 'http://127.0.0.1:$port/clip.swf'});
+plugin.setTransationState(5, 0);
+FEED
+# Two rows: the only item is the first tile of the top row. A second click
+# a little beside the first: the browser may take the first for the focus
+# alone, and a tile already playing keeps the second for its player.
+LD_PRELOAD=$standin NPSTANDIN_LOG=$work/standin.log $browser "http://127.0.0.1:$port/index.html" \
+  --size 1024x600 --limit 120 --pixel-wait 510,170,e0e020,40 --click 150,400 --settle --move 510,170 --sleep 1 \
+  --click 510,170 --sleep 1 --move 512,172 --sleep 1 --click 512,172 \
+  --settle --shot "$work/playing.png" --key Escape --settle --shot "$work/closed.png" --close \
+  >"$work/player.log" 2>>"$work/err"
+holds "the player's steps held" test $? -eq 0
+holds "the player started in the tile" grep -q ' NPP_New mime=application/x-shockwave-flash ' "$work/standin.log"
+holds "the player painted the tile's drawable" grep -q ' GraphicsExpose paint ' "$work/standin.log"
+# The stand-in's red and green stripes: a few hundred pixels of each.
+stripes() {
+  local n
+  n=$(convert "$1" -alpha off -fuzz 25% -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)
+  ((${n:-0} > 200))
+}
+holds "the page shows the player's red stripes" stripes "$work/playing.png" '#ff0000'
+holds "the page shows the player's green stripes" stripes "$work/playing.png" '#00ff00'
+holds "Escape closed the item" eval '! stripes "$work/closed.png" "#ff0000" && ! stripes "$work/closed.png" "#00ff00"'
+holds "Escape did not reach the player" test "$(grep -c ' Key\(Press\|Release\) ' "$work/standin.log")" -eq 0
 [[ -n ${QTWEBKIT_KEEP:-} ]] && cp "$work"/*.png "$QTWEBKIT_KEEP"/ 2>/dev/null
 checks_summary

@@ -86,6 +86,9 @@ class LumeraOGL {
   // caller's and outlives the gallery.
   void setOffscreenFrame(orbilan::gallery::OffscreenFrame* frame) { m_offscreen = frame; }
   orbilan::gallery::OffscreenFrame* offscreenFrame() const { return m_offscreen; }
+  // Drawn into the page, the gallery is started by the browser's first
+  // drawable; until then the page's gallery calls wait (LumeraJSObject).
+  bool waitsForDrawable() const { return m_offscreen && !m_startTried; }
   // Builds the gallery in the plug-in window; a failure is reported on the
   // standard error stream and leaves the controller fit for shutdown.
   void start();
@@ -203,8 +206,8 @@ class LumeraOGL {
   XVisualInfo* m_visualInfo = nullptr;
   Colormap m_colormap = 0;
   orbilan::gallery::OffscreenFrame* m_offscreen = nullptr;
-  // The page's init came before the gallery could start.
-  bool m_initPending = false;
+  // start() has run, whether or not the gallery came up.
+  bool m_startTried = false;
   bool m_toldWindowWait = false;
   orbilan::gallery::GalleryEventListener* m_listener = nullptr;
   _stWindowInfo m_windowInfo{0, 0, 0, 0};

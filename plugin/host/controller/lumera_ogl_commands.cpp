@@ -39,11 +39,8 @@ void LumeraOGL::js_init(uint32_t) {
     m_console->start();
     return;
   }
-  // Drawing into the page waits for the browser's first drawable.
-  if (m_offscreen) {
-    m_initPending = true;
-    return;
-  }
+  // Drawn into the page, the page's init waits for the first drawable.
+  if (m_offscreen) return;
   if (m_toldWindowWait) return;
   m_toldWindowWait = true;
   std::fputs(

@@ -77,6 +77,7 @@ orbilan::gallery::CameraProfile wallCameraProfile(const CameraControlProfile& pr
 
 void LumeraOGL::start() {
   if (m_console || m_resources) return;
+  m_startTried = true;
   // Nothing may leave for the browser: a failed start leaves the controller
   // as if it had never started.
   try {
@@ -86,10 +87,6 @@ void LumeraOGL::start() {
       throw GalleryException("Cannot open an X connection for the gallery");
     }
     buildGallery(new SynchronizedExecution());
-    if (m_initPending) {
-      m_initPending = false;
-      m_console->start();
-    }
     return;
   } catch (const std::exception& error) {
     std::cerr << error.what() << std::endl;

@@ -127,6 +127,9 @@ NPError LumeraPI::SetWindow(NPWindow* window) {
 NPError LumeraPI::setWindowless(NPWindow* window) {
   // Records of no size (a browser's last one, at destroy) change nothing.
   if (!window->width || !window->height) return NPERR_NO_ERROR;
+  // The hosted player takes its window record from here, drawn into the
+  // page as well.
+  if (m_browser) m_browser->m_pluginWindow = window;
   const bool resized = m_windowless->setArea(*window);
   if (m_windowSet) {
     if (resized) m_windowless->resizeGallery(m_controller);
@@ -154,6 +157,7 @@ void LumeraPI::startGallery() {
     m_controller->start();
   }
   m_windowSet = true;
+  if (m_scriptable) static_cast<LumeraJSObject*>(m_scriptable)->galleryStarted();
 }
 
 NPError LumeraPI::GetValue(NPPVariable variable, void* value) {

@@ -1,6 +1,7 @@
 #include "page/lumera_js_object.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "controller/lumera_ogl.h"
@@ -23,36 +24,58 @@ const char* const kMethodNames[] = {
     "setFilename",  "attachEvent",    "getVersion",     "setTooltipMsg",
 };
 
-using PageMethod = bool (LumeraJSObject::*)(const NPVariant*, uint32_t, NPVariant*);
+using PageMethod = LumeraJSObject::PageMethod;
 
 struct PageEntry {
   const char* name;
   PageMethod method;
+  // A call for the gallery, which waits for it to start.
+  bool waits;
 };
 
 // Dispatch by page name; the names that are registered but have no entry
 // here are accepted and do nothing.
 const PageEntry kPageMethods[] = {
-    {"setLumeraMode", &LumeraJSObject::js_setLumeraMode},
-    {"unregFunc", &LumeraJSObject::js_unRegFunc},
-    {"setMouseDown", &LumeraJSObject::js_setMouseDown},
-    {"attachEvent", &LumeraJSObject::js_attachEvent},
-    {"getVersion", &LumeraJSObject::js_getVersion},
-    {"init", &LumeraJSObject::js_init},
-    {"setSceneStyle", &LumeraJSObject::js_setSceneStyle},
-    {"setWallHeight", &LumeraJSObject::js_setWallHeight},
-    {"setBGImage", &LumeraJSObject::js_setBGImage},
-    {"serve", &LumeraJSObject::js_serve},
-    {"setInformation", &LumeraJSObject::js_setInformation},
-    {"setDetailedInfo", &LumeraJSObject::js_setDetailedInfo},
-    {"setSearchMenu", &LumeraJSObject::js_setSearchMenu},
-    {"setSideMenu", &LumeraJSObject::js_setSideMenu},
-    {"setProperty", &LumeraJSObject::js_setProperty},
-    {"setTooltipMsg", &LumeraJSObject::js_setTooltipMsg},
-    {"setTransationState", &LumeraJSObject::js_setTransationState},
-    {"switchSearchMenu", &LumeraJSObject::js_switchSearchMenu},
-    {"setFilename", &LumeraJSObject::js_setFilename},
+    {"setLumeraMode", &LumeraJSObject::js_setLumeraMode, true},
+    {"unregFunc", &LumeraJSObject::js_unRegFunc, false},
+    {"setMouseDown", &LumeraJSObject::js_setMouseDown, false},
+    {"attachEvent", &LumeraJSObject::js_attachEvent, false},
+    {"getVersion", &LumeraJSObject::js_getVersion, false},
+    {"init", &LumeraJSObject::js_init, true},
+    {"setSceneStyle", &LumeraJSObject::js_setSceneStyle, true},
+    {"setWallHeight", &LumeraJSObject::js_setWallHeight, true},
+    {"setBGImage", &LumeraJSObject::js_setBGImage, true},
+    {"serve", &LumeraJSObject::js_serve, true},
+    {"setInformation", &LumeraJSObject::js_setInformation, true},
+    {"setDetailedInfo", &LumeraJSObject::js_setDetailedInfo, true},
+    {"setSearchMenu", &LumeraJSObject::js_setSearchMenu, true},
+    {"setSideMenu", &LumeraJSObject::js_setSideMenu, true},
+    {"setProperty", &LumeraJSObject::js_setProperty, true},
+    {"setTooltipMsg", &LumeraJSObject::js_setTooltipMsg, true},
+    {"setTransationState", &LumeraJSObject::js_setTransationState, true},
+    {"switchSearchMenu", &LumeraJSObject::js_switchSearchMenu, true},
+    {"setFilename", &LumeraJSObject::js_setFilename, true},
 };
+
+// A page value that stays valid after the call: strings copied into the
+// browser's memory, objects retained; ReleaseVariantValue frees either.
+NPVariant keptValue(NpnBrowser* browser, const NPVariant& value) {
+  NPVariant kept = value;
+  if (NPVARIANT_IS_STRING(value)) {
+    const NPString& text = NPVARIANT_TO_STRING(value);
+    char* copy = static_cast<char*>(browser->MemAlloc(text.UTF8Length + 1));
+    if (!copy) {
+      VOID_TO_NPVARIANT(kept);
+      return kept;
+    }
+    if (text.UTF8Length) std::memcpy(copy, text.UTF8Characters, text.UTF8Length);
+    copy[text.UTF8Length] = '\0';
+    STRINGN_TO_NPVARIANT(copy, text.UTF8Length, kept);
+  } else if (NPVARIANT_IS_OBJECT(value) && NPVARIANT_TO_OBJECT(value)) {
+    browser->RetainObject(NPVARIANT_TO_OBJECT(value));
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -143,7 +166,11 @@ bool LumeraJSObject::Invoke(NPIdentifier name, const NPVariant* args, uint32_t c
   if (IsMatchedMethod(text)) {
     for (const PageEntry& entry : kPageMethods) {
       if (std::strcmp(entry.name, text) == 0) {
-        (this->*entry.method)(args, count, result);
+        if (entry.waits && waitsForGallery()) {
+          keepWaiting(entry.method, args, count);
+        } else {
+          (this->*entry.method)(args, count, result);
+        }
         break;
       }
     }
@@ -165,6 +192,62 @@ void LumeraJSObject::releaseObjects() {
     for (auto& entry : m_events) m_browser->ReleaseObject(entry.first);
   }
   m_events.clear();
+  releaseWaiting();
+}
+
+bool LumeraJSObject::waitsForGallery() const {
+  return m_controller && (!m_waiting.empty() || m_controller->waitsForDrawable());
+}
+
+void LumeraJSObject::keepWaiting(PageMethod method, const NPVariant* args, uint32_t count) {
+  if (m_waiting.size() >= kMaxWaitingCalls) {
+    if (!m_waitingBoundSaid) {
+      std::printf("more than %zu calls before the gallery started: later ones are dropped\n",
+                  kMaxWaitingCalls);
+      m_waitingBoundSaid = true;
+    }
+    return;
+  }
+  WaitingCall call{method, {}};
+  call.args.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) call.args.push_back(keptValue(m_browser, args[i]));
+  m_waiting.push_back(std::move(call));
+}
+
+void LumeraJSObject::galleryStarted() {
+  if (m_waiting.empty() || m_waitingPosted || !m_browser) return;
+  // Not inside the browser's call that brought the drawable: the page's
+  // methods call back into the page.
+  m_waitingPosted = m_browser->PostRecord(&LumeraJSObject::runWaiting, &LumeraJSObject::keepPage, this);
+  if (!m_waitingPosted) runWaiting(this);
+}
+
+void LumeraJSObject::runWaiting(void* page) {
+  LumeraJSObject* self = static_cast<LumeraJSObject*>(page);
+  self->m_waitingPosted = false;
+  std::vector<WaitingCall> calls;
+  calls.swap(self->m_waiting);
+  for (WaitingCall& call : calls) {
+    // The instance may go while an earlier call runs.
+    if (self->m_browser && self->m_controller) {
+      NPVariant result;
+      VOID_TO_NPVARIANT(result);
+      (self->*call.method)(call.args.data(), static_cast<uint32_t>(call.args.size()), &result);
+      if (self->m_browser) self->m_browser->ReleaseVariantValue(&result);
+    }
+    if (self->m_browser) {
+      for (NPVariant& value : call.args) self->m_browser->ReleaseVariantValue(&value);
+    }
+  }
+}
+
+void LumeraJSObject::releaseWaiting() {
+  if (m_browser) {
+    for (WaitingCall& call : m_waiting) {
+      for (NPVariant& value : call.args) m_browser->ReleaseVariantValue(&value);
+    }
+  }
+  m_waiting.clear();
 }
 
 bool LumeraJSObject::js_getVersion(const NPVariant*, uint32_t count, NPVariant* result) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "page/lumera_page_events.h"
 #include "web/lumera_web_data.h"
@@ -121,6 +122,17 @@ class LumeraJSObject : public NpJSObject {
   // The instance is going away: forget the controller and the browser.
   void detach();
 
+  typedef bool (LumeraJSObject::*PageMethod)(const NPVariant* args, uint32_t count, NPVariant* result);
+
+  // Browser thread, when the gallery has started. Drawn into the page, the
+  // gallery starts at the browser's first drawable: the page's calls before
+  // it wait with their arguments and run now, in the order they came, after
+  // the browser call that started it.
+  void galleryStarted();
+  // Page calls waiting past this many are dropped.
+  static constexpr size_t kMaxWaitingCalls = 10000;
+  size_t waitingCalls() const { return m_waiting.size(); }
+
   void addMethod(const std::string& name);
   void addProperty(const std::string& name);
   bool IsMatchedMethod(const char* name) const;
@@ -220,6 +232,21 @@ class LumeraJSObject : public NpJSObject {
   bool parseLayoutLevel(NPObject* object, LUMERA_MENULIST_GROUP::LumeraMenuList_ItemNode* parent,
                         int depth, std::set<NPObject*>& seen, bool& cut);
   bool switchPending() { return m_transition.IsStillTransition(); }
+  // Whether a gallery call waits: the gallery has not started yet, or calls
+  // made before it still wait their turn.
+  bool waitsForGallery() const;
+  void keepWaiting(PageMethod method, const NPVariant* args, uint32_t count);
+  static void runWaiting(void* page);
+  static void keepPage(void*) {}
+  void releaseWaiting();
+
+  struct WaitingCall {
+    PageMethod method;
+    std::vector<NPVariant> args;  // strings copied, objects retained
+  };
+  std::vector<WaitingCall> m_waiting;
+  bool m_waitingPosted = false;
+  bool m_waitingBoundSaid = false;
 
   std::map<std::string, _eLUMERA_NPOBJ_TYPE> m_names;
   std::map<NPObject*, std::string> m_events;

@@ -427,13 +427,21 @@ bool GlxContext::gltDisplay(double elapsed, std::string& message) {
     const CameraParameters camera = m_wall->getCamera();
     drainInbox();
 
-    bool forward = true, queueForWall = true, pressed = false, clicked = false;
+    bool pressed = false, clicked = false;
     XEvent event;
     while (XCheckWindowEvent(m_display, m_window, kEventMask, &event)) {
+        // Each event decides for itself where it goes on.
+        bool forward = true, queueForWall = true;
         const double bottom = m_gui->getBottomBarHeight();
         switch (event.type) {
         case KeyPress:
-            if (m_wall->isIgnoreControl() || m_gui->isHasFocus()) break;
+            if (m_gui->isHasFocus()) break;
+            // An item whose player has the keys still closes with Escape, as
+            // it does with a click beside it; the player never sees that key.
+            if (m_wall->isIgnoreControl()) {
+                if (getKeySymbol(event) != XK_Escape) break;
+                queueForWall = false;
+            }
             switch (getKeySymbol(event)) {
             case XK_Left: m_wall->goLeft(); break;
             case XK_Up: m_wall->goUp(); break;

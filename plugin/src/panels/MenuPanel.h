@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "panels/MenuPointer.h"
 #include "panels/ProtocolPanel.h"
@@ -33,10 +34,14 @@ protected:
     void takeEvents();
     // Window coordinates.
     bool isInside(double x, double y) const;
-    // Uploads a new picture textureHeight rows high and draws drawnWidth x
-    // drawnHeight of it at the menu's place.
-    void uploadAndDraw(const CameraParameters& camera, double drawnWidth, double drawnHeight,
-                       double textureHeight);
+    // The menu's drawn width and height as the last paint left them; read
+    // under the panel lock.
+    struct DrawnSize {
+        double width, height;
+    };
+    // Uploads a new picture as high as the drawn area and draws the drawn
+    // area of it at the menu's place.
+    void uploadAndDraw(const CameraParameters& camera, const std::function<DrawnSize()>& drawn);
 
     GltIconManager* m_icons;
     IconSet* m_iconSet;

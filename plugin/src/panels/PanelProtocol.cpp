@@ -45,6 +45,13 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
                                      double x, double y, double drawnWidth, double drawnHeight,
                                      int textureWidth, int textureHeight, double scaleX,
                                      double scaleY) {
+    const DrawnArea area{x, y, drawnWidth, drawnHeight, textureWidth, textureHeight};
+    gltUploadAndDraw(surface, camera, [&] { return area; }, scaleX, scaleY);
+}
+
+void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera,
+                                     const std::function<DrawnArea()>& drawn, double scaleX,
+                                     double scaleY) {
     if (!surface.m_textureId) {
         GLuint texture = 0;
         glGenTextures(1, &texture);
@@ -53,17 +60,19 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
         surface.m_textureId = texture;
     }
     std::lock_guard<std::mutex> panel(m_lock);
+    const DrawnArea area = drawn();
+    int textureWidth = area.textureWidth, textureHeight = area.textureHeight;
     if (m_newSurface) {
         m_newSurface = false;
         if (textureWidth > 0 && textureHeight > 0) {
             if (!surface.m_buffer)
                 throw GalleryException(
                     "copyToTexture() - No valid pointer to surface-data passed\n");
-            // The size asked for was read before the lock: the text thread may
-            // have changed the buffer since. Never read past the buffer held now.
+            // The rows are uploaded as long as the buffer's, which they are
+            // read from, and never past the buffer held now.
             if (surface.m_surface) {
                 cairo_surface_flush(surface.m_surface);
-                textureWidth = std::min(textureWidth, cairo_image_surface_get_width(surface.m_surface));
+                textureWidth = cairo_image_surface_get_width(surface.m_surface);
                 textureHeight = std::min(textureHeight, cairo_image_surface_get_height(surface.m_surface));
             }
             glBindTexture(GL_TEXTURE_2D, surface.m_textureId);
@@ -76,10 +85,11 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
     if (m_uploadedWidth < 1 || m_uploadedHeight < 1) return;
     const bool immediate = surface.m_generator && surface.m_generator->isSupportGREMEDY();
     // OpenGL counts y from the bottom of the window.
-    GltPangoCairoRender::gltDrawTexture2D(surface.m_textureId, 0, 0, x,
-                                          camera.height - y - drawnHeight * scaleY, drawnWidth,
-                                          drawnHeight, m_uploadedWidth, m_uploadedHeight,
-                                          immediate, drawnWidth * scaleX, drawnHeight * scaleY);
+    GltPangoCairoRender::gltDrawTexture2D(surface.m_textureId, 0, 0, area.x,
+                                          camera.height - area.y - area.drawnHeight * scaleY,
+                                          area.drawnWidth, area.drawnHeight, m_uploadedWidth,
+                                          m_uploadedHeight, immediate, area.drawnWidth * scaleX,
+                                          area.drawnHeight * scaleY);
 }
 
 void writePanelError(const char* source, int line, const char* function, const std::string& message) {

@@ -57,10 +57,22 @@ public:
     void paintSurface(GltPangoCairoRender& surface, int width, int height,
                       const std::function<void()>& paint);
 
+    // Where a panel's picture goes and how much of it shows: its top-left
+    // corner (x, y) in window pixels from the top left, the drawn area of the
+    // texture, and the texture's size.
+    struct DrawnArea {
+        double x, y, drawnWidth, drawnHeight;
+        int textureWidth, textureHeight;
+    };
     // Render thread: uploads a new picture at textureWidth x textureHeight
-    // (nothing when a side is below 1) and draws the drawn area of the
-    // texture with its top-left corner at the panel position (x, y), window
-    // pixels from the top left, stretched by the scale.
+    // (nothing when a side is below 1; its rows as long as the buffer's) and
+    // draws the drawn area of the texture at the panel's place, stretched by
+    // the scale. `area` is read under the panel lock, with the picture it
+    // goes with: a size read before might be the last paint's.
+    void gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera,
+                          const std::function<DrawnArea()>& area, double scaleX = 1.0,
+                          double scaleY = 1.0);
+    // The same for a panel whose area does not change between paints.
     void gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera, double x,
                           double y, double drawnWidth, double drawnHeight, int textureWidth,
                           int textureHeight, double scaleX = 1.0, double scaleY = 1.0);

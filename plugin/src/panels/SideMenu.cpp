@@ -337,7 +337,8 @@ int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* mo
 }
 
 void GltSideMenu::gltDraw(const CameraParameters& camera) {
-    uploadAndDraw(camera, m_requestedWidth, m_requestedHeight, m_requestedHeight);
+    // Expanding and collapsing change the size from one paint to the next.
+    uploadAndDraw(camera, [this] { return DrawnSize{double(m_requestedWidth), double(m_requestedHeight)}; });
 }
 
 void GltSideMenu::drawIcon(cairo_surface_t* picture, double x, double y, double width, double height,

@@ -1,11 +1,18 @@
 // The hosted player as a page plays it: the page names the player library
-// ("?name=" of its address), serves "#t=player", whose feed pushes one item
+// (the address's "name"), serves "#t=player", whose feed pushes one item
 // of "mimetype" 0 with a yellow thumbnail; a click on the yellow tile plays
-// the item there, and the page ends once the player's red and green stripes
-// show. Each wait polls with a generous limit; a click that does not start
-// the player is repeated.
+// the item there; once the player's red and green stripes show, Escape
+// closes the item again. Each wait polls with a generous limit; a click
+// that does not start the player is repeated.
 var LIMIT_MS = 180000;
-var name = location.href.split('?name=')[1] || 'libnpstandin.so';
+// The address's "?name=LIB&shot=FILE.png": the player library, and where the
+// stripes' screenshot goes.
+function parameter(key) {
+  var match = new RegExp('[?&]' + key + '=([^&#]*)').exec(location.href);
+  return match ? decodeURIComponent(match[1]) : '';
+}
+var name = parameter('name') || 'libnpstandin.so';
+var shot = parameter('shot');
 
 // Plug-window points of the colour `match` accepts, on a grid.
 function find(match) {
@@ -60,7 +67,17 @@ poll('the yellow tile', LIMIT_MS, function () { tile = find(yellow); return tile
       }, function (shown) {
         if (!shown) { click(); return; }
         harness.log('stripes after ' + clicks + ' click(s)');
-        harness.exit(0);
+        if (shot) harness.shot(shot);
+        // Escape closes the playing item as a click beside it would: the
+        // stripes go and the tile's own picture is back.
+        harness.key('Escape');
+        poll('the item closed by Escape', LIMIT_MS, function () {
+          return find(red).length === 0 && find(green).length === 0 && find(yellow).length > 4;
+        }, function (closed) {
+          if (!closed) { fail('Escape left the item playing'); return; }
+          harness.log('closed by Escape');
+          harness.exit(0);
+        });
       });
     });
   })();
