@@ -23,9 +23,7 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, unsigned scale) {
 
 // Four pixels at a time in 16-bit lanes; groups that leave the target as
 // it is (all zero) or replace it (opaque at full alpha) skip the arithmetic.
-// Built for SSE2 whatever the build's baseline: every x86_64 has it, but an
-// i386 build targets processors that may not (see BlendRow).
-__attribute__((target("sse2"))) void BlendRowSse2(uint32_t* d, const uint32_t* s, int n, unsigned scale) {
+void BlendRow(uint32_t* d, const uint32_t* s, int n, unsigned scale) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i k256 = _mm_set1_epi16(256);
     const __m128i factor = _mm_set1_epi16((short)scale);
@@ -53,15 +51,6 @@ __attribute__((target("sse2"))) void BlendRowSse2(uint32_t* d, const uint32_t* s
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
     }
     for (; i < n; i++) d[i] = BlendPixel(s[i], d[i], scale);
-}
-
-void BlendRow(uint32_t* d, const uint32_t* s, int n, unsigned scale) {
-    static const bool sse2 = __builtin_cpu_supports("sse2");
-    if (sse2) {
-        BlendRowSse2(d, s, n, scale);
-        return;
-    }
-    for (int i = 0; i < n; i++) d[i] = BlendPixel(s[i], d[i], scale);
 }
 
 bool IsArgb(IDirectFBSurface* surface) {
