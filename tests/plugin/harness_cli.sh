@@ -4,11 +4,11 @@
 # Usage: harness_cli.sh NPHARNESS NPLUMERA NPCHECKENV POINTER_SIZE
 set -uo pipefail
 harness=$1 lumera=$2 checkenv=$3 pointer=$4
-# npcheckenv needs the browser table up to its construct slot (slot 45 after
-# the size and version words, which a pointer's alignment pads): one byte
-# short of it is refused on either word size.
+# npcheckenv needs the browser table up to the end of its construct slot
+# (slot 44 after the size and version words, which a pointer's alignment
+# pads): one byte short of it is refused on either word size (183 or 367).
 first=$((pointer > 4 ? 8 : 4))
-short=$((first + 46 * pointer - 1))
+short=$((first + 45 * pointer - 1))
 unset DISPLAY
 fail=0
 expect() {  # expect WHAT PATTERN COMMAND...
