@@ -116,6 +116,11 @@ DFBInputDeviceModifierMask ModifierMask(uint8_t byte) {
     return (DFBInputDeviceModifierMask)mask;
 }
 
+// DirectFB's events carry a struct timeval as the library was built: with
+// longs (Debian's i386 build has a 32-bit time_t). A wider one here would
+// move every field after the timestamp; see cmake/Time64.cmake.
+static_assert(sizeof(struct timeval) == 2 * sizeof(long), "DirectFB's event timestamp layout");
+
 // The buttons of a DirectFB event as a plain word: devices may report buttons
 // beyond the three that the mask type names.
 uint32_t HeldButtons(const DFBInputEvent& ev) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs all tests twice:
-# a normal build (build/) and an AddressSanitizer + UndefinedBehaviorSanitizer
-# build with clang that also carries the fuzz targets (build-san/); then the
-# Windows programs are cross-built (build-win/) and tested under wine.
+# Installs the dependencies, builds everything and runs all tests: a normal
+# build (build/), the same as 32-bit x86 (build-i386/), and an AddressSanitizer
+# + UndefinedBehaviorSanitizer build with clang that also carries the fuzz
+# targets (build-san/); then the Windows programs are cross-built (build-win/)
+# and tested under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -54,6 +55,13 @@ report_failures() {
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+
+echo "== i386 build =="
+# The normal suite on the target's word size. The benchmarks measure the
+# 64-bit build and are left out here; no test needs them.
+run_suite build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DTAMBORO_BENCH=OFF
 
 echo "== sanitizer build (address, undefined) with fuzz targets =="
 # The runtime's record of dynamic TLS blocks guesses their bounds from a header

@@ -47,7 +47,9 @@ TEST(FakeMediaSourceTest, ServesFolderPicturesAfterTheDelay) {
     const auto requested = std::chrono::steady_clock::now();
     std::list<MediaInputStream*> ready, later;
     source.getReadyMediaList(ready);
-    if (std::chrono::steady_clock::now() < asked + delay) EXPECT_TRUE(ready.empty());
+    if (std::chrono::steady_clock::now() < asked + delay) {
+        EXPECT_TRUE(ready.empty());
+    }
     std::this_thread::sleep_until(requested + delay);
     source.getReadyMediaList(later);
     ready.splice(ready.end(), later);

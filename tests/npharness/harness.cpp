@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 #include <png.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -685,29 +686,36 @@ bool Harness::runUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+// The plug-in is of this program's own ELF class (32 or 64 bits).
+using NativeEhdr = ElfW(Ehdr);
+using NativeShdr = ElfW(Shdr);
+using NativeSym = ElfW(Sym);
+constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+
 std::vector<std::pair<std::string, int32_t>> Harness::counters() const {
   std::vector<std::pair<std::string, int32_t>> result;
   std::string image;
-  if (!m_library || !readFile(m_path, &image) || image.size() < sizeof(Elf64_Ehdr)) return result;
-  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
-  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64 ||
-      header->e_shoff + header->e_shnum * sizeof(Elf64_Shdr) > image.size()) {
+  if (!m_library || !readFile(m_path, &image) || image.size() < sizeof(NativeEhdr)) return result;
+  const auto* header = reinterpret_cast<const NativeEhdr*>(image.data());
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != kNativeClass ||
+      header->e_shoff + header->e_shnum * sizeof(NativeShdr) > image.size()) {
     return result;
   }
-  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
+  const auto* sections = reinterpret_cast<const NativeShdr*>(image.data() + header->e_shoff);
   for (unsigned i = 0; i < header->e_shnum; ++i) {
     if (sections[i].sh_type != SHT_DYNSYM || sections[i].sh_link >= header->e_shnum) continue;
-    const Elf64_Shdr& strings = sections[sections[i].sh_link];
+    const NativeShdr& strings = sections[sections[i].sh_link];
     if (sections[i].sh_offset + sections[i].sh_size > image.size() ||
         strings.sh_offset + strings.sh_size > image.size()) {
       continue;
     }
-    const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[i].sh_offset);
-    size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+    const auto* symbols = reinterpret_cast<const NativeSym*>(image.data() + sections[i].sh_offset);
+    size_t count = sections[i].sh_size / sizeof(NativeSym);
     for (size_t s = 0; s < count; ++s) {
-      const Elf64_Sym& sym = symbols[s];
+      const NativeSym& sym = symbols[s];
       // Instrumented builds pad globals, so the size is only a lower bound.
-      if (ELF64_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size < 4 || sym.st_shndx == SHN_UNDEF ||
+      // The type bits are the same in both classes.
+      if (ELF32_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size < 4 || sym.st_shndx == SHN_UNDEF ||
           sym.st_name >= strings.sh_size) {
         continue;
       }

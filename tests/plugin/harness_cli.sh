@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # npharness against the two real plug-ins without a window: --info, the
 # check method under each obVV value, unknown methods and refused tables.
-# Usage: harness_cli.sh NPHARNESS NPLUMERA NPCHECKENV
+# Usage: harness_cli.sh NPHARNESS NPLUMERA NPCHECKENV POINTER_SIZE
 set -uo pipefail
-harness=$1 lumera=$2 checkenv=$3
+harness=$1 lumera=$2 checkenv=$3 pointer=$4
+# npcheckenv needs the browser table up to the end of its construct slot
+# (slot 44 after the size and version words, which a pointer's alignment
+# pads): one byte short of it is refused on either word size (183 or 367).
+first=$((pointer > 4 ? 8 : 4))
+short=$((first + 45 * pointer - 1))
 unset DISPLAY
 fail=0
 expect() {  # expect WHAT PATTERN COMMAND...
@@ -48,10 +53,10 @@ while read -r plugin option result; do
   name=$([[ $plugin == L ]] && echo nplumera || echo npcheckenv)
   lib=$([[ $plugin == L ]] && echo "$lumera" || echo "$checkenv")
   expect "$name with $option" "NP_Initialize: $result" "$harness" --plugin "$lib" --no-window ${option/=/ }
-done <<'CASES'
+done <<CASES
 C --table-size=0 3
 C --table-size=183 3
-C --table-size=367 3
+C --table-size=$short 3
 C --table-version=0x116 8
 C --table-version=0x013 0
 L --table-size=0 3

@@ -58,15 +58,18 @@ TEST(Header, PluginTableClassAndVariantLayout) {
   EXPECT_EQ(NP_CLASS_STRUCT_VERSION, 3);
   EXPECT_EQ(offsetof(NPObject, referenceCount), sizeof(void*));
   EXPECT_EQ(sizeof(NPString), 2 * sizeof(void*));
-  EXPECT_EQ(sizeof(NPVariant), 8 + sizeof(NPString));
-  EXPECT_EQ(offsetof(NPVariant, value), 8u);
+  // The value union holds a double: 8-byte aligned on x86_64, 4-byte
+  // aligned inside a struct on i386, as the browsers built there have it.
+  const bool ilp32 = sizeof(void*) == 4;
+  EXPECT_EQ(sizeof(NPVariant), (ilp32 ? 4 : 8) + sizeof(NPString));
+  EXPECT_EQ(offsetof(NPVariant, value), ilp32 ? 4u : 8u);
   EXPECT_EQ(NPVariantType_Object, 6);
   EXPECT_EQ(NPPVpluginNeedsXEmbed, 14);
   EXPECT_EQ(NPPVpluginScriptableNPObject, 15);
   EXPECT_EQ(NPNVWindowNPObject, 15);
   EXPECT_EQ(NPERR_INCOMPATIBLE_VERSION_ERROR, 8);
   EXPECT_EQ(NPERR_INVALID_FUNCTABLE_ERROR, 3);
-  EXPECT_EQ(sizeof(NPWindow), 48u);
+  EXPECT_EQ(sizeof(NPWindow), ilp32 ? 36u : 48u);
 }
 
 TEST(EntryPoints, InitializeRefusesMissingAndForeignTables) {

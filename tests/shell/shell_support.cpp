@@ -144,6 +144,21 @@ bool CXvfb::Screenshot(const std::string& path) {
     return RunQuiet("import -display " + Display() + " -window root " + Quote(path) + " 2>/dev/null") == 0;
 }
 
+SScreen ReadPpm(const std::string& path) {
+    SScreen screen;
+    const std::string bytes = ReadFile(path);
+    int maxValue = 0, consumed = 0;
+    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &screen.width, &screen.height, &maxValue, &consumed) != 3)
+        return screen;
+    const std::string samples = bytes.substr((size_t)consumed + 1);
+    if (maxValue == 255) {
+        screen.rgb = samples;
+    } else if (maxValue == 65535) {
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) screen.rgb += samples[i];  // the high byte
+    }
+    return screen;
+}
+
 // ---- Shell runs ------------------------------------------------------------
 
 CShellRun::CShellRun() : CShellRun(TAMBORO_PROGRAM, TAMBORO_SAMPLE) {}

@@ -18,6 +18,19 @@ void WriteFile(const std::string& path, const std::string& text, bool executable
 // The lines of a file without their line ends.
 std::vector<std::string> ReadLines(const std::string& path);
 
+// A screen read back as RGB bytes.
+struct SScreen {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Ok() const { return width > 0 && rgb.size() == (size_t)width * height * 3; }
+    const unsigned char* At(int x, int y) const {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + ((size_t)y * width + x) * 3;
+    }
+};
+
+// A binary PPM of 8 or 16 bits a sample (import writes 16), kept as 8.
+SScreen ReadPpm(const std::string& path);
+
 // A private X server on a free display, 1024 x 600.
 class CXvfb {
 public:

@@ -22,32 +22,6 @@ namespace {
 
 constexpr int kStepMs = 60000;
 
-// A screenshot read back as RGB bytes.
-struct SScreen {
-    int width = 0, height = 0;
-    std::string rgb;
-    bool Ok() const { return width > 0 && rgb.size() == (size_t)width * height * 3; }
-    const unsigned char* At(int x, int y) const {
-        return reinterpret_cast<const unsigned char*>(rgb.data()) + ((size_t)y * width + x) * 3;
-    }
-};
-
-// A binary PPM of 8 or 16 bits a sample (import writes 16), kept as 8.
-SScreen ReadPpm(const std::string& path) {
-    SScreen screen;
-    const std::string bytes = ReadFile(path);
-    int maxValue = 0, consumed = 0;
-    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &screen.width, &screen.height, &maxValue, &consumed) != 3)
-        return screen;
-    const std::string samples = bytes.substr((size_t)consumed + 1);
-    if (maxValue == 255) {
-        screen.rgb = samples;
-    } else if (maxValue == 65535) {
-        for (size_t i = 0; i + 1 < samples.size(); i += 2) screen.rgb += samples[i];  // the high byte
-    }
-    return screen;
-}
-
 // The progress window on the 1024 x 600 screen: the window at 256, 100
 // (512 x 300) with the sample theme's client borders 12 (left and right) and
 // 31 (top); in its 488-unit client area the bar 450 x 35 in the middle at

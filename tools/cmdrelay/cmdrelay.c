@@ -26,19 +26,10 @@ static int queue_is_trusted(int qid)
 int main(int argc, char **argv)
 {
     CommandMessage msg;
-    InitCommandMessage(&msg);
-
-    size_t total = 0;
-    for (int i = 1; i < argc; ++i) {
-        size_t len = strlen(argv[i]) + 1;
-        total += len;
-        if (total >= CMDRELAY_TEXT_SIZE) {
-            printf("Fail !!\nYour command must < %d\n", CMDRELAY_TEXT_SIZE);
-            return 1;
-        }
-        memcpy(msg.mtext + total - len, argv[i], len);
+    if (PackCommandWords(&msg, argc - 1, argv + 1) != 0) {
+        printf("Fail !!\nYour command must < %d\n", CMDRELAY_TEXT_SIZE);
+        return 1;
     }
-    /* The final empty word is already there: the text was zeroed. */
 
     int qid = msgget(CMDRELAY_QUEUE_KEY, 0600);
     if (qid < 0)

@@ -21,4 +21,21 @@ static inline void InitCommandMessage(CommandMessage *msg)
     msg->mtype = 1;
 }
 
+/* Packs `count` words into a fresh message; -1 when they do not fit with
+   the final empty word. */
+static inline int PackCommandWords(CommandMessage *msg, int count, char *const *words)
+{
+    InitCommandMessage(msg);
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t len = strlen(words[i]) + 1;
+        total += len;
+        if (total >= CMDRELAY_TEXT_SIZE)
+            return -1;
+        memcpy(msg->mtext + total - len, words[i], len);
+    }
+    /* The final empty word is already there: the text was zeroed. */
+    return 0;
+}
+
 #endif
