@@ -38,12 +38,12 @@ constexpr int kNoReplyMs = 1000;
 // The messages a callback receives, by kind.
 class CRecordingCallback final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // lives with the test
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // lives with the test
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR) override {
         if (msg != ETavletMessage_SystemEvent && msg != ETavletMessage_RunFunction) return S_FALSE;
         std::lock_guard<std::mutex> lock(m_lock);
@@ -66,13 +66,13 @@ private:
 // callback as one of its interfaces.
 class CScreenEnvironment final : public IOBAppEnvironment {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBAppEnvironment>(this, out);
         if (iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(&screen, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
     HRESULT CreateComponent(REFGUID, DWORD, IUnknown*, REFIID, void**) override { return E_FAIL; }
     HRESULT Register(REFGUID domain, IUnknown* object) override { return registry.Register(domain, object); }
     HRESULT Unregister(REFGUID domain) override { return registry.Unregister(domain); }
@@ -86,12 +86,12 @@ public:
 // The named events of type 5.
 class CEventHandler final : public ISystemEventHandler {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ISystemEventHandler) return OBAnswerInterface<ISystemEventHandler>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
     HRESULT OnSystemEvent(const char* name, const char* value) override {
         std::lock_guard<std::mutex> lock(m_lock);
         events.push_back(std::string(name) + "=" + value);
