@@ -44,8 +44,11 @@ make_prefix() {
     rm -rf "$WINEPREFIX"
     DISPLAY= wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
     # A crashing program ends with its exception code instead of waiting
-    # in the debugger.
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    # in the debugger. With wine's 32-bit half installed, `wine reg` is the
+    # 32-bit reg.exe, whose writes to HKLM\Software land in the 32-bit view
+    # of a 64-bit prefix: /reg:64 names the view 64-bit programs read (on a
+    # 32-bit prefix it is the only one).
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f /reg:64 \
       >>"$state/wineboot.log" 2>&1 </dev/null
     # The programs' font family is drawn with its metric-compatible stand-in.
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
