@@ -98,6 +98,13 @@ stop)
   if [[ -z ${DISPLAY:-} && -s $state/display ]]; then
     export DISPLAY=":$(head -n1 "$state/display")"
   fi
+  # With wine's 32-bit half installed, `wine` is the 32-bit loader, which
+  # starts a 64-bit program as a new process of the wine server: the
+  # program would not be the process started here, whose id the window
+  # checks look for. A 64-bit prefix's programs get the 64-bit loader.
+  if [[ ${WINEARCH:-win64} != win32 && -x /usr/lib/wine/wine64 ]]; then
+    exec /usr/lib/wine/wine64 "$@"
+  fi
   exec wine "$@"
   ;;
 esac
