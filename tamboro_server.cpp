@@ -315,7 +315,7 @@ void CTamboroServer::HandleSetSetting(const STamboroMsg& msg) {
 }
 
 #ifdef _WIN32
-HRESULT CTamboroServer::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTamboroServer::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IUnknown || iid == IID_ISystemEventConsole)
         return OBAnswerInterface<ISystemEventConsole>(this, out);

@@ -113,7 +113,7 @@ public:
     void SettingsSettled();
 
 #ifdef _WIN32
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT RegisterTavlet(ITavlet* tavlet) override;
     HRESULT UnregisterTavlet(ITavlet* tavlet) override;

@@ -37,7 +37,7 @@ int CountCards() {
 
 CAlsaRender::~CAlsaRender() { Close(); }
 
-HRESULT CAlsaRender::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CAlsaRender::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IUnknown || iid == IID_IOBAudioRender) return OBAnswerInterface<IOBAudioRender>(this, out);
     return E_NOINTERFACE;

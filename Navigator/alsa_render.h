@@ -26,7 +26,7 @@ public:
     CAlsaRender() = default;
     virtual ~CAlsaRender();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open(ULONG card, ULONG channels, ULONG bytesPerSample, ULONG rate, int spdif,

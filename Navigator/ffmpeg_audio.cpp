@@ -43,7 +43,7 @@ CFFMPEGAudio::CFFMPEGAudio() {
 
 CFFMPEGAudio::~CFFMPEGAudio() { Close(); }
 
-HRESULT CFFMPEGAudio::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CFFMPEGAudio::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBAudioDecoder) return OBAnswerInterface<IOBAudioDecoder>(this, out);
     return E_NOINTERFACE;
 }

@@ -27,7 +27,7 @@ public:
     CFFMPEGAudio();
     virtual ~CFFMPEGAudio();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open(ULONG decoderType, IOBStreamProperties* properties) override;

@@ -17,7 +17,7 @@ const size_t kReadAhead = 64 * 1024;
 
 CFileIo::~CFileIo() { Close(); }
 
-HRESULT CFileIo::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CFileIo::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IUnknown || iid == IID_IOBIo) return OBAnswerInterface<IOBIo>(this, out);
     return E_NOINTERFACE;

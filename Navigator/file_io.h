@@ -12,7 +12,7 @@ public:
     CFileIo() = default;
     virtual ~CFileIo();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open(IOBMediaEnvironment* env, const char* path, ULONG mode) override;

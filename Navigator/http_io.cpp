@@ -85,7 +85,7 @@ void SetTimeout(int fd, int option, int ms) {
 
 CHttpIo::~CHttpIo() { Close(); }
 
-HRESULT CHttpIo::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CHttpIo::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IUnknown || iid == IID_IOBIo) return OBAnswerInterface<IOBIo>(this, out);
     return E_NOINTERFACE;

@@ -21,7 +21,7 @@ public:
     CHttpIo() = default;
     virtual ~CHttpIo();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open(IOBMediaEnvironment* env, const char* url, ULONG mode) override;

@@ -36,7 +36,7 @@ CNavigatorBase::CNavigatorBase() : m_xStream(this), m_reader(this) {}
 
 CNavigatorBase::~CNavigatorBase() { Close(); }
 
-HRESULT CNavigatorBase::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CNavigatorBase::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBDispatch || iid == IID_IOBNavigator || iid == IID_IOBAdvNavigator)
         return OBAnswerInterface<IOBAdvNavigator>(this, out);
     if (iid == IID_IOBOutputControl) return OBAnswerInterface<IOBOutputControl>(this, out);

@@ -23,7 +23,7 @@ public:
     CNavigatorBase();
     virtual ~CNavigatorBase();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     // IOBDispatch: no property sets.
@@ -174,9 +174,11 @@ protected:
     class XOBStreamOutput : public IOBStreamOutput {
     public:
         explicit XOBStreamOutput(CNavigatorBase* owner) : m_pOwner(owner) {}
-        HRESULT QueryInterface(REFIID iid, void** out) override { return m_pOwner->QueryInterface(iid, out); }
-        ULONG AddRef() override { return m_pOwner->AddRef(); }
-        ULONG Release() override { return m_pOwner->Release(); }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+            return m_pOwner->QueryInterface(iid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return m_pOwner->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return m_pOwner->Release(); }
         HRESULT Set(REFGUID, ULONG, void*, ULONG, void*, ULONG) override { return E_NOTIMPL; }
         HRESULT Get(REFGUID, ULONG, void*, ULONG, void*, ULONG, ULONG*) override { return E_NOTIMPL; }
         HRESULT QuerySupported(REFGUID, ULONG, ULONG*) override { return E_NOTIMPL; }

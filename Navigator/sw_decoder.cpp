@@ -53,7 +53,7 @@ CSWDecoder::~CSWDecoder() {
     }
 }
 
-HRESULT CSWDecoder::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CSWDecoder::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBDispatch || iid == IID_IOBDecoder)
         return OBAnswerInterface<IOBDecoder>(this, out);
     if (iid == IID_IOBOutputControl) return OBAnswerInterface<IOBOutputControl>(this, out);

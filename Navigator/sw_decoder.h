@@ -22,7 +22,7 @@ public:
     explicit CSWDecoder(DWORD decoderType);
     virtual ~CSWDecoder();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     // IOBDispatch

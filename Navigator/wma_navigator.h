@@ -9,9 +9,11 @@
 
 class CWmaNavigator : public CNavigatorBase, public IOBWmaAttribute {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override { return CNavigatorBase::QueryInterface(iid, out); }
-    ULONG AddRef() override { return CNavigatorBase::AddRef(); }
-    ULONG Release() override { return CNavigatorBase::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return CNavigatorBase::QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return CNavigatorBase::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CNavigatorBase::Release(); }
     virtual ~CWmaNavigator() { Close(); }
 
     using CNavigatorBase::Get;

@@ -47,7 +47,7 @@ COBGraphicItemBase::~COBGraphicItemBase() {
     if (m_pUniverse) m_pUniverse->Release();
 }
 
-HRESULT COBGraphicItemBase::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBGraphicItemBase::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown)
         return OBAnswerInterface(static_cast<IOBGraphicObject*>(this), out);

@@ -18,7 +18,7 @@
 // depth and the lock of its state.
 class COBGraphicItemBase : public IOBGraphicObject {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT LeaveUniverse() override;

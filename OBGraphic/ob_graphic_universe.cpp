@@ -69,7 +69,7 @@ COBGraphicUniverse::~COBGraphicUniverse() {
     if (m_dfb) Close();
 }
 
-HRESULT COBGraphicUniverse::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBGraphicUniverse::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBGraphicUniverse || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicUniverse>(this, out);
     if (iid == IID_IOBCursorControl) return OBAnswerInterface<IOBCursorControl>(this, out);
     return E_NOINTERFACE;

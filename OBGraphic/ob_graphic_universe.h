@@ -14,7 +14,7 @@ class COBGraphicUniverse : public IOBGraphicUniverse, public IOBCursorControl {
 public:
     COBGraphicUniverse();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT SetOption(const char* name, const char* value) override;

@@ -27,7 +27,7 @@ IDirectFBSurface* ImplOf(IOBGraphicSurface* surface) {
 
 COBGraphicSurface::~COBGraphicSurface() { Rebind<IDirectFBSurface>(m_surface, nullptr); }
 
-HRESULT COBGraphicSurface::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBGraphicSurface::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBGraphicSurface || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicSurface>(this, out);
     return E_NOINTERFACE;
 }
@@ -201,7 +201,7 @@ HRESULT COBGraphicSurface::GetImpl(void** out) {
 
 COBGraphicFont::~COBGraphicFont() { Rebind<IDirectFBFont>(m_font, nullptr); }
 
-HRESULT COBGraphicFont::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBGraphicFont::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBGraphicFont || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicFont>(this, out);
     return E_NOINTERFACE;
 }
@@ -246,7 +246,7 @@ HRESULT COBGraphicFont::GetImpl(void** out) {
 
 COBGraphicImageDecoder::~COBGraphicImageDecoder() { Rebind<IDirectFBImageProvider>(m_provider, nullptr); }
 
-HRESULT COBGraphicImageDecoder::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBGraphicImageDecoder::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBGraphicImageDecoder || iid == IID_IUnknown)
         return OBAnswerInterface<IOBGraphicImageDecoder>(this, out);
     return E_NOINTERFACE;

@@ -5,7 +5,7 @@
 
 class COBGraphicSurface : public IOBGraphicSurface {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT SetClip(const SOBRect* rc) override;
@@ -45,7 +45,7 @@ private:
 
 class COBGraphicFont : public IOBGraphicFont {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetHeight(int* out) override;
@@ -66,7 +66,7 @@ private:
 
 class COBGraphicImageDecoder : public IOBGraphicImageDecoder {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetSurfaceDescription(SOBSurfaceDescription* out) override;

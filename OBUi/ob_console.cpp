@@ -19,7 +19,7 @@ COBBaseConsoleMenu::~COBBaseConsoleMenu() {
     if (m_mgr) m_mgr->Release();
 }
 
-HRESULT COBBaseConsoleMenu::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBBaseConsoleMenu::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
     return E_NOINTERFACE;
 }
@@ -193,7 +193,7 @@ COBKeyboardInputProvider::~COBKeyboardInputProvider() {
     if (m_mgr) m_mgr->Release();
 }
 
-HRESULT COBKeyboardInputProvider::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBKeyboardInputProvider::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
     return E_NOINTERFACE;
 }

@@ -15,7 +15,7 @@
 // A consumer that takes every record; derived classes decide how to leave.
 class COBBaseConsoleMenu : public IOBInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT AttachInputManager(IOBInputManager* mgr) override;
@@ -113,7 +113,7 @@ class COBKeyboardInputProvider : public IOBInputProvider {
 public:
     explicit COBKeyboardInputProvider(FILE* in = stdin) : m_in(in) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open(IOBInputManager* mgr) override;

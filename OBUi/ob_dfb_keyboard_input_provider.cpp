@@ -269,7 +269,7 @@ void COBDfbKeyboardInputProvider::ReleaseAll() {
     if (mgr) mgr->Release();
 }
 
-HRESULT COBDfbKeyboardInputProvider::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBDfbKeyboardInputProvider::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBInputProvider || iid == IID_IUnknown)
         return OBAnswerInterface(static_cast<IOBInputProvider*>(this), out);

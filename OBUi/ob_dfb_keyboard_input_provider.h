@@ -21,7 +21,7 @@ public:
     // the event buffer cannot be had. `out` receives one reference.
     static HRESULT Create(IOBGraphicUniverse* universe, IDirectFB* dfb, COBDfbKeyboardInputProvider** out);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     // IOBInputProvider

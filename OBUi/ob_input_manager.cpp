@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-HRESULT COBInputManager::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBInputManager::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBInputManager || iid == IID_IUnknown) return OBAnswerInterface<IOBInputManager>(this, out);
     return E_NOINTERFACE;
 }

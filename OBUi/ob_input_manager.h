@@ -13,7 +13,7 @@ class COBInputManager : public IOBInputManager {
 public:
     COBInputManager() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open() override;

@@ -30,6 +30,10 @@ typedef int32_t HRESULT;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
+
+// The calling convention of IUnknown's three slots: the system's __stdcall on
+// 32-bit Windows, where IUnknown is the system's; nothing elsewhere.
+#define STDMETHODCALLTYPE
 #endif
 
 #ifndef TRUE

@@ -11,9 +11,9 @@
 OB_DEFINE_GUID(IID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 
 struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
 
 protected:
     // Not virtual: the interface table holds exactly the slots listed, so
@@ -30,12 +30,12 @@ inline LONG InterlockedDecrement(LONG* value) { return __atomic_sub_fetch(value,
 
 // AddRef/Release over a member `LONG m_nRef` (0 after construction). Placed in
 // the most-derived class, it serves every interface part of the object.
-#define OB_IMPLEMENT_REFCOUNT()                                        \
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); } \
-    ULONG Release() override {                                          \
-        LONG n = InterlockedDecrement(&m_nRef);                         \
-        if (n == 0) delete this;                                        \
-        return (ULONG)n;                                                \
+#define OB_IMPLEMENT_REFCOUNT()                                                                \
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); } \
+    ULONG STDMETHODCALLTYPE Release() override {                                               \
+        LONG n = InterlockedDecrement(&m_nRef);                                                \
+        if (n == 0) delete this;                                                               \
+        return (ULONG)n;                                                                       \
     }
 
 // Answers a QueryInterface match: stores the part, adds a reference.

@@ -100,7 +100,7 @@ CTreeItem::~CTreeItem() {
     if (m_pContent) m_pContent->Release();
 }
 
-HRESULT CTreeItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTreeItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_ITreeItem || iid == IID_IUnknown) return OBAnswerInterface<ITreeItem>(this, out);
     return E_NOINTERFACE;
@@ -175,7 +175,7 @@ CNamedValues::CNamedValues() {}
 
 CNamedValues::~CNamedValues() { Clear(); }
 
-HRESULT CNamedValues::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CNamedValues::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_INamedValues || iid == IID_IUnknown) return OBAnswerInterface<INamedValues>(this, out);
     return E_NOINTERFACE;

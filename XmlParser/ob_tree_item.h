@@ -86,7 +86,7 @@ public:
     CTreeItem();
     explicit CTreeItem(const char* name);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT SetName(const char* name) override;
     HRESULT GetName(const char** name) override;
@@ -112,7 +112,7 @@ class CNamedValues : public INamedValues {
 public:
     CNamedValues();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT SetDWORD(const char* name, DWORD value) override;
     HRESULT GetDWORD(const char* name, DWORD* value) override;

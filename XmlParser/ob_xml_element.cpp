@@ -29,14 +29,14 @@ CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* 
 
 CXmlElement::~CXmlElement() { m_props->Release(); }
 
-HRESULT CXmlElement::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmlElement::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IXmlElement) return OBAnswerInterface<IXmlElement>(this, out);
     return CTreeItem::QueryInterface(iid, out);
 }
 
-ULONG CXmlElement::AddRef() { return CTreeItem::AddRef(); }
-ULONG CXmlElement::Release() { return CTreeItem::Release(); }
+ULONG STDMETHODCALLTYPE CXmlElement::AddRef() { return CTreeItem::AddRef(); }
+ULONG STDMETHODCALLTYPE CXmlElement::Release() { return CTreeItem::Release(); }
 HRESULT CXmlElement::SetName(const char* name) { return CTreeItem::SetName(name); }
 HRESULT CXmlElement::GetName(const char** name) { return CTreeItem::GetName(name); }
 UINT CXmlElement::GetChildCount() { return CTreeItem::GetChildCount(); }

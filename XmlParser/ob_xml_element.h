@@ -22,9 +22,9 @@ public:
     static void* operator new(size_t bytes) { return OBTreeAllocate(bytes); }
     static void operator delete(void* p) { OBTreeFree(p); }
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT SetName(const char* name) override;
     HRESULT GetName(const char** name) override;
     UINT GetChildCount() override;

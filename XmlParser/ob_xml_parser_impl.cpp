@@ -18,7 +18,7 @@ HRESULT ReadElement(BOOL (*read)(Source, ITreeItem**), Source source, IXmlElemen
 
 }  // namespace
 
-HRESULT CXmlParserImpl::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmlParserImpl::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IXmlParser || iid == IID_IUnknown) return OBAnswerInterface<IXmlParser>(this, out);
     return E_NOINTERFACE;

@@ -11,7 +11,7 @@ public:
     typedef BOOL (*FileReader)(const char* path, ITreeItem** root);
     explicit CXmlParserImpl(FileReader readFile = &ReadXmlFile) : m_readFile(readFile) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     // With ReadXmlFile: Include elements resolved, base path set.

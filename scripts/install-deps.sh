@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need.
-# Package lists live in scripts/packages/*.txt, one name a line ('#' starts a comment).
+# Package lists live in scripts/packages/*.txt, one name a line ('#' starts a comment);
+# a name with an architecture (wine32:i386) has dpkg add that architecture first.
 # Already installed packages are skipped, so a second run is fast.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,16 +14,6 @@ for list in "$here"/packages/*.txt; do
   done < "$list"
 done
 
-# Lists that name :i386 packages need Debian's multiarch for i386; apt must
-# know the architecture before those names can be looked at or installed.
-add_i386=0
-for name in "${wanted[@]}"; do
-  if [[ "$name" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    add_i386=1
-    break
-  fi
-done
-
 missing=()
 for name in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
@@ -32,21 +23,30 @@ done
 
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
+  # The foreign architectures the missing packages name, for dpkg to know
+  # before apt reads the archive's indexes.
+  native=$(dpkg --print-architecture)
+  archs=()
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+    if [[ $arch != "$native" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      archs+=("$arch")
+    fi
+  done
   sudo_cmd=()
   if [[ $(id -u) -ne 0 ]]; then
     if ! command -v sudo >/dev/null 2>&1; then
       echo "install-deps: these packages are missing and installing them needs root; as root run:" >&2
-      ((add_i386)) && echo "  dpkg --add-architecture i386" >&2
+      for arch in "${archs[@]}"; do echo "  dpkg --add-architecture $arch" >&2; done
       echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
       echo "then run this command again." >&2
       exit 1
     fi
     sudo_cmd=(sudo)
   fi
-  if ((add_i386)); then
-    echo "install-deps: adding the i386 architecture"
-    "${sudo_cmd[@]}" dpkg --add-architecture i386
-  fi
+  for arch in "${archs[@]}"; do
+    echo "install-deps: adding the architecture $arch"
+    "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+  done
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else

@@ -3,7 +3,8 @@
 # build (build/), the same as 32-bit x86 (build-i386/), and an AddressSanitizer
 # + UndefinedBehaviorSanitizer build with clang that also carries the fuzz
 # targets (build-san/); then the Windows programs are cross-built (build-win/)
-# and tested under wine.
+# and tested under wine, and cross-built again as 32-bit programs
+# (build-win32/) tested under 32-bit wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -78,6 +79,12 @@ echo "== Windows cross-build (mingw-w64), tests under wine =="
 run_suite build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DTAMBORO_BENCH=OFF
+
+echo "== 32-bit Windows cross-build (mingw-w64 i686), tests under 32-bit wine =="
+# expat's sources are the ones build-win fetched: the build only reads them.
+run_suite build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DTAMBORO_BENCH=OFF -DOB_EXPAT_DIR="$root/build-win/_deps/expat"
 
 report_failures
 echo "== times =="

@@ -59,16 +59,16 @@ CFakeApp::~CFakeApp() {
     if (m_guiMgr) m_guiMgr->Release();
 }
 
-HRESULT CFakeApp::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CFakeApp::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBInputConsumer) return OBAnswerInterface<IOBInputConsumer>(this, out);
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG CFakeApp::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CFakeApp::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG CFakeApp::Release() {
+ULONG STDMETHODCALLTYPE CFakeApp::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

@@ -27,9 +27,9 @@ public:
     CFakeApp(IOBXmbGuiManager* manager, const char* image, const char* command, const GUID* domain, ITavlet* tavlet,
              DWORD message);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT JoinUniverse(IOBGraphicUniverse* universe) override;
     HRESULT LeaveUniverse() override;

@@ -73,7 +73,7 @@ CBaseMenuManager::~CBaseMenuManager() {
     if (m_pUniverse) m_pUniverse->Release();
 }
 
-HRESULT CBaseMenuManager::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CBaseMenuManager::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBXmbGuiManager) return OBAnswerInterface<IOBXmbGuiManager>(this, out);
     if (iid == IID_IOBGraphicObject) return OBAnswerInterface<IOBGraphicObject>(this, out);

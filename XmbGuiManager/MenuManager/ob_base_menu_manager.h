@@ -29,9 +29,9 @@ class CBaseMenuManager : public IOBXmbGuiManager,
                          public COBConsoleMainInterface {
 public:
     // IUnknown: one count, the console part's, for every face.
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return COBConsoleMainInterface::AddRef(); }
-    ULONG Release() override { return COBConsoleMainInterface::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return COBConsoleMainInterface::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return COBConsoleMainInterface::Release(); }
 
     // IOBXmbGuiManager
     HRESULT Open(IOBGraphicUniverse* universe, IOBInputManager* inputManager) override;

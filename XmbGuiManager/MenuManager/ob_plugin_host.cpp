@@ -140,7 +140,7 @@ CEnumOBPlugin::~CEnumOBPlugin() {
     for (IOBPlugin* plugin : m_vxPlugin) plugin->Release();
 }
 
-HRESULT CEnumOBPlugin::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CEnumOBPlugin::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IEnumOBPlugin || iid == IID_IUnknown) return OBAnswerInterface<IEnumOBPlugin>(this, out);
     return E_NOINTERFACE;
 }
@@ -181,6 +181,6 @@ HRESULT CEnumOBPlugin::Reset() {
 }
 
 HRESULT CEnumOBPlugin::Skip(ULONG count) {
-    m_nCurIdx = std::min(m_vxPlugin.size(), m_nCurIdx + count);
+    m_nCurIdx = std::min<size_t>(m_vxPlugin.size(), m_nCurIdx + count);
     return S_OK;
 }

@@ -50,7 +50,7 @@ class CEnumOBPlugin : public IEnumOBPlugin {
 public:
     CEnumOBPlugin() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Clone(IEnumOBPlugin** out) override;

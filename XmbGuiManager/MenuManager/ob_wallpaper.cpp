@@ -49,7 +49,7 @@ CNorvikWallpaper::~CNorvikWallpaper() {
     if (m_guiMgr) m_guiMgr->Release();
 }
 
-HRESULT CNorvikWallpaper::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CNorvikWallpaper::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
     if (iid == IID_IOBWallpaperControl) return OBAnswerInterface<IOBWallpaperControl>(this, out);
     return E_NOINTERFACE;
@@ -224,7 +224,7 @@ COBWallpaper::~COBWallpaper() {
     if (m_pUniverse) m_pUniverse->Release();
 }
 
-HRESULT COBWallpaper::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBWallpaper::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
     if (iid == IID_IOBWallpaperControl) return OBAnswerInterface<IOBWallpaperControl>(this, out);
     return E_NOINTERFACE;

@@ -16,7 +16,7 @@ public:
     // Keeps a reference on the manager, through which it finds the settings.
     CNorvikWallpaper(IOBXmbGuiManager* manager, float depth);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     // IOBGraphicObject
@@ -66,7 +66,7 @@ class COBWallpaper : public IOBGraphicObject, public IOBWallpaperControl {
 public:
     explicit COBWallpaper(float depth);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT SetDestination(int x, int y, int w, int h, int alpha, float depth);

@@ -30,15 +30,15 @@ COBPhoto::~COBPhoto() {
     if (m_pUniverse) m_pUniverse->Release();
 }
 
-HRESULT COBPhoto::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBPhoto::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG COBPhoto::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE COBPhoto::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG COBPhoto::Release() {
+ULONG STDMETHODCALLTYPE COBPhoto::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

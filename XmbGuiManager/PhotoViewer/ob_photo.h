@@ -23,9 +23,9 @@ class COBPhoto : public IOBGraphicObject {
 public:
     explicit COBPhoto(float depth);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT JoinUniverse(IOBGraphicUniverse* universe) override;
     HRESULT LeaveUniverse() override;

@@ -21,7 +21,7 @@ COBUpdateScreen::~COBUpdateScreen() {
     if (m_scroll) m_scroll->Release();
 }
 
-HRESULT COBUpdateScreen::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBUpdateScreen::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBTask) return OBAnswerInterface<IOBTask>(this, out);
     if (iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);

@@ -20,9 +20,9 @@
 
 class COBUpdateScreen : public CBaseMenuManager, public ITavletCallback, public IOBTask {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return CBaseMenuManager::AddRef(); }
-    ULONG Release() override { return CBaseMenuManager::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return CBaseMenuManager::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CBaseMenuManager::Release(); }
 
     // IOBXmbGuiManager
     HRESULT Open(IOBGraphicUniverse* universe, IOBInputManager* inputManager) override;

@@ -1,6 +1,6 @@
 #include "Scheduler/ob_fifo_scheduler.h"
 
-HRESULT CFifoScheduler::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CFifoScheduler::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IOBFifoScheduler || iid == IID_IUnknown) return OBAnswerInterface<IOBFifoScheduler>(this, out);
     return E_NOINTERFACE;
 }

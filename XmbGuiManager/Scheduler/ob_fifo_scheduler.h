@@ -14,7 +14,7 @@ class CFifoScheduler : public IOBFifoScheduler {
 public:
     CFifoScheduler() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Start() override;

@@ -52,7 +52,7 @@ CGlobalService::~CGlobalService() {
     m_xXmlParser.m_pParser->Release();
 }
 
-HRESULT CGlobalService::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CGlobalService::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBAppSettings || iid == IID_IOBAppSettingsEx || iid == IID_IUnknown)
         return OBAnswerInterface<IOBAppSettingsEx>(&m_xOBAppSettingsEx, out);
@@ -62,9 +62,9 @@ HRESULT CGlobalService::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-ULONG CGlobalService::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CGlobalService::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG CGlobalService::Release() {
+ULONG STDMETHODCALLTYPE CGlobalService::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

@@ -15,9 +15,9 @@ class CGlobalService : public IUnknown {
 public:
     CGlobalService();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     // The folder of the table for a value below 7 (HOME and USER as they are
     // now); false for any other value.
@@ -25,9 +25,11 @@ public:
 
     class XOBAppSettingsEx : public IOBAppSettingsEx {
     public:
-        HRESULT QueryInterface(REFIID iid, void** out) override { return pThis->QueryInterface(iid, out); }
-        ULONG AddRef() override { return pThis->AddRef(); }
-        ULONG Release() override { return pThis->Release(); }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+            return pThis->QueryInterface(iid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return pThis->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return pThis->Release(); }
         DWORD GetDWORD(const char* name, DWORD def) override;
         const char* GetString(const char* name, const char* def) override;
         HRESULT GetData(const char* name, unsigned char* data, unsigned long* size) override;
@@ -64,9 +66,11 @@ public:
 
     class XOBSpecialFolderLocation : public IOBSpecialFolderLocation {
     public:
-        HRESULT QueryInterface(REFIID iid, void** out) override { return pThis->QueryInterface(iid, out); }
-        ULONG AddRef() override { return pThis->AddRef(); }
-        ULONG Release() override { return pThis->Release(); }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+            return pThis->QueryInterface(iid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return pThis->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return pThis->Release(); }
         HRESULT GetSpecialFolderLocation(ESpecialFolderLocation folder, const char** path) override;
 
         CGlobalService* pThis = nullptr;
@@ -75,9 +79,11 @@ public:
 
     class XXmlParser : public IXmlParser {
     public:
-        HRESULT QueryInterface(REFIID iid, void** out) override { return pThis->QueryInterface(iid, out); }
-        ULONG AddRef() override { return pThis->AddRef(); }
-        ULONG Release() override { return pThis->Release(); }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+            return pThis->QueryInterface(iid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return pThis->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return pThis->Release(); }
         HRESULT Read(const char* path, IXmlElement** root) override;
         HRESULT PipeRead(const char* command, IXmlElement** root) override;
         HRESULT Read(FILE* stream, IXmlElement** root) override;

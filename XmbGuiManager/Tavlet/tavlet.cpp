@@ -296,7 +296,7 @@ HRESULT CTavlet::CreateInstance(IOBXmbGuiManager* mgr, ETavletClass tavletClass,
 
 // ---- IUnknown ----------------------------------------------------------------
 
-HRESULT CTavlet::QueryInterface(REFIID riid, void** ppv) {
+HRESULT STDMETHODCALLTYPE CTavlet::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
     if (riid == IID_ITavlet) {
         if (!m_self) return E_NOINTERFACE;
@@ -324,9 +324,9 @@ HRESULT CTavlet::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CTavlet::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTavlet::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG CTavlet::Release() {
+ULONG STDMETHODCALLTYPE CTavlet::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

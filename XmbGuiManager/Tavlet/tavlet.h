@@ -151,9 +151,9 @@ public:
                                   DWORD dwId, ITavletCallback* cb, ITavlet** out);
 
     // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     // ITavlet
     HRESULT SetName(const char* psz) override;

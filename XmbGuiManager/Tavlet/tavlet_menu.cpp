@@ -16,7 +16,7 @@ public:
         m_menuTavlet->AddRef();
     }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_INVALIDARG;
         if (riid == IID_ITavletCallback || riid == IID_IUnknown)
             return OBAnswerInterface(static_cast<ITavletCallback*>(this), ppv);

@@ -99,16 +99,16 @@ void CTavletDesktop::ReadTheme() {
         sscanf(value, "%d,%d,%d", &m_nToolTipHBorders[0], &m_nToolTipHBorders[1], &m_nToolTipHBorders[2]);
 }
 
-HRESULT CTavletDesktop::QueryInterface(REFIID riid, void** ppv) {
+HRESULT STDMETHODCALLTYPE CTavletDesktop::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
     if (riid == IID_ITavletDesktop || riid == IID_IUnknown) return OBAnswerInterface<ITavletDesktop>(this, ppv);
     if (riid == IID_ITavletToolTips) return OBAnswerInterface<ITavletToolTips>(this, ppv);
     return E_NOINTERFACE;
 }
 
-ULONG CTavletDesktop::AddRef() { return InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTavletDesktop::AddRef() { return InterlockedIncrement(&m_nRef); }
 
-ULONG CTavletDesktop::Release() {
+ULONG STDMETHODCALLTYPE CTavletDesktop::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return n;

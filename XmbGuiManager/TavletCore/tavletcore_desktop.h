@@ -13,9 +13,9 @@ public:
     // Domain_Theme (without one the desktop has no tool-tip font).
     explicit CTavletDesktop(IOBXmbGuiManager* mgr);
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     // ITavletDesktop
     HRESULT SetCapture(ITavlet* tavlet) override;

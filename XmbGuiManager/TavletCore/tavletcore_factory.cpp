@@ -241,15 +241,15 @@ void TavletParseColor(const char* text, BYTE rgba[4]) {
 
 // ---- CTavletCore --------------------------------------------------------------
 
-HRESULT CTavletCore::QueryInterface(REFIID riid, void** ppv) {
+HRESULT STDMETHODCALLTYPE CTavletCore::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
     if (riid == IID_ITavletCore || riid == IID_IUnknown) return OBAnswerInterface<ITavletCore>(this, ppv);
     return E_NOINTERFACE;
 }
 
-ULONG CTavletCore::AddRef() { return InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTavletCore::AddRef() { return InterlockedIncrement(&m_nRef); }
 
-ULONG CTavletCore::Release() {
+ULONG STDMETHODCALLTYPE CTavletCore::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return n;

@@ -134,15 +134,15 @@ BOOL CMessageBoxTavlet::IsValidStyle(DWORD style) {
 }
 #endif
 
-HRESULT CMessageBoxTavlet::QueryInterface(REFIID riid, void** ppv) {
+HRESULT STDMETHODCALLTYPE CMessageBoxTavlet::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
     if (riid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, ppv);
     return E_NOINTERFACE;
 }
 
-ULONG CMessageBoxTavlet::AddRef() { return InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CMessageBoxTavlet::AddRef() { return InterlockedIncrement(&m_nRef); }
 
-ULONG CMessageBoxTavlet::Release() {
+ULONG STDMETHODCALLTYPE CMessageBoxTavlet::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return n;

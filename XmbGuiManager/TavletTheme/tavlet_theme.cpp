@@ -355,7 +355,7 @@ void CTavletTheme::ReadButtons(CLoader& loader, INamedValues* values) {
 
 OBSurface* CTavletTheme::NewSurface(int width, int height) { return CLoader(m_mgr).NewSurface(width, height); }
 
-HRESULT CTavletTheme::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTavletTheme::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_ITavletTheme || iid == IID_IUnknown) return OBAnswerInterface<ITavletTheme>(this, out);
     return E_NOINTERFACE;

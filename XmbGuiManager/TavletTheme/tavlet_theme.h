@@ -28,7 +28,7 @@ public:
     // object starts with no reference; the creator takes the first.
     CTavletTheme(IOBXmbGuiManager* mgr, const char* path);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
 #ifdef OB_THEME_LATER_EDITION

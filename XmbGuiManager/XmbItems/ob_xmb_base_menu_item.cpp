@@ -40,16 +40,16 @@ COBXmbBaseMenuItem::~COBXmbBaseMenuItem() {
     if (m_pUniverse) m_pUniverse->Release();
 }
 
-HRESULT COBXmbBaseMenuItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbBaseMenuItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBXmbTopLevelItem || iid == IID_IOBGraphicObject || iid == IID_IUnknown)
         return OBAnswerInterface<IOBXmbTopLevelItem>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG COBXmbBaseMenuItem::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE COBXmbBaseMenuItem::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG COBXmbBaseMenuItem::Release() {
+ULONG STDMETHODCALLTYPE COBXmbBaseMenuItem::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

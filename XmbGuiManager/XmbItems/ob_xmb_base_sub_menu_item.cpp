@@ -46,16 +46,16 @@ COBXmbBaseSubMenuItem::~COBXmbBaseSubMenuItem() {
     if (m_pXmbGuiMgr) m_pXmbGuiMgr->Release();
 }
 
-HRESULT COBXmbBaseSubMenuItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbBaseSubMenuItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBXmbItem || iid == IID_IOBGraphicObject || iid == IID_IUnknown)
         return OBAnswerInterface<IOBXmbItem>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG COBXmbBaseSubMenuItem::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE COBXmbBaseSubMenuItem::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG COBXmbBaseSubMenuItem::Release() {
+ULONG STDMETHODCALLTYPE COBXmbBaseSubMenuItem::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

@@ -23,9 +23,9 @@ public:
     COBXmbBaseSubMenuItem(IOBXmbGuiManager* manager, const char* image, const char* activeImage, const char* label,
                           float x, float y, float depth, int alpha, bool active);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT JoinUniverse(IOBGraphicUniverse* universe) override;
     HRESULT LeaveUniverse() override;

@@ -38,7 +38,7 @@ COBXmbBaseTreeItem::~COBXmbBaseTreeItem() {
     if (m_treeCallback) m_treeCallback->Release();
 }
 
-HRESULT COBXmbBaseTreeItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbBaseTreeItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBInputConsumer) return OBAnswerInterface<IOBInputConsumer>(this, out);
     if (iid == IID_IOBXmbTreeItem) return OBAnswerInterface<IOBXmbTreeItem>(this, out);

@@ -24,9 +24,9 @@ public:
                        const char* activeImage, const char* label, float x, float y, float depth, int alpha,
                        bool active, bool ownConsumer);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return COBXmbBaseSubMenuItem::AddRef(); }
-    ULONG Release() override { return COBXmbBaseSubMenuItem::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return COBXmbBaseSubMenuItem::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return COBXmbBaseSubMenuItem::Release(); }
 
     HRESULT Clock() override;
     HRESULT Draw(IDirectFBSurface* target, const DFBRectangle* rc) override;

@@ -60,7 +60,7 @@ COBXmbFileItem::~COBXmbFileItem() {
     if (m_pInfoFont) m_pInfoFont->Release(m_pInfoFont);
 }
 
-HRESULT COBXmbFileItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbFileItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBXmbFileItem) return OBAnswerInterface<IOBXmbFileItem>(this, out);
     return COBXmbSystemCallItem::QueryInterface(iid, out);

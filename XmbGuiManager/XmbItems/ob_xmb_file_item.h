@@ -13,9 +13,9 @@ public:
     COBXmbFileItem(IOBXmbGuiManager* manager, const char* image, const char* activeImage, const char* path,
                    const char* label, const char* command, float x, float y, float depth, int alpha, bool active);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return COBXmbSystemCallItem::AddRef(); }
-    ULONG Release() override { return COBXmbSystemCallItem::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return COBXmbSystemCallItem::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return COBXmbSystemCallItem::Release(); }
 
     HRESULT DrawLabel(IDirectFBSurface* target, const DFBRectangle* rc) override;
     // Also refreshes the label column with its date and size lines, which

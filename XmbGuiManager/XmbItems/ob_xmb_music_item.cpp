@@ -23,7 +23,7 @@ COBXmbMusicItem::COBXmbMusicItem(IOBXmbGuiManager* manager, const char* path, co
 
 COBXmbMusicItem::~COBXmbMusicItem() = default;
 
-HRESULT COBXmbMusicItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbMusicItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBXmbMusicItem) return OBAnswerInterface<IOBXmbMusicItem>(this, out);
     return COBXmbTaskFileItem::QueryInterface(iid, out);

@@ -14,9 +14,9 @@ public:
     COBXmbMusicItem(IOBXmbGuiManager* manager, const char* path, const char* label, const char* command, float x,
                     float y, float depth, int alpha, bool active);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return COBXmbTaskFileItem::AddRef(); }
-    ULONG Release() override { return COBXmbTaskFileItem::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return COBXmbTaskFileItem::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return COBXmbTaskFileItem::Release(); }
 
     // Queues the tag task, once per call, when a scheduler is registered;
     // S_OK in every case.

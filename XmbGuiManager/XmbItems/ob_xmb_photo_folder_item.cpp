@@ -51,7 +51,7 @@ COBXmbPhotoFolderItem::COBXmbPhotoFolderItem(IOBXmbGuiManager* manager, IOBXmbTr
     if (m_pFont) m_pFont->GetHeight(m_pFont, &m_nLabelHeight);
 }
 
-HRESULT COBXmbPhotoFolderItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbPhotoFolderItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBXmbFileItem) return OBAnswerInterface<IOBXmbFileItem>(this, out);
     return COBBaseTreeItem::QueryInterface(iid, out);

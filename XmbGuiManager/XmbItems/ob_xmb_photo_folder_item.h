@@ -16,9 +16,9 @@ public:
                           const char* activeImage, const char* label, const char* folder, float x, float y,
                           float depth, int alpha, bool active, bool ownConsumer);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return COBBaseTreeItem::AddRef(); }
-    ULONG Release() override { return COBBaseTreeItem::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return COBBaseTreeItem::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return COBBaseTreeItem::Release(); }
 
     // Rebuilds the children when the folder changed, then opens.
     HRESULT Activate() override;

@@ -12,7 +12,7 @@ COBXmbTaskFileItem::COBXmbTaskFileItem(IOBXmbGuiManager* manager, const char* im
 
 COBXmbTaskFileItem::~COBXmbTaskFileItem() = default;
 
-HRESULT COBXmbTaskFileItem::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE COBXmbTaskFileItem::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBTask) return OBAnswerInterface<IOBTask>(this, out);
     return COBXmbFileItem::QueryInterface(iid, out);

@@ -16,9 +16,9 @@ public:
                        const char* label, const char* command, float x, float y, float depth, int alpha,
                        bool active);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return COBXmbFileItem::AddRef(); }
-    ULONG Release() override { return COBXmbFileItem::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return COBXmbFileItem::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return COBXmbFileItem::Release(); }
 
     HRESULT SetDestination(int x, int y, int w, int h, int alpha, BOOL active) override;
     HRESULT SetPosition(int x, int y, int w, int h, int alpha, BOOL active) override;

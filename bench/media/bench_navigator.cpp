@@ -26,12 +26,12 @@ namespace {
 
 class CBenchEnvironment : public IOBMediaEnvironment {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBMediaEnvironment>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT CreateComponent(REFGUID role, DWORD type, IUnknown*, REFIID iid, void** out) override {
         return OBCreateMediaComponent(role, type, iid, out);
     }
@@ -45,12 +45,12 @@ private:
 
 class CBenchPlayer : public IOBPlayerResponse {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBPlayerResponse) return OBAnswerInterface<IOBPlayerResponse>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT OnPlayerEvent(ULONG event, ULONG, LONG, LONG) override {
         if (event == PlayerEvent_PlaybackEnded) {
             std::lock_guard<std::mutex> lk(m_lock);

@@ -44,7 +44,7 @@ public:
 class CTestFilter final : public IOBInputFilter {
 public:
     explicit CTestFilter(HRESULT pre) : m_pre(pre) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputFilter || iid == IID_IUnknown) return OBAnswerInterface<IOBInputFilter>(this, out);
         return E_NOINTERFACE;
     }

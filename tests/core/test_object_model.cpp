@@ -14,7 +14,7 @@ struct ITestThing : IUnknown {
 class CThing : public ITestThing {
 public:
     explicit CThing(int* destroyed) : m_destroyed(destroyed) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITestThing || iid == IID_IUnknown) return OBAnswerInterface<ITestThing>(this, out);
         return E_NOINTERFACE;
     }
@@ -136,7 +136,7 @@ struct ITestSlots : IUnknown {
 
 class CSlots final : public ITestSlots {
 public:
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     OB_IMPLEMENT_REFCOUNT()
     int Three() override { return 3; }
     int Four() override { return 4; }

@@ -27,12 +27,12 @@ OB_DEFINE_GUID(IID_ITestCounted, 0x22222222, 0x0000, 0x0000, 0x00, 0x00, 0x00, 0
 class CCounted : public IUnknown {
 public:
     CCounted(char tag, std::string* log) : m_tag(tag), m_log(log) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITestCounted || iid == IID_IUnknown) return OBAnswerInterface<IUnknown>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override {
         LONG n = InterlockedDecrement(&m_nRef);
         if (n == 0) {
             if (m_onDestroy) m_onDestroy();

@@ -35,7 +35,7 @@ public:
 // A provider whose every round fails at once, counting the rounds.
 class CFailingProvider final : public IOBInputProvider {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
         return E_NOINTERFACE;
     }
@@ -58,7 +58,7 @@ private:
 // a while to return, as a provider does that dispatches several records.
 class CSlowLeavingProvider final : public IOBInputProvider {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
         return E_NOINTERFACE;
     }

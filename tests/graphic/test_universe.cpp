@@ -25,7 +25,7 @@ public:
     CTestObject(std::string name, float depth, DFBRectangle rect, uint32_t argb, std::vector<std::string>* drawLog)
         : m_name(std::move(name)), m_depth(depth), m_rect(rect), m_argb(argb), m_drawLog(drawLog) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
         return E_NOINTERFACE;
     }

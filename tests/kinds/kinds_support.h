@@ -46,7 +46,7 @@ inline std::ostream& operator<<(std::ostream& os, const Message& m) {
 // optionally, every message) and answers with `answer`.
 class CRecorder final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletCallback)
             return OBAnswerInterface(static_cast<ITavletCallback*>(this), out);
         return E_NOINTERFACE;

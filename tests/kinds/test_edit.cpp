@@ -15,7 +15,7 @@ namespace {
 // out a composed text.
 class CTestConsole final : public ITavletInputMethodConsole {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletInputMethodConsole)
             return OBAnswerInterface(static_cast<ITavletInputMethodConsole*>(this), out);
         return E_NOINTERFACE;

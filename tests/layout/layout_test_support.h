@@ -26,7 +26,7 @@ inline CComPtr<IXmlElement> ParseElement(const std::string& xml) {
 class CLanguage final : public IOBXmbResourceManager {
 public:
     CLanguage(const char* key, const char* text) { m_strings[key] = text; }
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBXmbResourceManager) return OBAnswerInterface(this, out);
         return E_NOINTERFACE;
     }

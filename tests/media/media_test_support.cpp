@@ -13,13 +13,13 @@
 
 // ---- Environment -------------------------------------------------------------
 
-HRESULT CTestEnvironment::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTestEnvironment::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBMediaEnvironment>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG CTestEnvironment::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
-ULONG CTestEnvironment::Release() { return (ULONG)InterlockedDecrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTestEnvironment::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTestEnvironment::Release() { return (ULONG)InterlockedDecrement(&m_nRef); }
 
 HRESULT CTestEnvironment::CreateComponent(REFGUID role, DWORD type, IUnknown*, REFIID iid, void** out) {
     return OBCreateMediaComponent(role, type, iid, out);
@@ -40,13 +40,13 @@ IUnknown* CTestEnvironment::Registered(REFGUID domain) {
 
 // ---- Player ------------------------------------------------------------------
 
-HRESULT CTestPlayer::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTestPlayer::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBPlayerResponse) return OBAnswerInterface<IOBPlayerResponse>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG CTestPlayer::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
-ULONG CTestPlayer::Release() { return (ULONG)InterlockedDecrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTestPlayer::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTestPlayer::Release() { return (ULONG)InterlockedDecrement(&m_nRef); }
 
 HRESULT CTestPlayer::OnPlayerEvent(ULONG event, ULONG, LONG value1, LONG value2) {
     if (std::getenv("MEDIA_TEST_VERBOSE"))

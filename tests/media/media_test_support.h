@@ -26,9 +26,9 @@ public:
     CTestEnvironment() = default;
     virtual ~CTestEnvironment() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT CreateComponent(REFGUID role, DWORD type, IUnknown* outer, REFIID iid, void** out) override;
     HRESULT Register(REFGUID domain, IUnknown* object) override;
     HRESULT Unregister(REFGUID domain) override;
@@ -53,9 +53,9 @@ struct SPlayerEvent {
 class CTestPlayer : public IOBPlayerResponse {
 public:
     explicit CTestPlayer(const char* name = "player") : m_name(name) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT OnPlayerEvent(ULONG event, ULONG reserved, LONG value1, LONG value2) override;
 
     std::vector<SPlayerEvent> Events();

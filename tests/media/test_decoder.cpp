@@ -22,12 +22,12 @@ class CFakeProperties : public IOBStreamProperties {
 public:
     CFakeProperties(ULONG rate, ULONG channels, ULONG bytesPerSample)
         : m_rate(rate), m_channels(channels), m_bytes(bytesPerSample) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBStreamProperties) return OBAnswerInterface<IOBStreamProperties>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_nRef; }
-    ULONG Release() override { return --m_nRef; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRef; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_nRef; }
     HRESULT Get(EStreamDwordProperty id, ULONG* value) override {
         switch (id) {
         case ESDP_SamplingFrequency: *value = m_rate; return S_OK;
@@ -51,14 +51,14 @@ public:
     CFakeStream(ULONG rate, ULONG channels, ULONG bytesPerSample, std::vector<BYTE> data, bool endless = false)
         : m_props(rate, channels, bytesPerSample), m_data(std::move(data)), m_endless(endless) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBStreamOutput) return OBAnswerInterface<IOBStreamOutput>(this, out);
         if (iid == IID_IOBPresentationEngineCallback) return OBAnswerInterface<IOBPresentationEngineCallback>(this, out);
         if (iid == IID_IOBStreamProperties) return m_props.QueryInterface(iid, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_nRef; }
-    ULONG Release() override { return --m_nRef; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRef; }
+    ULONG STDMETHODCALLTYPE Release() override { return --m_nRef; }
     HRESULT Set(REFGUID, ULONG, void*, ULONG, void*, ULONG) override { return E_NOTIMPL; }
     HRESULT Get(REFGUID, ULONG, void*, ULONG, void*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT QuerySupported(REFGUID, ULONG, ULONG*) override { return E_NOTIMPL; }

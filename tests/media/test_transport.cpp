@@ -327,9 +327,9 @@ TEST(MediaTwoNavigators, EachClientHearsOnlyItsOwnNavigator) {
 class CHalfVolumeSettings : public IUnknown {
 public:
     struct Settings : IOBAppSettings {
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        ULONG AddRef() override { return 2; }
-        ULONG Release() override { return 1; }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
         DWORD GetDWORD(const char* name, DWORD def) override { return std::string(name) == "Volume" ? 500 : def; }
         const char* GetString(const char*, const char* def) override { return def; }
         HRESULT GetData(const char*, unsigned char*, unsigned long*) override { return E_NOTIMPL; }
@@ -337,12 +337,12 @@ public:
         HRESULT SetString(const char*, const char*) override { return E_NOTIMPL; }
         HRESULT SetData(const char*, const unsigned char*, unsigned long) override { return E_NOTIMPL; }
     } settings;
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBAppSettings) return OBAnswerInterface<IOBAppSettings>(&settings, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 TEST(MediaSettings, TheVolumeSettingAppliesToTheSound) {

@@ -8,7 +8,7 @@
 
 class CCallback final : public IOBXmbGuiManagerCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBXmbGuiManagerCallback || iid == IID_IUnknown)
             return OBAnswerInterface<IOBXmbGuiManagerCallback>(this, out);
         return E_NOINTERFACE;

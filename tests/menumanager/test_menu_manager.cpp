@@ -26,7 +26,7 @@ struct SPlace {
 // A top-level item that records what the manager asks of it.
 class CFakeItem final : public IOBXmbTopLevelItem {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBXmbTopLevelItem || iid == IID_IOBGraphicObject || iid == IID_IUnknown)
             return OBAnswerInterface<IOBXmbTopLevelItem>(this, out);
         return E_NOINTERFACE;
@@ -66,7 +66,7 @@ private:
 class CGuiFilter final : public IOBGuiInputFilter {
 public:
     explicit CGuiFilter(unsigned char swallow) : m_swallow(swallow) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBGuiInputFilter || iid == IID_IUnknown) return OBAnswerInterface<IOBGuiInputFilter>(this, out);
         return E_NOINTERFACE;
     }

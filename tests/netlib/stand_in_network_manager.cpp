@@ -20,14 +20,14 @@ void Log(const char* line) {
 
 class CStandInNetworkManager final : public IOBNetworkManager, public IOBNetworkEnvironmentNotify {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_INVALIDARG;
         if (iid == IID_IUnknown) return OBAnswerInterface<IOBNetworkManager>(this, out);
         if (iid == IID_IOBNetworkEnvironmentNotify) return OBAnswerInterface<IOBNetworkEnvironmentNotify>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override {
         LONG n = InterlockedDecrement(&m_nRef);
         if (n == 0) {
             Log("release");

@@ -77,7 +77,7 @@ public:
     CTask(Journal* journal, std::string name, std::function<void()> action = nullptr)
         : m_journal(journal), m_name(std::move(name)), m_action(std::move(action)) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBTask || iid == IID_IUnknown) return OBAnswerInterface<IOBTask>(this, out);
         return E_NOINTERFACE;
     }

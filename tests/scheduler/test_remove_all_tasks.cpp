@@ -27,7 +27,7 @@ class NotingTask final : public IOBTask {
 public:
     NotingTask(Record* record, std::string name, IOBFifoScheduler* requeue = nullptr)
         : m_record(record), m_name(std::move(name)), m_requeue(requeue) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBTask || iid == IID_IUnknown) return OBAnswerInterface<IOBTask>(this, out);
         return E_NOINTERFACE;
     }

@@ -11,12 +11,13 @@
 
 class CTestEnvironment : public IOBAppEnvironment {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBAppEnvironment>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // not owned by its references
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    // Not owned by its references.
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
     HRESULT CreateComponent(REFGUID, DWORD, IUnknown*, REFIID, void**) override { return E_FAIL; }
     HRESULT Register(REFGUID domain, IUnknown* object) override { return registry.Register(domain, object); }
     HRESULT Unregister(REFGUID domain) override { return registry.Unregister(domain); }

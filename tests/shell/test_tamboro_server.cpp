@@ -37,12 +37,12 @@ constexpr int kNoReplyMs = 500;
 // Keeps the records the provider dispatches.
 class CRecorder final : public IOBInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBInputConsumer) return OBAnswerInterface<IOBInputConsumer>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
     HRESULT AttachInputManager(IOBInputManager* mgr) override { return mgr->AddConsumer(this, nullptr); }
     HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char* record) override {

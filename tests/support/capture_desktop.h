@@ -10,7 +10,7 @@ namespace test_support {
 // Records the widget that holds the pointer capture.
 class CCaptureDesktop final : public ITavletDesktop {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletDesktop)
             return OBAnswerInterface(static_cast<ITavletDesktop*>(this), out);
         return E_NOINTERFACE;

@@ -10,7 +10,7 @@ public:
     CGraphicObjectBase(float depth, SOBRect rect) : m_depth(depth), m_rect(rect) {}
     virtual ~CGraphicObjectBase() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;

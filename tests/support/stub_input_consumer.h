@@ -6,7 +6,7 @@
 
 class CStubInputConsumer : public IOBInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
         return E_NOINTERFACE;
     }

@@ -21,7 +21,7 @@ template <class I>
 class CStubObject : public I {
 public:
     virtual ~CStubObject() = default;
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || Answers(iid)) return OBAnswerInterface<I>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;

@@ -9,7 +9,7 @@ namespace test_support {
 
 CFakeGuiManager::CFakeGuiManager() : m_parser(new CXmlParserImpl()) { Register(Domain_GlobalService, m_parser); }
 
-HRESULT CFakeGuiManager::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CFakeGuiManager::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBXmbGuiManager) return OBAnswerInterface<IOBXmbGuiManager>(this, out);
     return E_NOINTERFACE;
 }
@@ -48,7 +48,7 @@ HRESULT CFakeWidget::Own(ITavletCallback* owner) {
     return owner->OnTavletMessage(ETavletMessage_Create, reinterpret_cast<DWORD_PTR>(static_cast<ITavlet*>(this)), 0);
 }
 
-HRESULT CFakeWidget::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CFakeWidget::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_ITavlet || iid == IID_ITavletButton)
         return OBAnswerInterface<ITavletButton>(this, out);
     return E_NOINTERFACE;

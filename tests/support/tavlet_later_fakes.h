@@ -21,7 +21,7 @@ public:
     // With the XML parser registered under Domain_GlobalService.
     CFakeGuiManager();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT Open(IOBGraphicUniverse*, IOBInputManager*) override { return E_NOTIMPL; }
     HRESULT GetInputManager(IOBInputManager**) override { return E_NOTIMPL; }
@@ -81,7 +81,7 @@ public:
     // Messages the widget was sent, as (message, first parameter).
     std::vector<std::pair<int, DWORD_PTR>> sent;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT SetName(const char* psz) override;
     HRESULT GetName(const char** ppsz) override;

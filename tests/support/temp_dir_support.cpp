@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "wait_until.h"
+
 namespace test_support {
 
 #ifdef _WIN32
@@ -54,7 +56,20 @@ std::vector<std::string> TempDir::Files() const {
 
 void RemoveTree(const std::string& path) {
     std::error_code error;
-    std::filesystem::remove_all(path, error);
+#ifdef _WIN32
+    // A folder cannot go while a process has it open, as its working folder
+    // say; under wine a child that has just ended lets go of it a little
+    // after its parent saw the end, so removal is tried again for a while.
+    const double seconds = 60;
+#else
+    const double seconds = 0;
+#endif
+    WaitUntil(
+        [&] {
+            std::filesystem::remove_all(path, error);
+            return !error;
+        },
+        seconds);
     if (error) ADD_FAILURE() << "cannot remove " << path << ": " << error.message();
 }
 

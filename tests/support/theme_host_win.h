@@ -22,7 +22,7 @@ public:
     CThemeFonts(IOBGraphicUniverse* universe, std::vector<std::pair<std::string, int>> table)
         : m_universe(universe), m_table(std::move(table)) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBXmbResourceManager || iid == IID_IUnknown)
             return OBAnswerInterface<IOBXmbResourceManager>(this, out);
         *out = nullptr;
@@ -69,7 +69,7 @@ public:
         m_universe->Release();
     }
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBXmbResourceManager) return m_fonts->QueryInterface(iid, out);
         return CStubGuiManager::QueryInterface(iid, out);
     }

@@ -25,7 +25,7 @@ namespace test_support {
 class CRecordingFont final : public IOBGraphicFont {
 public:
     explicit CRecordingFont(int height) : height(height) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBGraphicFont || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicFont>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;

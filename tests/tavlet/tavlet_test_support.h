@@ -42,7 +42,7 @@ struct Message {
 // Records every message; `handler` may answer or act on one.
 class CRecorder final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface(this, out);
         return E_NOINTERFACE;
     }

@@ -55,7 +55,7 @@ inline SOBIPMouseEvent MouseRecord(EInputCode code, int x, int y, int button = 0
 // An owner callback with its reference count; subclasses answer messages.
 class CTestOwner : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
         return E_NOINTERFACE;
     }

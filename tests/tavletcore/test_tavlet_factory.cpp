@@ -29,7 +29,7 @@ CComPtr<ITreeItem> Element(const char* xml) {
 // An input-method console that only counts its Close calls.
 class CConsole final : public ITavletInputMethodConsole {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletInputMethodConsole || iid == IID_IUnknown)
             return OBAnswerInterface<ITavletInputMethodConsole>(this, out);
         return E_NOINTERFACE;

@@ -24,7 +24,7 @@ const ETavletMessageBoxStyle kYesNoCancelSecond = (ETavletMessageBoxStyle)(ETMBS
 class CWatchedProvider final : public IOBInputProvider {
 public:
     explicit CWatchedProvider(IOBInputProvider* real) : m_real(real) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
         return m_real->QueryInterface(iid, out);
     }

@@ -11,7 +11,8 @@ foreach(lib gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-set(ob_wine_run ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+# The launcher of the toolchain, which knows the width of its prefixes.
+set(ob_wine_run ${CMAKE_CROSSCOMPILING_EMULATOR})
 add_test(NAME wine_start COMMAND ${ob_wine_run} start ${CMAKE_BINARY_DIR}/)
 add_test(NAME wine_stop COMMAND ${ob_wine_run} stop ${CMAKE_BINARY_DIR}/)
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)

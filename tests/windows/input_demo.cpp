@@ -85,7 +85,7 @@ public:
     CLoggingCallback(CInputLog& log, std::string name, SceneReaction react)
         : m_log(log), m_name(std::move(name)), m_react(std::move(react)) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;
@@ -332,7 +332,7 @@ std::string CInputLog::NameOf(ITavlet* t) {
     return std::string(KindName(obj->m_class)) + "#" + std::to_string(obj->m_id);
 }
 
-HRESULT CRecordFilter::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CRecordFilter::QueryInterface(REFIID iid, void** out) {
     if (iid == IID_IUnknown || iid == IID_IOBInputFilter) return OBAnswerInterface<IOBInputFilter>(this, out);
     *out = nullptr;
     return E_NOINTERFACE;

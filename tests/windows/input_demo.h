@@ -76,7 +76,7 @@ class CRecordFilter final : public IOBInputFilter {
 public:
     CRecordFilter(CInputLog& log, ITavletDesktop* desktop) : m_log(log), m_desktop(desktop) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT PreProcess(const char* record) override;
     HRESULT PostProcess(const char* record) override;

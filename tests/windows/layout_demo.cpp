@@ -105,7 +105,7 @@ int ShowMessageBox(const char* styleText, const char* text) {
 class CDesktopFirst final : public IOBInputFilter {
 public:
     explicit CDesktopFirst(ITavletDesktop* desktop) : m_desktop(desktop) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBInputFilter) return OBAnswerInterface<IOBInputFilter>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;

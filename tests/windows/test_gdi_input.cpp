@@ -19,12 +19,12 @@ namespace {
 class RecordingConsumer : public IOBInputConsumer {
 public:
     explicit RecordingConsumer(HRESULT answer = S_FALSE) : m_answer(answer) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }  // lives on the test's stack
-    ULONG Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
     HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char* record) override {

@@ -76,12 +76,12 @@ private:
 // Writes down every record the provider hands out.
 class RecordingConsumer : public IOBInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputConsumer || iid == IID_IUnknown) return OBAnswerInterface<IOBInputConsumer>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }  // lives in the test
-    ULONG Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives in the test
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
     HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char* record) override {

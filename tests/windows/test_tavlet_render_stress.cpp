@@ -25,7 +25,7 @@ namespace {
 // Counts the clocks and draws that the widgets report to their owner.
 class CCountingOwner final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;

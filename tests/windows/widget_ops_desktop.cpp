@@ -19,13 +19,13 @@ namespace {
 // Keeps what the widget sends its owner callback.
 class CMessageLog final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return InterlockedDecrement(&m_nRef); }  // lives on the test's stack
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&m_nRef); }  // lives on the test's stack
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR) override {
         messages.push_back(msg);
         if (msg == ETavletMessage_Create) created = reinterpret_cast<ITavlet*>(param1);
@@ -173,13 +173,13 @@ TEST_F(FactoryOps, TheScriptValueCreatorsHandOutWorkingValuesWithOneReference) {
 // A consumer of the input manager that is no widget.
 class CConsole final : public IOBInputConsumer {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBInputConsumer) return OBAnswerInterface<IOBInputConsumer>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return InterlockedDecrement(&m_nRef); }  // lives on the test's stack
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&m_nRef); }  // lives on the test's stack
     HRESULT AttachInputManager(IOBInputManager*) override { return S_OK; }
     HRESULT ReleaseInputManager() override { return S_OK; }
     HRESULT Process(const char*) override { return 1; }

@@ -230,7 +230,7 @@ std::string OwnerOf(ITavlet* widget) {
 // An owner of the tests that only answers.
 class CPlainOwner final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
         return E_NOINTERFACE;
     }

@@ -31,13 +31,13 @@ using test_support::PixelAt;
 // that comes as a command, "run NAME" for a function to run.
 class COwnerLog final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return InterlockedDecrement(&m_nRef); }  // lives in the fixture
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&m_nRef); }  // lives in the fixture
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) override {
         if (msg == ETavletMessage_Command)
             entries.push_back("command " + std::to_string(param1) + " " + std::to_string(param2));
@@ -53,13 +53,13 @@ private:
 // Keeps the records that no consumer took.
 class CUnansweredLog final : public IOBInputFilter {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown) return OBAnswerInterface<IOBInputFilter>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return InterlockedDecrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&m_nRef); }
     HRESULT PreProcess(const char*) override { return S_FALSE; }
     HRESULT PostProcess(const char* record) override {
         codes.push_back((BYTE)record[0]);

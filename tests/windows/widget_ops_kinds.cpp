@@ -29,7 +29,7 @@ using test_support::PixelAt;
 // a scroll notification reaches the parent's owner as one.
 class CCommandLog final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;

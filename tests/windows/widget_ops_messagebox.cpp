@@ -242,13 +242,13 @@ class CWatchedProvider final : public IOBInputProvider {
 public:
     CWatchedProvider(IOBInputProvider* real, int busyAnswers) : real(real), busyAnswers(busyAnswers) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }  // lives in the test
-    ULONG Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives in the test
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT Open(IOBInputManager* mgr) override { return real->Open(mgr); }
     HRESULT Close() override { return real->Close(); }
     HRESULT ProcessInput() override {

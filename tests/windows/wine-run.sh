@@ -48,12 +48,11 @@ make_prefix() {
     rm -rf "$WINEPREFIX"
     DISPLAY= wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
     # A crashing program ends with its exception code instead of waiting
-    # in the debugger. Where 32-bit wine is installed too, `wine reg` is the
-    # 32-bit reg.exe, which writes its own view of the machine's keys; a
-    # 64-bit prefix is given the setting in its 64-bit view.
-    local view=()
-    [[ ${WINEARCH:-} != win32 ]] && view=(/reg:64)
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f "${view[@]}" \
+    # in the debugger. With wine's 32-bit half installed, `wine reg` is the
+    # 32-bit reg.exe, whose writes to HKLM\Software land in the 32-bit view
+    # of a 64-bit prefix: /reg:64 names the view 64-bit programs read (on a
+    # 32-bit prefix it is the only one).
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f /reg:64 \
       >>"$state/wineboot.log" 2>&1 </dev/null
     # The programs' font family is drawn with its metric-compatible stand-in.
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
@@ -102,6 +101,13 @@ stop)
   [[ -f $state/prefix.done ]] || make_prefix
   if [[ -z ${DISPLAY:-} && -s $state/display ]]; then
     export DISPLAY=":$(head -n1 "$state/display")"
+  fi
+  # With wine's 32-bit half installed, `wine` is the 32-bit loader, which
+  # starts a 64-bit program as a new process of the wine server: the
+  # program would not be the process started here, whose id the window
+  # checks look for. A 64-bit prefix's programs get the 64-bit loader.
+  if [[ ${WINEARCH:-win64} != win32 && -x /usr/lib/wine/wine64 ]]; then
+    exec /usr/lib/wine/wine64 "$@"
   fi
   exec wine "$@"
   ;;

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "OBGlobalService.h"
+#include "OBInputCodes.h"
 #include "gdi_keyboard_input_provider.h"
 #include "MenuManager/ob_domain_registry.h"
 #include "queue_client.h"
 #include "stub_input_consumer.h"
+#include "sys/msg.h"
 #include "tamboro_server.h"
 #include "temp_dir_support.h"
 #include "wait_until.h"
@@ -38,12 +40,12 @@ constexpr int kNoReplyMs = 1000;
 // The messages a callback receives, by kind.
 class CRecordingCallback final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // lives with the test
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }  // lives with the test
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR) override {
         if (msg != ETavletMessage_SystemEvent && msg != ETavletMessage_RunFunction) return S_FALSE;
         std::lock_guard<std::mutex> lock(m_lock);
@@ -66,13 +68,13 @@ private:
 // callback as one of its interfaces.
 class CScreenEnvironment final : public IOBAppEnvironment {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IOBAppEnvironment) return OBAnswerInterface<IOBAppEnvironment>(this, out);
         if (iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(&screen, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
     HRESULT CreateComponent(REFGUID, DWORD, IUnknown*, REFIID, void**) override { return E_FAIL; }
     HRESULT Register(REFGUID domain, IUnknown* object) override { return registry.Register(domain, object); }
     HRESULT Unregister(REFGUID domain) override { return registry.Unregister(domain); }
@@ -86,12 +88,12 @@ public:
 // The named events of type 5.
 class CEventHandler final : public ISystemEventHandler {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_ISystemEventHandler) return OBAnswerInterface<ISystemEventHandler>(this, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override { return (ULONG)InterlockedDecrement(&m_nRef); }
     HRESULT OnSystemEvent(const char* name, const char* value) override {
         std::lock_guard<std::mutex> lock(m_lock);
         events.push_back(std::string(name) + "=" + value);
@@ -108,14 +110,17 @@ private:
     std::vector<std::string> events;
 };
 
-// Keeps the first byte of every record the provider dispatches.
+// Keeps the first byte of every record the provider dispatches, and the
+// last mouse record whole.
 class CRecorder final : public CStubInputConsumer {
 public:
     HRESULT Process(const char* record) override {
         codes.push_back((unsigned char)record[0]);
+        if (OBIsMouseRecord(record)) memcpy(&mouse, record, sizeof mouse);
         return S_OK;
     }
     std::vector<int> codes;
+    SOBIPMouseEvent mouse = {};
 };
 
 void SetEnv(const char* name, const std::string& value) {
@@ -132,6 +137,31 @@ bool SendRaw(const std::string& bytes) {
     CloseHandle(slot);
     return ok && written == bytes.size();
 }
+
+// A queue of this test read as the bare mailslot: each message exactly as
+// the sender wrote it.
+class CRawQueue {
+public:
+    explicit CRawQueue(int key) {
+        const std::string name = "\\\\.\\mailslot\\orbilan\\" + std::to_string(key);
+        m_slot = CreateMailslotA(name.c_str(), 0, kReplyMs, nullptr);
+    }
+    ~CRawQueue() {
+        if (m_slot != INVALID_HANDLE_VALUE) CloseHandle(m_slot);
+    }
+    bool Ok() const { return m_slot != INVALID_HANDLE_VALUE; }
+    // The next message's bytes; "" when none came within the read time-out.
+    std::string Next() {
+        std::string bytes(2 * kOBQueueMaxMessage, '\0');
+        DWORD got = 0;
+        if (!ReadFile(m_slot, &bytes[0], (DWORD)bytes.size(), &got, nullptr)) return "";
+        bytes.resize(got);
+        return bytes;
+    }
+
+private:
+    HANDLE m_slot = INVALID_HANDLE_VALUE;
+};
 
 class WinServer : public test_support::WidgetFixture {
 protected:
@@ -330,6 +360,64 @@ TEST_F(WinServer, UnknownMalformedAndMisaddressedMessagesDoNoHarm) {
     EXPECT_EQ(Reply(), "yes");
     // And the server answers on.
     EXPECT_EQ(Setting("Kept"), "yes");
+}
+
+// The recorded records name this reply queue.
+constexpr int kRecordedReplyKey = 2000001;
+
+std::string Record(const STamboroMsg& msg) { return std::string(reinterpret_cast<const char*>(&msg), sizeof msg); }
+
+// The queue's records are the same bytes from the 64-bit and the 32-bit
+// build: both are checked against one recording (made from the layout, not
+// by either build). Requests as this build lays them out, the server's reading
+// of the recorded ones, and its replies.
+TEST_F(WinServer, QueueRecordsAreTheRecordedBytesOnEveryWidth) {
+    const std::string requests = ReadWholeFile(WinePath(OB_WIRE_DIR "/requests.bin"));
+    const std::string replies = ReadWholeFile(WinePath(OB_WIRE_DIR "/replies.bin"));
+    ASSERT_EQ(requests.size(), 4 * kOBQueueMessageSize);
+    ASSERT_EQ(replies.size(), 2 * kOBQueueMessageSize);
+    auto recorded = [](const std::string& file, int i) {
+        return file.substr(i * kOBQueueMessageSize, kOBQueueMessageSize);
+    };
+
+    STamboroMsg click = {};
+    click.mtype = ETamboroMsg_Input;
+    SOBIPMouseEvent mouse = {};
+    mouse.type = EInputCode_Click;
+    mouse.button = 1;
+    mouse.buttonFlags = 2;
+    mouse.x = 321;
+    mouse.y = 123;
+    memcpy(click.data.input, &mouse, sizeof mouse);
+    STamboroMsg set = {};
+    set.mtype = ETamboroMsg_SetSetting;
+    set.data = client.Request("Colour", "teal");
+    set.data.config.returnId = kRecordedReplyKey;
+    STamboroMsg get = {};
+    get.mtype = ETamboroMsg_GetSetting;
+    get.data = client.Request("Colour", nullptr);
+    get.data.config.returnId = kRecordedReplyKey;
+    STamboroMsg box = {};
+    box.mtype = ETamboroMsg_MessageBox;
+    box.data = client.Request("Title", "Message", 1);
+    box.data.config.returnId = kRecordedReplyKey;
+    const STamboroMsg* built[] = {&click, &set, &get, &box};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Record(*built[i]), recorded(requests, i)) << "request " << i;
+
+    CRawQueue reply(kRecordedReplyKey);
+    ASSERT_TRUE(reply.Ok());
+    SetEnv("OB_MBOX_EXIT", "7");
+    auto dispatched = std::async(std::launch::async, [&] { return provider->ProcessInput(); });
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(SendRaw(recorded(requests, i))) << i;
+    ASSERT_EQ(dispatched.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(memcmp(&recorder->mouse, &mouse, sizeof mouse), 0);
+    EXPECT_EQ(reply.Next(), recorded(replies, 0));
+    EXPECT_EQ(reply.Next(), recorded(replies, 1));
+    EXPECT_STREQ(settings->GetString("Colour", nullptr), "teal");
+    EXPECT_EQ(ReadLines(boxLog), (std::vector<std::string>{"run", "--mode", "message_box", "--mb_title", "Title",
+                                                           "--mb_message", "Message", "--mb_style", "okcancel",
+                                                           "--resolution", std::to_string(SCREEN_WIDTH) + "x" +
+                                                                               std::to_string(SCREEN_HEIGHT)}));
 }
 
 }  // namespace

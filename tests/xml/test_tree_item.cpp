@@ -16,7 +16,7 @@ namespace {
 class Probe : public IUnknown {
 public:
     explicit Probe(bool* destroyed) : m_destroyed(destroyed) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown) return OBAnswerInterface<IUnknown>(this, out);
         return E_NOINTERFACE;
     }

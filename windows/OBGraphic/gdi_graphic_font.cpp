@@ -31,7 +31,7 @@ Gdiplus::Font* MakeFont(const Gdiplus::FontFamily* family, int height) {
 
 }  // namespace
 
-HRESULT CGDIGraphicFont::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CGDIGraphicFont::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicFont || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicFont>(this, out);
     *out = nullptr;

@@ -13,7 +13,7 @@ public:
     // program, as surfaces keep using it after SetFont.
     explicit CGDIGraphicFont(Gdiplus::Font* font) : m_font(font) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetHeight(int* out) override;

@@ -12,7 +12,7 @@ CGDIGraphicImageDecoder::~CGDIGraphicImageDecoder() {
     if (bitmap) DeleteObject(bitmap);
 }
 
-HRESULT CGDIGraphicImageDecoder::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CGDIGraphicImageDecoder::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicImageDecoder || iid == IID_IUnknown)
         return OBAnswerInterface<IOBGraphicImageDecoder>(this, out);

@@ -10,7 +10,7 @@ public:
     // 1 x 1 bitmap of a fresh memory device context.
     explicit CGDIGraphicImageDecoder(const char* fileName);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetSurfaceDescription(SOBSurfaceDescription* out) override;

@@ -66,7 +66,7 @@ void CGDIGraphicSurface::Bind(HDC dc, bool shared) {
     if (bitmap) GetObjectW(bitmap, sizeof m_bitmap, &m_bitmap);
 }
 
-HRESULT CGDIGraphicSurface::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CGDIGraphicSurface::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicSurface || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicSurface>(this, out);
     *out = nullptr;

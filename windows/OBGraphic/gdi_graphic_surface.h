@@ -15,7 +15,7 @@ public:
     // it; a shared context is not deleted with the surface.
     void Bind(HDC dc, bool shared);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT SetClip(const SOBRect* rc) override;

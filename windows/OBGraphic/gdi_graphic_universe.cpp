@@ -94,7 +94,7 @@ CGDIGraphicUniverse::~CGDIGraphicUniverse() {
     if (m_inputProvider) m_inputProvider->Release();
 }
 
-HRESULT CGDIGraphicUniverse::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CGDIGraphicUniverse::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicUniverse || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicUniverse>(this, out);
     if (iid == IID_IOBCursorControl) return OBAnswerInterface<IOBCursorControl>(this, out);
@@ -102,9 +102,9 @@ HRESULT CGDIGraphicUniverse::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-ULONG CGDIGraphicUniverse::AddRef() { return (ULONG)++m_nRef; }
+ULONG STDMETHODCALLTYPE CGDIGraphicUniverse::AddRef() { return (ULONG)++m_nRef; }
 
-ULONG CGDIGraphicUniverse::Release() {
+ULONG STDMETHODCALLTYPE CGDIGraphicUniverse::Release() {
     const LONG left = --m_nRef;
     if (left == 0) delete this;
     return (ULONG)left;

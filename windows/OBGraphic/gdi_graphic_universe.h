@@ -20,9 +20,9 @@ class CGDIGraphicUniverse : public IOBGraphicUniverse, public IOBCursorControl {
 public:
     CGDIGraphicUniverse();
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT SetOption(const char* name, const char* value) override;
     HRESULT Open(int nScreenWidth, int nScreenHeight, unsigned char cursorOpacity) override;

@@ -26,7 +26,7 @@ CGDIKeyboardInputProvider::~CGDIKeyboardInputProvider() {
     if (m_mgr) m_mgr->Release();
 }
 
-HRESULT CGDIKeyboardInputProvider::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CGDIKeyboardInputProvider::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
     if (iid == IID_IOBInputPipe) return OBAnswerInterface<IOBInputPipe>(&m_xInputPipe, out);

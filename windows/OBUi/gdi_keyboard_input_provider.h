@@ -15,7 +15,7 @@ public:
     // Holds the universe it serves (may be null) until Close.
     explicit CGDIKeyboardInputProvider(IOBGraphicUniverse* universe);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Open(IOBInputManager* mgr) override;
@@ -31,9 +31,11 @@ private:
     class XOBInputPipe : public IOBInputPipe {
     public:
         explicit XOBInputPipe(CGDIKeyboardInputProvider* owner) : m_owner(owner) {}
-        HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
-        ULONG AddRef() override { return m_owner->AddRef(); }
-        ULONG Release() override { return m_owner->Release(); }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+            return m_owner->QueryInterface(iid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return m_owner->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return m_owner->Release(); }
         HRESULT PostInput(const char* record) override;
         HRESULT PeekInput(char*, ULONG*) override { return E_NOTIMPL; }
         HRESULT GetInput(char*, ULONG*) override { return E_NOTIMPL; }

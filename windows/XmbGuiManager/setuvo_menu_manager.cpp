@@ -155,7 +155,7 @@ CSetuvoMenuManager::CUpdateList::CUpdateList(CSetuvoMenuManager* manager) : m_pM
 
 CSetuvoMenuManager::CUpdateList::~CUpdateList() { m_pManager->Release(); }
 
-HRESULT CSetuvoMenuManager::CUpdateList::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CSetuvoMenuManager::CUpdateList::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBTask || iid == IID_IUnknown) return OBAnswerInterface<IOBTask>(this, out);
     return E_NOINTERFACE;

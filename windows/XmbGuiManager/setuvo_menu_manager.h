@@ -64,7 +64,7 @@ class CSetuvoMenuManager::CUpdateList : public IOBTask {
 public:
     explicit CUpdateList(CSetuvoMenuManager* manager);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT Work() override;

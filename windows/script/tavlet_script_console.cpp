@@ -8,16 +8,16 @@
 
 CTavletScriptConsole::~CTavletScriptConsole() = default;
 
-HRESULT CTavletScriptConsole::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTavletScriptConsole::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     if (iid == IID_ITavletScriptConsole || iid == IID_IUnknown) return OBAnswerInterface<ITavletScriptConsole>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG CTavletScriptConsole::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTavletScriptConsole::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG CTavletScriptConsole::Release() {
+ULONG STDMETHODCALLTYPE CTavletScriptConsole::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

@@ -15,9 +15,9 @@ class CTavletScriptConsole final : public ITavletScriptConsole {
 public:
     CTavletScriptConsole() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT Initialize(IOBXmbGuiManager* manager) override;
     HRESULT Uninitialize() override;
     // The first engine that answers without failing wins. The earlier build

@@ -158,15 +158,15 @@ CTavletScriptTcsxCallback::CTavletScriptTcsxCallback(IXmlElement* script, IXmlEl
 
 CTavletScriptTcsxCallback::~CTavletScriptTcsxCallback() = default;
 
-HRESULT CTavletScriptTcsxCallback::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTavletScriptTcsxCallback::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
     return E_NOINTERFACE;
 }
 
-ULONG CTavletScriptTcsxCallback::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CTavletScriptTcsxCallback::AddRef() { return (ULONG)InterlockedIncrement(&m_nRef); }
 
-ULONG CTavletScriptTcsxCallback::Release() {
+ULONG STDMETHODCALLTYPE CTavletScriptTcsxCallback::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return (ULONG)n;

@@ -37,9 +37,9 @@ public:
     // XML parser of the global service.
     CTavletScriptTcsxCallback(IXmlElement* script, IXmlElement* element, IOBXmbGuiManager* gui);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
     // 1 when the message is not handled.
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) override;
 

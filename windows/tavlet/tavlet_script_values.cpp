@@ -24,7 +24,7 @@ CTSList::~CTSList() {
     for (IUnknown* item : m_items) item->Release();
 }
 
-HRESULT CTSList::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTSList::QueryInterface(REFIID iid, void** out) {
     return AnswerValueInterface<ITSList>(this, IID_ITSList, iid, out);
 }
 
@@ -46,7 +46,7 @@ HRESULT CTSList::AddItem(IUnknown* item) {
     return S_OK;
 }
 
-HRESULT CTSInteger::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTSInteger::QueryInterface(REFIID iid, void** out) {
     return AnswerValueInterface<ITSInteger>(this, IID_ITSInteger, iid, out);
 }
 
@@ -61,7 +61,7 @@ HRESULT CTSInteger::SetValue(LONG value) {
     return S_OK;
 }
 
-HRESULT CTSString::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTSString::QueryInterface(REFIID iid, void** out) {
     return AnswerValueInterface<ITSString>(this, IID_ITSString, iid, out);
 }
 

@@ -13,7 +13,7 @@ public:
     CTSList(const CTSList&) = delete;
     CTSList& operator=(const CTSList&) = delete;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetCount(ULONG* count) override;
@@ -31,7 +31,7 @@ class CTSInteger : public ITSInteger {
 public:
     explicit CTSInteger(LONG value) : m_value(value) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetValue(LONG* value) override;
@@ -48,7 +48,7 @@ class CTSString : public ITSString {
 public:
     explicit CTSString(const char* text) : m_text(text ? text : "") {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT GetValue(const char** text) override;

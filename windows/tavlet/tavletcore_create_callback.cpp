@@ -261,15 +261,15 @@ CCreateTavletCallback::~CCreateTavletCallback() {
     m_guiManager->Release();
 }
 
-HRESULT CCreateTavletCallback::QueryInterface(REFIID riid, void** ppv) {
+HRESULT STDMETHODCALLTYPE CCreateTavletCallback::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
     if (riid == IID_ITavletCallback || riid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, ppv);
     return E_NOINTERFACE;
 }
 
-ULONG CCreateTavletCallback::AddRef() { return InterlockedIncrement(&m_nRef); }
+ULONG STDMETHODCALLTYPE CCreateTavletCallback::AddRef() { return InterlockedIncrement(&m_nRef); }
 
-ULONG CCreateTavletCallback::Release() {
+ULONG STDMETHODCALLTYPE CCreateTavletCallback::Release() {
     LONG n = InterlockedDecrement(&m_nRef);
     if (n == 0) delete this;
     return n;

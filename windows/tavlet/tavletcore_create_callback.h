@@ -13,9 +13,9 @@ public:
     // w and h: the widget's design size, the size of its images.
     CCreateTavletCallback(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, int w, int h);
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
     // 0 after Create, 1 (not handled) for every other message.
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) override;
 

@@ -16,7 +16,7 @@ namespace {
 class CMarker final : public ITestPluginMarker {
 public:
     explicit CMarker(IUnknown* outer) : m_outer(outer) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITestPluginMarker || iid == IID_IUnknown) return OBAnswerInterface<ITestPluginMarker>(this, out);
         return E_NOINTERFACE;
     }
@@ -31,15 +31,15 @@ private:
 
 class CPlugin : public IOBPlugin, public IOBGuiGeneralPlugin, public IOBComponentFactoryPlugin {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown) return OBAnswerInterface<IOBPlugin>(this, out);
         if (iid == IID_IOBGuiGeneralPlugin) return OBAnswerInterface<IOBGuiGeneralPlugin>(this, out);
         if (iid == IID_IOBComponentFactoryPlugin) return OBAnswerInterface<IOBComponentFactoryPlugin>(this, out);
         if (iid == IID_ITestPluginMarker) return m_marker->QueryInterface(iid, out);
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
-    ULONG Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); }
+    ULONG STDMETHODCALLTYPE Release() override {
         LONG n = InterlockedDecrement(&m_nRef);
         if (n == 0) delete this;
         return (ULONG)n;

@@ -11,7 +11,7 @@ namespace {
 
 class CEngineCallback final : public ITavletCallback {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
         return E_NOINTERFACE;
     }
@@ -25,7 +25,7 @@ private:
 
 class CEngine final : public ITavletScriptConsole {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_ITavletScriptConsole || iid == IID_IUnknown)
             return OBAnswerInterface<ITavletScriptConsole>(this, out);
         return E_NOINTERFACE;
@@ -59,7 +59,7 @@ private:
 
 class CPlugin final : public IOBPlugin {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown) return OBAnswerInterface<IOBPlugin>(this, out);
         return E_NOINTERFACE;
     }

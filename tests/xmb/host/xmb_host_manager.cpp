@@ -179,7 +179,7 @@ CXmbHostMenuManager::~CXmbHostMenuManager() {
     if (m_scheduler) m_scheduler->Release();
 }
 
-HRESULT CXmbHostMenuManager::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmbHostMenuManager::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_ITavletCallback) return OBAnswerInterface<ITavletCallback>(this, out);
     return CBaseMenuManager::QueryInterface(iid, out);

@@ -30,9 +30,9 @@ class CXmbHostMenuManager : public CBaseMenuManager, public ITavletCallback {
 public:
     static CXmbHostMenuManager* Create();  // one reference for the caller
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
-    ULONG AddRef() override { return CBaseMenuManager::AddRef(); }
-    ULONG Release() override { return CBaseMenuManager::Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return CBaseMenuManager::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CBaseMenuManager::Release(); }
 
     // The description file to read in Open; false with a message when it
     // cannot be read.

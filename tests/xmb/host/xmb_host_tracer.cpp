@@ -11,7 +11,7 @@ CXmbHostTracer::~CXmbHostTracer() {
     if (m_pUniverse) m_pUniverse->Release();
 }
 
-HRESULT CXmbHostTracer::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmbHostTracer::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
     return E_NOINTERFACE;

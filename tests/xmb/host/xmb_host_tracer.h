@@ -16,7 +16,7 @@ public:
     // `report` writes the trace of one clock (called on the render thread).
     explicit CXmbHostTracer(std::function<void(unsigned long clock)> report);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT JoinUniverse(IOBGraphicUniverse* universe) override;
     HRESULT LeaveUniverse() override;

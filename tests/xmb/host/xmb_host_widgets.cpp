@@ -8,7 +8,7 @@
 #include "XmbItems/ob_photo_playlist.h"
 #include "xmb_host_manager.h"
 
-HRESULT CXmbLogWidget::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmbLogWidget::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
     return E_NOINTERFACE;
@@ -28,7 +28,7 @@ CXmbViewer::~CXmbViewer() {
     if (m_mgr) m_mgr->Release();
 }
 
-HRESULT CXmbViewer::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmbViewer::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_ITavletCallback || iid == IID_IUnknown) return OBAnswerInterface<ITavletCallback>(this, out);
     if (iid == IID_IOBInputConsumer) return OBAnswerInterface<IOBInputConsumer>(this, out);

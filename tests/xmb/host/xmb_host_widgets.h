@@ -16,7 +16,7 @@ class COBPhoto;
 class CXmbLogWidget : public ITavletCallback {
 public:
     CXmbLogWidget(CXmbHostMenuManager* host, const char* name) : m_host(host), m_name(name) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) override;
 
@@ -34,7 +34,7 @@ private:
 class CXmbViewer : public ITavletCallback, public IOBInputConsumer {
 public:
     explicit CXmbViewer(CXmbHostMenuManager* host) : m_host(host) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT OnTavletMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR param2) override;
 

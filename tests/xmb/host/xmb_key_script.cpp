@@ -59,7 +59,7 @@ std::string CXmbKeyScript::KeyRecord(const std::string& name) {
     return std::string{(char)code, (char)modifiers, 0};
 }
 
-HRESULT CXmbKeyScript::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CXmbKeyScript::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBInputProvider || iid == IID_IUnknown) return OBAnswerInterface<IOBInputProvider>(this, out);
     return E_NOINTERFACE;

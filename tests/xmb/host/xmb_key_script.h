@@ -24,7 +24,7 @@ public:
     // The input record of a key name, or "" for an unknown name.
     static std::string KeyRecord(const std::string& name);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
     HRESULT Open(IOBInputManager* mgr) override;
     HRESULT Close() override;
