@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +50,15 @@ ULONG LessOrZero(ULONG a, ULONG b) { return a > b ? a - b : 0; }
 CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? pszFileName : "") {
     if (!pszFileName) return;
     m_pFile = std::fopen(pszFileName, "rb");
-    if (!m_pFile) return;
+    if (!m_pFile) {
+        m_nOpenError = errno;
+        return;
+    }
     // Offsets are 32-bit: larger files are left alone.
     struct stat st;
-    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
+    const bool known = fstat(fileno(m_pFile), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) m_nOpenError = EISDIR;
+    if (!known || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
         std::fclose(m_pFile);
         m_pFile = nullptr;
         return;
@@ -231,6 +237,13 @@ int CId3Loader::FindSyncWord(ULONG lbn, ULONG* offset, SOBMp3HeaderInfo* pHeader
             if (position >= audioEnd || ++reloads > MAX_CHECK) return -1;
             windowLength = CHECK_LEN;
             if (!ReadAt(position + kept, window + kept, windowLength - kept)) return -1;
+        }
+        // A frame starts with 0xFF: the bytes before the next one cannot be
+        // a header, and past the window's last four bytes the window reloads.
+        if (window[k] != 0xFF) {
+            const void* sync = std::memchr(window + k + 1, 0xFF, windowLength - 4 - k);
+            k = sync ? (ULONG)(static_cast<const unsigned char*>(sync) - window) : windowLength - 3;
+            continue;
         }
         SOBMp3HeaderInfo header;
         if (!ParseHeader(window + k, header)) {
