@@ -238,11 +238,18 @@ int CId3Loader::FindSyncWord(ULONG lbn, ULONG* offset, SOBMp3HeaderInfo* pHeader
             windowLength = CHECK_LEN;
             if (!ReadAt(position + kept, window + kept, windowLength - kept)) return -1;
         }
-        // A frame starts with 0xFF: the bytes before the next one cannot be
-        // a header, and past the window's last four bytes the window reloads.
-        if (window[k] != 0xFF) {
-            const void* sync = std::memchr(window + k + 1, 0xFF, windowLength - 4 - k);
-            k = sync ? (ULONG)(static_cast<const unsigned char*>(sync) - window) : windowLength - 3;
+        // A header starts with 0xFF and three set bits: the bytes before the
+        // next such pair cannot be one, and past the window's last four
+        // bytes the window reloads.
+        if (window[k] != 0xFF || (window[k + 1] & 0xE0) != 0xE0) {
+            const unsigned char* at = window + k + 1;
+            const unsigned char* last = window + windowLength - 4;
+            while (at <= last) {
+                at = static_cast<const unsigned char*>(std::memchr(at, 0xFF, (size_t)(last - at) + 1));
+                if (!at || (at[1] & 0xE0) == 0xE0) break;
+                ++at;
+            }
+            k = at && at <= last ? (ULONG)(at - window) : windowLength - 3;
             continue;
         }
         SOBMp3HeaderInfo header;
@@ -260,9 +267,15 @@ int CId3Loader::FindSyncWord(ULONG lbn, ULONG* offset, SOBMp3HeaderInfo* pHeader
             *pHeader = header;
             break;
         }
+        // The next header from the window when it lies there: read through
+        // the file, it would move the reader's block away from the window.
         unsigned char nextBytes[4];
         SOBMp3HeaderInfo second;
-        if (!ReadAt(next, nextBytes, 4)) return -1;
+        const ULONG nextInWindow = next - position;
+        if (nextInWindow + 4 <= windowLength)
+            std::memcpy(nextBytes, window + nextInWindow, 4);
+        else if (!ReadAt(next, nextBytes, 4))
+            return -1;
         if (ParseHeader(nextBytes, second)) {
             *pHeader = header;
             break;
