@@ -1,9 +1,29 @@
 #include "ob_composition.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool CoversSurface(const DFBRegion& region, int w, int h) {
     return region.x1 <= 0 && region.y1 <= 0 && region.x2 >= w - 1 && region.y2 >= h - 1;
+}
+
+// Transparent black over the region of a 32-bit surface, written directly:
+// DirectFB's software fill takes several times as long.
+void ClearRegion(IDirectFBSurface* surface, const DFBRegion& region, int w, int h) {
+    const int left = std::max(region.x1, 0), top = std::max(region.y1, 0);
+    const int right = std::min(region.x2, w - 1), bottom = std::min(region.y2, h - 1);
+    if (left > right || top > bottom) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (surface->Lock(surface, DSLF_WRITE, &pixels, &pitch) != DFB_OK) {
+        surface->Clear(surface, 0, 0, 0, 0);
+        return;
+    }
+    for (int y = top; y <= bottom; y++)
+        std::memset(static_cast<char*>(pixels) + (size_t)y * pitch + (size_t)left * 4, 0, (size_t)(right - left + 1) * 4);
+    surface->Unlock(surface);
 }
 
 }  // namespace
@@ -16,6 +36,8 @@ void COBComposition::Open(IDirectFB* dfb, IDirectFBSurface* screen, int w, int h
     m_screen = screen;
     m_nWidth = w;
     m_nHeight = h;
+    m_format = DSPF_UNKNOWN;
+    screen->GetPixelFormat(screen, &m_format);
 }
 
 void COBComposition::Close() {
@@ -114,6 +136,8 @@ bool COBComposition::Draw(const std::vector<IOBGraphicObject*>& objects, const D
     if (kept != 0) {
         m_screen->SetBlittingFlags(m_screen, DSBLIT_NOFX);
         m_screen->Blit(m_screen, m_surface, nullptr, 0, 0);
+    } else if (DFB_BYTES_PER_PIXEL(m_format) == 4) {
+        ClearRegion(m_screen, region, m_nWidth, m_nHeight);
     } else {
         m_screen->Clear(m_screen, 0, 0, 0, 0);
     }

@@ -49,6 +49,7 @@ private:
     IDirectFBSurface* m_screen = nullptr;
     IDirectFBSurface* m_surface = nullptr;  // the kept composition, made when first needed
     int m_nWidth = 0, m_nHeight = 0;
+    DFBSurfacePixelFormat m_format = DSPF_UNKNOWN;  // the screen's
     std::vector<SLayer> m_now, m_last;  // this frame's layers and the last drawn frame's
     std::vector<bool> m_stateful;       // m_now[i] answered a state
     std::vector<SLayer> m_kept;         // the layers composed on m_surface
