@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +50,15 @@ ULONG LessOrZero(ULONG a, ULONG b) { return a > b ? a - b : 0; }
 CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? pszFileName : "") {
     if (!pszFileName) return;
     m_pFile = std::fopen(pszFileName, "rb");
-    if (!m_pFile) return;
+    if (!m_pFile) {
+        m_nOpenError = errno;
+        return;
+    }
     // Offsets are 32-bit: larger files are left alone.
     struct stat st;
-    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
+    const bool known = fstat(fileno(m_pFile), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) m_nOpenError = EISDIR;
+    if (!known || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
         std::fclose(m_pFile);
         m_pFile = nullptr;
         return;
@@ -233,6 +239,20 @@ int CId3Loader::FindSyncWord(ULONG lbn, ULONG* offset, SOBMp3HeaderInfo* pHeader
             windowLength = CHECK_LEN;
             if (!ReadAt(position + kept, window + kept, windowLength - kept)) return -1;
         }
+        // A header starts with 0xFF and three set bits: the bytes before the
+        // next such pair cannot be one, and past the window's last four
+        // bytes the window reloads.
+        if (window[k] != 0xFF || (window[k + 1] & 0xE0) != 0xE0) {
+            const unsigned char* at = window + k + 1;
+            const unsigned char* last = window + windowLength - 4;
+            while (at <= last) {
+                at = static_cast<const unsigned char*>(std::memchr(at, 0xFF, (size_t)(last - at) + 1));
+                if (!at || (at[1] & 0xE0) == 0xE0) break;
+                ++at;
+            }
+            k = at && at <= last ? (ULONG)(at - window) : windowLength - 3;
+            continue;
+        }
         SOBMp3HeaderInfo header;
         if (!ParseHeader(window + k, header)) {
             ++k;
@@ -248,9 +268,15 @@ int CId3Loader::FindSyncWord(ULONG lbn, ULONG* offset, SOBMp3HeaderInfo* pHeader
             *pHeader = header;
             break;
         }
+        // The next header from the window when it lies there: read through
+        // the file, it would move the reader's block away from the window.
         unsigned char nextBytes[4];
         SOBMp3HeaderInfo second;
-        if (!ReadAt(next, nextBytes, 4)) return -1;
+        const ULONG nextInWindow = next - position;
+        if (nextInWindow + 4 <= windowLength)
+            std::memcpy(nextBytes, window + nextInWindow, 4);
+        else if (!ReadAt(next, nextBytes, 4))
+            return -1;
         if (ParseHeader(nextBytes, second)) {
             *pHeader = header;
             break;

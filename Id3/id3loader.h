@@ -59,6 +59,9 @@ public:
     bool ValidId3V1() const { return m_bIsFileValidId3V1; }
     bool ValidId3V2() const { return m_bIsFileValidId3V2; }
     bool ValidLyrics3V2() const { return m_bIsFileValidLyrics3V2; }
+    // Why the file could not be read: the error of opening it, EISDIR for a
+    // folder; 0 when it was opened.
+    int OpenError() const { return m_nOpenError; }
 
     // The first frame header the audio search found (all zero without one).
     const SOBMp3HeaderInfo& Header() const { return m_header; }
@@ -85,6 +88,7 @@ private:
     std::vector<_tagSId3TagInfo> m_vxID3Tag;
     std::string m_strFileName;
     FILE* m_pFile = nullptr;
+    int m_nOpenError = 0;
     ULONG m_ulTrackLength = 0;
     ULONG m_ulFileSize = 0;   // bytes of audio data: the file less every tag found
     ULONG m_ulId3V2Size = 0;  // where the audio begins: 10 plus the ID3v2 tag size

@@ -22,6 +22,7 @@ OB_DEFINE_GUID(IID_IOBGraphicSurface, 0x7B2D91C2, 0x3E55, 0x11DE, 0x8C, 0x4A, 0x
 OB_DEFINE_GUID(IID_IOBGraphicFont, 0x7B2D91C3, 0x3E55, 0x11DE, 0x8C, 0x4A, 0x00, 0xA0, 0xD1, 0xDF, 0x15, 0x2B);
 OB_DEFINE_GUID(IID_IOBGraphicImageDecoder, 0x7B2D91C4, 0x3E55, 0x11DE, 0x8C, 0x4A, 0x00, 0xA0, 0xD1, 0xDF, 0x15, 0x2B);
 OB_DEFINE_GUID(IID_IOBCursorControl, 0xE1728620, 0x4684, 0x11DE, 0xB4, 0xC0, 0x00, 0xA0, 0xD1, 0xDF, 0x15, 0x2B);
+OB_DEFINE_GUID(IID_IOBGraphicDrawState, 0x5C81E3A7, 0x2F94, 0x4B6D, 0x9A, 0x0E, 0x71, 0x3D, 0xC2, 0x58, 0xB4, 0x16);
 
 // Rectangle of the graphic interfaces, screen pixels, top-left origin.
 typedef struct _tagSOBRect {
@@ -101,6 +102,16 @@ struct IOBGraphicObject : IUnknown {
     virtual HRESULT Draw(IDirectFBSurface* target, const DFBRectangle* rcInvalid) = 0;
     virtual HRESULT GetRect(DFBRectangle* out) = 0;
 #endif
+};
+
+// Answered by a graphic object whose drawing follows from its own state and
+// the pixels under it alone. The universe then keeps it composed with the
+// unchanged objects below it and blends it again only once the state has
+// changed; an object that does not answer is drawn in every frame.
+struct IOBGraphicDrawState : IUnknown {
+    // Changes whenever what Draw would draw changes (position, opacity,
+    // picture). On the render thread with both universe locks held.
+    virtual uint64_t GetDrawState() = 0;
 };
 
 struct IOBGraphicSurface : IUnknown {

@@ -1,6 +1,6 @@
 #include "ob_blend.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 
@@ -53,6 +53,41 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, unsigned scale) {
     for (; i < n; i++) d[i] = BlendPixel(s[i], d[i], scale);
 }
 
+// Eight pixels at a time with the same arithmetic: each pixel's red and blue
+// (then alpha and green) sit in two 16-bit lanes of its 32 bits, so one
+// 16-bit multiply scales both; no product passes 16 bits (255 * 256).
+__attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* d, const uint32_t* s, int n, unsigned scale) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i high = _mm256_set1_epi32((int)0xFF00FF00);
+    const __m256i alphaBytes = _mm256_set1_epi32((int)0xFF000000);
+    const __m256i k256 = _mm256_set1_epi32(0x01000100);
+    const __m256i factor = _mm256_set1_epi16((short)scale);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (_mm256_testz_si256(sp, sp)) continue;
+        if (scale == 256 &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaBytes), alphaBytes)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sp);
+            continue;
+        }
+        if (scale != 256) {
+            const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(sp, low), factor), 8);
+            const __m256i ag = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(sp, 8), low), factor);
+            sp = _mm256_or_si256(rb, _mm256_and_si256(ag, high));
+        }
+        // 256 minus the source alpha in both 16-bit halves of each pixel.
+        const __m256i alpha = _mm256_srli_epi32(sp, 24);
+        const __m256i inverse = _mm256_sub_epi16(k256, _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16)));
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dp, low), inverse), 8);
+        const __m256i ag =
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dp, 8), low), inverse), high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(sp, _mm256_or_si256(rb, ag)));
+    }
+    BlendRow(d + i, s + i, n - i, scale);
+}
+
 bool IsArgb(IDirectFBSurface* surface) {
     DFBSurfacePixelFormat format = DSPF_UNKNOWN;
     return surface->GetPixelFormat(surface, &format) == DFB_OK && format == DSPF_ARGB;
@@ -81,12 +116,16 @@ bool BlendUnscaled(IDirectFBSurface* target, IDirectFBSurface* source, int x, in
         return false;
     }
     const unsigned scale = (unsigned)alpha + 1;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     for (int row = top; row < bottom; row++) {
         const uint32_t* s =
             reinterpret_cast<const uint32_t*>(static_cast<const char*>(sourcePixels) + (row - y) * sourcePitch) +
             (left - x);
         uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<char*>(targetPixels) + row * targetPitch) + left;
-        BlendRow(d, s, right - left, scale);
+        if (avx2)
+            BlendRowAvx2(d, s, right - left, scale);
+        else
+            BlendRow(d, s, right - left, scale);
     }
     target->Unlock(target);
     source->Unlock(source);

@@ -51,6 +51,7 @@ HRESULT STDMETHODCALLTYPE COBGraphicItemBase::QueryInterface(REFIID iid, void** 
     if (!out) return E_INVALIDARG;
     if (iid == IID_IOBGraphicObject || iid == IID_IUnknown)
         return OBAnswerInterface(static_cast<IOBGraphicObject*>(this), out);
+    if (iid == IID_IOBGraphicDrawState) return OBAnswerInterface(static_cast<IOBGraphicDrawState*>(this), out);
     return E_NOINTERFACE;
 }
 
@@ -74,6 +75,11 @@ HRESULT COBGraphicItemBase::LeaveUniverse() {
 float COBGraphicItemBase::GetDepth() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_fDepth;
+}
+
+uint64_t COBGraphicItemBase::GetDrawState() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_drawState;
 }
 
 // ---- COBStaticGraphicItem --------------------------------------------------
@@ -123,6 +129,7 @@ HRESULT COBStaticGraphicItem::JoinUniverse(IOBGraphicUniverse* universe) {
     IDirectFBSurface* surface = nullptr;
     if (!CreateImageSurface(dfb, m_aFilePath, w, h, &surface) || !surface) return E_FAIL;
     m_pSurface = surface;
+    m_drawState++;
     return S_OK;
 }
 
@@ -156,6 +163,7 @@ HRESULT COBStaticGraphicItem::Animate(Step step) {
             m_bChanging = FALSE;
         } else {
             step();
+            m_drawState++;
             rects[count++] = CurrentRect();
         }
     }
@@ -215,6 +223,7 @@ HRESULT COBStaticGraphicItem::SetPosition(int x, int y, int w, int h, int alpha,
         m_fAlpha = (float)alpha;
         m_bActive = bActive;
         m_bChanging = TRUE;
+        m_drawState++;
         rects[1] = CurrentRect();
     }
     Invalidate(rects, 2);
@@ -226,6 +235,7 @@ HRESULT COBStaticGraphicItem::SetAlpha(int alpha, BOOL bUpdateDest) {
     m_fAlpha = (float)alpha;
     if (bUpdateDest) m_fDesAlpha = (float)alpha;
     m_bChanging = TRUE;
+    m_drawState++;
     return S_OK;
 }
 
@@ -349,6 +359,7 @@ HRESULT COBSimpleGraphicObject::Clock() {
     if (m_fVx == 0 && m_fVy == 0 && m_fAx == 0 && m_fAy == 0) return S_OK;
 
     const float t = kSpriteTimeStep;
+    m_drawState++;
     m_fx += m_fVx * t + m_fAx * t * t / 2;
     m_fy += m_fVy * t + m_fAy * t * t / 2;
     m_fVx += m_fAx * t;

@@ -15,14 +15,16 @@
 #include "OBGraphic.h"
 
 // What the items share: the reference count, the universe an item is in, its
-// depth and the lock of its state.
-class COBGraphicItemBase : public IOBGraphicObject {
+// depth, the lock of its state and the count of changes to what it draws
+// (an item's picture is not drawn on once the item has it).
+class COBGraphicItemBase : public IOBGraphicObject, public IOBGraphicDrawState {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT LeaveUniverse() override;
     float GetDepth() override;
+    uint64_t GetDrawState() override;
 
 protected:
     explicit COBGraphicItemBase(float depth) : m_fDepth(depth) {}
@@ -34,6 +36,7 @@ protected:
     LONG m_nRef = 0;
     IOBGraphicUniverse* m_pUniverse = nullptr;
     float m_fDepth;
+    uint64_t m_drawState = 0;  // one more on every change to what Draw draws; m_mutex held
     std::mutex m_mutex;
 };
 

@@ -122,7 +122,10 @@ HRESULT COBGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned c
     // The window stays at its initial opacity (invisible) until the first frame.
     if (m_layer->CreateWindow(m_layer, &wdsc, &m_win) != DFB_OK) m_win = nullptr;
     if (m_win && m_win->GetSurface(m_win, &m_surface) != DFB_OK) m_surface = nullptr;
-    if (m_surface) m_surface->SetPorterDuff(m_surface, DSPD_SRC_OVER);
+    if (m_surface) {
+        m_surface->SetPorterDuff(m_surface, DSPD_SRC_OVER);
+        m_composition.Open(m_dfb, m_surface, m_nWidth, m_nHeight);
+    }
     return S_OK;
 }
 
@@ -160,6 +163,7 @@ HRESULT COBGraphicUniverse::Close() {
         obj->LeaveUniverse();
         obj->Release();
     }
+    m_composition.Close();
     ReleaseDfb(m_surface);
     // The last reference destroys the window. An explicit Destroy() first
     // races DirectFB's dispatch thread, which may still be detaching the
@@ -234,6 +238,7 @@ bool COBGraphicUniverse::DetachLocked(IOBGraphicObject* obj) {
     if (!obj || at == m_vxObjs.end()) return false;
     obj->LeaveUniverse();
     m_vxObjs.erase(at);
+    m_composition.Forget(obj);
     return true;
 }
 
@@ -422,11 +427,8 @@ DWORD COBGraphicUniverse::RunCycle() {
         if (m_bInvalid) {
             const DFBRectangle rc = m_rcInvalid;
             region = DFBRegion{rc.x, rc.y, rc.x + rc.w + 1, rc.y + rc.h + 1};
-            m_surface->SetClip(m_surface, &region);
-            m_surface->Clear(m_surface, 0, 0, 0, 0);
-            for (IOBGraphicObject* obj : m_vxObjs) obj->Draw(m_surface, &rc);
+            drawn = m_composition.Draw(m_vxObjs, rc, region);
             m_bInvalid = FALSE;
-            drawn = true;
         }
     }
     if (drawn) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OBGraphic.h"
+#include "ob_composition.h"
 
 class COBGraphicUniverse : public IOBGraphicUniverse, public IOBCursorControl {
 public:
@@ -46,10 +47,11 @@ public:
 
     BOOL IsStopped() const { return m_bStopped.load(); }
 
-    // One render cycle: snapshot, flip of the last frame, clocks, drawing of
-    // the invalid rectangle. Returns how long to sleep before the next cycle,
-    // in microseconds (0 while frames are dropped). The render thread runs it
-    // in a loop; it may also be driven directly while no thread runs.
+    // One render cycle: snapshot, clocks, drawing of the invalid rectangle
+    // (nothing when the screen shows every object as it is) and its flip.
+    // Returns how long to sleep before the next cycle, in microseconds (0
+    // while frames are dropped). The render thread runs it in a loop; it may
+    // also be driven directly while no thread runs.
     DWORD RunCycle();
 
     // The window, for looking at what was shown.
@@ -88,6 +90,7 @@ private:
 
     // Render thread state.
     std::vector<IOBGraphicObject*> m_vxSnapshot;
+    COBComposition m_composition;
     bool m_bShown = false;
     // Wakes the render thread's sleep on Stop.
     std::mutex m_sleepMutex;

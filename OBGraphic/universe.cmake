@@ -4,6 +4,7 @@ pkg_check_modules(DIRECTFB REQUIRED IMPORTED_TARGET directfb)
 
 add_library(obgraphic STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ob_graphic_universe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ob_composition.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_graphic_wrappers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ob_image_load.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dfb_util.cpp

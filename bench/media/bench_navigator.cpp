@@ -1,9 +1,12 @@
-// Plays a five-minute MP3 and WMA file through the navigators into ALSA's
-// null device as fast as the decoder goes, and compares the time with
-// `ffmpeg -i FILE -f null -` on the same file. Both sides are timed as whole
-// processes (this program runs itself with --play for the navigator), pinned
-// to one core, alternating. Goal: a ratio of at most 1.0.
+// Plays MP3 and WMA files of one, five and twenty minutes through the
+// navigators into ALSA's null device as fast as the decoder goes, and
+// compares the wall and processor time with minimal_decode, a minimal
+// program decoding the same file with the same FFmpeg decoder. Both sides are
+// timed as whole processes (this program runs itself with --play for the
+// navigator), alternating. Goal: ratios of at most 1.0 that do not grow with
+// the length.
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,8 +102,13 @@ bool Play(DWORD type, const char* path) {
     return played;
 }
 
-// Seconds a program takes from fork to its exit, or a negative value when it failed.
-double ProcessSeconds(const std::vector<std::string>& argv) {
+struct STimes {
+    double wall, cpu;  // seconds; negative when the program failed
+};
+
+// Seconds a program takes from fork to its exit, and the processor time it
+// and its threads used.
+STimes ProcessTimes(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -111,8 +119,12 @@ double ProcessSeconds(const std::vector<std::string>& argv) {
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return Seconds(start);
+    struct rusage usage;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1, -1};
+    const double wall = Seconds(start);
+    auto seconds = [](const timeval& tv) { return (double)tv.tv_sec + (double)tv.tv_usec / 1e6; };
+    return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 struct SStats {
@@ -149,49 +161,55 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/media_bench_XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const std::string dir = folder;
-    const char* source =
-        "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+3*t)*t)|0.4*sin(2*PI*(700+2*t)*t):s=44100:d=300\"";
     struct Case {
-        const char* name;
+        const char* format;
         const char* encode;
+        const char* decoder;  // the one the navigator uses
         DWORD type;
     } cases[] = {
-        {"five_minutes.mp3", "-c:a libmp3lame -b:a 192k", EOBNavigatorType_Mp3},
-        {"five_minutes.wma", "-c:a wmav2 -b:a 128k", EOBNavigatorType_Wma},
+        {"mp3", "-c:a libmp3lame -b:a 192k", "mp3float", EOBNavigatorType_Mp3},
+        {"wma", "-c:a wmav2 -b:a 128k", "wmav2", EOBNavigatorType_Wma},
     };
     int status = 0;
-    std::printf("whole processes, %d alternated runs each%s (seconds)\n", runs, cpu >= 0 ? ", pinned to one core" : "");
-    std::printf("%-18s %10s %10s %10s %10s %8s\n", "file", "nav min", "nav median", "ffm min", "ffm median", "ratio");
+    std::printf("whole processes, %d alternated runs each%s; seconds (min, median) and ratios of the medians\n", runs,
+                cpu >= 0 ? ", pinned to one core" : "");
+    std::printf("%-14s %-17s %-17s %-17s %-17s %6s %6s\n", "file", "nav wall", "peer wall", "nav cpu", "peer cpu",
+                "wall", "cpu");
     for (const Case& c : cases) {
-        std::string path = dir + "/" + c.name;
-        if (!Run("ffmpeg -nostdin -hide_banner -loglevel error -y " + std::string(source) + " " + c.encode + " '" +
-                 path + "'")) {
-            std::fprintf(stderr, "cannot make %s\n", c.name);
-            status = 1;
-            continue;
+        for (int minutes : {1, 5, 20}) {
+            const std::string name = std::to_string(minutes) + "_minutes." + c.format;
+            const std::string path = dir + "/" + name;
+            const std::string source = "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+3*t)*t)|0.4*sin(2*PI*(700+2*t)*t):"
+                                       "s=44100:d=" + std::to_string(minutes * 60) + "\"";
+            if (!Run("ffmpeg -nostdin -hide_banner -loglevel error -y " + source + " " + c.encode + " '" + path + "'")) {
+                std::fprintf(stderr, "cannot make %s\n", name.c_str());
+                status = 1;
+                continue;
+            }
+            const std::vector<std::string> navigator = {"/proc/self/exe", "--play", std::to_string(c.type), path};
+            const std::vector<std::string> peer = {MINIMAL_DECODE_PATH, c.decoder, path};
+            // One warm-up of each for the page cache and the loader.
+            ProcessTimes(navigator);
+            ProcessTimes(peer);
+            std::vector<double> ourWall, theirWall, ourCpu, theirCpu;
+            for (int round = 0; round < runs; ++round) {
+                const STimes n = ProcessTimes(navigator), f = ProcessTimes(peer);
+                if (n.wall > 0) ourWall.push_back(n.wall), ourCpu.push_back(n.cpu);
+                if (f.wall > 0) theirWall.push_back(f.wall), theirCpu.push_back(f.cpu);
+            }
+            if (ourWall.size() != (size_t)runs || theirWall.size() != (size_t)runs) {
+                std::fprintf(stderr, "%s did not play\n", name.c_str());
+                status = 1;
+                continue;
+            }
+            const SStats a = Stats(ourWall), b = Stats(theirWall), ac = Stats(ourCpu), bc = Stats(theirCpu);
+            std::printf("%-14s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %6.2f %6.2f\n", name.c_str(), a.min,
+                        a.median, b.min, b.median, ac.min, ac.median, bc.min, bc.median, a.median / b.median,
+                        ac.median / bc.median);
+            std::fflush(stdout);
         }
-        const std::vector<std::string> navigator = {"/proc/self/exe", "--play", std::to_string(c.type), path};
-        const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                                 "-i", path, "-f", "null", "-"};
-        // One warm-up of each for the page cache and the loader.
-        ProcessSeconds(navigator);
-        ProcessSeconds(ffmpeg);
-        std::vector<double> ours, theirs;
-        for (int round = 0; round < runs; ++round) {
-            double n = ProcessSeconds(navigator), f = ProcessSeconds(ffmpeg);
-            if (n > 0) ours.push_back(n);
-            if (f > 0) theirs.push_back(f);
-        }
-        if (ours.size() != (size_t)runs || theirs.size() != (size_t)runs) {
-            std::fprintf(stderr, "%s did not play\n", c.name);
-            status = 1;
-            continue;
-        }
-        const SStats a = Stats(ours), b = Stats(theirs);
-        const double ratio = a.median / b.median;
-        std::printf("%-18s %10.3f %10.3f %10.3f %10.3f %8.2f %s\n", c.name, a.min, a.median, b.min, b.median, ratio,
-                    ratio <= 1.0 ? "(goal 1.0 met)" : "(goal 1.0 missed)");
     }
+    std::printf("goal: at most 1.00 in wall and processor time at every length\n");
     Run("rm -rf '" + dir + "'");
     return status;
 }

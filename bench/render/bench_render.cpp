@@ -1,10 +1,12 @@
 // One render cycle of the universe at 1024 x 600 with 1, 20 and 100
-// full-screen alpha-blended picture items: a full redraw, and the redraw of
-// a caret-sized invalidation; then 20 items fading at half opacity. Beside
+// full-screen alpha-blended picture items: a full redraw (the bottom item
+// changed, so every item is blended again), the redraw of a caret-sized
+// invalidation (the top item changed), a static screen (nothing changed,
+// the whole screen invalid); then 20 items fading at half opacity. Beside
 // each, the same frame drawn by a plain DirectFB program (clip, clear, the
-// blends, the flip of the region), and the ratio of the two. Goals on a
-// developer machine: a full redraw of 20 objects under 10 ms, a caret
-// redraw under 1 ms. Then the cycle of the menu screen's background alone.
+// blends, the flip of the region) and by a plain C loop blending the same
+// premultiplied pictures in memory of its own, and the ratios. Then the
+// cycle of the menu screen's background alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,12 +33,12 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 600;
 
-IDirectFBSurface* CreateAlphaPicture(IDirectFB* dfb, unsigned char shade) {
+IDirectFBSurface* CreateAlphaPicture(IDirectFB* dfb, unsigned char shade, int w = kWidth, int h = kHeight) {
     DFBSurfaceDescription dsc;
     dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
     dsc.caps = DSCAPS_PREMULTIPLIED;
-    dsc.width = kWidth;
-    dsc.height = kHeight;
+    dsc.width = w;
+    dsc.height = h;
     dsc.pixelformat = DSPF_ARGB;
     IDirectFBSurface* picture = nullptr;
     dfb->CreateSurface(dfb, &dsc, &picture);
@@ -83,6 +86,71 @@ private:
     bool m_bShown = false;
 };
 
+// The plain C loop: the frame cleared, then each premultiplied picture
+// blended over it source-over, pixel by pixel (red and blue, then alpha and
+// green, in one multiply each), as fast as the memory allows: the compiler
+// may vectorise it with every instruction this processor has (AVX2). The
+// pictures' pixels are those of CreateAlphaPicture; what is drawn is not
+// shown.
+class CLoopScene {
+public:
+    CLoopScene(int objects, int alpha) : m_scale((unsigned)alpha + 1), m_frame((size_t)kWidth * kHeight) {
+        for (int i = 0; i < objects; i++) {
+            const unsigned shade = (unsigned)(i * 7) & 0xFF;
+            const uint32_t pixel = 0x80000000u | ((shade / 2 * 0x80 / 0xFF) << 16) | ((shade / 4 * 0x80 / 0xFF) << 8) |
+                                   (shade / 8 * 0x80 / 0xFF);
+            m_pictures.emplace_back((size_t)kWidth * kHeight, pixel);
+        }
+    }
+    void Cycle(const DFBRectangle& rc) {
+        const int right = std::min(rc.x + rc.w + 2, kWidth), bottom = std::min(rc.y + rc.h + 2, kHeight);
+        for (int y = rc.y; y < bottom; y++)
+            std::memset(&m_frame[(size_t)y * kWidth + rc.x], 0, (size_t)(right - rc.x) * 4);
+        for (const std::vector<uint32_t>& picture : m_pictures)
+            for (int y = rc.y; y < bottom; y++)
+                BlendRow(&m_frame[(size_t)y * kWidth + rc.x], &picture[(size_t)y * kWidth + rc.x], right - rc.x,
+                         m_scale);
+        benchmark::DoNotOptimize(m_frame.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    __attribute__((target("avx2"), optimize("O3"))) static void BlendRow(uint32_t* __restrict d,
+                                                                         const uint32_t* __restrict s, int n,
+                                                                         unsigned scale) {
+        if (scale == 256)
+            for (int x = 0; x < n; x++) d[x] = Over(s[x], d[x]);
+        else
+            for (int x = 0; x < n; x++) d[x] = Over(Scale(s[x], scale), d[x]);
+    }
+    __attribute__((always_inline)) static uint32_t Scale(uint32_t p, unsigned scale) {
+        return (((p & 0x00FF00FF) * scale >> 8) & 0x00FF00FF) | ((((p >> 8) & 0x00FF00FF) * scale) & 0xFF00FF00);
+    }
+    __attribute__((always_inline)) static uint32_t Over(uint32_t s, uint32_t d) {
+        const unsigned inverse = 256 - (s >> 24);
+        return s + ((((d & 0x00FF00FF) * inverse >> 8) & 0x00FF00FF) | ((((d >> 8) & 0x00FF00FF) * inverse) & 0xFF00FF00));
+    }
+
+    unsigned m_scale;
+    std::vector<uint32_t> m_frame;
+    std::vector<std::vector<uint32_t>> m_pictures;
+};
+
+// A frame copied, as a compositor that keeps the frame does at the least
+// for a static screen.
+class CFrameCopyScene {
+public:
+    CFrameCopyScene(int, int) : m_from((size_t)kWidth * kHeight, 0x80402010u), m_to(m_from.size()) {}
+    void Cycle(const DFBRectangle&) {
+        std::memcpy(m_to.data(), m_from.data(), m_from.size() * 4);
+        benchmark::DoNotOptimize(m_to.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<uint32_t> m_from, m_to;
+};
+
 // A universe on the dummy system holding n full-screen picture items at
 // the given opacity, or the menu screen's background with the sample's
 // pictures.
@@ -94,9 +162,29 @@ public:
         m_universe->GetImpl(&dfb);
         for (int i = 0; i < objects; i++) {
             IDirectFBSurface* picture = CreateAlphaPicture(static_cast<IDirectFB*>(dfb), (unsigned char)(i * 7));
-            m_universe->AddObject(new COBStaticGraphicItem(picture, 0, 0, kWidth, kHeight, (float)i, alpha));
+            m_items.push_back(new COBStaticGraphicItem(picture, 0, 0, kWidth, kHeight, (float)i, alpha));
+            m_universe->AddObject(m_items.back());
             picture->Release(picture);
         }
+    }
+    // Before each cycle, the bottom item changes: its opacity is set again,
+    // which draws the same and invalidates the whole screen.
+    void ChangeEveryCycle() {
+        if (m_items.empty()) return;
+        m_changing = m_items[0];
+        m_changing->GetCurrent(nullptr, nullptr, nullptr, nullptr, &m_alpha);
+    }
+    // A caret on top of the pictures (an opaque item of its size) that
+    // changes before each cycle.
+    void AddChangingCaret(const DFBRectangle& rc) {
+        void* dfb = nullptr;
+        m_universe->GetImpl(&dfb);
+        IDirectFBSurface* picture = CreateAlphaPicture(static_cast<IDirectFB*>(dfb), 0xFF, rc.w, rc.h);
+        m_items.push_back(new COBStaticGraphicItem(picture, rc.x, rc.y, rc.w, rc.h, (float)m_items.size(), 0xFF));
+        m_universe->AddObject(m_items.back());
+        picture->Release(picture);
+        m_changing = m_items.back();
+        m_alpha = 0xFF;
     }
     struct SMenuBackground {};
     explicit CScene(SMenuBackground) {
@@ -110,6 +198,7 @@ public:
         m_universe->Release();
     }
     void Cycle(const DFBRectangle& invalid) {
+        if (m_changing) m_changing->SetAlpha((int)m_alpha, TRUE);
         m_universe->InvalidateRect(&invalid);
         m_impl->RunCycle();
     }
@@ -124,6 +213,9 @@ private:
 
     IOBGraphicUniverse* m_universe = nullptr;
     COBGraphicUniverse* m_impl = nullptr;
+    std::vector<COBStaticGraphicItem*> m_items;  // held by the universe
+    COBStaticGraphicItem* m_changing = nullptr;
+    float m_alpha = 0;
 };
 
 // The measured cycle; callgrind.sh counts the instructions inside it.
@@ -151,13 +243,33 @@ void Run(benchmark::State& state, const DFBRectangle& invalid, int alpha = 0xFF)
     RunCycles(state, scene, invalid);
 }
 
-void BM_FullRedraw(benchmark::State& state) { Run<CScene>(state, kFullScreen); }
-void BM_CaretRedraw(benchmark::State& state) { Run<CScene>(state, kCaret); }
-// The second argument is the objects' opacity.
-void BM_FadeRedraw(benchmark::State& state) { Run<CScene>(state, kFullScreen, (int)state.range(1)); }
+// What changes in the shell's scene before each cycle.
+enum class EChange { kNothing, kBottom, kCaret };
+void RunShell(benchmark::State& state, const DFBRectangle& invalid, EChange change, int alpha = 0xFF) {
+    CScene scene((int)state.range(0), alpha);
+    if (change == EChange::kBottom) scene.ChangeEveryCycle();
+    if (change == EChange::kCaret) scene.AddChangingCaret(invalid);
+    RunCycles(state, scene, invalid);
+}
+
+// A full redraw: the bottom item changed, every item is blended again.
+void BM_FullRedraw(benchmark::State& state) { RunShell(state, kFullScreen, EChange::kBottom); }
+// A caret over the pictures changed.
+void BM_CaretRedraw(benchmark::State& state) { RunShell(state, kCaret, EChange::kCaret); }
+// The second argument is the objects' opacity; the bottom one changes.
+void BM_FadeRedraw(benchmark::State& state) {
+    RunShell(state, kFullScreen, EChange::kBottom, (int)state.range(1));
+}
+// Nothing changed, the whole screen invalid.
+void BM_StaticScreen(benchmark::State& state) { RunShell(state, kFullScreen, EChange::kNothing); }
 void BM_PlainFullRedraw(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen); }
 void BM_PlainCaretRedraw(benchmark::State& state) { Run<CPlainScene>(state, kCaret); }
 void BM_PlainFadeRedraw(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen, (int)state.range(1)); }
+void BM_PlainStaticScreen(benchmark::State& state) { Run<CPlainScene>(state, kFullScreen); }
+void BM_LoopFullRedraw(benchmark::State& state) { Run<CLoopScene>(state, kFullScreen); }
+void BM_LoopCaretRedraw(benchmark::State& state) { Run<CLoopScene>(state, kCaret); }
+void BM_LoopFadeRedraw(benchmark::State& state) { Run<CLoopScene>(state, kFullScreen, (int)state.range(1)); }
+void BM_CopyStaticScreen(benchmark::State& state) { Run<CFrameCopyScene>(state, kFullScreen); }
 // The menu screen's background redraws the whole screen every cycle (its
 // spotlight moves).
 void BM_MenuBackground(benchmark::State& state) {
@@ -167,17 +279,24 @@ void BM_MenuBackground(benchmark::State& state) {
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
-BENCHMARK(BM_PlainFullRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
-BENCHMARK(BM_CaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
-BENCHMARK(BM_PlainCaretRedraw)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+#define OB_COUNTS(bm) BENCHMARK(bm)->Arg(1)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min)
+OB_COUNTS(BM_FullRedraw);
+OB_COUNTS(BM_PlainFullRedraw);
+OB_COUNTS(BM_LoopFullRedraw);
+OB_COUNTS(BM_CaretRedraw);
+OB_COUNTS(BM_PlainCaretRedraw);
+OB_COUNTS(BM_LoopCaretRedraw);
+OB_COUNTS(BM_StaticScreen);
+OB_COUNTS(BM_PlainStaticScreen);
+OB_COUNTS(BM_CopyStaticScreen);
 BENCHMARK(BM_FadeRedraw)->Args({20, 128})->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_PlainFadeRedraw)->Args({20, 128})->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_LoopFadeRedraw)->Args({20, 128})->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_MenuBackground)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 
-// The usual console output, then each shell benchmark beside its plain
-// DirectFB one: median and minimum of the repetitions and the ratio of the
-// medians.
+// The usual console output, then each shell benchmark beside each of its
+// peers (the plain DirectFB program, the C loop, the frame copy): median and
+// minimum of the repetitions and the ratio of the medians.
 class CSideBySideReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -194,7 +313,7 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nshell against plain DirectFB, real time in ms (median, min), ratio of the medians\n");
+        std::printf("\nshell against its peers, real time in ms (median, min), ratio of the medians\n");
         // Interleaved runs finish in any order: by benchmark, then by the
         // number of objects.
         std::sort(m_order.begin(), m_order.end(), [](const std::string& a, const std::string& b) {
@@ -202,12 +321,19 @@ public:
             if (a.compare(0, sa, b, 0, sb) != 0) return a.compare(0, sa, b, 0, sb) > 0;
             return std::atoi(a.c_str() + sa + 1) < std::atoi(b.c_str() + sb + 1);
         });
+        const std::pair<const char*, const char*> peers[] = {
+            {"BM_Plain", "DirectFB"}, {"BM_Loop", "C loop"}, {"BM_Copy", "copy"}};
         for (const std::string& name : m_order) {
-            if (name.rfind("BM_Plain", 0) == 0) continue;
-            const std::string plain = "BM_Plain" + name.substr(3);
-            if (!m_median.count(plain)) continue;
-            std::printf("  %-20s shell %8.3f %8.3f   plain %8.3f %8.3f   ratio %5.2f\n", name.c_str() + 3,
-                        m_median[name], m_min[name], m_median[plain], m_min[plain], m_median[name] / m_median[plain]);
+            bool isPeer = false;
+            for (const auto& peer : peers) isPeer = isPeer || name.rfind(peer.first, 0) == 0;
+            if (isPeer) continue;
+            for (const auto& peer : peers) {
+                const std::string other = peer.first + name.substr(3);
+                if (!m_median.count(other)) continue;
+                std::printf("  %-20s shell %8.3f %8.3f   %-8s %8.3f %8.3f   ratio %5.2f\n", name.c_str() + 3,
+                            m_median[name], m_min[name], peer.second, m_median[other], m_min[other],
+                            m_median[name] / m_median[other]);
+            }
         }
     }
 

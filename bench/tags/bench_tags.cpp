@@ -1,7 +1,9 @@
 // Reads the tags of 1,000 generated music files (MP3 with ID3v2.3, ID3v1 and
 // some pictures, WMA and WAV) with tagdump and with a TagLib program of the
-// same output, and prints files per second of each. Goal: tagdump at least
-// as fast as TagLib.
+// same output, all of them and then each format alone, runs of the two
+// alternated, and prints files per second of each (from the median and the
+// fastest run) and their ratio. Goals: tagdump at least 1.5 times as fast as
+// TagLib over all files and at least as fast on every format.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,7 +97,7 @@ double TimeRun(const std::string& command, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     char pattern[] = "/tmp/tamboro-tags-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     std::string folder = pattern;
@@ -117,7 +119,12 @@ int main(int argc, char** argv) {
     Bytes mp3 = ReadFile(folder + "/base.mp3"), vbr = ReadFile(folder + "/base-vbr.mp3");
     Bytes wma = ReadFile(folder + "/base.wma"), wav = ReadFile(folder + "/base.wav");
     Bytes cover = ReadFile(folder + "/cover.png");
-    std::string list;
+    // All files, then each format alone.
+    struct SSet {
+        const char* name;
+        std::string list;
+        int files = 0;
+    } sets[] = {{"all", "", 0}, {"MP3", "", 0}, {"WMA", "", 0}, {"WAV", "", 0}};
     const int total = 1000;
     for (int i = 0; i < total; ++i) {
         std::string name;
@@ -131,26 +138,34 @@ int main(int argc, char** argv) {
             name = folder + "/song" + std::to_string(i) + ".mp3";
             WriteFile(name, Id3v2(i, cover), i % 2 ? vbr : mp3, Id3v1(i));
         }
-        list += " '" + name + "'";
+        SSet& format = sets[i % 10 == 8 ? 2 : i % 10 == 9 ? 3 : 1];
+        for (SSet* set : {&sets[0], &format}) {
+            set->list += " '" + name + "'";
+            set->files++;
+        }
     }
 
-    std::string tagdump = std::string(TAGDUMP_PATH) + " --cache '" + folder + "/cache'" + list;
-    std::string taglib = std::string(TAGLIB_TAGS_PATH) + list;
-    // One warm-up run of each fills the page cache and the cover cache.
-    TimeRun(tagdump, folder + "/tagdump.txt");
-    TimeRun(taglib, folder + "/taglib.txt");
-    std::vector<double> ours, theirs;
-    for (int r = 0; r < runs; ++r) {
-        ours.push_back(TimeRun(tagdump, folder + "/tagdump.txt"));
-        theirs.push_back(TimeRun(taglib, folder + "/taglib.txt"));
-    }
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
     std::printf("files: %d (800 MP3 with ID3v2.3 and ID3v1, 160 with a picture; 100 WMA; 100 WAV), runs: %d\n", total, runs);
-    std::printf("tagdump: %.0f files/s (median %.3f s)\n", total / a, a);
-    std::printf("TagLib:  %.0f files/s (median %.3f s)\n", total / b, b);
-    std::printf("ratio tagdump/TagLib: %.2f (goal: at least 1.00)\n", b / a);
+    std::printf("%-4s %6s  %-24s %-24s %s\n", "set", "files", "tagdump files/s (med min)", "TagLib files/s (med min)",
+                "ratio of speeds (med min)");
+    for (const SSet& set : sets) {
+        std::string tagdump = std::string(TAGDUMP_PATH) + " --cache '" + folder + "/cache'" + set.list;
+        std::string taglib = std::string(TAGLIB_TAGS_PATH) + set.list;
+        // One warm-up run of each fills the page cache and the cover cache.
+        TimeRun(tagdump, folder + "/tagdump.txt");
+        TimeRun(taglib, folder + "/taglib.txt");
+        std::vector<double> ours, theirs;
+        for (int r = 0; r < runs; ++r) {
+            ours.push_back(TimeRun(tagdump, folder + "/tagdump.txt"));
+            theirs.push_back(TimeRun(taglib, folder + "/taglib.txt"));
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
+        std::printf("%-4s %6d  %11.0f %11.0f  %11.0f %11.0f  %11.2f %5.2f\n", set.name, set.files, set.files / a,
+                    set.files / ours[0], set.files / b, set.files / theirs[0], b / a, theirs[0] / ours[0]);
+    }
+    std::printf("goals: all at least 1.50, every format at least 1.00\n");
     Shell("rm -rf '" + folder + "'");
     return 0;
 }

@@ -19,16 +19,19 @@ using graphic_test::PixelAt;
 namespace {
 
 // A graphic object that fills its rectangle with one opaque colour and
-// notes what the universe does with it.
-class CTestObject final : public IOBGraphicObject {
+// notes what the universe does with it; with m_hasState it answers its draw
+// state (m_state), which the test changes with what it draws.
+class CTestObject final : public IOBGraphicObject, public IOBGraphicDrawState {
 public:
     CTestObject(std::string name, float depth, DFBRectangle rect, uint32_t argb, std::vector<std::string>* drawLog)
         : m_name(std::move(name)), m_depth(depth), m_rect(rect), m_argb(argb), m_drawLog(drawLog) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IOBGraphicObject || iid == IID_IUnknown) return OBAnswerInterface<IOBGraphicObject>(this, out);
+        if (iid == IID_IOBGraphicDrawState && m_hasState) return OBAnswerInterface<IOBGraphicDrawState>(this, out);
         return E_NOINTERFACE;
     }
+    uint64_t GetDrawState() override { return m_state; }
     OB_IMPLEMENT_REFCOUNT()
 
     HRESULT JoinUniverse(IOBGraphicUniverse* universe) override {
@@ -75,6 +78,8 @@ public:
     DFBRectangle m_lastInvalid = {0, 0, 0, 0};
     DFBRegion m_lastClip = {0, 0, 0, 0};
     std::function<void()> m_onClock;
+    bool m_hasState = false;
+    uint64_t m_state = 0;
 
 private:
     LONG m_nRef = 0;
@@ -250,6 +255,122 @@ TEST_F(UniverseTest, OnlyTheInvalidRectangleIsRedrawn) {
     EXPECT_EQ(kRed, Pixel(112, 105));
     EXPECT_EQ(kRed, Pixel(105, 99));
     EXPECT_EQ(kRed, Pixel(500, 300));
+}
+
+// ---- the kept composition ---------------------------------------------------
+
+class CompositionTest : public UniverseTest {
+protected:
+    CTestObject* AddStateful(std::string name, float depth, DFBRectangle rect, uint32_t argb) {
+        CTestObject* obj = Add(std::move(name), depth, rect, argb);
+        obj->m_hasState = true;
+        return obj;
+    }
+    void FullCycles(int n) {
+        for (int i = 0; i < n; i++) {
+            Invalidate(0, 0, 1024, 600);
+            m_impl->RunCycle();
+        }
+    }
+};
+
+TEST_F(CompositionTest, AStaticScreenIsComposedOnceAndThenNotDrawnAgain) {
+    CTestObject* back = AddStateful("back", 1.0f, kFullScreen, kRed);
+    CTestObject* box = AddStateful("box", 2.0f, {10, 10, 20, 20}, kGreen);
+    // The first frame is drawn; after that the whole screen or a part of it
+    // invalid draws nothing: the screen shows both as they are.
+    FullCycles(6);
+    Invalidate(5, 5, 10, 10);
+    m_impl->RunCycle();
+    EXPECT_EQ(1, back->m_draws.load());
+    EXPECT_EQ(1, box->m_draws.load());
+    EXPECT_EQ(kRed, Pixel(500, 300));
+    EXPECT_EQ(kGreen, Pixel(15, 15));
+    EXPECT_EQ(kRed, Pixel(7, 7));
+
+    // The box changed in a part: the back is composed once and copied
+    // there; once the screen is whole again nothing is drawn.
+    box->m_argb = kBlue;
+    box->m_state++;
+    Invalidate(10, 10, 20, 20);
+    m_impl->RunCycle();
+    EXPECT_EQ(kBlue, Pixel(15, 15));
+    EXPECT_EQ(kRed, Pixel(7, 7));
+    FullCycles(4);
+    EXPECT_EQ(2, back->m_draws.load());
+    EXPECT_EQ(3, box->m_draws.load());
+    EXPECT_EQ(kBlue, Pixel(15, 15));
+}
+
+TEST_F(CompositionTest, ObjectsWithoutAStateAreDrawnInEveryFrameOverTheComposition) {
+    CTestObject* back = AddStateful("back", 1.0f, kFullScreen, kRed);
+    CTestObject* plain = Add("plain", 2.0f, {100, 100, 10, 10}, kBlue);
+    CTestObject* top = AddStateful("top", 3.0f, {105, 105, 10, 10}, kGreen);
+    FullCycles(4);
+    // Composed in the second frame, copied from then on; above an object
+    // that may have changed, nothing can be kept.
+    EXPECT_EQ(2, back->m_draws.load());
+    EXPECT_EQ(4, plain->m_draws.load());
+    EXPECT_EQ(4, top->m_draws.load());
+
+    plain->m_argb = kWhite;
+    Invalidate(100, 100, 10, 10);
+    m_impl->RunCycle();
+    EXPECT_EQ(2, back->m_draws.load());
+    EXPECT_EQ(kWhite, Pixel(101, 101));
+    EXPECT_EQ(kGreen, Pixel(107, 107));
+    EXPECT_EQ(kRed, Pixel(98, 98));
+}
+
+TEST_F(CompositionTest, AnAnimationRedrawsOnlyWhatChanges) {
+    CTestObject* back = AddStateful("back", 1.0f, kFullScreen, kRed);
+    CTestObject* still = AddStateful("still", 2.0f, {0, 0, 50, 50}, kBlue);
+    CTestObject* moving = AddStateful("moving", 3.0f, {200, 100, 10, 10}, kGreen);
+    FullCycles(3);
+    ASSERT_EQ(1, back->m_draws.load());
+    // Each clock moves the box and tells of it, as an animation does.
+    moving->m_onClock = [this, moving] {
+        Invalidate(moving->m_rect.x, moving->m_rect.y, 10, 10);
+        moving->m_rect.x += 20;
+        moving->m_state++;
+        Invalidate(moving->m_rect.x, moving->m_rect.y, 10, 10);
+    };
+    for (int i = 0; i < 5; i++) m_impl->RunCycle();
+    // The two below were composed once when the box began to move.
+    EXPECT_EQ(2, back->m_draws.load());
+    EXPECT_EQ(2, still->m_draws.load());
+    EXPECT_EQ(6, moving->m_draws.load());
+    EXPECT_EQ(kGreen, Pixel(305, 105));
+    EXPECT_EQ(kRed, Pixel(285, 105));  // where it was
+    EXPECT_EQ(kBlue, Pixel(25, 25));
+}
+
+TEST_F(CompositionTest, AChangedRemovedOrResortedObjectIsShownAsItIsNow) {
+    CTestObject* back = AddStateful("back", 1.0f, kFullScreen, kRed);
+    CTestObject* a = AddStateful("a", 2.0f, {0, 0, 20, 20}, kGreen);
+    CTestObject* b = AddStateful("b", 3.0f, {10, 10, 20, 20}, kBlue);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint32_t at5, at15, at25;  // pixels at (n, n)
+    } cases[] = {
+        {"as added", [] {}, kGreen, kBlue, kBlue},
+        {"a kept object changed", [&] { a->m_argb = kWhite, a->m_state++; }, kWhite, kBlue, kBlue},
+        {"resorted", [&] { a->m_depth = 4.0f, m_universe->DepthChanged(a, 4.0f); }, kWhite, kWhite, kBlue},
+        {"removed", [&] { m_universe->RemoveObject(b); }, kWhite, kWhite, kRed},
+        {"the back changed", [&] { back->m_argb = kBlue, back->m_state++; }, kWhite, kWhite, kBlue},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        // The frame right after the change, then the one that composes what
+        // stayed, then one that finds nothing to draw: all show the same.
+        for (int frame = 0; frame < 3; frame++) {
+            FullCycles(1);
+            EXPECT_EQ(c.at5, Pixel(5, 5)) << c.what << ", frame " << frame;
+            EXPECT_EQ(c.at15, Pixel(15, 15)) << c.what << ", frame " << frame;
+            EXPECT_EQ(c.at25, Pixel(25, 25)) << c.what << ", frame " << frame;
+        }
+    }
 }
 
 TEST_F(UniverseTest, WindowStaysInvisibleUntilTheFirstFlip) {

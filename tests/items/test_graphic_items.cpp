@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "graphic_support.h"
 #include "ob_graphic_items.h"
@@ -250,6 +252,77 @@ TEST_F(ItemsTest, DrawStretchesWithTheItemsOpacity) {
         item->Release();
     }
     target->Release(target);
+}
+
+// ---- the universe's kept composition ------------------------------------------
+
+// What the items draw, drawn directly: cleared, then each item in turn.
+void DrawDirectly(IDirectFBSurface* target, const std::vector<COBStaticGraphicItem*>& items) {
+    target->SetClip(target, nullptr);
+    target->Clear(target, 0, 0, 0, 0);
+    const DFBRectangle whole = {0, 0, 1024, 600};
+    for (COBStaticGraphicItem* item : items) item->Draw(target, &whole);
+}
+
+TEST_F(ItemsTest, KeptCompositionShowsTheFrameADirectDrawingGives) {
+    // Half-transparent pictures overlapping, at several opacities: the kept
+    // composition copied out must be the very pixels of blending them all.
+    IDirectFBSurface* pictures[] = {Surface(1024, 600, 0x80402010), Surface(300, 200, 0xC0608000),
+                                    Surface(64, 64, 0x40200040)};
+    std::vector<COBStaticGraphicItem*> items = {
+        Add<COBStaticGraphicItem>(pictures[0], 0, 0, 1024, 600, 255),
+        Add<COBStaticGraphicItem>(pictures[1], 100, 50, 300, 200, 128),
+        Add<COBStaticGraphicItem>(pictures[2], 150, 100, 64, 64, 200),
+    };
+    IDirectFBSurface* expected = Surface(1024, 600, 0);
+    const DFBRectangle whole = {0, 0, 1024, 600};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first frame", [] {}},
+        {"unchanged: composed", [] {}},
+        {"unchanged: shown as it is", [] {}},
+        {"top item moved", [&] { items[2]->SetPosition(170, 120, 64, 64, 200, FALSE); }},
+        {"top item moved again", [&] { items[2]->SetPosition(400, 300, 64, 64, 90, FALSE); }},
+        {"middle item faded", [&] { items[1]->SetAlpha(40, TRUE); }},
+        {"all unchanged again", [] {}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        universe->InvalidateRect(&whole);
+        impl->RunCycle();
+        DrawDirectly(expected, items);
+        EXPECT_EQ(test_support::PixelsDiffering(screen, expected), 0) << step.what;
+    }
+    for (COBStaticGraphicItem* item : items) Remove(item);
+    for (IDirectFBSurface* picture : pictures) picture->Release(picture);
+    expected->Release(expected);
+}
+
+TEST_F(ItemsTest, ItemsAnswerADrawStateThatChangesWithWhatTheyDraw) {
+    auto* item = Add<COBStaticGraphicItem>(red, 10, 10, 20, 20, 255);
+    CComPtr<IOBGraphicDrawState> state;
+    ASSERT_EQ(item->QueryInterface(IID_IOBGraphicDrawState, reinterpret_cast<void**>(&state)), S_OK);
+    uint64_t last = state->GetDrawState();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    } cases[] = {
+        {"a destination alone", [&] { item->SetDestination(110, 10, 20, 20, 255, 1.0f); }, false},
+        {"a step toward it", [&] { item->Clock(); }, true},
+        {"a jump", [&] { item->SetPosition(0, 0, 20, 20, 255, FALSE); }, true},
+        {"an opacity", [&] { item->SetAlpha(100, FALSE); }, true},
+        {"a rect asked for", [&] { DFBRectangle rc; item->GetRect(&rc); }, false},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        const uint64_t now = state->GetDrawState();
+        EXPECT_EQ(now != last, c.changes) << c.what;
+        last = now;
+    }
+    Remove(item);
 }
 
 // ---- images from files --------------------------------------------------------

@@ -331,6 +331,23 @@ TEST_F(Id3Loader, FrameLengthsOfMpeg2Headers) {
     }
 }
 
+TEST_F(Id3Loader, SearchFindsTheFirstFrameAfterJunkWhereverTheWindowsEnd) {
+    // Junk of 0xFF bytes that start no header, a lone header whose next
+    // frame is missing, then the audio: at offsets around the ends of the
+    // search's windows (4 bytes, then 500 with the last 3 kept) and far on.
+    const Bytes audio = Audio(16000);
+    const Bytes lone(audio.begin(), audio.begin() + 4);
+    for (size_t junk : {0, 1, 3, 4, 5, 100, 496, 497, 498, 499, 500, 501, 502, 997, 998, 999, 1000, 30011, 48000}) {
+        Bytes before(junk, 0x12);
+        for (size_t i = 0; i + 1 < junk; i += 7) before[i] = 0xFF;  // 0xFF 0x12: no header
+        if (junk >= 100) std::copy(lone.begin(), lone.end(), before.begin() + 40);
+        CId3Loader loader(Write("junk.mp3", Concat({before, audio})).c_str());
+        EXPECT_TRUE(loader.Valid()) << junk << " bytes of junk";
+        EXPECT_EQ(128, loader.Header().nBitRate) << junk << " bytes of junk";
+        EXPECT_EQ(44100, loader.Header().nSamplingFreq) << junk << " bytes of junk";
+    }
+}
+
 TEST_F(Id3Loader, SearchLimitsAndShortFiles) {
     // A lone header whose next frame would lie past the audio end: not found.
     Bytes lone = Audio(418);

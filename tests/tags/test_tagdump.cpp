@@ -203,6 +203,19 @@ TEST(TagdumpCorpus, CoversGoToTheGivenCacheAndMissingFilesFail) {
     EXPECT_NE(std::string::npos, message.find(folder / "gone.mp3")) << message;
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
 
+    // A missing file and a folder: a line each, with the reason, and the
+    // files after them are still read.
+    out = RunCommand(Tagdump() + " '" + folder / "gone.mp3" + "' '" + folder.Path() + "' '" + song + "' 2>'" + errors +
+                         "'",
+                     &status);
+    EXPECT_EQ(1, status);
+    EXPECT_EQ(1u, ParseBlocks(out).size());
+    err = ReadAll(errors);
+    message.assign(err.begin(), err.end());
+    EXPECT_EQ("tagdump: " + folder / "gone.mp3" + ": No such file or directory\ntagdump: " + folder.Path() +
+                  ": Is a directory\n",
+              message);
+
     // The exact form of one block.
     std::string wav = folder / "w.wav";
     WriteAll(wav, Wav(SWavFormat(), {}, 176400));

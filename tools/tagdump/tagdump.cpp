@@ -3,9 +3,6 @@
 // per file: file, title, album, artist, genre, year, length_ms and cover (the
 // picture file, or "none"). Exit status 0 when every file could be read, 1
 // otherwise (a line on standard error names each file that could not).
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,21 +42,13 @@ int main(int argc, char** argv) {
     int status = 0;
     for (; i < argc; ++i) {
         const char* path = argv[i];
-        FILE* probe = std::fopen(path, "rb");
-        if (!probe) {
-            std::fprintf(stderr, "tagdump: %s: %s\n", path, std::strerror(errno));
-            status = 1;
-            continue;
-        }
-        struct stat st;
-        bool folder = fstat(fileno(probe), &st) == 0 && S_ISDIR(st.st_mode);
-        std::fclose(probe);
-        if (folder) {
-            std::fprintf(stderr, "tagdump: %s: %s\n", path, std::strerror(EISDIR));
-            status = 1;
-            continue;
-        }
+        // The loader's open is the one check that the file can be read.
         CId3Loader id3(path);
+        if (const int error = id3.OpenError()) {
+            std::fprintf(stderr, "tagdump: %s: %s\n", path, std::strerror(error));
+            status = 1;
+            continue;
+        }
         std::string cover;
         bool hasCover = OBFindMusicCover(path, &cover, &id3);
         SOBMusicTags tags;
