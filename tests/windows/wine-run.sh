@@ -32,6 +32,14 @@ start | stop) build=$(find_build_dir "${2:-./}") ;;
 esac
 state=$build/wine
 export WINEPREFIX=$state/prefix
+# The programs are 64-bit: with the 32-bit loader installed beside it, "wine"
+# takes that one, which runs them through start.exe in another process and
+# writes HKLM\Software in its 32-bit view.
+wine=wine
+if [[ -x /usr/lib/wine/wine64 ]]; then
+  wine=/usr/lib/wine/wine64
+  export WINELOADER=$wine
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$state"
@@ -45,10 +53,10 @@ make_prefix() {
     DISPLAY= wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
     # A crashing program ends with its exception code instead of waiting
     # in the debugger.
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
       >>"$state/wineboot.log" 2>&1 </dev/null
     # The programs' font family is drawn with its metric-compatible stand-in.
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
+    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
       >>"$state/wineboot.log" 2>&1 </dev/null
     wineserver -w
     touch "$state/prefix.done"
@@ -81,7 +89,7 @@ start)
   # The system processes start with the first program: start them here, so
   # they do not hold a test's output open after the test ended, and after
   # the display, so that the desktop they make has one.
-  wine cmd /c exit 0 >>"$state/wineserver.log" 2>&1 </dev/null
+  "$wine" cmd /c exit 0 >>"$state/wineserver.log" 2>&1 </dev/null
   ;;
 stop)
   wineserver -k 2>/dev/null || true
@@ -95,6 +103,6 @@ stop)
   if [[ -z ${DISPLAY:-} && -s $state/display ]]; then
     export DISPLAY=":$(head -n1 "$state/display")"
   fi
-  exec wine "$@"
+  exec "$wine" "$@"
   ;;
 esac
