@@ -3,8 +3,7 @@
 # the wall, the bottom bar, a zoomed tile with its page, the single view, the
 # side menu and the slideshow, as OUT/demo-NAME.png (small, for docs/).
 #   scripts/make-screenshots.sh [--out DIR] [BUILD_DIR]
-# The installer's screens come from scripts/run-setuvo.sh (without a display
-# it saves each screen in build-win/run/screens/).
+# The installer's screens come from scripts/make-setuvo-screenshots.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/docs/pictures build=$root/build

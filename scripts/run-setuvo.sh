@@ -4,9 +4,11 @@
 # the network library stand-in), with a simulated installation disc in D:.
 #   scripts/run-setuvo.sh [SETUVO OPTIONS...]
 # With DISPLAY set the program opens on that display and is yours to drive.
-# Without it the program runs on a private Xvfb, Return is pressed for it
-# every second until it ends, and every screen it shows is saved as
-# build-win/run/screens/screen-N.png.
+# Without it the program runs on a private Xvfb, every screen it shows is
+# saved as build-win/run/screens/screen-N.png, and Return is pressed for it
+# once a screen has stayed for a second (a box waits for it; the installing
+# window moves on by itself). SETUVO_UPDATE_FAILS=1 makes the update fail
+# half-way (Scripts\update.fail).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-win
@@ -27,6 +29,7 @@ cmake --build "$build" -j4 --target Setuvo Welkara obnetlib_standin sh setup_sta
 lay_out_run "$run" "$build/windows/Setuvo.exe" "$build/windows/Welkara.exe" \
   "$build/tests/netlib/libOBNetworkManager.so"
 mkdir -p "$run/screens"
+[[ -n ${SETUVO_UPDATE_FAILS:-} ]] && : >"$run/Scripts/update.fail"
 
 # The disc: an installation image in "sources" and the setup stand-in at the root.
 lay_out_disc "$disc" "$build/tests/winshell/setup_standin.exe" install
@@ -69,8 +72,9 @@ for _ in $(seq 1 180); do
       shots=$((shots + 1))
       mv "$run/screens/now.png" "$run/screens/screen-$shots.png"
       echo "screen $shots saved"
+    elif [[ -f $run/screens/now.png ]]; then
+      xdotool key --window "$id" Return 2>/dev/null || true
     fi
-    xdotool key --window "$id" Return 2>/dev/null || true
   fi
   sleep 1
 done

@@ -32,6 +32,15 @@ start | stop) build=$(find_build_dir "${2:-./}") ;;
 esac
 state=$build/wine
 export WINEPREFIX=$state/prefix
+# A 64-bit prefix's programs get the 64-bit loader: with the 32-bit one
+# installed beside it, "wine" takes that, which starts a 64-bit program
+# through start.exe as another process (not the one whose id the window
+# checks look for), and its reg.exe writes HKLM\Software in the 32-bit view.
+wine=wine
+if [[ ${WINEARCH:-win64} != win32 && -x /usr/lib/wine/wine64 ]]; then
+  wine=/usr/lib/wine/wine64
+  export WINELOADER=$wine
+fi
 export WINEDEBUG=-all
 # Wine turns file names and arguments into Unix text with the locale's
 # character set; the programs' text is UTF-8, so wine runs under a UTF-8
@@ -48,14 +57,11 @@ make_prefix() {
     rm -rf "$WINEPREFIX"
     DISPLAY= wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
     # A crashing program ends with its exception code instead of waiting
-    # in the debugger. With wine's 32-bit half installed, `wine reg` is the
-    # 32-bit reg.exe, whose writes to HKLM\Software land in the 32-bit view
-    # of a 64-bit prefix: /reg:64 names the view 64-bit programs read (on a
-    # 32-bit prefix it is the only one).
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f /reg:64 \
+    # in the debugger.
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
       >>"$state/wineboot.log" 2>&1 </dev/null
     # The programs' font family is drawn with its metric-compatible stand-in.
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
+    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f \
       >>"$state/wineboot.log" 2>&1 </dev/null
     wineserver -w
     touch "$state/prefix.done"
@@ -88,7 +94,7 @@ start)
   # The system processes start with the first program: start them here, so
   # they do not hold a test's output open after the test ended, and after
   # the display, so that the desktop they make has one.
-  wine cmd /c exit 0 >>"$state/wineserver.log" 2>&1 </dev/null
+  "$wine" cmd /c exit 0 >>"$state/wineserver.log" 2>&1 </dev/null
   ;;
 stop)
   wineserver -k 2>/dev/null || true
@@ -102,13 +108,6 @@ stop)
   if [[ -z ${DISPLAY:-} && -s $state/display ]]; then
     export DISPLAY=":$(head -n1 "$state/display")"
   fi
-  # With wine's 32-bit half installed, `wine` is the 32-bit loader, which
-  # starts a 64-bit program as a new process of the wine server: the
-  # program would not be the process started here, whose id the window
-  # checks look for. A 64-bit prefix's programs get the 64-bit loader.
-  if [[ ${WINEARCH:-win64} != win32 && -x /usr/lib/wine/wine64 ]]; then
-    exec /usr/lib/wine/wine64 "$@"
-  fi
-  exec wine "$@"
+  exec "$wine" "$@"
   ;;
 esac

@@ -7,7 +7,10 @@
 # the program's command queue pressing the keys of each box once it shows.
 #   e2e.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER SETUP QUEUE_POST
 # Boxes are known by their pictures in tests/windows/references/e2e/, made
-# under this wine (E2E_UPDATE_GOLDEN=1 writes them anew from the window).
+# under this wine (E2E_UPDATE_GOLDEN=1 writes them anew from the window);
+# hint, start_percent and start_bar are parts of the installing window cut
+# from a screenshot at 1024 x 600, hint_768 and confirm_768 at 1024 x 768
+# (convert -crop, which keeps their place as the picture's offset).
 # The progress script of each run folder prints the line the case writes
 # into Scripts\progress.txt.
 set -uo pipefail
@@ -36,20 +39,23 @@ shoot() {
 }
 # Columns of the progress bar's middle row that show its blue fill.
 bar_width() {
-  convert "$work/$1.png" -crop 350x1+308+333 +repage -fx 'b>0.6 && r<0.6 ? 1 : 0' \
+  convert "$work/$1.png" -crop 350x1+308+303 +repage -fx 'b>0.6 && r<0.6 ? 1 : 0' \
     -format '%[fx:round(mean*w)]' info: 2>/dev/null
 }
 # The percent label as its own picture, and its white text pixels.
-label() { convert "$work/$1.png" -crop 60x25+668+291 +repage "$work/$1-label.png" 2>/dev/null; }
+label() { convert "$work/$1.png" -crop 60x25+668+261 +repage "$work/$1-label.png" 2>/dev/null; }
 label_text() {
   convert "$work/$1-label.png" -fx 'r>0.7 && g>0.7 && b>0.7 ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
 
 # Waits (a minute and a half at most) until the window shows the box of
-# that picture: the part of the window it covers differs in at most 1 % of
-# its pixels.
+# that picture (shows: any part of the window that a picture holds): the
+# part of the window it covers differs in at most 1 % of its pixels.
 box() {
   [[ -n ${E2E_UPDATE_GOLDEN:-} ]] && { write_golden "$1"; return; }
+  shows "$1"
+}
+shows() {
   local geometry pixels off=
   geometry=$(identify -format '%wx%h%X%Y' "$golden/$1.png") || return 1
   pixels=$(identify -format '%[fx:w*h]' "$golden/$1.png")
@@ -140,12 +146,22 @@ ended() {
   code=$?
 }
 
+# NAME=VALUE: the layout's attribute of that name takes the value.
+set_attribute() {
+  local name=${1%%=*} value=${1#*=}
+  grep -q "\b$name=\"" "$folder/Config/Moravel.uix" &&
+    sed -i "s|\b$name=\"[^\"]*\"|$name=\"$value\"|" "$folder/Config/Moravel.uix"
+}
+
 # One step of a case; false when it did not come about.
 step() {
   case $1 in
   uix:*) sed -i "s|<MainMenu |<MainMenu ${1#uix:} |" "$folder/Config/Moravel.uix" ;;
   start) start "$folder/$program.exe" --resolution 1024x600 ;;
+  start:*) start "$folder/$program.exe" --resolution "${1#start:}" ;;
+  set:*) set_attribute "${1#set:}" ;;
   box:*) box "${1#box:}" ;;
+  shows:*) shows "${1#shows:}" ;;
   key:*) keys "${1#key:}" ;;
   queue:Return) queue_return ;;
   disc:*) lay_out_disc "$OB_DISCS/${1:5:1}" "$setup" "${1#disc:?:}" ;;
@@ -200,7 +216,10 @@ while IFS=';' read -r name program disc_d disc_e steps ran; do
   echo "$name: $((SECONDS - began)) s"
 done <<'CASES'
 # The whole installation: confirmed, the disc's setup and the cancel script, the bar and label rising, Done.
-install;Setuvo;install;empty;start box:confirm key:Return progress:30 progress:60 line:done box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
+# Before the first progress line the window shows the whole hint, "0%" and the bar's empty track.
+install;Setuvo;install;empty;start box:confirm key:Return shows:hint shows:start_percent shows:start_bar progress:30 progress:60 line:done box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
+# Where the text grows taller than the width, the hint still shows whole (no Done box: the boxes' pictures are at 1024 x 600).
+hint at 1024 x 768;Setuvo;install;empty;set:DoneMessage=0 start:1024x768 shows:confirm_768 key:Return shows:hint_768 line:done end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
 cancel at the confirmation;Setuvo;install;empty;start box:confirm key:Right,Return end;$begin$end
 # No disc: Ok searches again and finds the data disc put in meanwhile; Cancel runs the cancel script.
 no disc, then a data disc;Setuvo;empty;empty;start box:confirm key:Return box:no_disc disc:d:data key:Return box:not_install_disc key:Right,Return end;${begin}Scripts\\TaskCancel.cmd|$end
