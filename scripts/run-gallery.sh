@@ -68,7 +68,10 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-# Port 0: the server takes a free port and names it on its first line.
+# Port 0: the server takes a free port and names it on its first line. The
+# log is there before the server opens it: a read that found no file would
+# end this script (set -e).
+: >"$out/server.log"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$root/sample/gallery" >"$out/server.log" 2>&1 &
 server=$!
 port=
