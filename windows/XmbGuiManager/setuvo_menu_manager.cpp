@@ -104,14 +104,6 @@ HRESULT CSetuvoMenuManager::OnCreate(ITavlet* window) {
     OBCreateTavlet(gui, ETavletClass_Static, 0x41, "", percent[0], percent[1], percent[2], percent[3], 4.0f, window, 0,
                    nullptr, &label);
 
-    // The first progress line comes 15 clocks and a script run later; until
-    // then the label says where the bar starts rather than nothing.
-    int start = 0;
-    if (label && scroll && SUCCEEDED(scroll->GetScrollPos(&start))) {
-        char shown[16];
-        std::snprintf(shown, sizeof shown, "%d%%", start);
-        label->SetName(shown);
-    }
     KeepWidgets(window, label, scroll);
     m_nInstallCount = 0;
     return S_OK;

@@ -8,7 +8,7 @@
 #   e2e.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER SETUP QUEUE_POST
 # Boxes are known by their pictures in tests/windows/references/e2e/, made
 # under this wine (E2E_UPDATE_GOLDEN=1 writes them anew from the window);
-# hint, start_percent and start_bar are parts of the installing window cut
+# hint and start_bar are parts of the installing window cut
 # from a screenshot at 1024 x 600, hint_768 and confirm_768 at 1024 x 768
 # (convert -crop, which keeps their place as the picture's offset).
 # The progress script of each run folder prints the line the case writes
@@ -216,8 +216,8 @@ while IFS=';' read -r name program disc_d disc_e steps ran; do
   echo "$name: $((SECONDS - began)) s"
 done <<'CASES'
 # The whole installation: confirmed, the disc's setup and the cancel script, the bar and label rising, Done.
-# Before the first progress line the window shows the whole hint, "0%" and the bar's empty track.
-install;Setuvo;install;empty;start box:confirm key:Return shows:hint shows:start_percent shows:start_bar progress:30 progress:60 line:done box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
+# Before the first progress line the window shows the whole hint and the bar's empty track.
+install;Setuvo;install;empty;start box:confirm key:Return shows:hint shows:start_bar progress:30 progress:60 line:done box:done key:Return end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
 # Where the text grows taller than the width, the hint still shows whole (no Done box: the boxes' pictures are at 1024 x 600).
 hint at 1024 x 768;Setuvo;install;empty;set:DoneMessage=0 start:1024x768 shows:confirm_768 key:Return shows:hint_768 line:done end;${begin}${setup_d}Scripts\\TaskCancel.cmd|$end
 cancel at the confirmation;Setuvo;install;empty;start box:confirm key:Right,Return end;$begin$end
