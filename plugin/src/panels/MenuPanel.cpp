@@ -41,11 +41,13 @@ bool MenuPanel::isInside(double x, double y) const {
     return x >= left && y >= top && x < left + m_width && y < top + m_height;
 }
 
-void MenuPanel::uploadAndDraw(const CameraParameters& camera, double drawnWidth, double drawnHeight,
-                              double textureHeight) {
-    // Power-of-two textures hold the whole buffer.
-    const int height = m_generator && m_generator->m_nonPowerOfTwo ? (int)textureHeight : m_surfaceHeight;
-    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, drawnWidth, drawnHeight, m_surfaceWidth, height);
+void MenuPanel::uploadAndDraw(const CameraParameters& camera, const std::function<DrawnArea()>& drawn) {
+    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, [&] {
+        const DrawnArea area = drawn();
+        // Power-of-two textures hold the whole buffer.
+        const int height = m_generator && m_generator->m_nonPowerOfTwo ? (int)area.second : m_surfaceHeight;
+        return PanelProtocol::Sizes{area.first, area.second, m_surfaceWidth, height};
+    });
 }
 
 }  // namespace gallery

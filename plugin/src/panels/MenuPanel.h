@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 #include "panels/MenuPointer.h"
 #include "panels/ProtocolPanel.h"
@@ -33,10 +35,11 @@ protected:
     void takeEvents();
     // Window coordinates.
     bool isInside(double x, double y) const;
-    // Uploads a new picture textureHeight rows high and draws drawnWidth x
-    // drawnHeight of it at the menu's place.
-    void uploadAndDraw(const CameraParameters& camera, double drawnWidth, double drawnHeight,
-                       double textureHeight);
+    // Uploads a new picture as high as the drawn area and draws that area
+    // (width, height) of it at the menu's place; `drawn` is asked under the
+    // panel lock, as the paint sets the area.
+    using DrawnArea = std::pair<double, double>;
+    void uploadAndDraw(const CameraParameters& camera, const std::function<DrawnArea()>& drawn);
 
     GltIconManager* m_icons;
     IconSet* m_iconSet;

@@ -45,6 +45,14 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
                                      double x, double y, double drawnWidth, double drawnHeight,
                                      int textureWidth, int textureHeight, double scaleX,
                                      double scaleY) {
+    gltUploadAndDraw(
+        surface, camera, x, y, [&] { return Sizes{drawnWidth, drawnHeight, textureWidth, textureHeight}; },
+        scaleX, scaleY);
+}
+
+void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera,
+                                     double x, double y, const std::function<Sizes()>& sizes,
+                                     double scaleX, double scaleY) {
     if (!surface.m_textureId) {
         GLuint texture = 0;
         glGenTextures(1, &texture);
@@ -53,14 +61,16 @@ void PanelProtocol::gltUploadAndDraw(GltPangoCairoRender& surface, const CameraP
         surface.m_textureId = texture;
     }
     std::lock_guard<std::mutex> panel(m_lock);
+    const Sizes size = sizes();
+    const double drawnWidth = size.drawnWidth, drawnHeight = size.drawnHeight;
+    int textureWidth = size.textureWidth, textureHeight = size.textureHeight;
     if (m_newSurface) {
         m_newSurface = false;
         if (textureWidth > 0 && textureHeight > 0) {
             if (!surface.m_buffer)
                 throw GalleryException(
                     "copyToTexture() - No valid pointer to surface-data passed\n");
-            // The size asked for was read before the lock: the text thread may
-            // have changed the buffer since. Never read past the buffer held now.
+            // Never read past the buffer held now.
             if (surface.m_surface) {
                 cairo_surface_flush(surface.m_surface);
                 textureWidth = std::min(textureWidth, cairo_image_surface_get_width(surface.m_surface));

@@ -57,6 +57,11 @@ public:
     void paintSurface(GltPangoCairoRender& surface, int width, int height,
                       const std::function<void()>& paint);
 
+    // The drawn area of a panel and the size of its picture's texture.
+    struct Sizes {
+        double drawnWidth, drawnHeight;
+        int textureWidth, textureHeight;
+    };
     // Render thread: uploads a new picture at textureWidth x textureHeight
     // (nothing when a side is below 1) and draws the drawn area of the
     // texture with its top-left corner at the panel position (x, y), window
@@ -64,6 +69,11 @@ public:
     void gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera, double x,
                           double y, double drawnWidth, double drawnHeight, int textureWidth,
                           int textureHeight, double scaleX = 1.0, double scaleY = 1.0);
+    // The same with the sizes read under the panel lock, for sizes that the
+    // text-rendering thread sets while it paints.
+    void gltUploadAndDraw(GltPangoCairoRender& surface, const CameraParameters& camera, double x,
+                          double y, const std::function<Sizes()>& sizes, double scaleX = 1.0,
+                          double scaleY = 1.0);
 
     // The panel lock, for whoever must keep the panel's picture still.
     void lock() { m_lock.lock(); }

@@ -274,7 +274,7 @@ void GltSearchMenu::navigateTo(MenuTreeNode* target) {
 }
 
 void GltSearchMenu::gltDraw(const CameraParameters& camera) {
-    uploadAndDraw(camera, m_width, m_height, m_height);
+    uploadAndDraw(camera, [this] { return DrawnArea(m_width, m_height); });
 }
 
 }  // namespace gallery

@@ -339,7 +339,7 @@ int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* mo
 }
 
 void GltSideMenu::gltDraw(const CameraParameters& camera) {
-    uploadAndDraw(camera, m_requestedWidth, m_requestedHeight, m_requestedHeight);
+    uploadAndDraw(camera, [this] { return DrawnArea(m_requestedWidth, m_requestedHeight); });
 }
 
 void GltSideMenu::drawIcon(cairo_surface_t* picture, double x, double y, double width, double height,

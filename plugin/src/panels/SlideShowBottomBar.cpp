@@ -146,7 +146,9 @@ void GltSlideShowBottomBar::gltDraw(const CameraParameters& camera) {
             repaint();
         }
     }
-    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, m_width, m_height, m_surfaceWidth, m_surfaceHeight);
+    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, [this] {
+        return PanelProtocol::Sizes{m_width, m_height, m_surfaceWidth, m_surfaceHeight};
+    });
 }
 
 cairo_surface_t* GltSlideShowBottomBar::picture(int name, bool repaintWhenLoaded) {
@@ -231,6 +233,9 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
 
     m_protocol.drainEvents([&](const XEvent& event) { handleEvent(event, camera); });
     if (m_wall) {
+        // The render thread swaps the band's point in and out while it draws
+        // the band, under this panel's lock.
+        std::lock_guard<GltSlideShowBottomBar> panel(*this);
         const Point3 point = m_wall->getLeftMouseScreenNormalizedPoint();
         m_lastStripPoint.set(point.getX(), point.getY());
     }
