@@ -122,25 +122,31 @@ int main(int argc, char** argv) {
        "  for (var i = 0; i < 1000; ++i) rows.push(" + row + ");"
        "  menu.push({title: 'g' + g, rows: rows}); }"},
   };
-  for (const Menu& menu : sideMenus) {
-    if (!wanted(menu.what)) continue;
-    evalOrDie(harness, menu.script);
-    std::vector<double> call, model;
-    for (int run = 0; run < runs; ++run) {
-      call.push_back(evalTimed(harness, "plugin.setSideMenu(menu);"));
-      NPObject* object = globalObject(harness, "menu");
-      const auto start = Clock::now();
-      LUMERA_MENULIST_GROUP::LumeraMenuList list;
-      page.page()->parseLayoutObj(object, list.add_rootchild());
-      LumeraMenuListLayout layout(nullptr, &utils, &provider, &list, page.page());
-      model.push_back(msSince(start));
-      harness.release(object);
+  // Each run: the page's call, then the menu read again and its model built.
+  auto timeMenus = [&](const Menu* menus, size_t count, const char* call,
+                       const std::function<void(NPObject*)>& readAndBuild) {
+    for (const Menu* menu = menus; menu != menus + count; ++menu) {
+      if (!wanted(menu->what)) continue;
+      evalOrDie(harness, menu->script);
+      std::vector<double> sum, model;
+      for (int run = 0; run < runs; ++run) {
+        const double called = evalTimed(harness, call);
+        NPObject* object = globalObject(harness, "menu");
+        const auto start = Clock::now();
+        readAndBuild(object);
+        model.push_back(msSince(start));
+        sum.push_back(called + model.back());
+        harness.release(object);
+      }
+      report(menu->what, sum);
+      report("  of which the read and the model", model);
     }
-    std::vector<double> sum;
-    for (int run = 0; run < runs; ++run) sum.push_back(call[run] + model[run]);
-    report(menu.what, sum);
-    report("  of which the read and the model", model);
-  }
+  };
+  timeMenus(sideMenus, sizeof sideMenus / sizeof sideMenus[0], "plugin.setSideMenu(menu);", [&](NPObject* object) {
+    LUMERA_MENULIST_GROUP::LumeraMenuList list;
+    page.page()->parseLayoutObj(object, list.add_rootchild());
+    LumeraMenuListLayout layout(nullptr, &utils, &provider, &list, page.page());
+  });
 
   // Search menus: groups of entries with an icon each.
   const std::string entry = "{name: 'e' + i, icon: 'http://127.0.0.1:1/s/' + i + '.png', link: '#t=s' + i}";
@@ -153,23 +159,11 @@ int main(int argc, char** argv) {
        "var list = {}; for (var i = 0; i < 200000; ++i) list['e' + i] = " + entry + ";"
        "var menu = {g: {name: 'g', icon: '', link: '#t=g', list: list}};"},
   };
-  for (const Menu& menu : searchMenus) {
-    if (!wanted(menu.what)) continue;
-    evalOrDie(harness, menu.script);
-    std::vector<double> sum, model;
-    for (int run = 0; run < runs; ++run) {
-      const double call = evalTimed(harness, "plugin.setSearchMenu(menu);");
-      NPObject* object = globalObject(harness, "menu");
-      const auto start = Clock::now();
-      orbilan::gallery::MenuTreeNode* root = page.page()->buildSearchTree(object, &provider, &utils);
-      { orbilan::gallery::SearchMenuLayout layout(&provider, &utils, root, page.page()); }
-      model.push_back(msSince(start));
-      sum.push_back(call + model.back());
-      harness.release(object);
-    }
-    report(menu.what, sum);
-    report("  of which the read and the model", model);
-  }
+  timeMenus(searchMenus, sizeof searchMenus / sizeof searchMenus[0], "plugin.setSearchMenu(menu);",
+            [&](NPObject* object) {
+              orbilan::gallery::MenuTreeNode* root = page.page()->buildSearchTree(object, &provider, &utils);
+              orbilan::gallery::SearchMenuLayout layout(&provider, &utils, root, page.page());
+            });
 
   // Objects of many keys, of which only the first are read.
   Menu keyed[] = {
