@@ -256,9 +256,10 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
 
     const int W = static_cast<int>(camera.width);
     m_x = 0.0;
-    m_width = W;
-    m_height = surfaceHeight;
     m_protocol.paintSurface(*this, W, static_cast<int>(surfaceHeight), [&] {
+        // The render thread reads the size under the panel lock.
+        m_width = W;
+        m_height = surfaceHeight;
         cairo_t* cr = m_cairo;
         cairo_save(cr);
         const double bandTop = m_stripTop;
