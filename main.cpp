@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
     COBNetworkLibrary netLibrary;
     if (normalMode) {
         server = new CTamboroServer;
+        // The queue opens before the settings exist; gets and sets wait.
+        server->HoldSettingsRequests();
         server->Open(static_cast<IOBMediaEnvironment*>(manager));
         RunScript(kStartupScript);
         netLibrary.Load(OB_NETWORK_LIBRARY, "main", 216, "main");
@@ -194,6 +196,7 @@ int main(int argc, char** argv) {
     } else {
         settings = nullptr;
     }
+    if (server) server->SettingsSettled();
     if (network) manager->Register(Domain_NetworkManager, network);
 
     manager->Open(s.universe, s.inputManager);

@@ -281,6 +281,8 @@ HRESULT COBGraphicImageDecoder::GetSurfaceDescription(SOBSurfaceDescription* out
 HRESULT COBGraphicImageDecoder::RenderTo(IOBGraphicSurface* target, const SOBRect* rc) {
     IDirectFBSurface* dst = ImplOf(target);
     if (!m_provider || !dst) return E_FAIL;
+    // An empty place draws nothing; DirectFB's BMP and GIF loaders crash on it.
+    if (rc && (rc->w <= 0 || rc->h <= 0)) return S_OK;
     DFBRectangle rect;
     if (rc) rect = ToDfb(*rc);
     m_provider->RenderTo(m_provider, dst, rc ? &rect : nullptr);

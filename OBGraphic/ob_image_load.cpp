@@ -99,8 +99,10 @@ SOBImageFit OBFitImage(int imageWidth, int imageHeight, int width, int height, B
     float targetRatio = (float)width / (float)height;
     float imageRatio = (float)iw / ((float)ih * aspectRate);
     float scale = imageRatio > targetRatio ? (float)width / (float)iw : (float)height / ((float)ih * aspectRate);
-    int drawnW = (int)((float)iw * scale);
-    int drawnH = (int)((float)ih * aspectRate * scale);
+    // A sliver of a picture still covers one pixel: DirectFB's BMP and GIF
+    // loaders crash on a destination with a side of 0.
+    int drawnW = std::max(1, (int)((float)iw * scale));
+    int drawnH = std::max(1, (int)((float)ih * aspectRate * scale));
     fit.dest = DFBRectangle{(width - drawnW) / 2, (height - drawnH) / 2, drawnW, drawnH};
     return fit;
 }

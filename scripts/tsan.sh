@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A ThreadSanitizer build (build-tsan/, clang) of the gallery and plug-in
-# tests, and their run. Reports wholly inside Mesa or DirectFB are left out
-# (tests/tsan-mesa.supp, tests/tsan-directfb.supp, each entry with its
-# reason); any other report fails its test.
+# tests, and their run. Reports wholly inside Mesa, DirectFB or pango are
+# left out (tests/tsan-mesa.supp, tests/tsan-directfb.supp,
+# tests/tsan-pango.supp, each entry with its reason); any other report fails
+# its test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,7 +11,7 @@ cd "$root"
 jobs=${JOBS:-$(nproc)}
 mkdir -p build-tsan
 # One file: ThreadSanitizer reads a single suppression list.
-cat tests/tsan-directfb.supp tests/tsan-mesa.supp > build-tsan/tsan.supp
+cat tests/tsan-directfb.supp tests/tsan-mesa.supp tests/tsan-pango.supp > build-tsan/tsan.supp
 # Also while building: the test lists are read by running the programs.
 export TSAN_OPTIONS="suppressions=$root/build-tsan/tsan.supp halt_on_error=0 second_deadlock_stack=1"
 

@@ -24,6 +24,27 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A 24-bit BMP of one colour (0xRRGGBB), rows bottom-up as the format keeps them.
+inline std::string SolidBmp(int width, int height, uint32_t rgb) {
+    const uint32_t row = ((uint32_t)width * 3 + 3) & ~3u;
+    const uint32_t data = row * (uint32_t)height;
+    std::string bmp = "BM";
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++) bmp += (char)(value >> (8 * i));
+    };
+    put(54 + data, 4), put(0, 4), put(54, 4);                         // file header
+    put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(24, 2);  // info header
+    put(0, 4), put(data, 4), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+    std::string line((size_t)row, '\0');
+    for (int x = 0; x < width; x++) {
+        line[(size_t)x * 3] = (char)rgb;
+        line[(size_t)x * 3 + 1] = (char)(rgb >> 8);
+        line[(size_t)x * 3 + 2] = (char)(rgb >> 16);
+    }
+    for (int y = 0; y < height; y++) bmp += line;
+    return bmp;
+}
+
 using test_support::TempDir;
 
 using test_support::Near;

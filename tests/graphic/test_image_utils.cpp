@@ -78,6 +78,8 @@ TEST(ImageFit, SizesClampsAndAspectFits) {
         {100, 50, 100, 100, TRUE, 1.0f, 100, 100, {0, 25, 100, 50}},     // letter box
         {100, 100, 100, 100, TRUE, 0.5f, 100, 100, {0, 25, 100, 50}},    // tall pixels
         {50, 50, 0, 100, TRUE, 1.0f, 50, 100, {0, 0, 50, 100}},          // no fit without both sides
+        {1, 200, 120, 80, TRUE, 1.0f, 120, 80, {59, 0, 1, 80}},          // a sliver keeps one pixel
+        {200, 1, 120, 80, TRUE, 1.0f, 120, 80, {0, 39, 120, 1}},
     };
     for (const Case& c : cases) {
         SOBImageFit fit = OBFitImage(c.iw, c.ih, c.w, c.h, c.keep, c.aspect);

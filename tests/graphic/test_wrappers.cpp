@@ -360,4 +360,34 @@ TEST_F(WrapperTest, DecoderDescribesAndRendersTheImage) {
     EXPECT_EQ(0xFF00FF00u, Pixel(fromFile, 11, 6));
 }
 
+// DirectFB's BMP loader crashes when it is asked to draw into a place with a
+// side of 0: a picture far taller or wider than the place it is fitted to
+// still covers a line of one pixel, and an empty place draws nothing.
+TEST_F(WrapperTest, SliversOfBmpPicturesAreDrawnAndEmptyPlacesLeftAlone) {
+    graphic_test::TempDir dir;
+    struct {
+        const char* name;
+        int width, height;
+        int drawnX, drawnY;  // a pixel of the drawn line in the 120 x 80 fit
+    } cases[] = {{"tall.bmp", 1, 200, 59, 40}, {"wide.bmp", 200, 1, 60, 39}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        graphic_test::WriteFile(path, graphic_test::SolidBmp(c.width, c.height, 0x00FF00));
+
+        CComPtr<IOBGraphicSurface> fitted;
+        ASSERT_EQ(S_OK, m_universe->CreateSurfaceFromFile(path.c_str(), 120, 80, &fitted, TRUE, 1.0f));
+        EXPECT_TRUE(graphic_test::Near(0xFF00FF00u, Pixel(fitted, c.drawnX, c.drawnY)));
+        EXPECT_EQ(0u, Pixel(fitted, 10, 10));
+
+        CComPtr<IOBGraphicImageDecoder> decoder;
+        ASSERT_EQ(S_OK, m_universe->CreateImageDecoder(path.c_str(), &decoder));
+        CComPtr<IOBGraphicSurface> surface = NewSurface(30, 30);
+        for (SOBRect empty : {SOBRect{5, 5, 0, 10}, SOBRect{5, 5, 10, 0}, SOBRect{5, 5, -3, 10}}) {
+            EXPECT_EQ(S_OK, decoder->RenderTo(surface, &empty));
+            EXPECT_EQ(0u, Pixel(surface, 5, 5));
+        }
+    }
+}
+
 }  // namespace

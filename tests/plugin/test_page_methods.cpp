@@ -345,6 +345,29 @@ TEST_F(PageData, WhatAPageHandsOverIsBounded) {
     EXPECT_NE(said.find(c.line), std::string::npos) << said;
   }
 
+  // A search menu: its groups and entries together up to the bound, and
+  // nothing past it is asked of the browser.
+  run("var search = {}; for (var g = 0; g < 20; ++g) { var list = {};"
+      "  for (var i = 0; i < 300; ++i) list['e' + i] = {name: 'e' + i, link: '#t=e' + i};"
+      "  search['g' + g] = {name: 'g' + g, link: '#t=g' + g, list: list}; }");
+  {
+    LumeraUtils ids;
+    NPObject* search = held("search");
+    const size_t logStart = logged().size();
+    testing::internal::CaptureStdout();
+    std::unique_ptr<orbilan::gallery::MenuTreeNode> root(page()->buildSearchTree(search, nullptr, &ids));
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(root, nullptr);
+    size_t nodes = root->numChildren();
+    for (size_t g = 0; g < root->numChildren(); ++g) nodes += root->getChildAt(g)->numChildren();
+    EXPECT_LE(nodes, LumeraJSObject::kMaxMenuRows);
+    EXPECT_GT(nodes, LumeraJSObject::kMaxMenuRows * 9 / 10);
+    // The menu, a group and its list each, an entry each.
+    EXPECT_LE(countLogged("NPN_Enumerate(", logStart), nodes + 2 * root->numChildren() + 1);
+    EXPECT_NE(said.find("search menu past 1000 groups and entries: the rest is left out"), std::string::npos)
+        << said;
+  }
+
   // Items of one serve: the one past the bound is refused, said once.
   install("#t=flowers", 1, kPage);
   run("var item = {index: 0, sn: 1, title: 'x'};");

@@ -3,6 +3,7 @@
 // through the command queue.
 #include <gtest/gtest.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -185,6 +186,43 @@ void StartWithProbeSetting(CShellRun& run, CQueueClient& client) {
     std::string reply;
     ASSERT_TRUE(client.WaitReply(kRunMs, &reply));
     ASSERT_EQ(reply, "42");
+}
+
+// The start-up script holds the shell after its queue opened and before its
+// settings exist: sets sent then are all kept, and gets sent then are
+// answered with their values once the settings are there, not with empty
+// texts.
+TEST(ShellProgram, SettingsRequestsBeforeTheSettingsExistAreKeptAndAnswered) {
+    REQUIRE_PRIVATE_IPC();
+    CShellRun run;
+    run.SetScript("Fastboot.Startup.sh", ". ./Scripts/log.inc.sh\nlog_run Fastboot.Startup\n"
+                                         "while [ -e ./hold ]; do sleep 0.05; done\n");
+    WriteFile(run.Path("hold"), "");
+    ASSERT_TRUE(run.Start({"--system", "dummy"}));
+    CQueueClient client;
+    ASSERT_GE(client.WaitForServer(kRunMs), 0) << run.Output();
+    ASSERT_TRUE(WaitFor([&] { return run.ScriptRan("Fastboot.Startup"); }, kRunMs)) << run.Output();
+
+    // Few enough that the queue's default size holds them all at once.
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i)
+        ASSERT_TRUE(client.SetSetting(("Early" + std::to_string(i)).c_str(), std::to_string(100 + i).c_str())) << i;
+    for (int i = 0; i < kRequests; ++i) ASSERT_TRUE(client.AskSetting(("Early" + std::to_string(i)).c_str())) << i;
+    ASSERT_EQ(unlink(run.Path("hold").c_str()), 0);
+    for (int i = 0; i < kRequests; ++i) {
+        std::string reply;
+        ASSERT_TRUE(client.WaitReply(kRunMs, &reply)) << i << "\n" << run.Output();
+        EXPECT_EQ(reply, std::to_string(100 + i)) << "get " << i;
+    }
+
+    const char power[] = {(char)156, 0};
+    ASSERT_TRUE(client.PostInput(power, sizeof power));
+    EXPECT_EQ(run.Wait(kRunMs), 0) << run.Output();
+    const std::string config = ReadFile(run.Path("home/.orbilan/config.xml"));
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_NE(config.find("<Early" + std::to_string(i) + " value=\"" + std::to_string(100 + i) + "\"/>"),
+                  std::string::npos)
+            << i << "\n" << config;
 }
 
 // On the dummy system the confirmation box waits; input code 156 from the

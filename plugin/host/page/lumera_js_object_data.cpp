@@ -60,9 +60,12 @@ bool isNumber(const NPVariant& value) {
 // Visits the properties of `object` in the browser's order with their
 // name ("" for an index) and value. `visit` answers true when it keeps the
 // value, which its keeper then releases; other values are released here.
-// False when the browser would not enumerate.
+// Once `*stop` holds, nothing more is asked of the browser. False when the
+// browser would not enumerate.
 template <typename Visit>
-bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* object, Visit visit) {
+bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* object, Visit visit,
+                     const bool* stop = nullptr) {
+  if (stop && *stop) return true;
   NPIdentifier* ids = nullptr;
   uint32_t count = 0;
   if (!browser || !object || !browser->Enumerate(object, &ids, &count)) return false;
@@ -72,7 +75,7 @@ bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* obje
     count = LumeraJSObject::kMaxObjectKeys;
   }
   std::string name;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && !(stop && *stop); ++i) {
     name = names.of(browser, ids[i]);
     NPVariant value;
     VOID_TO_NPVARIANT(value);
@@ -240,7 +243,7 @@ bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode*
       if (current) setMenuField(current, name, textOf(value));
     }
     return false;
-  });
+  }, &cut);
 }
 
 MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetriever* pictures,
@@ -253,9 +256,16 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
 
   MenuTreeNode* root = new MenuTreeNode();
   bool stopped = false;
+  // Groups and entries together, as the side menu's rows.
+  size_t nodes = 0;
+  bool full = false;
   forEachProperty(browser, m_identifierNames, menu,
                   [&](uint32_t, const std::string&, NPVariant& groupValue) {
     if (stopped || !NPVARIANT_IS_OBJECT(groupValue)) return false;
+    if (++nodes > kMaxMenuRows) {
+      full = true;
+      return false;
+    }
     MenuTreeNode* group = new MenuTreeNode();
     bool readable = forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(groupValue),
                                     [&](uint32_t, const std::string& name, NPVariant& value) {
@@ -268,6 +278,10 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
         forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(value),
                         [&](uint32_t, const std::string&, NPVariant& entryValue) {
           if (!NPVARIANT_IS_OBJECT(entryValue)) return false;
+          if (++nodes > kMaxMenuRows) {
+            full = true;
+            return false;
+          }
           MenuTreeNode* entry = new MenuTreeNode();
           group->addChild(entry);
           forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(entryValue),
@@ -276,7 +290,7 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
             return false;
           });
           return false;
-        });
+        }, &full);
       }
       return false;
     });
@@ -287,7 +301,8 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
     }
     root->addChild(group);
     return false;
-  });
+  }, &full);
+  if (full) std::printf("search menu past %zu groups and entries: the rest is left out\n", kMaxMenuRows);
   return root;
 }
 

@@ -37,21 +37,27 @@ GlobalResourceProvider::~GlobalResourceProvider() {
   {
     MutexLock lock(&m_lock);
     m_resources.clear();
+    m_idsByHref.clear();
     m_registry->releaseKey(m_key);
   }
   pthread_mutex_destroy(&m_lock);
 }
 
 void GlobalResourceProvider::file(uint32_t id, LumeraStreamOperator* record) {
+  auto filed = m_resources.find(id);
+  if (filed != m_resources.end()) {
+    auto ids = m_idsByHref.find(filed->second->getUrl());
+    ids->second.erase(id);
+    if (ids->second.empty()) m_idsByHref.erase(ids);
+  }
   m_resources[id] = record;
+  m_idsByHref[record->getUrl()].insert(id);
   m_registry->pushNewNSO(m_key, record);
 }
 
 LumeraStreamOperator* GlobalResourceProvider::findByHref(const std::string& href) const {
-  for (const auto& entry : m_resources) {
-    if (entry.second->getUrl() == href) return entry.second;
-  }
-  return nullptr;
+  auto ids = m_idsByHref.find(href);
+  return ids == m_idsByHref.end() ? nullptr : m_resources.at(*ids->second.begin());
 }
 
 uint32_t GlobalResourceProvider::pushImageGetId(const std::string& href) {

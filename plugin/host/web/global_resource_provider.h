@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 
 #include "web/global_web_src_retriever.h"
 #include "interfaces/GlobalResourceSource.h"
@@ -51,6 +53,9 @@ class GlobalResourceProvider : public orbilan::gallery::GlobalResourceSource,
   pthread_mutex_t m_lock;
   NpnBrowser* m_browser;
   std::map<uint32_t, LumeraStreamOperator*> m_resources;
+  // The ids filed for each href, so that a menu of many icons finds each
+  // href in one lookup; the lowest id answers.
+  std::unordered_map<std::string, std::set<uint32_t>> m_idsByHref;
   GlobalNSO* m_registry;
   uint32_t m_key = 0;
   std::string m_pluginDirectory;

@@ -128,7 +128,8 @@ private:
     Display* m_display = nullptr;
     unsigned long m_window = 0;
     unsigned long m_keyForwardWindow = 0;
-    GLXContext m_context = nullptr;
+    // Atomic: isDisposed is asked from other threads.
+    std::atomic<GLXContext> m_context{nullptr};
     std::atomic<bool> m_disposeRequest{false};
     // Render thread: the disposal has run.
     bool m_disposed = false;

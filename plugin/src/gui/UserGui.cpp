@@ -228,9 +228,20 @@ bool UserGui::isNeedRepaint(double elapsed) {
     return loading || m_needRepaint;
 }
 
+void UserGui::keepWindowCamera() {
+    std::lock_guard<std::mutex> lock(m_cameraLock);
+    m_windowCamera = m_wall->getCamera();
+}
+
+CameraParameters UserGui::windowCamera() const {
+    std::lock_guard<std::mutex> lock(m_cameraLock);
+    return m_windowCamera;
+}
+
 void UserGui::gltDisplay(double elapsed, const std::string& message) {
     m_needRepaint = false;
     if (!message.empty() || !m_wall) return;
+    keepWindowCamera();
     const CameraParameters& camera = m_wall->getCamera();
     const bool single = m_wall->getDisplayMode() == GlWallComposer::SINGLE;
     if (m_bottomBar) m_bottomBar->setVisible(!single);
@@ -295,6 +306,7 @@ void UserGui::gltRenderSlideShowWall(double elapsed) {
 }
 
 void UserGui::reshape(double, double, double width, double) {
+    if (m_wall) keepWindowCamera();
     for (auto& entry : m_panels) entry.second->repaint();
     // The dialog is made for a window 1920 pixels wide.
     if (m_waitDialog) {
@@ -318,7 +330,7 @@ void UserGui::runUpdates() {
         try {
             if (id < 0) {
                 FocusableComponent* panel = getPanel(id);
-                if (panel && m_wall) panel->ugtUpdate(m_wall->getCamera());
+                if (panel && m_wall) panel->ugtUpdate(windowCamera());
             } else if (m_wall) {
                 m_wall->ugtUpdateMediaInformation(static_cast<unsigned int>(id));
             }

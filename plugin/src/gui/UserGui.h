@@ -13,6 +13,7 @@
 
 #include "gui/PanelFactory.h"
 #include "interfaces/BlockingQueue.h"
+#include "interfaces/CameraParameters.h"
 #include "interfaces/Vectormath.h"
 #include "interfaces/XTypes.h"
 
@@ -101,6 +102,13 @@ private:
     std::map<int, std::unique_ptr<FocusableComponent>> m_panels;
     FocusableComponent* m_focus = nullptr;
     bool m_needRepaint = true;
+    // The wall's camera as the window has it, for the update thread: the
+    // render thread reshapes the wall's own camera while it draws (the band
+    // of the information bar has one of its own).
+    mutable std::mutex m_cameraLock;
+    CameraParameters m_windowCamera;
+    void keepWindowCamera();
+    CameraParameters windowCamera() const;
     // Guards the models and the panel pointers they are handed to.
     std::mutex m_modelLock;
     UserMenuListModel* m_menuModel = nullptr;

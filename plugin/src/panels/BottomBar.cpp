@@ -97,10 +97,12 @@ bool GltBottomBar::isNeedUpdate(double seconds) {
 }
 
 void GltBottomBar::gltDraw(const CameraParameters& camera) {
-    // Without non-power-of-two textures the whole surface goes up.
-    const int textureHeight =
-        m_generator && m_generator->m_nonPowerOfTwo ? static_cast<int>(m_height) : m_surfaceHeight;
-    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, m_width, m_height, m_surfaceWidth, textureHeight);
+    m_protocol.gltUploadAndDraw(*this, camera, [this] {
+        // Without non-power-of-two textures the whole surface goes up.
+        const int textureHeight =
+            m_generator && m_generator->m_nonPowerOfTwo ? static_cast<int>(m_height) : m_surfaceHeight;
+        return PanelProtocol::DrawnArea{m_x, m_y, m_width, m_height, m_surfaceWidth, textureHeight};
+    });
 }
 
 cairo_surface_t* GltBottomBar::picture(int name, bool repaintWhenLoaded) {

@@ -177,6 +177,8 @@ int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* mo
     if (A < Ht + 15) A = Ht + 15;
     if (Ht + L + A > height) height = Ht + L + A + 1;
     if (height > M) height = M;
+    // A window with no room left for the menu (or an absurd one) gives it none.
+    if (!(height > 0)) height = 0;
     l.visibleList = L + A > height ? height - A : L;
     const double width = collapsed ? COLLAPSED_WIDTH : EXPANDED_WIDTH;
     const double y = A >= 70 ? 55 : A - 15 - Ht;

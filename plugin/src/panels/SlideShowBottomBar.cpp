@@ -146,7 +146,9 @@ void GltSlideShowBottomBar::gltDraw(const CameraParameters& camera) {
             repaint();
         }
     }
-    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, m_width, m_height, m_surfaceWidth, m_surfaceHeight);
+    m_protocol.gltUploadAndDraw(*this, camera, [this] {
+        return PanelProtocol::DrawnArea{m_x, m_y, m_width, m_height, m_surfaceWidth, m_surfaceHeight};
+    });
 }
 
 cairo_surface_t* GltSlideShowBottomBar::picture(int name, bool repaintWhenLoaded) {
@@ -231,6 +233,9 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
 
     m_protocol.drainEvents([&](const XEvent& event) { handleEvent(event, camera); });
     if (m_wall) {
+        // The render thread swaps the band's point in and out while it draws
+        // the band, under this panel's lock.
+        std::lock_guard<GltSlideShowBottomBar> panel(*this);
         const Point3 point = m_wall->getLeftMouseScreenNormalizedPoint();
         m_lastStripPoint.set(point.getX(), point.getY());
     }
@@ -251,9 +256,10 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
 
     const int W = static_cast<int>(camera.width);
     m_x = 0.0;
-    m_width = W;
-    m_height = surfaceHeight;
     m_protocol.paintSurface(*this, W, static_cast<int>(surfaceHeight), [&] {
+        // The render thread reads the size under the panel lock.
+        m_width = W;
+        m_height = surfaceHeight;
         cairo_t* cr = m_cairo;
         cairo_save(cr);
         const double bandTop = m_stripTop;

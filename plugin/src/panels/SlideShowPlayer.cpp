@@ -126,7 +126,9 @@ void GltSlideShowPlayer::gltDraw(const CameraParameters& camera) {
     if (!m_visible) return;
     m_y = 0.0;
     m_x = camera.width * 0.5 - m_width * 0.5;
-    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, m_width, m_height, m_surfaceWidth, m_surfaceHeight);
+    m_protocol.gltUploadAndDraw(*this, camera, [this] {
+        return PanelProtocol::DrawnArea{m_x, m_y, m_width, m_height, m_surfaceWidth, m_surfaceHeight};
+    });
 }
 
 cairo_surface_t* GltSlideShowPlayer::picture(int name) {
@@ -181,9 +183,12 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
 
     cairo_surface_t* menu = picture(IconSet::SLIDESHOW_PLAYER_MENU);
     const double surfaceHeight = m_menuOpen && menu ? pictureHeight(menu) : kRowHeight;
-    m_width = kWidth;
-    m_height = surfaceHeight;
+    // Under the wall's item lock, which is never taken inside the text lock.
+    const int templateIndex = lastPickTemplate();
     m_protocol.paintSurface(*this, static_cast<int>(kWidth), static_cast<int>(surfaceHeight), [&] {
+        // The render thread reads the size under the panel lock.
+        m_width = kWidth;
+        m_height = surfaceHeight;
         cairo_t* cr = m_cairo;
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -193,7 +198,6 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
         cairo_reset_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-        const int templateIndex = lastPickTemplate();
         m_paintedTemplate = templateIndex;
         const bool local = templateIndex == MediaInformation::LOCAL_FILE;
         if (templateIndex != MediaInformation::SHOPPING && !local) {

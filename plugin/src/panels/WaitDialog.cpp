@@ -168,9 +168,13 @@ bool GltWaitDialog::paintDialog(const CameraParameters& camera, double clickX, d
 }
 
 void GltWaitDialog::gltDraw(const CameraParameters& camera) {
-    const int height = m_generator && m_generator->m_nonPowerOfTwo ? (int)m_height : m_surfaceHeight;
-    m_protocol.gltUploadAndDraw(*this, camera, m_x, m_y, m_width, m_height, m_surfaceWidth, height, m_scaleX,
-                                m_scaleY);
+    m_protocol.gltUploadAndDraw(
+        *this, camera,
+        [this] {
+            const int height = m_generator && m_generator->m_nonPowerOfTwo ? (int)m_height : m_surfaceHeight;
+            return PanelProtocol::DrawnArea{m_x, m_y, m_width, m_height, m_surfaceWidth, height};
+        },
+        m_scaleX, m_scaleY);
 }
 
 }  // namespace gallery

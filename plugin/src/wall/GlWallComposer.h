@@ -433,7 +433,8 @@ private:
     // display
     DISPLAY_MODE m_displayMode = WALL;
     bool m_stopSwitch = false;
-    double m_selectedImageScale = 0.0;
+    // The slide show's player reads it on the text thread.
+    std::atomic<double> m_selectedImageScale{0.0};
     double m_transitionProgress = 0.0;
     std::atomic<int> m_shownId{-1};
     int m_transitionIndex = 0;

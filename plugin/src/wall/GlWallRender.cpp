@@ -257,7 +257,14 @@ void GlWallComposer::gltRenderScene(double elapsed, double a, double b) {
 
 void GlWallComposer::gltRenderBackground(double, double) {
     PushedAttributes state(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT);
-    if (m_backgroundTile) {
+    // The request thread makes the tile and hands it over under the item
+    // lock; only this thread deletes it.
+    GltMediaItem* background;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+        background = m_backgroundTile;
+    }
+    if (background) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
@@ -266,7 +273,7 @@ void GlWallComposer::gltRenderBackground(double, double) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
-        m_backgroundTile->gltBindTexture(0);
+        background->gltBindTexture(0);
         for (Vertex& v : m_unitQuad) v.r = v.g = v.b = v.a = 1.0f;
         GalleryUtils::gltDrawArray(GL_QUADS, 0, 4, m_unitQuad);
         glPopMatrix();

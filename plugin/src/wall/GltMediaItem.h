@@ -170,7 +170,9 @@ private:
     Color m_pageBackground;
     DrawableHandler* m_drawables;
     unsigned int m_drawablesCreated = 0;
-    bool m_playing = false;
+    // Set by the host thread (the hosted player starts and stops), read by
+    // the render thread as it binds the tile's texture.
+    std::atomic<bool> m_playing{false};
     std::mutex m_drawableLock;
     GdkPixbuf* m_previewImage = nullptr;
     GdkPixbuf* m_fullImage = nullptr;

@@ -131,6 +131,16 @@ TEST_F(SideMenuTest, MaximumHeightKeepsFifteenPixelsFree) {
     EXPECT_FALSE(menu.isNotifyHideMenu());
 }
 
+TEST_F(SideMenuTest, AWindowWithNoRoomGivesTheMenuNoHeight) {
+    for (double maxHeight : {-2147483648.0, -100.0, 15.0}) {
+        SCOPED_TRACE(maxHeight);
+        build(smallMenu());
+        menu.setMaxHeight(maxHeight);
+        frame();
+        EXPECT_EQ(menu.getMenuHeight(), 0);
+    }
+}
+
 TEST_F(SideMenuTest, TheScrollableGroupIsClippedAndItsThumbMovesByWheelAndDrag) {
     build(longMenu(), 2, 41);
     menu.show();
