@@ -314,7 +314,7 @@ HRESULT CTavlet::QueryInterface(REFIID riid, void** ppv) {
         {&IID_ITavletListBox, ETavletClass_ListBox}, {&IID_ITavletDropList, ETavletClass_DropList},
         {&IID_ITavletEdit, ETavletClass_Edit},       {&IID_ITavletStatic, ETavletClass_Static},
         {&IID_ITavletAnime, ETavletClass_Anime},     {&IID_ITavletMenu, ETavletClass_Menu},
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
         {&IID_ITavletView, ETavletClass_View},
 #endif
     };

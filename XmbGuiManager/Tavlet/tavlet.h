@@ -136,7 +136,7 @@ class CTavlet : public ITavletScroll,
                 public ITavletStatic,
                 public ITavletAnime,
                 public ITavletMenu,
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
                 public ITavletView,
 #endif
                 public IOBGraphicObject,

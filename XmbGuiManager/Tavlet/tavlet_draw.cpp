@@ -695,7 +695,7 @@ void CTavlet::DropListDrawText() {
     const char* text = nullptr;
     if (FAILED(dl->lb->GetString(dl->nSel, &text)) || !text) return;
     ts::SetFont(s, m_font);
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     // Inside the client rectangle, from its left border.
     const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     OBRect client;

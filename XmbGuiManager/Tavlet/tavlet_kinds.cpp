@@ -67,7 +67,7 @@ HRESULT CTavlet::SetScrollRange(int minValue, int maxValue) {
         if (sc->nPos > sc->nMax) moves[nMoves++] = sc->nPos = sc->nMax;
         if (sc->nPos < sc->nMin) moves[nMoves++] = sc->nPos = sc->nMin;
     }
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     for (int i = 0; i < nMoves; ++i) NotifyScrolled(this, moves[i]);
 #else
     (void)moves;

@@ -65,7 +65,7 @@ private:
     ~CTavletCore() = default;
 
     LONG m_nRef = 0;
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     std::vector<OBTavletCreatorProc> m_creators;
 #endif
 };
