@@ -1,0 +1,229 @@
+// The input steps of the Windows programs' widgets, the later edition. The
+// earlier build (WELKARA) keeps tamboro's key path and press focus; the
+// installer's widgets move the focus among their children by key.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tavlet/tavlet_input.h"
+#include "Tavlet/tavlet_util.h"
+
+namespace tavlet_input {
+
+#ifdef WELKARA
+const STavletEditionInput kTavletEdition = {ETavletStyle_NeedFocus};
+
+HRESULT ProcessKey(CTavlet* t, const char* record) { return ProcessKeyInOrder(t, record); }
+#else
+const STavletEditionInput kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus};
+
+namespace {
+
+// ---- focus navigation among the children -------------------------------------
+
+bool Eligible(ITavlet* child) {
+    DWORD style = 0;
+    child->GetStyle(&style);
+    const DWORD needed = ETavletStyle_Visible | ETavletStyle_NeedFocus | ETavletStyle_Child;
+    return (style & needed) == needed && !(style & ETavletStyle_Disabled);
+}
+
+// The children that can take the focus, in list order, one reference each.
+std::vector<ITavlet*> EligibleChildren(CTavlet* t) {
+    std::vector<ITavlet*> out;
+    t->ForEachChild([&out](ITavlet* child) {
+        if (Eligible(child)) {
+            child->AddRef();
+            out.push_back(child);
+        }
+        return false;
+    });
+    return out;
+}
+
+// The next (or previous) eligible child after the focused one, no wrap;
+// the first one without a focused child.
+ITavlet* NextInOrder(const std::vector<ITavlet*>& children, ITavlet* focus, bool backwards) {
+    if (children.empty()) return nullptr;
+    const auto at = std::find(children.begin(), children.end(), focus);
+    if (!focus) return children.front();
+    if (at == children.end()) return nullptr;
+    if (backwards) return at == children.begin() ? nullptr : *(at - 1);
+    return at + 1 == children.end() ? nullptr : *(at + 1);
+}
+
+// The child an arrow key moves to from the focused one: the nearest (by
+// the sum of the distances along both axes) of those that lie that way
+// inside the cone the focused child's shape spans; on a tie the earlier.
+ITavlet* NearestThatWay(const std::vector<ITavlet*>& children, ITavlet* focus, BYTE code) {
+    int x = 0, y = 0, w = 0, h = 0, alpha = 0;
+    float s = 1.0f;
+    focus->GetPosition(&x, &y, &s, &alpha);
+    focus->GetSize(&w, &h);
+    const int fw = (int)(w * s), fh = (int)(s * h);
+    const int cx = (int)(x + fw * 0.5), cy = (int)(y + fh * 0.5);
+    const double shape = (double)fw / (double)fh;
+    const bool vertical = code == EInputCode_Up || code == EInputCode_Down;
+    ITavlet* candidate = nullptr;
+    int best = 0;
+    for (ITavlet* k : children) {
+        int X = 0, Y = 0, cw = 0, ch = 0;
+        float ks = 1.0f;
+        k->GetPosition(&X, &Y, &ks, &alpha);
+        k->GetSize(&cw, &ch);
+        int px = 0, py = 0;
+        bool ahead = false;
+        if (vertical) {
+            px = X < cx && cx < X + cw ? cx : (cx >= X + cw ? X + cw : X);
+            py = code == EInputCode_Up ? Y + ch : Y;
+            ahead = code == EInputCode_Up ? Y + ch < cy : Y > cy;
+        } else {
+            py = Y < cy && cy < Y + ch ? cy : (cy >= Y + ch ? Y + ch : Y);
+            px = code == EInputCode_Left ? X + cw : X;
+            ahead = code == EInputCode_Left ? X + cw < cx : X > cx;
+        }
+        if (!ahead) continue;
+        const int a = std::abs(px - cx), b = std::abs(py - cy);
+        const double ratio = (double)a / (double)b;  // b == 0: infinite
+        if (vertical ? !(ratio <= shape) : !(ratio >= shape)) continue;
+        if (!candidate || a + b < best) {
+            candidate = k;
+            best = a + b;
+        }
+    }
+    return candidate;
+}
+
+// Code 131 and the arrow keys move the focus among the children; S_OK when
+// it moved.
+HRESULT NavigateFocus(CTavlet* t, const char* record) {
+    const BYTE code = (BYTE)record[0];
+    const bool next = code == EInputCode_NextControl;
+    if (!next && code != EInputCode_Left && code != EInputCode_Right && code != EInputCode_Up &&
+        code != EInputCode_Down)
+        return S_FALSE;
+    std::vector<ITavlet*> children = EligibleChildren(t);
+    ITavlet* focus = t->RefCopy(t->m_focus);
+    ITavlet* target = nullptr;
+    if (next) target = NextInOrder(children, focus, (BYTE)record[1] == EInputModifier_Shift);
+    else if (!focus) target = children.empty() ? nullptr : children.front();
+    else target = NearestThatWay(children, focus, code);
+    if (target) target->SetFocus();
+    TavletRelease(focus);
+    for (ITavlet* child : children) child->Release();
+    return target ? S_OK : S_FALSE;
+}
+
+// ---- buttons -----------------------------------------------------------------
+
+// Space and Enter press a button; their release, which only reaches the
+// button that saw the press, clicks it.
+HRESULT ButtonKey(CTavlet* t, const char* record, HRESULT result) {
+    if (t->HasStyle(ETavletStyle_HoverFocus) && !t->HasState(ETavletState_Hovered)) BecomeHovered(t);
+    const BYTE code = (BYTE)record[0];
+    if (code == ' ' || code == 13) {
+        if (!t->HasState(ETavletState_Pressed)) {
+            t->m_state |= ETavletState_Pressed;
+            t->Redraw(nullptr, TRUE);
+        }
+        return S_OK;
+    }
+    const BYTE released = (BYTE)record[1];
+    if (code == EInputCode_Release && (released == ' ' || released == 13) && t->HasState(ETavletState_Pressed)) {
+        t->m_state &= ~(DWORD)ETavletState_Pressed;
+        t->Redraw(nullptr, TRUE);
+        ButtonClicked(t);
+        return S_OK;
+    }
+    return result;
+}
+
+}  // namespace
+
+// The focused child first, then the release gate, the owner, the kind and
+// the focus moves among the children.
+HRESULT ProcessKey(CTavlet* t, const char* record) {
+    HRESULT result = S_FALSE;
+    if (ITavlet* focus = t->RefCopy(t->m_focus)) {
+        const HRESULT hr = ProcessChild(focus, record);
+        focus->Release();
+        if (hr == S_OK) {
+            t->lastKey = 0xFF;
+            return S_OK;
+        }
+        result = hr;
+    }
+    const BYTE code = (BYTE)record[0];
+    // A release counts only where its press was handled.
+    if (code == EInputCode_Release && (BYTE)record[1] != t->lastKey) {
+        t->lastKey = 0xFF;
+        return S_OK;
+    }
+    t->lastKey = code;
+    if (t->HasCallback()) {
+        const HRESULT hr = t->CallCallback(ETavletMessage_Input, (DWORD_PTR)record, 0);
+        if (hr == S_OK) return S_OK;
+        result = hr;
+    }
+    switch (t->m_class) {
+    case ETavletClass_ListBox:
+        if (code != EInputCode_Release) result = ListKey(t, code, result);
+        break;
+    case ETavletClass_Button:
+        result = ButtonKey(t, record, result);
+        break;
+    case ETavletClass_DropList:
+        if ((code == ' ' || code == 13) && !IsMoving(t)) t->DropListOpen();
+        break;
+    case ETavletClass_Menu:
+        if (code != EInputCode_Release) result = MenuKey(t, code, result);
+        break;
+    case ETavletClass_Edit:
+        result = t->EditProcessKey(record, result);
+        break;
+    default:
+        break;
+    }
+    if (result == S_FALSE && t->HasStyle(ETavletStyle_NeedFocus) && !t->HasStyle(ETavletStyle_IgnoreChildren))
+        result = NavigateFocus(t, record);
+    return result;
+}
+#endif
+
+// A button's click: the parent is told, then asked to run the button's
+// function when it names one.
+void ButtonClicked(CTavlet* t) {
+    NotifyParent(t, ETavletNotify_ButtonClick, 0);
+    std::string function;
+    if (_tagSButtonData* b = t->ButtonData()) {
+        std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
+        function = b->function;
+    }
+    if (function.empty()) return;
+    if (ITavlet* parent = t->ParentRef()) {
+        parent->SendMessage(ETavletMessage_RunFunction, (DWORD_PTR)function.c_str(), 0);
+        parent->Release();
+    }
+}
+
+// A view's children lie on its plane, moved by the view point.
+void AddViewPoint(CTavlet* t, SOBIPMouseEvent* ev) {
+    if (t->m_class != ETavletClass_View) return;
+    const double fx = 1024.0 / SCREEN_WIDTH, fy = 600.0 / SCREEN_HEIGHT;
+    int vx = 0, vy = 0;
+    t->ViewPoint(&vx, &vy);
+    ev->x += (int)(vx / fx);
+    ev->y += (int)(vy / fy);
+}
+
+// The wheel scrolls a view's plane.
+HRESULT OtherKindMouse(CTavlet* t, const SOBIPMouseEvent& ev, bool inClient, HRESULT result) {
+    if (t->m_class == ETavletClass_View && inClient && ev.type == EInputCode_Wheel) {
+        t->ViewWheel(ev.wheel);
+        return S_OK;
+    }
+    return result;
+}
+
+}  // namespace tavlet_input
