@@ -26,6 +26,7 @@
 #include "OBInputCodes.h"
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
+#include "TavletTheme.h"
 
 struct ITavletTheme;
 
@@ -476,6 +477,21 @@ public:
     BOOL IsPlainEdit() const;
     void TellConsoleFocus(BOOL focused);
     HRESULT MakeSurface();  // under m_drawMutex
+    // Create's steps: the kind's record, the parent, the borders, the kind's
+    // own parts and the universe (tavlet.cpp).
+    void CreateKindData(ITavletTheme* theme);
+    void JoinParent(ITavlet* parent);
+    void CreateBorders(ITavletTheme* theme);
+    void TakeDefaultFont(ITavletTheme* theme, ETavletFontType type);
+    void CreateKindParts(ITavletTheme* theme);
+    void JoinUniverse();
+    // Create's steps that each edition file defines: a button's record, the
+    // menu metrics the theme gives, and the record and parts of kinds the
+    // shared steps do not know (false: no such kind).
+    void CreateButtonData();
+    void ReadMenuItemConfig(ITavletTheme* theme);
+    bool CreateOtherKindData();
+    void CreateOtherKindParts();
     // Redraw steps of the kinds (under m_drawMutex).
     void ScrollDrawPictures(int* ix, int* iy);
     void StaticDrawLines();

@@ -1,9 +1,23 @@
-// The input steps of tamboro's widgets, the first edition.
+// CTavlet's own steps in tamboro's widgets, the first edition: the parent
+// takes a widget before its parts exist, buttons only tell their parent, and
+// there is no view kind.
+#include "TavletTheme.h"
 #include "Tavlet/tavlet_input.h"
 
-namespace tavlet_input {
+const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus, false};
 
-const STavletEditionInput kTavletEdition = {ETavletStyle_NeedFocus};
+void CTavlet::CreateButtonData() { m_data.stat = new _tagSStaticData(); }
+
+void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
+    theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth, &m_data.menu->surfaceCheck);
+}
+
+// This edition's kinds are all shared.
+bool CTavlet::CreateOtherKindData() { return false; }
+
+void CTavlet::CreateOtherKindParts() {}
+
+namespace tavlet_input {
 
 HRESULT ProcessKey(CTavlet* t, const char* record) { return ProcessKeyInOrder(t, record); }
 

@@ -5,14 +5,9 @@
 
 #include "OBInputCodes.h"
 #include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_edition_record.h"
 
 namespace tavlet_input {
-
-// What differs between the editions only by value.
-struct STavletEditionInput {
-    DWORD pressFocusStyles;  // a press focuses a widget with any of these styles
-};
-extern const STavletEditionInput kTavletEdition;
 
 // ---- shared steps (tavlet_process.cpp) ----------------------------------------
 HRESULT ProcessChild(ITavlet* child, const char* record);

@@ -1,23 +1,62 @@
-// The input steps of the Windows programs' widgets, the later edition. The
-// earlier build (WELKARA) keeps tamboro's key path and press focus; the
-// installer's widgets move the focus among their children by key.
+// CTavlet's own steps in the Windows programs' widgets, the later edition:
+// buttons that run functions, the view kind, and (in the installer) the
+// parent that meets a widget last, the separators of menus and the focus
+// moved among children by key. The earlier build (WELKARA) keeps tamboro's
+// order, menu metrics, key path and press focus.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "TavletTheme.h"
 #include "Tavlet/tavlet_input.h"
 #include "Tavlet/tavlet_util.h"
+
+void CTavlet::CreateButtonData() { m_data.stat = new _tagSButtonData(); }
+
+#ifdef WELKARA
+// The earlier build keeps tamboro's order and key path, and its theme's menu
+// metrics.
+const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus, false};
+
+void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
+    theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth, &m_data.menu->surfaceCheck);
+}
+#else
+const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus, true};
+
+// The installer's theme also gives the separators' height, colour and margins.
+void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
+    SMenuItemConfig config = SMenuItemConfig();
+    if (SUCCEEDED(theme->GetMenuItemConfig(&config))) {
+        m_data.menu->nItemHeight = config.nItemHeight;
+        m_data.menu->nIconWidth = config.nIconWidth;
+        m_data.menu->surfaceCheck = config.pCheckImage;
+        m_data.menu->nSeparatorHeight = config.nSeparatorHeight;
+        for (int i = 0; i < 4; ++i) {
+            m_data.menu->clrSeparator[i] = config.clrSeparator[i];
+            m_data.menu->rgnSeparatorMargins[i] = config.rgnSeparatorMargins[i];
+        }
+    }
+}
+#endif
+
+bool CTavlet::CreateOtherKindData() {
+    if (m_class != ETavletClass_View) return false;
+    ViewCreateRecord();
+    return true;
+}
+
+void CTavlet::CreateOtherKindParts() {
+    if (m_class == ETavletClass_View) ViewCreateBars();
+}
 
 namespace tavlet_input {
 
 #ifdef WELKARA
-const STavletEditionInput kTavletEdition = {ETavletStyle_NeedFocus};
 
 HRESULT ProcessKey(CTavlet* t, const char* record) { return ProcessKeyInOrder(t, record); }
 #else
-const STavletEditionInput kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus};
-
 namespace {
 
 // ---- focus navigation among the children -------------------------------------

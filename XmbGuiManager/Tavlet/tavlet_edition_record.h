@@ -1,0 +1,11 @@
+// What differs between the widget editions only by value. Each edition file
+// (tavlet_first.cpp, windows/tavlet/tavlet_later.cpp) defines the record.
+#pragma once
+
+#include "OBTypes.h"
+
+struct STavletEdition {
+    DWORD pressFocusStyles;  // a press focuses a widget with any of these styles
+    bool partsBeforeParent;  // a new widget's parts exist before its parent takes it
+};
+extern const STavletEdition kTavletEdition;
