@@ -11,19 +11,28 @@
 #include "TavletTheme.h"
 #include "Tavlet/tavlet_input.h"
 #include "Tavlet/tavlet_util.h"
+#include "TavletTheme/tavlet_theme_surface.h"
+#include "tavlet_view.h"
 
 void CTavlet::CreateButtonData() { m_data.stat = new _tagSButtonData(); }
 
 #ifdef WELKARA
 // The earlier build keeps tamboro's order and key path, and its theme's menu
 // metrics.
-const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus, false};
+// No input-method console ships: the keys stay the box's own and, where it
+// does not act on them, its parent's.
+const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus, false, S_OK, false, S_FALSE, true};
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
     theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth, &m_data.menu->surfaceCheck);
 }
+
+void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
+    theme->DrawText(m_surface, m_class, style, state, m_font, m_strName.c_str());
+}
 #else
-const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus, true};
+const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus, true, S_OK, false, S_FALSE,
+                                       true};
 
 // The installer's theme also gives the separators' height, colour and margins.
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -39,7 +48,94 @@ void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
         }
     }
 }
+
+// The installer's theme draws the name in the widget's text colour.
+void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
+    theme->DrawText(m_surface, m_class, style, state, m_color, m_font, m_strName.c_str());
+}
 #endif
+
+// ---- buttons that run functions ----------------------------------------------
+
+_tagSButtonData* CTavlet::ButtonData() const {
+    return m_class == ETavletClass_Button ? static_cast<_tagSButtonData*>(m_data.stat) : nullptr;
+}
+
+HRESULT CTavlet::SetFunction(const char* pszName) {
+    _tagSButtonData* b = ButtonData();
+    if (!b) return E_NOINTERFACE;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    b->function = pszName ? pszName : "";
+    return S_OK;
+}
+
+HRESULT CTavlet::GetFunction(const char** ppszName) {
+    _tagSButtonData* b = ButtonData();
+    if (!b) return E_NOINTERFACE;
+    if (!ppszName) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    *ppszName = b->function.c_str();
+    return S_OK;
+}
+
+#ifndef WELKARA
+HRESULT CTavlet::SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurface* hover) {
+    _tagSButtonData* b = ButtonData();
+    if (!b) return E_NOINTERFACE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        OBSurface** kept[] = {&b->checkedDown, &b->checkedNormal, &b->checkedHover};
+        OBSurface* given[] = {down, base, hover};
+        for (int i = 0; i < 3; ++i) {
+            theme_surface::Clear(*kept[i]);
+            if (given[i]) *kept[i] = theme_surface::Retain(given[i]);
+        }
+    }
+    Redraw(nullptr, TRUE);
+    return S_OK;
+}
+#endif
+
+
+// In this edition only buttons show checked pictures: the earlier build's are
+// their state pictures, the installer's may have their own.
+bool CTavlet::CheckedImage(bool hovered, OBSurface** image) const {
+    if (m_class != ETavletClass_Button) return false;
+#ifdef WELKARA
+    OBSurface* down = m_surfaceBgDown;
+    OBSurface* normal = m_surfaceBgNormal;
+    OBSurface* hover = m_surfaceBgHover;
+#else
+    const _tagSButtonData* b = ButtonData();
+    OBSurface* down = b && b->checkedDown ? b->checkedDown : m_surfaceBgDown;
+    OBSurface* normal = b && b->checkedNormal ? b->checkedNormal : m_surfaceBgNormal;
+    OBSurface* hover = b && b->checkedHover ? b->checkedHover : m_surfaceBgHover;
+#endif
+    *image = hover && hovered ? hover : (down ? down : normal);
+    return true;
+}
+
+// ---- edit boxes ---------------------------------------------------------------
+
+// What the clipboard gave, in the pieces a line reader with a 512-byte
+// buffer hands out: up to a line feed, at most 511 bytes. Each piece ends at
+// its first zero byte.
+std::vector<std::string> CTavlet::PastePieces(const std::string& text) {
+    const size_t kPiece = 511;
+    std::vector<std::string> pieces;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        end = std::min(end, pos + kPiece);
+        std::string piece = text.substr(pos, end - pos);
+        piece.resize(strnlen(piece.c_str(), piece.size()));
+        pieces.push_back(piece);
+        pos = end;
+    }
+    return pieces;
+}
+
+// ---- the view kind --------------------------------------------------------------
 
 bool CTavlet::CreateOtherKindData() {
     if (m_class != ETavletClass_View) return false;
@@ -49,6 +145,18 @@ bool CTavlet::CreateOtherKindData() {
 
 void CTavlet::CreateOtherKindParts() {
     if (m_class == ETavletClass_View) ViewCreateBars();
+}
+
+bool CTavlet::DrawOtherKindClient() {
+    if (m_class != ETavletClass_View) return false;
+    ViewDrawContent(m_surface);
+    return true;
+}
+
+void CTavlet::SubtractViewPoint(int* x, int* y) const {
+    if (m_class != ETavletClass_View) return;
+    *x -= ScaleX(m_data.view->nViewX);
+    *y -= ScaleY(m_data.view->nViewY);
 }
 
 namespace tavlet_input {
