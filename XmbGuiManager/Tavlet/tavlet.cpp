@@ -10,9 +10,6 @@
 #include "Tavlet/tavlet_desktop_link.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "Tavlet/tavlet_util.h"
-#ifdef OB_TAVLET_SETUVO
-#include "tavlet_script_values.h"
-#endif
 
 // ---- helpers -----------------------------------------------------------------
 
@@ -809,28 +806,6 @@ HRESULT CTavlet::GetFont(OBFont** font) {
 
 float CTavlet::GetDepth() { return m_depth; }
 
-#ifdef OB_TAVLET_LATER_EDITION
-float CTavlet::GetTopLevelDepth() {
-    if (IsChild()) {
-        if (ITavlet* parent = ParentRef()) {
-            const float depth = parent->GetTopLevelDepth();
-            parent->Release();
-            return depth;
-        }
-    }
-    return m_depth;
-}
-
-HRESULT CTavlet::GetClientBorders(int* left, int* top, int* right, int* bottom) {
-    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-    if (left) *left = m_rgnBorder.left;
-    if (top) *top = m_rgnBorder.top;
-    if (right) *right = m_rgnBorder.right;
-    if (bottom) *bottom = m_rgnBorder.bottom;
-    return S_OK;
-}
-#endif
-
 HRESULT CTavlet::GetCtrlId(DWORD* pdwId) {
     if (!pdwId) return E_INVALIDARG;
     *pdwId = m_id;
@@ -1102,70 +1077,3 @@ HRESULT CTavlet::SetSelected(BOOL bSelected) {
     return S_OK;
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// ---- owner, registration and script functions ------------------------------
-
-HRESULT CTavlet::SetCallback(ITavletCallback* cb) {
-    RefReplace(m_cb, cb);
-    if (cb) cb->OnTavletMessage(ETavletMessage_CallbackSet, (DWORD_PTR)m_self, 0);
-    return S_OK;
-}
-
-HRESULT CTavlet::GetCallback(ITavletCallback** cb) {
-    if (!cb) return E_INVALIDARG;
-    *cb = RefCopy(m_cb);
-    return S_OK;
-}
-#endif
-
-#ifdef OB_TAVLET_SETUVO
-HRESULT CTavlet::GetToolTips(const char** text) {
-    if (!text) return E_INVALIDARG;
-    *text = m_strTips.c_str();
-    return S_OK;
-}
-
-HRESULT CTavlet::SetUuid(const GUID* id) {
-    GUID* old;
-    {
-        std::lock_guard<std::mutex> lock(m_refMutex);
-        old = m_pUuid;
-        m_pUuid = nullptr;
-    }
-    if (old) {
-        if (m_mgr) m_mgr->Unregister(*old);
-        delete old;
-    }
-    if (!id || !m_mgr) return S_OK;
-    // An identifier another object holds is not kept, so that no later
-    // SetUuid or Destroy unregisters that object.
-    if (FAILED(m_mgr->Register(*id, m_self))) return S_OK;
-    std::lock_guard<std::mutex> lock(m_refMutex);
-    m_pUuid = new GUID(*id);
-    return S_OK;
-}
-
-HRESULT CTavlet::Function(const char* name, IUnknown* argument, IUnknown** result) {
-    if (result) *result = nullptr;
-    if (!HasCallback()) return E_FAIL;
-    CComPtr<ITSList> list;
-    CComPtr<ITSString> text;
-    OBCreateScriptList(&list);
-    OBCreateScriptString(&text, name);
-    list->AddItem(text);
-    if (argument) {
-        list->AddItem(argument);
-    } else {
-        CComPtr<ITSInteger> zero;
-        OBCreateScriptInteger(&zero, 0);
-        list->AddItem(zero);
-    }
-    if (SendMessage(ETavletMessage_Function, (DWORD_PTR)"C", (DWORD_PTR)(ITSList*)list) != S_OK) return E_FAIL;
-    if (!result) return S_OK;
-    ULONG count = 0;
-    list->GetCount(&count);
-    if (count < 3) return E_FAIL;
-    list->GetItem(2, IID_IUnknown, reinterpret_cast<void**>(result));
-    return S_OK;
-}
-#endif

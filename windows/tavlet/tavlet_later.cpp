@@ -12,6 +12,7 @@
 #include "Tavlet/tavlet_input.h"
 #include "Tavlet/tavlet_util.h"
 #include "TavletTheme/tavlet_theme_surface.h"
+#include "tavlet_script_values.h"
 #include "tavlet_view.h"
 
 void CTavlet::CreateButtonData() { m_data.stat = new _tagSButtonData(); }
@@ -52,6 +53,94 @@ void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
 // The installer's theme draws the name in the widget's text colour.
 void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
     theme->DrawText(m_surface, m_class, style, state, m_color, m_font, m_strName.c_str());
+}
+#endif
+
+// ---- client borders, depth, owner -------------------------------------------
+
+float CTavlet::GetTopLevelDepth() {
+    if (IsChild()) {
+        if (ITavlet* parent = ParentRef()) {
+            const float depth = parent->GetTopLevelDepth();
+            parent->Release();
+            return depth;
+        }
+    }
+    return m_depth;
+}
+
+HRESULT CTavlet::GetClientBorders(int* left, int* top, int* right, int* bottom) {
+    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+    if (left) *left = m_rgnBorder.left;
+    if (top) *top = m_rgnBorder.top;
+    if (right) *right = m_rgnBorder.right;
+    if (bottom) *bottom = m_rgnBorder.bottom;
+    return S_OK;
+}
+
+HRESULT CTavlet::SetCallback(ITavletCallback* cb) {
+    RefReplace(m_cb, cb);
+    if (cb) cb->OnTavletMessage(ETavletMessage_CallbackSet, (DWORD_PTR)m_self, 0);
+    return S_OK;
+}
+
+HRESULT CTavlet::GetCallback(ITavletCallback** cb) {
+    if (!cb) return E_INVALIDARG;
+    *cb = RefCopy(m_cb);
+    return S_OK;
+}
+
+#ifndef WELKARA
+// ---- tips, registration and script functions ----------------------------------
+
+HRESULT CTavlet::GetToolTips(const char** text) {
+    if (!text) return E_INVALIDARG;
+    *text = m_strTips.c_str();
+    return S_OK;
+}
+
+HRESULT CTavlet::SetUuid(const GUID* id) {
+    GUID* old;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        old = m_pUuid;
+        m_pUuid = nullptr;
+    }
+    if (old) {
+        if (m_mgr) m_mgr->Unregister(*old);
+        delete old;
+    }
+    if (!id || !m_mgr) return S_OK;
+    // An identifier another object holds is not kept, so that no later
+    // SetUuid or Destroy unregisters that object.
+    if (FAILED(m_mgr->Register(*id, m_self))) return S_OK;
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    m_pUuid = new GUID(*id);
+    return S_OK;
+}
+
+HRESULT CTavlet::Function(const char* name, IUnknown* argument, IUnknown** result) {
+    if (result) *result = nullptr;
+    if (!HasCallback()) return E_FAIL;
+    CComPtr<ITSList> list;
+    CComPtr<ITSString> text;
+    OBCreateScriptList(&list);
+    OBCreateScriptString(&text, name);
+    list->AddItem(text);
+    if (argument) {
+        list->AddItem(argument);
+    } else {
+        CComPtr<ITSInteger> zero;
+        OBCreateScriptInteger(&zero, 0);
+        list->AddItem(zero);
+    }
+    if (SendMessage(ETavletMessage_Function, (DWORD_PTR)"C", (DWORD_PTR)(ITSList*)list) != S_OK) return E_FAIL;
+    if (!result) return S_OK;
+    ULONG count = 0;
+    list->GetCount(&count);
+    if (count < 3) return E_FAIL;
+    list->GetItem(2, IID_IUnknown, reinterpret_cast<void**>(result));
+    return S_OK;
 }
 #endif
 
