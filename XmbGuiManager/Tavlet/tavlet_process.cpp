@@ -318,8 +318,15 @@ HRESULT MenuKey(CTavlet* t, BYTE code, HRESULT result) {
 
 // ---- the two paths -----------------------------------------------------------
 
-HRESULT ProcessMouse(CTavlet* t, const char* record) {
-    if (!t->IsVisible()) return S_FALSE;
+// A mouse record in the widget's client coordinates, and whether it lies
+// inside the widget and inside its client area.
+struct SMouseAt {
+    SOBIPMouseEvent ev;
+    bool inWindow;
+    bool inClient;
+};
+
+SMouseAt MouseAt(CTavlet* t, const char* record) {
     SOBIPMouseEvent ev;
     std::memcpy(&ev, record, sizeof ev);
 
@@ -327,27 +334,30 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
     const float scale = t->m_scale;
     const int wx = t->m_x, wy = t->m_y, ww = t->m_w, wh = t->m_h;
     const int left = (int)(wx / fx), top = (int)(wy / fy);
-    const bool inWindow = left <= ev.x && ev.x < (int)((scale * ww + wx) / fx) && top <= ev.y &&
-                          ev.y < (int)((scale * wh + wy) / fy);
+    SMouseAt at;
+    at.inWindow = left <= ev.x && ev.x < (int)((scale * ww + wx) / fx) && top <= ev.y &&
+                  ev.y < (int)((scale * wh + wy) / fy);
 
-    SOBIPMouseEvent copy = ev;
+    SOBIPMouseEvent& copy = at.ev;
+    copy = ev;
     copy.x = ev.x - left;
     copy.y = ev.y - top;
     const STavletBorders b = t->m_rgnBorder;
     const int bl = CTavlet::ScaleX(b.left), bt = CTavlet::ScaleY(b.top);
     const int cw = CTavlet::ScaleX(ww - b.left - b.right), ch = CTavlet::ScaleY(wh - b.top - b.bottom);
-    const bool inClient = inWindow && scale * bl <= copy.x && copy.x < scale * (bl + cw) && scale * bt <= copy.y &&
-                          copy.y < scale * (bt + ch);
+    at.inClient = at.inWindow && scale * bl <= copy.x && copy.x < scale * (bl + cw) && scale * bt <= copy.y &&
+                  copy.y < scale * (bt + ch);
     copy.x = (int)((int)(copy.x - scale * bl) / scale);
     copy.y = (int)((int)(copy.y - scale * bt) / scale);
     AddViewPoint(t, &copy);
-    const char* copyRecord = reinterpret_cast<const char*>(&copy);
+    return at;
+}
 
-    if (copy.type == EInputCode_Click && copy.button == 0 &&
-        (std::abs(copy.x - t->m_mousePressX) > 5 || std::abs(copy.y - t->m_mousePressY) > 5))
-        return S_OK;
-
-    if (!inClient) {
+// The child under the pointer becomes the hovered one and gets the record;
+// S_OK when it took it.
+HRESULT RouteToChild(CTavlet* t, const SMouseAt& at) {
+    const SOBIPMouseEvent& copy = at.ev;
+    if (!at.inClient) {
         DropHoveredChild(t, copy.x, copy.y);
     } else if (!t->HasStyle(ETavletStyle_IgnoreChildren)) {
         if (ITavlet* child = t->ChildUnder(copy.x, copy.y)) {
@@ -358,13 +368,107 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
             }
             TavletRelease(hovered);
             child->SetHover(TRUE, copy.x, copy.y);
-            HRESULT hr = ProcessChild(child, copyRecord);
+            HRESULT hr = ProcessChild(child, reinterpret_cast<const char*>(&copy));
             child->Release();
             if (hr == S_OK) return S_OK;
         } else {
             DropHoveredChild(t, copy.x, copy.y);
         }
     }
+    return S_FALSE;
+}
+
+// A pressed scroll bar follows the pointer; a pressed button or drop list is
+// released. True when the release decided the result.
+bool PressedMouse(CTavlet* t, const SMouseAt& at, bool* redraw, HRESULT* result) {
+    const bool pressed = t->HasState(ETavletState_Pressed);
+    const SOBIPMouseEvent& copy = at.ev;
+    if (t->m_class == ETavletClass_Scroll && pressed) {
+        if (copy.type == EInputCode_MouseMove) {
+            *redraw = DragThumb(t, copy.x, copy.y);
+        } else if (copy.type == EInputCode_MouseUp) {
+            _tagSScrollData* sc = t->m_data.scroll;
+            {
+                std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
+                sc->nOffsetPixel = 0;
+            }
+            t->m_state &= ~(DWORD)ETavletState_Pressed;
+            if (!t->HasStyle(ETavletScrollStyle_CommitOnRelease)) *redraw = true;
+            else t->SetScrollPos(PositionUnder(sc, AxisOf(t, copy.x, copy.y)), FALSE);
+            TavletDesktopSetCapture(t, nullptr);
+        }
+    } else if ((t->m_class == ETavletClass_Button || t->m_class == ETavletClass_DropList) && pressed &&
+               copy.type == EInputCode_MouseUp && copy.button == 0) {
+        t->m_state &= ~(DWORD)ETavletState_Pressed;
+        TavletDesktopSetCapture(t, nullptr);
+        *redraw = true;
+        *result = S_FALSE;
+        if (at.inWindow) {
+            if (t->m_class == ETavletClass_Button) {
+                if (!IsMoving(t)) ButtonClicked(t);
+                *result = S_OK;
+            } else if (!IsMoving(t)) {
+                t->DropListOpen();
+                *result = S_OK;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// What the kind does with a record inside the widget.
+HRESULT KindMouse(CTavlet* t, const SMouseAt& at, HRESULT result) {
+    const SOBIPMouseEvent& copy = at.ev;
+    const bool primaryPress = copy.type == EInputCode_MouseDown && copy.button == 0;
+    switch (t->m_class) {
+    case ETavletClass_Button:
+    case ETavletClass_DropList:
+        if (primaryPress) {
+            SetPressed(t);
+            result = S_OK;
+        }
+        break;
+    case ETavletClass_Static:
+        if (t->HasStyle(ETavletStaticStyle_NotifyClick) && copy.type == EInputCode_Click) {
+            NotifyParent(t, ETavletNotify_MouseClick, (DWORD_PTR)t->Self());
+            result = S_OK;
+        }
+        break;
+    case ETavletClass_Edit:
+        result = t->EditProcessMouse(&copy);
+        break;
+    case ETavletClass_Scroll: {
+        _tagSScrollData* sc = t->m_data.scroll;
+        const ThumbAxis a = AxisOf(t, copy.x, copy.y);
+        if (copy.type == EInputCode_Click) {
+            t->SetScrollPos(PositionUnder(sc, a), FALSE);
+            result = S_OK;
+        } else if (primaryPress && OnThumb(sc, a)) {
+            SetPressed(t);
+        }
+        break;
+    }
+    case ETavletClass_ListBox:
+        result = ListMouse(t, copy, at.inClient);
+        break;
+    default:
+        result = OtherKindMouse(t, copy, at.inClient, result);
+        break;
+    }
+    return result;
+}
+
+HRESULT ProcessMouse(CTavlet* t, const char* record) {
+    if (!t->IsVisible()) return S_FALSE;
+    const SMouseAt at = MouseAt(t, record);
+    const SOBIPMouseEvent& copy = at.ev;
+    const char* copyRecord = reinterpret_cast<const char*>(&copy);
+
+    if (copy.type == EInputCode_Click && copy.button == 0 &&
+        (std::abs(copy.x - t->m_mousePressX) > 5 || std::abs(copy.y - t->m_mousePressY) > 5))
+        return S_OK;
+    if (RouteToChild(t, at) == S_OK) return S_OK;
 
     if (copy.type == EInputCode_MouseDown) {
         if (copy.button == 0) {
@@ -378,83 +482,11 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
 
     bool redraw = false;
     HRESULT result = S_FALSE;
-    bool decided = false;
-    const bool pressed = t->HasState(ETavletState_Pressed);
-    if (t->m_class == ETavletClass_Scroll && pressed) {
-        if (copy.type == EInputCode_MouseMove) {
-            redraw = DragThumb(t, copy.x, copy.y);
-        } else if (copy.type == EInputCode_MouseUp) {
-            _tagSScrollData* sc = t->m_data.scroll;
-            {
-                std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
-                sc->nOffsetPixel = 0;
-            }
-            t->m_state &= ~(DWORD)ETavletState_Pressed;
-            if (!t->HasStyle(ETavletScrollStyle_CommitOnRelease)) redraw = true;
-            else t->SetScrollPos(PositionUnder(sc, AxisOf(t, copy.x, copy.y)), FALSE);
-            TavletDesktopSetCapture(t, nullptr);
-        }
-    } else if ((t->m_class == ETavletClass_Button || t->m_class == ETavletClass_DropList) && pressed &&
-               copy.type == EInputCode_MouseUp && copy.button == 0) {
-        t->m_state &= ~(DWORD)ETavletState_Pressed;
-        TavletDesktopSetCapture(t, nullptr);
-        redraw = true;
-        decided = true;
-        result = S_FALSE;
-        if (inWindow) {
-            if (t->m_class == ETavletClass_Button) {
-                if (!IsMoving(t)) ButtonClicked(t);
-                result = S_OK;
-            } else if (!IsMoving(t)) {
-                t->DropListOpen();
-                result = S_OK;
-            }
-        }
-    }
-
-    if (!decided && inWindow) {
-        const bool primaryPress = copy.type == EInputCode_MouseDown && copy.button == 0;
-        switch (t->m_class) {
-        case ETavletClass_Button:
-        case ETavletClass_DropList:
-            if (primaryPress) {
-                SetPressed(t);
-                result = S_OK;
-            }
-            break;
-        case ETavletClass_Static:
-            if (t->HasStyle(ETavletStaticStyle_NotifyClick) && copy.type == EInputCode_Click) {
-                NotifyParent(t, ETavletNotify_MouseClick, (DWORD_PTR)t->Self());
-                result = S_OK;
-            }
-            break;
-        case ETavletClass_Edit:
-            result = t->EditProcessMouse(&copy);
-            break;
-        case ETavletClass_Scroll: {
-            _tagSScrollData* sc = t->m_data.scroll;
-            const ThumbAxis a = AxisOf(t, copy.x, copy.y);
-            if (copy.type == EInputCode_Click) {
-                t->SetScrollPos(PositionUnder(sc, a), FALSE);
-                result = S_OK;
-            } else if (primaryPress && OnThumb(sc, a)) {
-                SetPressed(t);
-            }
-            break;
-        }
-        case ETavletClass_ListBox:
-            result = ListMouse(t, copy, inClient);
-            break;
-        default:
-            result = OtherKindMouse(t, copy, inClient, result);
-            break;
-        }
-    }
-
+    const bool decided = PressedMouse(t, at, &redraw, &result);
+    if (!decided && at.inWindow) result = KindMouse(t, at, result);
     if (redraw) t->Redraw(nullptr, TRUE);
     return result;
 }
-
 
 // The focused child, the owner, then the kind: the key path of tamboro's
 // widgets and of the earlier Windows build.
