@@ -8,11 +8,11 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/ipc.h>
 #ifdef _WIN32
 #include <string>
 
 #include "OBSystemEvent.h"
-#include "sys/ipc.h"
 #endif
 
 #include <atomic>
@@ -128,7 +128,22 @@ public:
 private:
     struct SBoxRequest;
 
+    // The steps of Open and Close that both systems share; each system's
+    // Open and Close order them around its own.
+    bool BeginOpen(IOBAppEnvironment* env);  // false when already open
+    void StartReceiving();
+    // Removes the queue, which wakes the receive thread, and joins it.
+    void StopReceiving();
+    void ReleaseEnvironment();
+
+    static void TerminateConfig(STamboroMsg& msg);
     void ReceiveThread();
+    // Keeps the sender of the message just read, where the queue tells it.
+    void NoteSender(int queue);
+    // The message types only one system's queue carries.
+    void HandleOtherMessage(STamboroMsg& msg);
+    // False (and said on stderr) for a queue no answer may go to.
+    bool MayReplyTo(int queue) const;
     // The queue of key 90931: created exclusively with mode 0600, or (on
     // Linux) an existing one that only the shell's user owns and can reach;
     // -1 when neither.

@@ -11,7 +11,7 @@ add_library(obshellbox STATIC ${shell_top}/main_box.cpp ${shell_top}/main_comman
 target_include_directories(obshellbox PUBLIC ${shell_top})
 target_link_libraries(obshellbox PUBLIC obtavletcore obui obinclude obsystem Threads::Threads)
 
-add_library(obtamboroserver STATIC ${shell_top}/tamboro_server.cpp)
+add_library(obtamboroserver STATIC ${shell_top}/tamboro_server.cpp ${shell_top}/tamboro_server_posix.cpp)
 target_include_directories(obtamboroserver PUBLIC ${shell_top})
 target_link_libraries(obtamboroserver PUBLIC obshellbox obui obxml obinclude obsystem Threads::Threads)
 

@@ -10,17 +10,7 @@
 #include "OBGuids.h"
 #include "OBUnknown.h"
 
-// The later widget edition of the Windows programs; WELKARA marks where the
-// earlier Windows build differs from it. A native build of code that serves
-// the Windows widgets (tests, fuzzers) may define it too.
-#if defined(_WIN32) && !defined(OB_TAVLET_LATER_EDITION)
-#define OB_TAVLET_LATER_EDITION 1
-#endif
-// The later edition as the installer has it, without the earlier build's
-// differences.
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
-#define OB_TAVLET_SETUVO 1
-#endif
+#include "tavlet_edition.h"
 
 struct ITavlet;
 
@@ -34,7 +24,7 @@ OB_DEFINE_GUID(IID_ITavletStatic, 0x2A6E1C46, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 
 OB_DEFINE_GUID(IID_ITavletAnime, 0x2A6E1C47, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
 OB_DEFINE_GUID(IID_ITavletMenu, 0x2A6E1C48, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
 OB_DEFINE_GUID(IID_ITavletCallback, 0x2A6E1C49, 0xB1F2, 0x11DD, 0x9A, 0x10, 0x00, 0x12, 0xF0, 0xA1, 0x21, 0x37);
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
 OB_DEFINE_GUID(IID_ITavletView, 0xFBC52E80, 0xB0E9, 0x11DF, 0x92, 0x54, 0x00, 0x25, 0xD3, 0x6E, 0xD9, 0x47);
 #endif
 
@@ -456,7 +446,7 @@ struct ITavletMenu : ITavlet {
     virtual HRESULT CloseMenu() = 0;
 };
 
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
 // The view: its children lie on a plane of the view range, of which the part
 // at the view point shows; a vertical (id 0x10000) and a horizontal (id
 // 0x10001) scroll bar of its own, shown only when needed, move that point.

@@ -10,9 +10,6 @@
 #include "OBXmlElement.h"
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
-#ifdef OB_TAVLET_LATER_EDITION
-#include "TavletScript.h"
-#endif
 
 OB_DEFINE_GUID(IID_ITavletCore, 0x6F7077B2, 0x5446, 0x4D56, 0xA6, 0x1F, 0x18, 0xD4, 0x8C, 0xA6, 0x19, 0xF1);
 
@@ -56,120 +53,11 @@ enum _tagETavletMessageBoxResult {
 };
 typedef _tagETavletMessageBoxResult ETavletMessageBoxResult;
 
+// The factory interface and the plain entry points of the edition.
 #ifdef OB_TAVLET_LATER_EDITION
-// Builds a widget for a layout element whose name the factory does not know:
-// S_OK with one widget reference in *out when it made one.
-typedef HRESULT (*OBTavletCreatorProc)(IOBXmbGuiManager* gui, IXmlElement* element, const char* name,
-                                       ITavlet* parent, ITavlet** out);
-
-// The later edition's factory. Layout elements name a widget kind and carry
-// its attributes; percentages and "origin" measure the parent's client area
-// (1024 x 600 without parent). Script engines pass function calls as a list
-// [name, argument, result] with the signature "C".
-struct ITavletCore : IUnknown {
-    // A layout from an "http://" address, a file or XML text.
-    virtual HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, const char* kind, ITavlet* parent,
-                                   ITavlet** out) = 0;
-    // kind null: the element's own name. out may be null.
-    virtual HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
-                                   ITavlet** out) = 0;
-    virtual HRESULT OBCreateTavlet(IOBXmbGuiManager* gui, ITreeItem* item, ITavlet* parent, ITavlet** out) = 0;
-    // The widget's Create sends ETavletMessage_Create to cb.
-    virtual HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle,
-                                   const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent,
-                                   DWORD dwId, ITavletCallback* cb, ITavlet** ppTavlet) = 0;
-    // The attribute "pos" (x, y, w, h) and "size" (w, h).
-    virtual HRESULT OBGetPosition(IXmlElement* element, int* x, int* y, int* w, int* h, ITavlet* parent) = 0;
-    virtual HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) = 0;
-    virtual HRESULT OBGetSize(IXmlElement* element, int* w, int* h, ITavlet* parent) = 0;
-    virtual HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) = 0;
-    // "x,y,w,h": w and h may end in "%"; "origin" "fx,fy" adds that fraction
-    // of the reference area. w and h may be null. E_FAIL when absent.
-    virtual HRESULT OBGetUserPosition(IXmlElement* element, const char* name, int* x, int* y, int* w, int* h,
-                                      ITavlet* parent) = 0;
-    virtual HRESULT OBGetUserPosition(INamedValues* prop, const char* name, int* x, int* y, int* w, int* h,
-                                      ITavlet* parent) = 0;
-    // "w,h" or one value for both; "%" as above. E_FAIL, w and h untouched,
-    // when absent.
-    virtual HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) = 0;
-    virtual HRESULT OBGetUserSize(INamedValues* prop, const char* name, int* w, int* h, ITavlet* parent) = 0;
-#ifndef WELKARA
-    // Creators are asked in the order they were added; duplicates are kept.
-    virtual HRESULT AddCreator(OBTavletCreatorProc creator) = 0;
-    // Removes the first entry; S_FALSE when there is none.
-    virtual HRESULT RemoveCreator(OBTavletCreatorProc creator) = 0;
-#endif
-    virtual HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                        ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h,
-                                        ITavlet* parent, ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                        ITavlet** ppTavlet) = 0;
-    // text is a string id of the language table.
-    virtual HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h,
-                                        ITavlet* parent, ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                         ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                        ITavlet** ppTavlet) = 0;
-    // Blocks until a button is chosen.
-    virtual HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
-                                       ETavletMessageBoxStyle mbStyle, ITavlet* parent,
-                                       ETavletMessageBoxResult* pmbResult) = 0;
-#ifndef WELKARA
-    // The name (owned by the list) and the argument of a call; an argument
-    // the call lacks reads as the integer 0.
-    virtual HRESULT GetFunctionArgs(const char* signature, ITSList* call, const char** name,
-                                    IUnknown** argument) = 0;
-    // Appends the result, the integer 0 for null.
-    virtual HRESULT SetFunctionResult(const char* signature, ITSList* call, IUnknown* result) = 0;
-    // A new value with one reference in *out (null when memory ran out);
-    // always S_OK. A null text gives the empty string.
-    virtual HRESULT CreateString(ITSString** out, const char* value) = 0;
-    virtual HRESULT CreateInteger(ITSInteger** out, LONG value) = 0;
-    virtual HRESULT CreateList(ITSList** out) = 0;
-#endif
-    // The destructor ends the table.
-    virtual ~ITavletCore() = default;
-};
+#include "TavletCoreLater.h"
 #else
-// Every widget handed out carries one reference and is the widget's kind
-// interface (an animation's pointer answers AddFrame directly).
-struct ITavletCore : IUnknown {
-    virtual HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle,
-                                   const char* pszName, int x, int y, int w, int h, float depth, ITavlet* parent,
-                                   DWORD dwId, ITavletCallback* cb, ITavlet** ppTavlet) = 0;
-    // The attribute "pos" (x, y, w, h) and "size" (w, h).
-    virtual HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) = 0;
-    virtual HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) = 0;
-    // "x,y,w,h": w and h may end in "%" of the parent's size (1024 x 600
-    // without parent); the attribute "origin" "fx,fy" adds that fraction of
-    // the reference size. w and h may be null. E_FAIL when absent.
-    virtual HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
-                                      ITavlet* parent) = 0;
-    // "w,h" or one value for both; "%" as above. E_FAIL when absent.
-    virtual HRESULT OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h,
-                                  ITavlet* parent) = 0;
-    virtual HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h,
-                                        ITavlet* parent, ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                        ITavlet** ppTavlet) = 0;
-    // text is a string id of the language table.
-    virtual HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h,
-                                        ITavlet* parent, ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                        ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                         ITavlet** ppTavlet) = 0;
-    virtual HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent,
-                                        ITavlet** ppTavlet) = 0;
-    // Blocks until a button is chosen. A style whose button set is unknown,
-    // or whose default button is past the set's buttons, is refused with
-    // E_INVALIDARG and no box is shown.
-    virtual HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
-                                       ETavletMessageBoxStyle mbStyle, ITavlet* parent,
-                                       ETavletMessageBoxResult* pmbResult) = 0;
-};
+#include "TavletCoreFirst.h"
 #endif
 
 // Starts the framework (nested calls only count): the factory under
@@ -186,22 +74,3 @@ HRESULT OBTavletUninitialize();
 HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD tavletStyle, const char* pszName,
                        int x, int y, int w, int h, float depth, ITavlet* parent, DWORD dwId, ITavletCallback* cb,
                        ITavlet** ppTavlet);
-#ifdef OB_TAVLET_LATER_EDITION
-HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent);
-#else
-HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent);
-HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent);
-HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
-                          ITavlet* parent);
-HRESULT OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent);
-HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h,
-                            ITavlet* parent, ITavlet** ppTavlet);
-HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet);
-HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h, ITavlet* parent,
-                            ITavlet** ppTavlet);
-HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet);
-HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet);
-HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet);
-HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
-                           ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult);
-#endif

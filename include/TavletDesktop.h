@@ -16,7 +16,7 @@ struct ITavletDesktop : IUnknown {
     // The hovered top-level widget with one reference, or null.
     virtual HRESULT GetHover(ITavlet** hover) = 0;
     virtual HRESULT SetHover(ITavlet* hover) = 0;
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     // The innermost focused widget of the focused window, one reference;
     // E_FAIL when the focused input consumer is no widget.
     virtual HRESULT GetFocusedTavlet(ITavlet** focused) = 0;

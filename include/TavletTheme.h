@@ -15,12 +15,6 @@
 #include "OBXmlElement.h"
 #include "Tavlet.h"
 
-// The later edition of the theme, carried by the Windows programs except the
-// earlier WELKARA build, which keeps tamboro's operations.
-#if defined(_WIN32) && !defined(WELKARA)
-#define OB_THEME_LATER_EDITION 1
-#endif
-
 OB_DEFINE_GUID(IID_ITavletTheme, 0x5C3B8E10, 0x7419, 0x11DE, 0x9B, 0x8E, 0x00, 0xA0, 0xD1, 0xDF, 0x15, 0x2B);
 
 // The fonts a widget takes from the theme at creation. Fixed-width so that

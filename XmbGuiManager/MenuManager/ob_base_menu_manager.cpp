@@ -10,22 +10,9 @@
 #include "OBInputCodes.h"
 #include "MenuManager/ob_component_table.h"
 #include "MenuManager/ob_wallpaper.h"
-#ifdef _WIN32
-#include "util_win.h"
-#endif
+#include "MenuManager/ob_menu_platform.h"
 
 namespace {
-
-#ifdef _WIN32
-// The installer reads the English table when the chosen one does not read.
-constexpr bool kEnglishWhenUnread = true;
-void RunPowerScript() { RunCommand("sh ./Scripts/Power.sh"); }
-#else
-constexpr bool kEnglishWhenUnread = false;
-void RunPowerScript() {
-    if (system("sh ./Scripts/Fastboot.Power.sh") == -1) perror("sh ./Scripts/Fastboot.Power.sh");
-}
-#endif
 
 // Appends `item` with a reference unless present: S_FALSE when it was.
 template <class T>
@@ -323,7 +310,7 @@ HRESULT CBaseMenuManager::PreProcess(const char* record) {
         const char mainMenu[2] = {(char)EInputCode_MainMenu, 0};
         PreProcess(mainMenu);
         LeaveInputManager();
-        RunPowerScript();
+        OBRunPowerScript();
         return S_OK;
     }
     case EInputCode_Notify:
@@ -428,7 +415,7 @@ HRESULT CBaseMenuManager::LoadLanguage() {
     }
     std::string language;
     bool usedDefault = OBSelectLanguage(setting.c_str(), getenv("obLANG"), &language);
-    if (!m_resources.LoadLanguageFile(("Language/" + language + ".xml").c_str()) && kEnglishWhenUnread &&
+    if (!m_resources.LoadLanguageFile(("Language/" + language + ".xml").c_str()) && OBEnglishWhenLanguageUnread() &&
         language != "en_US")
         m_resources.LoadLanguageFile("Language/en_US.xml");
     return usedDefault ? S_FALSE : S_OK;

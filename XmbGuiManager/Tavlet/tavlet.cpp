@@ -1,6 +1,7 @@
 // Widget object: construction, Create and Destroy, the tree, geometry,
 // names, fonts and the switches.
 #include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_edition_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +10,6 @@
 #include "Tavlet/tavlet_desktop_link.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "Tavlet/tavlet_util.h"
-#ifdef OB_TAVLET_SETUVO
-#include "tavlet_script_values.h"
-#endif
 
 // ---- helpers -----------------------------------------------------------------
 
@@ -314,7 +312,7 @@ HRESULT STDMETHODCALLTYPE CTavlet::QueryInterface(REFIID riid, void** ppv) {
         {&IID_ITavletListBox, ETavletClass_ListBox}, {&IID_ITavletDropList, ETavletClass_DropList},
         {&IID_ITavletEdit, ETavletClass_Edit},       {&IID_ITavletStatic, ETavletClass_Static},
         {&IID_ITavletAnime, ETavletClass_Anime},     {&IID_ITavletMenu, ETavletClass_Menu},
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
         {&IID_ITavletView, ETavletClass_View},
 #endif
     };
@@ -354,27 +352,42 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
     m_depth = depth;
 
     ITavletTheme* theme = ThemeRef();
+    CreateKindData(theme);
+    // The installer's widgets meet their parent only once their own parts
+    // exist; nothing of them is drawn until their owner has seen them created.
+    const bool partsFirst = kTavletEdition.partsBeforeParent;
+    if (!partsFirst) JoinParent(parent);
+    CreateBorders(theme);
+    if (partsFirst) BlockDraw(+1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
+        MakeSurface();
+    }
+    CreateKindParts(theme);
+    if (partsFirst) JoinParent(parent);
+    CallCallback(ETavletMessage_Create, (DWORD_PTR)m_self, 0);
+    if (partsFirst) BlockDraw(-1);
+    Redraw(nullptr, TRUE);
+    JoinUniverse();
 
+    TavletRelease(theme);
+    BusyLeave();
+    return S_OK;
+}
+
+// The kind's record and the interface the widget hands out as itself.
+void CTavlet::CreateKindData(ITavletTheme* theme) {
     switch (m_class) {
     case ETavletClass_Scroll:
         m_self = static_cast<ITavletScroll*>(this);
         m_data.scroll = new _tagSScrollData();
-        m_data.scroll->bVirtical = (tavletStyle & ETavletScrollStyle_Horizontal) ? FALSE : TRUE;
+        m_data.scroll->bVirtical = (m_style & ETavletScrollStyle_Horizontal) ? FALSE : TRUE;
         break;
     case ETavletClass_Button:
         m_self = static_cast<ITavletButton*>(this);
-#ifdef OB_TAVLET_LATER_EDITION
-        m_data.stat = new _tagSButtonData();
-#else
-        m_data.stat = new _tagSStaticData();
-#endif
+        CreateButtonData();
         m_data.stat->lineInfo = new TavletLineInfo();
         break;
-#ifdef OB_TAVLET_LATER_EDITION
-    case ETavletClass_View:
-        ViewCreateRecord();
-        break;
-#endif
     case ETavletClass_Static:
         m_self = static_cast<ITavletStatic*>(this);
         m_data.stat = new _tagSStaticData();
@@ -413,72 +426,53 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
         m_data.menu->vxData = new std::vector<DWORD_PTR>();
         m_data.menu->vxFlags = new std::vector<DWORD>();
         m_data.menu->vxItems = new std::vector<ITavlet*>();
-        if (theme) {
-#ifdef OB_THEME_LATER_EDITION
-            SMenuItemConfig config = SMenuItemConfig();
-            if (SUCCEEDED(theme->GetMenuItemConfig(&config))) {
-                m_data.menu->nItemHeight = config.nItemHeight;
-                m_data.menu->nIconWidth = config.nIconWidth;
-                m_data.menu->surfaceCheck = config.pCheckImage;
-#ifdef OB_TAVLET_SETUVO
-                m_data.menu->nSeparatorHeight = config.nSeparatorHeight;
-                for (int i = 0; i < 4; ++i) {
-                    m_data.menu->clrSeparator[i] = config.clrSeparator[i];
-                    m_data.menu->rgnSeparatorMargins[i] = config.rgnSeparatorMargins[i];
-                }
-#endif
-            }
-#else
-            theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth,
-                                     &m_data.menu->surfaceCheck);
-#endif
-        }
+        if (theme) ReadMenuItemConfig(theme);
         break;
-    default:  // PopUp, ListView
-        m_self = static_cast<ITavletButton*>(this);
+    default:  // PopUp, ListView and the kinds of one edition
+        if (!CreateOtherKindData()) m_self = static_cast<ITavletButton*>(this);
         break;
     }
+}
 
-#ifndef OB_TAVLET_SETUVO
+void CTavlet::JoinParent(ITavlet* parent) {
     RefReplace(m_parent, parent);
+    if (kTavletEdition.partsBeforeParent) {
+        if (parent) parent->AddChild(m_self);
+        return;
+    }
+    // tamboro's menus are never children: they float above their parent.
     if (parent && m_class != ETavletClass_Menu) parent->AddChild(m_self);
     else m_style &= ~(DWORD)ETavletStyle_Child;
-#endif
+}
 
-    if (theme) {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        theme->GetClientBorders(m_class, m_style, &left, &top, &right, &bottom);
-        m_rgnBorder = STavletBorders{left, top, right, bottom};
+void CTavlet::CreateBorders(ITavletTheme* theme) {
+    if (!theme) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    theme->GetClientBorders(m_class, m_style, &left, &top, &right, &bottom);
+    m_rgnBorder = STavletBorders{left, top, right, bottom};
+}
+
+// A widget whose font the theme lacks falls back to the theme's other
+// default font, so that text kinds always get a row height when the
+// theme has any font at all.
+void CTavlet::TakeDefaultFont(ITavletTheme* theme, ETavletFontType type) {
+    if (!theme) return;
+    OBFont* font = nullptr;
+    if (SUCCEEDED(theme->GetDefaultFont(type, &font)) && font) {
+        m_font = font;
+        return;
     }
-#ifdef OB_TAVLET_SETUVO
-    // Nothing of this widget is drawn until its owner has seen it created.
-    BlockDraw(+1);
-#endif
+    ETavletFontType other = type == ETavletFontType_Text ? ETavletFontType_PopUpTitle : ETavletFontType_Text;
+    font = nullptr;
+    if (SUCCEEDED(theme->GetDefaultFont(other, &font)) && font) m_font = font;
+}
 
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        MakeSurface();
-    }
-
-    // A widget whose font the theme lacks falls back to the theme's other
-    // default font, so that text kinds always get a row height when the
-    // theme has any font at all.
-    auto takeFont = [&](ETavletFontType type) {
-        if (!theme) return;
-        OBFont* font = nullptr;
-        if (SUCCEEDED(theme->GetDefaultFont(type, &font)) && font) {
-            m_font = font;
-            return;
-        }
-        ETavletFontType other = type == ETavletFontType_Text ? ETavletFontType_PopUpTitle : ETavletFontType_Text;
-        font = nullptr;
-        if (SUCCEEDED(theme->GetDefaultFont(other, &font)) && font) m_font = font;
-    };
-
+// The kind's own parts: its pictures, font, line layout and child widgets.
+void CTavlet::CreateKindParts(ITavletTheme* theme) {
     switch (m_class) {
     case ETavletClass_Scroll:
         if (theme) {
-            int length = (m_style & ETavletScrollStyle_Horizontal) ? ScaleX(w) : ScaleY(h);
+            int length = (m_style & ETavletScrollStyle_Horizontal) ? ScaleX(m_w) : ScaleY(m_h);
             theme->CreateScrollButtonSurfaces(m_style, 0.0f, length, &m_surfaceBgNormal);
         }
         break;
@@ -490,62 +484,44 @@ HRESULT CTavlet::Create(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD t
         break;
     case ETavletClass_Static:
     case ETavletClass_Button:
-        takeFont(ETavletFontType_Text);
+        TakeDefaultFont(theme, ETavletFontType_Text);
         StaticGetLineInfo();
         break;
     case ETavletClass_Edit: {
-        takeFont(ETavletFontType_Text);
+        TakeDefaultFont(theme, ETavletFontType_Text);
         ITavlet* scroll = nullptr;
-        CreateInstance(m_mgr, ETavletClass_Scroll, ETavletStyle_Child, nullptr, w - 24, 0, 24, h, 0.0f, m_self,
+        CreateInstance(m_mgr, ETavletClass_Scroll, ETavletStyle_Child, nullptr, m_w - 24, 0, 24, m_h, 0.0f, m_self,
                        0x10000, nullptr, &scroll);
         if (scroll) {
             m_data.edit->scroll = static_cast<ITavletScroll*>(scroll);
             m_data.edit->scroll->SetScrollRange(0, 1);
         }
-        m_data.edit->nVisibleLines = ScaleY(h) / std::max(theme_surface::FontHeight(m_font), 1);
+        m_data.edit->nVisibleLines = ScaleY(m_h) / std::max(theme_surface::FontHeight(m_font), 1);
         EditGetLineInfo();
         break;
     }
     case ETavletClass_PopUp:
-        takeFont(ETavletFontType_PopUpTitle);
+        TakeDefaultFont(theme, ETavletFontType_PopUpTitle);
         break;
-#ifdef OB_TAVLET_LATER_EDITION
-    case ETavletClass_View:
-        takeFont(ETavletFontType_Text);
-        ViewCreateBars();
-        break;
-#endif
-    default:  // Anime, ListView, Menu
-        takeFont(ETavletFontType_Text);
+    default:  // Anime, ListView, Menu and the kinds of one edition
+        TakeDefaultFont(theme, ETavletFontType_Text);
+        CreateOtherKindParts();
         break;
     }
+}
 
-#ifdef OB_TAVLET_SETUVO
-    // The parent meets the widget only once its own parts exist.
-    RefReplace(m_parent, parent);
-    if (parent) parent->AddChild(m_self);
-#endif
-    CallCallback(ETavletMessage_Create, (DWORD_PTR)m_self, 0);
-#ifdef OB_TAVLET_SETUVO
-    BlockDraw(-1);
-#endif
-    Redraw(nullptr, TRUE);
-
-    if (!IsChild() && IsVisible() && !IsDestroyed()) {
-        IOBGraphicUniverse* current = UniverseRef();
-        if (!current && m_mgr) {
-            IOBGraphicUniverse* universe = nullptr;
-            if (SUCCEEDED(m_mgr->GetUniverse(&universe)) && universe) {
-                universe->AddObject(static_cast<IOBGraphicObject*>(this));
-                universe->Release();
-            }
+// A top-level widget that is shown joins the universe.
+void CTavlet::JoinUniverse() {
+    if (IsChild() || !IsVisible() || IsDestroyed()) return;
+    IOBGraphicUniverse* current = UniverseRef();
+    if (!current && m_mgr) {
+        IOBGraphicUniverse* universe = nullptr;
+        if (SUCCEEDED(m_mgr->GetUniverse(&universe)) && universe) {
+            universe->AddObject(static_cast<IOBGraphicObject*>(this));
+            universe->Release();
         }
-        TavletRelease(current);
     }
-
-    TavletRelease(theme);
-    BusyLeave();
-    return S_OK;
+    TavletRelease(current);
 }
 
 // ---- Destroy -----------------------------------------------------------------
@@ -830,28 +806,6 @@ HRESULT CTavlet::GetFont(OBFont** font) {
 
 float CTavlet::GetDepth() { return m_depth; }
 
-#ifdef OB_TAVLET_LATER_EDITION
-float CTavlet::GetTopLevelDepth() {
-    if (IsChild()) {
-        if (ITavlet* parent = ParentRef()) {
-            const float depth = parent->GetTopLevelDepth();
-            parent->Release();
-            return depth;
-        }
-    }
-    return m_depth;
-}
-
-HRESULT CTavlet::GetClientBorders(int* left, int* top, int* right, int* bottom) {
-    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-    if (left) *left = m_rgnBorder.left;
-    if (top) *top = m_rgnBorder.top;
-    if (right) *right = m_rgnBorder.right;
-    if (bottom) *bottom = m_rgnBorder.bottom;
-    return S_OK;
-}
-#endif
-
 HRESULT CTavlet::GetCtrlId(DWORD* pdwId) {
     if (!pdwId) return E_INVALIDARG;
     *pdwId = m_id;
@@ -1123,70 +1077,3 @@ HRESULT CTavlet::SetSelected(BOOL bSelected) {
     return S_OK;
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// ---- owner, registration and script functions ------------------------------
-
-HRESULT CTavlet::SetCallback(ITavletCallback* cb) {
-    RefReplace(m_cb, cb);
-    if (cb) cb->OnTavletMessage(ETavletMessage_CallbackSet, (DWORD_PTR)m_self, 0);
-    return S_OK;
-}
-
-HRESULT CTavlet::GetCallback(ITavletCallback** cb) {
-    if (!cb) return E_INVALIDARG;
-    *cb = RefCopy(m_cb);
-    return S_OK;
-}
-#endif
-
-#ifdef OB_TAVLET_SETUVO
-HRESULT CTavlet::GetToolTips(const char** text) {
-    if (!text) return E_INVALIDARG;
-    *text = m_strTips.c_str();
-    return S_OK;
-}
-
-HRESULT CTavlet::SetUuid(const GUID* id) {
-    GUID* old;
-    {
-        std::lock_guard<std::mutex> lock(m_refMutex);
-        old = m_pUuid;
-        m_pUuid = nullptr;
-    }
-    if (old) {
-        if (m_mgr) m_mgr->Unregister(*old);
-        delete old;
-    }
-    if (!id || !m_mgr) return S_OK;
-    // An identifier another object holds is not kept, so that no later
-    // SetUuid or Destroy unregisters that object.
-    if (FAILED(m_mgr->Register(*id, m_self))) return S_OK;
-    std::lock_guard<std::mutex> lock(m_refMutex);
-    m_pUuid = new GUID(*id);
-    return S_OK;
-}
-
-HRESULT CTavlet::Function(const char* name, IUnknown* argument, IUnknown** result) {
-    if (result) *result = nullptr;
-    if (!HasCallback()) return E_FAIL;
-    CComPtr<ITSList> list;
-    CComPtr<ITSString> text;
-    OBCreateScriptList(&list);
-    OBCreateScriptString(&text, name);
-    list->AddItem(text);
-    if (argument) {
-        list->AddItem(argument);
-    } else {
-        CComPtr<ITSInteger> zero;
-        OBCreateScriptInteger(&zero, 0);
-        list->AddItem(zero);
-    }
-    if (SendMessage(ETavletMessage_Function, (DWORD_PTR)"C", (DWORD_PTR)(ITSList*)list) != S_OK) return E_FAIL;
-    if (!result) return S_OK;
-    ULONG count = 0;
-    list->GetCount(&count);
-    if (count < 3) return E_FAIL;
-    list->GetItem(2, IID_IUnknown, reinterpret_cast<void**>(result));
-    return S_OK;
-}
-#endif

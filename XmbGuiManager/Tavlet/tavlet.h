@@ -26,6 +26,7 @@
 #include "OBInputCodes.h"
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
+#include "TavletTheme.h"
 
 struct ITavletTheme;
 
@@ -136,7 +137,7 @@ class CTavlet : public ITavletScroll,
                 public ITavletStatic,
                 public ITavletAnime,
                 public ITavletMenu,
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
                 public ITavletView,
 #endif
                 public IOBGraphicObject,
@@ -359,8 +360,6 @@ public:
 #ifdef OB_TAVLET_LATER_EDITION
     // The button's record, or NULL for other kinds (tavlet_kinds.cpp).
     _tagSButtonData* ButtonData() const;
-    // The image a checked button shows (under m_drawMutex).
-    OBSurface* ButtonCheckedImage(bool hovered) const;
     // The view's record and its two bars, made in Create's kind steps and
     // freed by the destructor (tavlet_view.cpp).
     void ViewCreateRecord();
@@ -377,6 +376,9 @@ public:
     // distance, up for a negative value, down for a positive one, whatever
     // the value's size (tavlet_view.cpp).
     void ViewWheel(int wheel);
+    // The view's plane: its children moved by the view point, with the bars
+    // that are shown drawn over them (tavlet_view.cpp, under m_drawMutex).
+    void ViewDrawContent(OBSurface* s);
 #endif
     // Destroys and releases a menu's item widgets (called by Destroy).
     void MenuDestroyItems();
@@ -476,6 +478,46 @@ public:
     BOOL IsPlainEdit() const;
     void TellConsoleFocus(BOOL focused);
     HRESULT MakeSurface();  // under m_drawMutex
+    // Create's steps: the kind's record, the parent, the borders, the kind's
+    // own parts and the universe (tavlet.cpp).
+    void CreateKindData(ITavletTheme* theme);
+    void JoinParent(ITavlet* parent);
+    void CreateBorders(ITavletTheme* theme);
+    void TakeDefaultFont(ITavletTheme* theme, ETavletFontType type);
+    void CreateKindParts(ITavletTheme* theme);
+    void JoinUniverse();
+    // Create's steps that each edition file defines: a button's record, the
+    // menu metrics the theme gives, and the record and parts of kinds the
+    // shared steps do not know (false: no such kind).
+    void CreateButtonData();
+    void ReadMenuItemConfig(ITavletTheme* theme);
+    bool CreateOtherKindData();
+    void CreateOtherKindParts();
+    // Redraw's steps under m_drawMutex (tavlet_draw.cpp).
+    void RedrawBackground(const OBRect* pRect, BOOL bClientOnly, int cx, int cy);
+    void RedrawStateImage(DWORD state);
+    void RedrawTexts(ITavletTheme* theme, DWORD style, DWORD state);
+    void RedrawClient(const OBRect* pRect);
+    void InvalidateRedrawn(const OBRect* pRect, BOOL bClientOnly, int cx, int cy);
+    // Draws into `sub` every child with the child style but the two left
+    // out, skipping those wholly outside `clip` (they would draw nothing).
+    void DrawChildObjects(OBSurface* sub, const OBRect& clip, IOBGraphicObject* except1 = nullptr,
+                          IOBGraphicObject* except2 = nullptr);
+    // Redraw's steps that each edition file defines: the picture of a checked
+    // widget (false: the edition shows none for it), the name as the theme
+    // draws it, a kind's own client area (false: none), and the view point a
+    // client origin moves by, in pixels.
+    bool CheckedImage(bool hovered, OBSurface** image) const;
+    void DrawName(ITavletTheme* theme, DWORD style, DWORD state);
+    bool DrawOtherKindClient();
+    void SubtractViewPoint(int* x, int* y) const;
+    // EditProcessKey's steps (tavlet_edit_input.cpp).
+    bool EditKeyToConsole(const char* record, HRESULT* result);
+    bool EditMoveCaret(BYTE code, HRESULT* result);
+    HRESULT EditChangeText(const char* record);
+    // The pieces a paste inserts one after the other; each edition file
+    // defines it.
+    static std::vector<std::string> PastePieces(const std::string& pasted);
     // Redraw steps of the kinds (under m_drawMutex).
     void ScrollDrawPictures(int* ix, int* iy);
     void StaticDrawLines();

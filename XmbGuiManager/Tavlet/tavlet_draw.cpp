@@ -5,12 +5,10 @@
 #include "TavletTheme.h"
 #include "Tavlet/tavlet.h"
 #include "Tavlet/tavlet_desktop_link.h"
+#include "Tavlet/tavlet_edition_record.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "Tavlet/tavlet_util.h"
 #include "util.h"
-#ifdef OB_TAVLET_LATER_EDITION
-#include "tavlet_view.h"
-#endif
 
 namespace {
 
@@ -28,13 +26,7 @@ void ClipTo(OBSurface* s, int x, int y, int w, int h) {
     SetClip(s, &clip);
 }
 
-// Narrows a clip so that it ends before `right` or `bottom`, or starts at `left`.
-void ClipRightAt(OBRect& clip, int right) {
-    if (clip.x + clip.w > right) clip.w = right - clip.x;
-}
-void ClipBottomAt(OBRect& clip, int bottom) {
-    if (clip.y + clip.h > bottom) clip.h = bottom - clip.y;
-}
+// Narrows a clip so that it starts at `left`.
 void ClipLeftAt(OBRect& clip, int left) {
     if (clip.x < left) {
         clip.w -= left - clip.x;
@@ -168,9 +160,7 @@ HRESULT CTavlet::Draw(OBSurface* surface, const OBRect*) {
     OBRect dest{ScaleX(m_x), ScaleY(m_y), ScaleX(m_w * scale), ScaleY(m_h * scale)};
     ts::SetBlittingFlags(surface, ts::kBlitBlendAlpha | ts::kBlitBlendColourAlpha | ts::kBlitSourcePremultColour);
     ts::SetColour(surface, 0, 0, 0, (BYTE)m_alpha.load());
-#ifndef OB_TAVLET_LATER_EDITION
-    ts::BlendSourceOver(surface);
-#endif
+    if (kTavletEdition.blendOnDraw) ts::BlendSourceOver(surface);
     ts::StretchBlit(surface, m_surface, &dest);
     return S_OK;
 }
@@ -178,13 +168,6 @@ HRESULT CTavlet::Draw(OBSurface* surface, const OBRect*) {
 // ---- Redraw ------------------------------------------------------------------
 
 namespace {
-
-#ifdef OB_TAVLET_LATER_EDITION
-// Nothing to draw is no failure in the later edition.
-constexpr HRESULT kNothingDrawn = S_OK;
-#else
-constexpr HRESULT kNothingDrawn = S_FALSE;
-#endif
 
 struct ImagePos {
     int x = 0;
@@ -202,19 +185,17 @@ void SurfaceSize(OBSurface* s, int* w, int* h) {
 void ClientOrigin(CTavlet* t, int* x, int* y) {
     *x = CTavlet::ScaleX(t->m_rgnBorder.left);
     *y = CTavlet::ScaleY(t->m_rgnBorder.top);
-#ifdef OB_TAVLET_LATER_EDITION
-    if (t->m_class == ETavletClass_View) {
-        *x -= CTavlet::ScaleX(t->m_data.view->nViewX);
-        *y -= CTavlet::ScaleY(t->m_data.view->nViewY);
-    }
-#endif
+    t->SubtractViewPoint(x, y);
 }
+
+
+}  // namespace
 
 // Draws into `sub` every child with the child style but `except`, leaving
 // out those wholly outside `clip` (they would draw nothing).
-void DrawChildren(CTavlet* t, OBSurface* sub, const OBRect& clip, IOBGraphicObject* except1 = nullptr,
-                  IOBGraphicObject* except2 = nullptr) {
-    t->ForEachChildObject([&](IOBGraphicObject* child) {
+void CTavlet::DrawChildObjects(OBSurface* sub, const OBRect& clip, IOBGraphicObject* except1,
+                               IOBGraphicObject* except2) {
+    ForEachChildObject([&](IOBGraphicObject* child) {
         if (child == except1 || child == except2) return;
         OBRect at{0, 0, 0, 0};
         child->GetRect(&at);
@@ -222,226 +203,174 @@ void DrawChildren(CTavlet* t, OBSurface* sub, const OBRect& clip, IOBGraphicObje
     });
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-IOBGraphicObject* ObjectOf(ITavlet* t) {
-    CTavlet* c = t ? CTavlet::FromTavlet(t) : nullptr;
-    return c ? static_cast<IOBGraphicObject*>(c) : nullptr;
-}
-
-// A view's plane: its children moved by the view point, with the bars that
-// are shown drawn over them and no child under them (under m_drawMutex).
-void DrawViewContent(CTavlet* t, OBSurface* s) {
-    const _tagSViewData* v = t->m_data.view;
-    const int w = t->m_w, h = t->m_h;
-    const OBRect plane{CTavlet::ScaleX(t->m_rgnBorder.left - v->nViewX),
-                       CTavlet::ScaleY(t->m_rgnBorder.top - v->nViewY),
-                       CTavlet::ScaleX((v->nRangeX > w ? v->nRangeX : w) + kViewBarSize),
-                       CTavlet::ScaleY((v->nRangeY > h ? v->nRangeY : h) + kViewBarSize)};
-    OBSurface* content = ts::SubSurface(s, plane);
-    if (!content) return;
-    DWORD vStyle = 0, hStyle = 0;
-    int vx = 0, hy = 0;
-    if (v->vbar) {
-        v->vbar->GetStyle(&vStyle);
-        v->vbar->GetPosition(&vx, nullptr, nullptr, nullptr);
-    }
-    if (v->hbar) {
-        v->hbar->GetStyle(&hStyle);
-        v->hbar->GetPosition(nullptr, &hy, nullptr, nullptr);
-    }
-    const bool vShown = (vStyle & ETavletStyle_Visible) != 0, hShown = (hStyle & ETavletStyle_Visible) != 0;
-
-    OBRect clip = GetClip(s);
-    clip.x -= plane.x;
-    clip.y -= plane.y;
-    OBRect underBars = clip;
-    if (hShown) ClipBottomAt(underBars, CTavlet::ScaleY(hy));
-    if (vShown) ClipRightAt(underBars, CTavlet::ScaleX(vx));
-    if (underBars.w < 0) underBars.w = 0;
-    if (underBars.h < 0) underBars.h = 0;
-    SetClip(content, &underBars);
-
-    t->CallCallback(ETavletMessage_Draw, (DWORD_PTR)content, 0);
-    IOBGraphicObject* vbar = ObjectOf(v->vbar);
-    IOBGraphicObject* hbar = ObjectOf(v->hbar);
-    DrawChildren(t, content, underBars, vbar, hbar);
-    if (vShown || hShown) {
-        SetClip(content, &clip);
-        if (hShown) hbar->Draw(content, nullptr);
-        if (vShown) vbar->Draw(content, nullptr);
-    }
-    ts::Release(content);
-}
-#endif
-
-}  // namespace
-
 HRESULT CTavlet::Redraw(const OBRect* pRect, BOOL bClientOnly) {
     int cx, cy;  // where a client rectangle starts
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         ClientOrigin(this, &cx, &cy);
     }
-    const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        if (IsDestroyed() || m_nBlockDraw > 0 || !m_surface) return kNothingDrawn;
-        OBSurface* s = m_surface;
-
-        if (pRect) {
-            int x = pRect->x, y = pRect->y;
-            if (bClientOnly) {
-                x += cx;
-                y += cy;
-            }
-            ClipTo(s, x, y, pRect->w, pRect->h);
-        } else {
-            SetClip(s, nullptr);
-        }
-        ts::ClearTo(s, m_colorBg[0], m_colorBg[1], m_colorBg[2], m_colorBg[3]);
-
+        if (IsDestroyed() || m_nBlockDraw > 0 || !m_surface) return kTavletEdition.nothingDrawn;
+        RedrawBackground(pRect, bClientOnly, cx, cy);
         ITavletTheme* theme = ThemeRef();
         const DWORD style = m_style, state = m_state;
-        if (theme && (style & ETavletStyle_Frame)) theme->DrawFrame(s, m_class, style, state);
-
-        ts::SetBlittingFlags(s, ts::kBlitBlendAlpha);
-        ts::SetColour(s, 255, 255, 255, 255);
-        ts::BlendSourceOver(s);
-
-        ImagePos ip;
-        OBRect client;
-        GetClientRect(&client);
-        switch (m_class) {
-        case ETavletClass_Scroll:
-            ScrollDrawPictures(&ip.x, &ip.y);
-            break;
-        case ETavletClass_Anime: {
-            _tagSAnimeData* a = m_data.anime;
-            if (!a->frames->empty()) {
-                size_t index = (size_t)(a->progress / a->interval);
-                if (index < a->frames->size()) ts::Blit(s, (*a->frames)[index], 0, 0);
-            }
-            break;
-        }
-        case ETavletClass_Button: {
-            OBSurface* first =
-                m_surfaceBgNormal ? m_surfaceBgNormal : (m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgHover);
-            int iw, ih;
-            SurfaceSize(first, &iw, &ih);
-            ip.x = (client.w - iw) / 2 + bl;
-            ip.y = (client.h - ih) / 2 + bt;
-            break;
-        }
-        default:
-            break;
-        }
-
-        OBSurface* image = nullptr;
-        const bool hovered = (state & ETavletState_Hovered) != 0, pressed = (state & ETavletState_Pressed) != 0;
-        if (m_class == ETavletClass_DropList) {
-            DWORD listStyle = 0;
-            if (m_data.droplist->lb) m_data.droplist->lb->GetStyle(&listStyle);
-            if (listStyle & ETavletStyle_Visible)
-                image = m_surfaceBgDown ? m_surfaceBgDown : (m_surfaceBgHover ? m_surfaceBgHover : m_surfaceBgNormal);
-            else if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
-            else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
-            else image = m_surfaceBgNormal;
-#ifdef OB_TAVLET_LATER_EDITION
-        } else if (m_class == ETavletClass_Button && (state & ETavletState_CheckMask)) {
-            image = ButtonCheckedImage(hovered);
-#else
-        } else if (state & ETavletState_CheckMask) {
-            if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
-            else image = m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgNormal;
-#endif
-        } else {
-            if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
-            else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
-            else image = m_surfaceBgNormal;
-        }
-        if (image) ts::Blit(s, image, ip.x, ip.y);
-
-        ts::SetDrawingFlags(s, ts::kDrawBlend);
-        ts::SetColour(s, m_color[0], m_color[1], m_color[2], m_color[3]);
-#ifdef OB_THEME_LATER_EDITION
-        if (theme && !m_strName.empty())
-            theme->DrawText(s, m_class, style, state, m_color, m_font, m_strName.c_str());
-#else
-        if (theme && !m_strName.empty()) theme->DrawText(s, m_class, style, state, m_font, m_strName.c_str());
-#endif
-
-        switch (m_class) {
-        case ETavletClass_Edit:
-            EditDrawText();
-            break;
-        case ETavletClass_Static:
-        case ETavletClass_Button:
-            StaticDrawLines();
-            break;
-        case ETavletClass_ListBox:
-            ListBoxDrawRows(theme);
-            break;
-        case ETavletClass_DropList:
-            DropListDrawText();
-            break;
-        default:
-            break;
-        }
-
-        bool hasChildren;
-        {
-            std::lock_guard<std::recursive_mutex> childLock(m_childrenMutex);
-            hasChildren = !m_vxChildren.empty();
-        }
-#ifdef OB_TAVLET_LATER_EDITION
-        if (m_class == ETavletClass_View) {
-            DrawViewContent(this, s);
-        } else
-#endif
-        if (HasCallback() || hasChildren) {
-            OBRect subRect{bl, bt, ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right),
-                                 ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom)};
-            OBSurface* sub = subRect.w > 0 && subRect.h > 0 ? ts::SubSurface(s, subRect) : nullptr;
-            if (sub) {
-                OBRect subClip{0, 0, subRect.w, subRect.h};
-                if (pRect) {
-                    subClip = GetClip(s);
-                    subClip.x -= bl;
-                    subClip.y -= bt;
-                    SetClip(sub, &subClip);
-                }
-                CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
-                DrawChildren(this, sub, subClip);
-                ts::Release(sub);
-            }
-        }
-
+        if (theme && (style & ETavletStyle_Frame)) theme->DrawFrame(m_surface, m_class, style, state);
+        RedrawStateImage(state);
+        RedrawTexts(theme, style, state);
+        RedrawClient(pRect);
         if (theme && !(style & ETavletStyle_NoActiveFrame) && (style & (ETavletStyle_Focused | ETavletStyle_Selected)))
-            theme->DrawActiveFrame(s, m_class, style);
-
-        SetClip(s, nullptr);
+            theme->DrawActiveFrame(m_surface, m_class, style);
+        SetClip(m_surface, nullptr);
         TavletRelease(theme);
     }
-
-    if (IsVisible()) {
-        OBRect rc;
-        if (pRect) {
-            const float scale = m_scale;
-            int x = pRect->x, y = pRect->y;
-            if (bClientOnly) {
-                x += cx;
-                y += cy;
-            }
-            rc.x = (int)(x * scale) + ScaleX(m_x);
-            rc.y = (int)(y * scale) + ScaleY(m_y);
-            rc.w = (int)(pRect->w * scale);
-            rc.h = (int)(pRect->h * scale);
-        } else {
-            GetRect(&rc);
-        }
-        InvalidatePlacement(rc);
-    }
+    if (IsVisible()) InvalidateRedrawn(pRect, bClientOnly, cx, cy);
     return S_OK;
+}
+
+// The clip of a partial redraw, then the background colour.
+void CTavlet::RedrawBackground(const OBRect* pRect, BOOL bClientOnly, int cx, int cy) {
+    OBSurface* s = m_surface;
+    if (pRect) {
+        int x = pRect->x, y = pRect->y;
+        if (bClientOnly) {
+            x += cx;
+            y += cy;
+        }
+        ClipTo(s, x, y, pRect->w, pRect->h);
+    } else {
+        SetClip(s, nullptr);
+    }
+    ts::ClearTo(s, m_colorBg[0], m_colorBg[1], m_colorBg[2], m_colorBg[3]);
+}
+
+// The kind's picture for the widget's state.
+void CTavlet::RedrawStateImage(DWORD state) {
+    OBSurface* s = m_surface;
+    const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
+    ts::SetBlittingFlags(s, ts::kBlitBlendAlpha);
+    ts::SetColour(s, 255, 255, 255, 255);
+    ts::BlendSourceOver(s);
+
+    ImagePos ip;
+    OBRect client;
+    GetClientRect(&client);
+    switch (m_class) {
+    case ETavletClass_Scroll:
+        ScrollDrawPictures(&ip.x, &ip.y);
+        break;
+    case ETavletClass_Anime: {
+        _tagSAnimeData* a = m_data.anime;
+        if (!a->frames->empty()) {
+            size_t index = (size_t)(a->progress / a->interval);
+            if (index < a->frames->size()) ts::Blit(s, (*a->frames)[index], 0, 0);
+        }
+        break;
+    }
+    case ETavletClass_Button: {
+        OBSurface* first =
+            m_surfaceBgNormal ? m_surfaceBgNormal : (m_surfaceBgDown ? m_surfaceBgDown : m_surfaceBgHover);
+        int iw, ih;
+        SurfaceSize(first, &iw, &ih);
+        ip.x = (client.w - iw) / 2 + bl;
+        ip.y = (client.h - ih) / 2 + bt;
+        break;
+    }
+    default:
+        break;
+    }
+
+    OBSurface* image = nullptr;
+    const bool hovered = (state & ETavletState_Hovered) != 0, pressed = (state & ETavletState_Pressed) != 0;
+    if (m_class == ETavletClass_DropList) {
+        DWORD listStyle = 0;
+        if (m_data.droplist->lb) m_data.droplist->lb->GetStyle(&listStyle);
+        if (listStyle & ETavletStyle_Visible)
+            image = m_surfaceBgDown ? m_surfaceBgDown : (m_surfaceBgHover ? m_surfaceBgHover : m_surfaceBgNormal);
+        else if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
+        else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
+        else image = m_surfaceBgNormal;
+    } else if (!((state & ETavletState_CheckMask) && CheckedImage(hovered, &image))) {
+        if (m_surfaceBgDown && pressed) image = m_surfaceBgDown;
+        else if (m_surfaceBgHover && hovered) image = m_surfaceBgHover;
+        else image = m_surfaceBgNormal;
+    }
+    if (image) ts::Blit(s, image, ip.x, ip.y);
+}
+
+// The name as the theme draws it, then the kind's own text.
+void CTavlet::RedrawTexts(ITavletTheme* theme, DWORD style, DWORD state) {
+    OBSurface* s = m_surface;
+    ts::SetDrawingFlags(s, ts::kDrawBlend);
+    ts::SetColour(s, m_color[0], m_color[1], m_color[2], m_color[3]);
+    if (theme && !m_strName.empty()) DrawName(theme, style, state);
+
+    switch (m_class) {
+    case ETavletClass_Edit:
+        EditDrawText();
+        break;
+    case ETavletClass_Static:
+    case ETavletClass_Button:
+        StaticDrawLines();
+        break;
+    case ETavletClass_ListBox:
+        ListBoxDrawRows(theme);
+        break;
+    case ETavletClass_DropList:
+        DropListDrawText();
+        break;
+    default:
+        break;
+    }
+}
+
+// The client area: the owner's drawing and the children, or a kind's own.
+void CTavlet::RedrawClient(const OBRect* pRect) {
+    OBSurface* s = m_surface;
+    const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
+    bool hasChildren;
+    {
+        std::lock_guard<std::recursive_mutex> childLock(m_childrenMutex);
+        hasChildren = !m_vxChildren.empty();
+    }
+    if (DrawOtherKindClient()) return;
+    if (HasCallback() || hasChildren) {
+        OBRect subRect{bl, bt, ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right),
+                             ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom)};
+        OBSurface* sub = subRect.w > 0 && subRect.h > 0 ? ts::SubSurface(s, subRect) : nullptr;
+        if (sub) {
+            OBRect subClip{0, 0, subRect.w, subRect.h};
+            if (pRect) {
+                subClip = GetClip(s);
+                subClip.x -= bl;
+                subClip.y -= bt;
+                SetClip(sub, &subClip);
+            }
+            CallCallback(ETavletMessage_Draw, (DWORD_PTR)sub, 0);
+            DrawChildObjects(sub, subClip);
+            ts::Release(sub);
+        }
+    }
+}
+
+// Where the redrawn pixels lie in the widget's placement.
+void CTavlet::InvalidateRedrawn(const OBRect* pRect, BOOL bClientOnly, int cx, int cy) {
+    OBRect rc;
+    if (pRect) {
+        const float scale = m_scale;
+        int x = pRect->x, y = pRect->y;
+        if (bClientOnly) {
+            x += cx;
+            y += cy;
+        }
+        rc.x = (int)(x * scale) + ScaleX(m_x);
+        rc.y = (int)(y * scale) + ScaleY(m_y);
+        rc.w = (int)(pRect->w * scale);
+        rc.h = (int)(pRect->h * scale);
+    } else {
+        GetRect(&rc);
+    }
+    InvalidatePlacement(rc);
 }
 
 // Progress fill and thumb position of a scroll bar (under m_drawMutex).
@@ -695,7 +624,7 @@ void CTavlet::DropListDrawText() {
     const char* text = nullptr;
     if (FAILED(dl->lb->GetString(dl->nSel, &text)) || !text) return;
     ts::SetFont(s, m_font);
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     // Inside the client rectangle, from its left border.
     const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     OBRect client;

@@ -7,6 +7,7 @@
 
 #include "Tavlet/tavlet.h"
 #include "Tavlet/tavlet_clipboard.h"
+#include "Tavlet/tavlet_edition_record.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "util.h"
 
@@ -109,26 +110,6 @@ bool Typable(BYTE c, bool digitsOnly, bool multiLine) {
 #endif
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// What the clipboard gave, in the pieces a line reader with a 512-byte
-// buffer hands out: up to a line feed, at most 511 bytes. Each piece ends at
-// its first zero byte.
-std::vector<std::string> ClipboardPieces(const std::string& text) {
-    const size_t kPiece = 511;
-    std::vector<std::string> pieces;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        end = end == std::string::npos ? text.size() : end + 1;
-        end = std::min(end, pos + kPiece);
-        std::string piece = text.substr(pos, end - pos);
-        piece.resize(strnlen(piece.c_str(), piece.size()));
-        pieces.push_back(piece);
-        pos = end;
-    }
-    return pieces;
-}
-#endif
-
 // The console's composed text at the caret; its GetResultString result.
 HRESULT TakeConsoleText(CTavlet* t, ITavletInputMethodConsole* console) {
     int length = 0;
@@ -230,41 +211,46 @@ HRESULT CTavlet::EditProcessMouse(const SOBIPMouseEvent* ev) {
 
 HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
     if (m_class != ETavletClass_Edit || !record) return current;
-    _tagSEditData* e = m_data.edit;
-    HRESULT result = current;
     const BYTE code = (BYTE)record[0];
-
-    if (IsPlainEdit() && code != EInputCode_Release) {
-        IUnknown* unk = LookupRef(Domain_InputMethodConsole, IID_ITavletInputMethodConsole);
-        if (!unk) {
-#ifdef OB_TAVLET_LATER_EDITION
-            // None ships: the keys stay the box's own and, where it does
-            // not act on them, its parent's.
-            result = S_FALSE;
-#else
-            result = E_FAIL;
-#endif
-        } else {
-            ITavletInputMethodConsole* console = static_cast<ITavletInputMethodConsole*>(unk);
-            const HRESULT hr = console->ProcessKey(record);
-            if (hr == S_FALSE || hr < 0) {
-                result = hr;
-            } else {
-                result = TakeConsoleText(this, console);
-                console->Release();
-                return result;
-            }
-            console->Release();
-        }
+    HRESULT result = current;
+    if (IsPlainEdit() && code != EInputCode_Release && EditKeyToConsole(record, &result)) return result;
+    if (EditMoveCaret(code, &result)) return result;
+    if (IsControl(record, 'c') || IsControl(record, 'x')) {
+        // A password never leaves the box, so cut does not empty it either.
+        if (HasStyle(ETavletEditStyle_Password)) return result;
+        if (TavletClipboardCopy(m_strName) && record[0] == 'x' && !HasStyle(ETavletEditStyle_ReadOnly)) SetName("");
+        return result;
     }
+    if (HasStyle(ETavletEditStyle_ReadOnly)) return result;
+    return EditChangeText(record);
+}
 
+// True when the input-method console took the key; `result` says what it
+// (or its absence) answered.
+bool CTavlet::EditKeyToConsole(const char* record, HRESULT* result) {
+    IUnknown* unk = LookupRef(Domain_InputMethodConsole, IID_ITavletInputMethodConsole);
+    if (!unk) {
+        *result = kTavletEdition.noConsoleKey;
+        return false;
+    }
+    ITavletInputMethodConsole* console = static_cast<ITavletInputMethodConsole*>(unk);
+    const HRESULT hr = console->ProcessKey(record);
+    const bool taken = !(hr == S_FALSE || hr < 0);
+    *result = taken ? TakeConsoleText(this, console) : hr;
+    console->Release();
+    return taken;
+}
+
+// The caret keys; true when the key was one of them.
+bool CTavlet::EditMoveCaret(BYTE code, HRESULT* result) {
+    _tagSEditData* e = m_data.edit;
     const int len = (int)m_strName.size();
     const int caret = e->nSel;
     switch (code) {
     case EInputCode_Left:
     case EInputCode_Right: {
         const bool left = code == EInputCode_Left;
-        if (left ? caret <= 0 : caret >= len) return result;
+        if (left ? caret <= 0 : caret >= len) return true;
         {
             std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
             e->nSel = left ? Utf8GetPreviousIndex(m_strName.c_str(), caret)
@@ -273,28 +259,27 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
         RestartBlink(this);
         EditEnsureSelVisible();
         Redraw(nullptr, TRUE);
-        return S_OK;
+        *result = S_OK;
+        return true;
     }
     case EInputCode_Up:
     case EInputCode_Down:
     case EInputCode_PageUp:
     case EInputCode_PageDown:
-        return HasStyle(ETavletEditStyle_MultiLine) ? MoveLine(this, code, result) : result;
+        if (HasStyle(ETavletEditStyle_MultiLine)) *result = MoveLine(this, code, *result);
+        return true;
     default:
-        break;
+        return false;
     }
+}
 
-    const bool password = HasStyle(ETavletEditStyle_Password);
-    const bool readOnly = HasStyle(ETavletEditStyle_ReadOnly);
-    if (IsControl(record, 'c') || IsControl(record, 'x')) {
-        // A password never leaves the box, so cut does not empty it either.
-        if (password) return result;
-        if (TavletClipboardCopy(m_strName) && record[0] == 'x' && !readOnly) SetName("");
-        return result;
-    }
-    if (readOnly) return result;
-
-    result = S_FALSE;
+// The keys that change the text: deletion, paste, typed characters.
+HRESULT CTavlet::EditChangeText(const char* record) {
+    _tagSEditData* e = m_data.edit;
+    const BYTE code = (BYTE)record[0];
+    const int len = (int)m_strName.size();
+    const int caret = e->nSel;
+    HRESULT result = S_FALSE;
     if (code == EInputCode_Backspace) {
         if (caret <= 0) return result;
         {
@@ -323,11 +308,10 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
     if (IsControl(record, 'v')) {
         std::string pasted;
         if (!TavletClipboardPaste(&pasted)) return result;
-#ifdef OB_TAVLET_LATER_EDITION
         const bool digitsOnly = HasStyle(ETavletEditStyle_Digits) != 0;
         {
             std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-            for (std::string piece : ClipboardPieces(pasted)) {
+            for (std::string piece : PastePieces(pasted)) {
                 if (digitsOnly)
                     piece.erase(std::remove_if(piece.begin(), piece.end(), [](char c) { return c < '0' || c > '9'; }),
                                 piece.end());
@@ -336,18 +320,6 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
         }
         Changed(this);
         return result;
-#else
-        if (HasStyle(ETavletEditStyle_Digits))
-            pasted.erase(std::remove_if(pasted.begin(), pasted.end(), [](char c) { return c < '0' || c > '9'; }),
-                         pasted.end());
-        pasted.erase(std::remove(pasted.begin(), pasted.end(), '\0'), pasted.end());
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-            InsertAtCaret(this, pasted.data(), (int)pasted.size());
-        }
-        Changed(this);
-        return result;
-#endif
     }
     if (Typable(code, HasStyle(ETavletEditStyle_Digits) != 0, HasStyle(ETavletEditStyle_MultiLine) != 0)) {
         const char c = code == 13 ? '\n' : (char)code;
@@ -357,11 +329,7 @@ HRESULT CTavlet::EditProcessKey(const char* record, HRESULT current) {
             inserted = InsertAtCaret(this, &c, 1);
         }
         if (inserted) Changed(this);
-#ifdef OB_TAVLET_LATER_EDITION
-        return result;  // the parent sees typed keys too
-#else
-        return S_OK;
-#endif
+        return kTavletEdition.typedKeysReachParent ? result : S_OK;
     }
     if (code == EInputCode_Unicode && !HasStyle(ETavletEditStyle_Digits)) {
         const char* bytes = record + 1;

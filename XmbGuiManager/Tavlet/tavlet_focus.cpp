@@ -127,7 +127,7 @@ namespace {
 // In the later edition a widget held down that loses the focus lets the
 // pointer go, so that it does not stay pressed.
 void ReleasePressOnFocusLoss(CTavlet* t) {
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     TavletReleasePress(t);
 #else
     (void)t;

@@ -67,7 +67,7 @@ HRESULT CTavlet::SetScrollRange(int minValue, int maxValue) {
         if (sc->nPos > sc->nMax) moves[nMoves++] = sc->nPos = sc->nMax;
         if (sc->nPos < sc->nMin) moves[nMoves++] = sc->nPos = sc->nMin;
     }
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     for (int i = 0; i < nMoves; ++i) NotifyScrolled(this, moves[i]);
 #else
     (void)moves;
@@ -156,62 +156,6 @@ HRESULT CTavlet::SetCheck(ETButtonState nChecked) {
     Redraw(nullptr, TRUE);
     return S_OK;
 }
-
-#ifdef OB_TAVLET_LATER_EDITION
-_tagSButtonData* CTavlet::ButtonData() const {
-    return m_class == ETavletClass_Button ? static_cast<_tagSButtonData*>(m_data.stat) : nullptr;
-}
-
-HRESULT CTavlet::SetFunction(const char* pszName) {
-    _tagSButtonData* b = ButtonData();
-    if (!b) return E_NOINTERFACE;
-    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-    b->function = pszName ? pszName : "";
-    return S_OK;
-}
-
-HRESULT CTavlet::GetFunction(const char** ppszName) {
-    _tagSButtonData* b = ButtonData();
-    if (!b) return E_NOINTERFACE;
-    if (!ppszName) return E_INVALIDARG;
-    std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-    *ppszName = b->function.c_str();
-    return S_OK;
-}
-
-#ifndef WELKARA
-HRESULT CTavlet::SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurface* hover) {
-    _tagSButtonData* b = ButtonData();
-    if (!b) return E_NOINTERFACE;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
-        OBSurface** kept[] = {&b->checkedDown, &b->checkedNormal, &b->checkedHover};
-        OBSurface* given[] = {down, base, hover};
-        for (int i = 0; i < 3; ++i) {
-            theme_surface::Clear(*kept[i]);
-            if (given[i]) *kept[i] = theme_surface::Retain(given[i]);
-        }
-    }
-    Redraw(nullptr, TRUE);
-    return S_OK;
-}
-#endif
-
-OBSurface* CTavlet::ButtonCheckedImage(bool hovered) const {
-#ifdef WELKARA
-    OBSurface* down = m_surfaceBgDown;
-    OBSurface* normal = m_surfaceBgNormal;
-    OBSurface* hover = m_surfaceBgHover;
-#else
-    const _tagSButtonData* b = ButtonData();
-    OBSurface* down = b && b->checkedDown ? b->checkedDown : m_surfaceBgDown;
-    OBSurface* normal = b && b->checkedNormal ? b->checkedNormal : m_surfaceBgNormal;
-    OBSurface* hover = b && b->checkedHover ? b->checkedHover : m_surfaceBgHover;
-#endif
-    if (hover && hovered) return hover;
-    return down ? down : normal;
-}
-#endif
 
 // ---- ITavletStatic -----------------------------------------------------------
 

@@ -9,12 +9,10 @@
 #include "Tavlet/tavlet.h"
 #include "Tavlet/tavlet_desktop_link.h"
 #include "TavletTheme/tavlet_theme_surface.h"
+#include "Tavlet/tavlet_input.h"
 #include "Tavlet/tavlet_util.h"
-#ifdef OB_TAVLET_LATER_EDITION
-#include "tavlet_view.h"
-#endif
 
-namespace {
+namespace tavlet_input {
 
 IOBInputConsumer* ConsumerOf(ITavlet* t) {
     void* out = nullptr;
@@ -71,23 +69,6 @@ void SetPressed(CTavlet* t) {
     TavletDesktopSetCapture(t, t->Self());
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// A button's click: the parent is told, then asked to run the button's
-// function when it names one.
-void ButtonClicked(CTavlet* t) {
-    NotifyParent(t, ETavletNotify_ButtonClick, 0);
-    std::string function;
-    if (_tagSButtonData* b = t->ButtonData()) {
-        std::lock_guard<std::recursive_mutex> lock(t->m_drawMutex);
-        function = b->function;
-    }
-    if (function.empty()) return;
-    if (ITavlet* parent = t->ParentRef()) {
-        parent->SendMessage(ETavletMessage_RunFunction, (DWORD_PTR)function.c_str(), 0);
-        parent->Release();
-    }
-}
-#endif
 
 // ---- scroll thumb geometry ---------------------------------------------------
 
@@ -334,131 +315,18 @@ HRESULT MenuKey(CTavlet* t, BYTE code, HRESULT result) {
     return S_OK;
 }
 
-#ifdef OB_TAVLET_SETUVO
-// ---- focus navigation among the children -------------------------------------
-
-bool Eligible(ITavlet* child) {
-    DWORD style = 0;
-    child->GetStyle(&style);
-    const DWORD needed = ETavletStyle_Visible | ETavletStyle_NeedFocus | ETavletStyle_Child;
-    return (style & needed) == needed && !(style & ETavletStyle_Disabled);
-}
-
-// The children that can take the focus, in list order, one reference each.
-std::vector<ITavlet*> EligibleChildren(CTavlet* t) {
-    std::vector<ITavlet*> out;
-    t->ForEachChild([&out](ITavlet* child) {
-        if (Eligible(child)) {
-            child->AddRef();
-            out.push_back(child);
-        }
-        return false;
-    });
-    return out;
-}
-
-// The next (or previous) eligible child after the focused one, no wrap;
-// the first one without a focused child.
-ITavlet* NextInOrder(const std::vector<ITavlet*>& children, ITavlet* focus, bool backwards) {
-    if (children.empty()) return nullptr;
-    const auto at = std::find(children.begin(), children.end(), focus);
-    if (!focus) return children.front();
-    if (at == children.end()) return nullptr;
-    if (backwards) return at == children.begin() ? nullptr : *(at - 1);
-    return at + 1 == children.end() ? nullptr : *(at + 1);
-}
-
-// The child an arrow key moves to from the focused one: the nearest (by
-// the sum of the distances along both axes) of those that lie that way
-// inside the cone the focused child's shape spans; on a tie the earlier.
-ITavlet* NearestThatWay(const std::vector<ITavlet*>& children, ITavlet* focus, BYTE code) {
-    int x = 0, y = 0, w = 0, h = 0, alpha = 0;
-    float s = 1.0f;
-    focus->GetPosition(&x, &y, &s, &alpha);
-    focus->GetSize(&w, &h);
-    const int fw = (int)(w * s), fh = (int)(s * h);
-    const int cx = (int)(x + fw * 0.5), cy = (int)(y + fh * 0.5);
-    const double shape = (double)fw / (double)fh;
-    const bool vertical = code == EInputCode_Up || code == EInputCode_Down;
-    ITavlet* candidate = nullptr;
-    int best = 0;
-    for (ITavlet* k : children) {
-        int X = 0, Y = 0, cw = 0, ch = 0;
-        float ks = 1.0f;
-        k->GetPosition(&X, &Y, &ks, &alpha);
-        k->GetSize(&cw, &ch);
-        int px = 0, py = 0;
-        bool ahead = false;
-        if (vertical) {
-            px = X < cx && cx < X + cw ? cx : (cx >= X + cw ? X + cw : X);
-            py = code == EInputCode_Up ? Y + ch : Y;
-            ahead = code == EInputCode_Up ? Y + ch < cy : Y > cy;
-        } else {
-            py = Y < cy && cy < Y + ch ? cy : (cy >= Y + ch ? Y + ch : Y);
-            px = code == EInputCode_Left ? X + cw : X;
-            ahead = code == EInputCode_Left ? X + cw < cx : X > cx;
-        }
-        if (!ahead) continue;
-        const int a = std::abs(px - cx), b = std::abs(py - cy);
-        const double ratio = (double)a / (double)b;  // b == 0: infinite
-        if (vertical ? !(ratio <= shape) : !(ratio >= shape)) continue;
-        if (!candidate || a + b < best) {
-            candidate = k;
-            best = a + b;
-        }
-    }
-    return candidate;
-}
-
-// Code 131 and the arrow keys move the focus among the children; S_OK when
-// it moved.
-HRESULT NavigateFocus(CTavlet* t, const char* record) {
-    const BYTE code = (BYTE)record[0];
-    const bool next = code == EInputCode_NextControl;
-    if (!next && code != EInputCode_Left && code != EInputCode_Right && code != EInputCode_Up &&
-        code != EInputCode_Down)
-        return S_FALSE;
-    std::vector<ITavlet*> children = EligibleChildren(t);
-    ITavlet* focus = t->RefCopy(t->m_focus);
-    ITavlet* target = nullptr;
-    if (next) target = NextInOrder(children, focus, (BYTE)record[1] == EInputModifier_Shift);
-    else if (!focus) target = children.empty() ? nullptr : children.front();
-    else target = NearestThatWay(children, focus, code);
-    if (target) target->SetFocus();
-    TavletRelease(focus);
-    for (ITavlet* child : children) child->Release();
-    return target ? S_OK : S_FALSE;
-}
-
-// ---- buttons -----------------------------------------------------------------
-
-// Space and Enter press a button; their release, which only reaches the
-// button that saw the press, clicks it.
-HRESULT ButtonKey(CTavlet* t, const char* record, HRESULT result) {
-    if (t->HasStyle(ETavletStyle_HoverFocus) && !t->HasState(ETavletState_Hovered)) BecomeHovered(t);
-    const BYTE code = (BYTE)record[0];
-    if (code == ' ' || code == 13) {
-        if (!t->HasState(ETavletState_Pressed)) {
-            t->m_state |= ETavletState_Pressed;
-            t->Redraw(nullptr, TRUE);
-        }
-        return S_OK;
-    }
-    const BYTE released = (BYTE)record[1];
-    if (code == EInputCode_Release && (released == ' ' || released == 13) && t->HasState(ETavletState_Pressed)) {
-        t->m_state &= ~(DWORD)ETavletState_Pressed;
-        t->Redraw(nullptr, TRUE);
-        ButtonClicked(t);
-        return S_OK;
-    }
-    return result;
-}
-#endif
 
 // ---- the two paths -----------------------------------------------------------
 
-HRESULT ProcessMouse(CTavlet* t, const char* record) {
-    if (!t->IsVisible()) return S_FALSE;
+// A mouse record in the widget's client coordinates, and whether it lies
+// inside the widget and inside its client area.
+struct SMouseAt {
+    SOBIPMouseEvent ev;
+    bool inWindow;
+    bool inClient;
+};
+
+SMouseAt MouseAt(CTavlet* t, const char* record) {
     SOBIPMouseEvent ev;
     std::memcpy(&ev, record, sizeof ev);
 
@@ -466,35 +334,30 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
     const float scale = t->m_scale;
     const int wx = t->m_x, wy = t->m_y, ww = t->m_w, wh = t->m_h;
     const int left = (int)(wx / fx), top = (int)(wy / fy);
-    const bool inWindow = left <= ev.x && ev.x < (int)((scale * ww + wx) / fx) && top <= ev.y &&
-                          ev.y < (int)((scale * wh + wy) / fy);
+    SMouseAt at;
+    at.inWindow = left <= ev.x && ev.x < (int)((scale * ww + wx) / fx) && top <= ev.y &&
+                  ev.y < (int)((scale * wh + wy) / fy);
 
-    SOBIPMouseEvent copy = ev;
+    SOBIPMouseEvent& copy = at.ev;
+    copy = ev;
     copy.x = ev.x - left;
     copy.y = ev.y - top;
     const STavletBorders b = t->m_rgnBorder;
     const int bl = CTavlet::ScaleX(b.left), bt = CTavlet::ScaleY(b.top);
     const int cw = CTavlet::ScaleX(ww - b.left - b.right), ch = CTavlet::ScaleY(wh - b.top - b.bottom);
-    const bool inClient = inWindow && scale * bl <= copy.x && copy.x < scale * (bl + cw) && scale * bt <= copy.y &&
-                          copy.y < scale * (bt + ch);
+    at.inClient = at.inWindow && scale * bl <= copy.x && copy.x < scale * (bl + cw) && scale * bt <= copy.y &&
+                  copy.y < scale * (bt + ch);
     copy.x = (int)((int)(copy.x - scale * bl) / scale);
     copy.y = (int)((int)(copy.y - scale * bt) / scale);
-#ifdef OB_TAVLET_LATER_EDITION
-    // A view's children lie on its plane, moved by the view point.
-    if (t->m_class == ETavletClass_View) {
-        int vx = 0, vy = 0;
-        t->ViewPoint(&vx, &vy);
-        copy.x += (int)(vx / fx);
-        copy.y += (int)(vy / fy);
-    }
-#endif
-    const char* copyRecord = reinterpret_cast<const char*>(&copy);
+    AddViewPoint(t, &copy);
+    return at;
+}
 
-    if (copy.type == EInputCode_Click && copy.button == 0 &&
-        (std::abs(copy.x - t->m_mousePressX) > 5 || std::abs(copy.y - t->m_mousePressY) > 5))
-        return S_OK;
-
-    if (!inClient) {
+// The child under the pointer becomes the hovered one and gets the record;
+// S_OK when it took it.
+HRESULT RouteToChild(CTavlet* t, const SMouseAt& at) {
+    const SOBIPMouseEvent& copy = at.ev;
+    if (!at.inClient) {
         DropHoveredChild(t, copy.x, copy.y);
     } else if (!t->HasStyle(ETavletStyle_IgnoreChildren)) {
         if (ITavlet* child = t->ChildUnder(copy.x, copy.y)) {
@@ -505,35 +368,24 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
             }
             TavletRelease(hovered);
             child->SetHover(TRUE, copy.x, copy.y);
-            HRESULT hr = ProcessChild(child, copyRecord);
+            HRESULT hr = ProcessChild(child, reinterpret_cast<const char*>(&copy));
             child->Release();
             if (hr == S_OK) return S_OK;
         } else {
             DropHoveredChild(t, copy.x, copy.y);
         }
     }
+    return S_FALSE;
+}
 
-    if (copy.type == EInputCode_MouseDown) {
-        if (copy.button == 0) {
-            t->m_mousePressX = copy.x;
-            t->m_mousePressY = copy.y;
-        }
-#ifdef OB_TAVLET_SETUVO
-        if (t->HasStyle(ETavletStyle_NeedFocus | ETavletStyle_HoverFocus)) t->SetFocus();
-#else
-        if (t->HasStyle(ETavletStyle_NeedFocus)) t->SetFocus();
-#endif
-    }
-
-    if (t->CallCallback(ETavletMessage_Input, (DWORD_PTR)copyRecord, 0) == S_OK) return S_OK;
-
-    bool redraw = false;
-    HRESULT result = S_FALSE;
-    bool decided = false;
+// A pressed scroll bar follows the pointer; a pressed button or drop list is
+// released. True when the release decided the result.
+bool PressedMouse(CTavlet* t, const SMouseAt& at, bool* redraw, HRESULT* result) {
     const bool pressed = t->HasState(ETavletState_Pressed);
+    const SOBIPMouseEvent& copy = at.ev;
     if (t->m_class == ETavletClass_Scroll && pressed) {
         if (copy.type == EInputCode_MouseMove) {
-            redraw = DragThumb(t, copy.x, copy.y);
+            *redraw = DragThumb(t, copy.x, copy.y);
         } else if (copy.type == EInputCode_MouseUp) {
             _tagSScrollData* sc = t->m_data.scroll;
             {
@@ -541,7 +393,7 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
                 sc->nOffsetPixel = 0;
             }
             t->m_state &= ~(DWORD)ETavletState_Pressed;
-            if (!t->HasStyle(ETavletScrollStyle_CommitOnRelease)) redraw = true;
+            if (!t->HasStyle(ETavletScrollStyle_CommitOnRelease)) *redraw = true;
             else t->SetScrollPos(PositionUnder(sc, AxisOf(t, copy.x, copy.y)), FALSE);
             TavletDesktopSetCapture(t, nullptr);
         }
@@ -549,125 +401,96 @@ HRESULT ProcessMouse(CTavlet* t, const char* record) {
                copy.type == EInputCode_MouseUp && copy.button == 0) {
         t->m_state &= ~(DWORD)ETavletState_Pressed;
         TavletDesktopSetCapture(t, nullptr);
-        redraw = true;
-        decided = true;
-        result = S_FALSE;
-        if (inWindow) {
+        *redraw = true;
+        *result = S_FALSE;
+        if (at.inWindow) {
             if (t->m_class == ETavletClass_Button) {
-#ifdef OB_TAVLET_LATER_EDITION
                 if (!IsMoving(t)) ButtonClicked(t);
-#else
-                if (!IsMoving(t)) NotifyParent(t, ETavletNotify_ButtonClick, 0);
-#endif
-                result = S_OK;
+                *result = S_OK;
             } else if (!IsMoving(t)) {
                 t->DropListOpen();
-                result = S_OK;
+                *result = S_OK;
             }
         }
+        return true;
+    }
+    return false;
+}
+
+// What the kind does with a record inside the widget.
+HRESULT KindMouse(CTavlet* t, const SMouseAt& at, HRESULT result) {
+    const SOBIPMouseEvent& copy = at.ev;
+    const bool primaryPress = copy.type == EInputCode_MouseDown && copy.button == 0;
+    switch (t->m_class) {
+    case ETavletClass_Button:
+    case ETavletClass_DropList:
+        if (primaryPress) {
+            SetPressed(t);
+            result = S_OK;
+        }
+        break;
+    case ETavletClass_Static:
+        if (t->HasStyle(ETavletStaticStyle_NotifyClick) && copy.type == EInputCode_Click) {
+            NotifyParent(t, ETavletNotify_MouseClick, (DWORD_PTR)t->Self());
+            result = S_OK;
+        }
+        break;
+    case ETavletClass_Edit:
+        result = t->EditProcessMouse(&copy);
+        break;
+    case ETavletClass_Scroll: {
+        _tagSScrollData* sc = t->m_data.scroll;
+        const ThumbAxis a = AxisOf(t, copy.x, copy.y);
+        if (copy.type == EInputCode_Click) {
+            t->SetScrollPos(PositionUnder(sc, a), FALSE);
+            result = S_OK;
+        } else if (primaryPress && OnThumb(sc, a)) {
+            SetPressed(t);
+        }
+        break;
+    }
+    case ETavletClass_ListBox:
+        result = ListMouse(t, copy, at.inClient);
+        break;
+    default:
+        result = OtherKindMouse(t, copy, at.inClient, result);
+        break;
+    }
+    return result;
+}
+
+HRESULT ProcessMouse(CTavlet* t, const char* record) {
+    if (!t->IsVisible()) return S_FALSE;
+    const SMouseAt at = MouseAt(t, record);
+    const SOBIPMouseEvent& copy = at.ev;
+    const char* copyRecord = reinterpret_cast<const char*>(&copy);
+
+    if (copy.type == EInputCode_Click && copy.button == 0 &&
+        (std::abs(copy.x - t->m_mousePressX) > 5 || std::abs(copy.y - t->m_mousePressY) > 5))
+        return S_OK;
+    if (RouteToChild(t, at) == S_OK) return S_OK;
+
+    if (copy.type == EInputCode_MouseDown) {
+        if (copy.button == 0) {
+            t->m_mousePressX = copy.x;
+            t->m_mousePressY = copy.y;
+        }
+        if (t->HasStyle(kTavletEdition.pressFocusStyles)) t->SetFocus();
     }
 
-    if (!decided && inWindow) {
-        const bool primaryPress = copy.type == EInputCode_MouseDown && copy.button == 0;
-        switch (t->m_class) {
-        case ETavletClass_Button:
-        case ETavletClass_DropList:
-            if (primaryPress) {
-                SetPressed(t);
-                result = S_OK;
-            }
-            break;
-        case ETavletClass_Static:
-            if (t->HasStyle(ETavletStaticStyle_NotifyClick) && copy.type == EInputCode_Click) {
-                NotifyParent(t, ETavletNotify_MouseClick, (DWORD_PTR)t->Self());
-                result = S_OK;
-            }
-            break;
-        case ETavletClass_Edit:
-            result = t->EditProcessMouse(&copy);
-            break;
-        case ETavletClass_Scroll: {
-            _tagSScrollData* sc = t->m_data.scroll;
-            const ThumbAxis a = AxisOf(t, copy.x, copy.y);
-            if (copy.type == EInputCode_Click) {
-                t->SetScrollPos(PositionUnder(sc, a), FALSE);
-                result = S_OK;
-            } else if (primaryPress && OnThumb(sc, a)) {
-                SetPressed(t);
-            }
-            break;
-        }
-        case ETavletClass_ListBox:
-            result = ListMouse(t, copy, inClient);
-            break;
-#ifdef OB_TAVLET_LATER_EDITION
-        case ETavletClass_View:
-            if (inClient && copy.type == EInputCode_Wheel) {
-                t->ViewWheel(copy.wheel);
-                result = S_OK;
-            }
-            break;
-#endif
-        default:
-            break;
-        }
-    }
+    if (t->CallCallback(ETavletMessage_Input, (DWORD_PTR)copyRecord, 0) == S_OK) return S_OK;
 
+    bool redraw = false;
+    HRESULT result = S_FALSE;
+    const bool decided = PressedMouse(t, at, &redraw, &result);
+    if (!decided && at.inWindow) result = KindMouse(t, at, result);
     if (redraw) t->Redraw(nullptr, TRUE);
     return result;
 }
 
-#ifdef OB_TAVLET_SETUVO
-// The focused child first, then the release gate, the owner, the kind and
-// the focus moves among the children.
-HRESULT ProcessKey(CTavlet* t, const char* record) {
-    HRESULT result = S_FALSE;
-    if (ITavlet* focus = t->RefCopy(t->m_focus)) {
-        const HRESULT hr = ProcessChild(focus, record);
-        focus->Release();
-        if (hr == S_OK) {
-            t->lastKey = 0xFF;
-            return S_OK;
-        }
-        result = hr;
-    }
-    const BYTE code = (BYTE)record[0];
-    // A release counts only where its press was handled.
-    if (code == EInputCode_Release && (BYTE)record[1] != t->lastKey) {
-        t->lastKey = 0xFF;
-        return S_OK;
-    }
-    t->lastKey = code;
-    if (t->HasCallback()) {
-        const HRESULT hr = t->CallCallback(ETavletMessage_Input, (DWORD_PTR)record, 0);
-        if (hr == S_OK) return S_OK;
-        result = hr;
-    }
-    switch (t->m_class) {
-    case ETavletClass_ListBox:
-        if (code != EInputCode_Release) result = ListKey(t, code, result);
-        break;
-    case ETavletClass_Button:
-        result = ButtonKey(t, record, result);
-        break;
-    case ETavletClass_DropList:
-        if ((code == ' ' || code == 13) && !IsMoving(t)) t->DropListOpen();
-        break;
-    case ETavletClass_Menu:
-        if (code != EInputCode_Release) result = MenuKey(t, code, result);
-        break;
-    case ETavletClass_Edit:
-        result = t->EditProcessKey(record, result);
-        break;
-    default:
-        break;
-    }
-    if (result == S_FALSE && t->HasStyle(ETavletStyle_NeedFocus) && !t->HasStyle(ETavletStyle_IgnoreChildren))
-        result = NavigateFocus(t, record);
-    return result;
-}
-#else
-HRESULT ProcessKey(CTavlet* t, const char* record) {
+// The focused child, the owner, then the kind: the key path of tamboro's
+// widgets and of the earlier Windows build.
+HRESULT ProcessKeyInOrder(CTavlet* t, const char* record) {
     HRESULT result = S_FALSE;
     if (ITavlet* focus = t->RefCopy(t->m_focus)) {
         HRESULT hr = ProcessChild(focus, record);
@@ -686,11 +509,7 @@ HRESULT ProcessKey(CTavlet* t, const char* record) {
     case ETavletClass_Button:
         if (t->HasStyle(ETavletStyle_HoverFocus) && !t->HasState(ETavletState_Hovered)) BecomeHovered(t);
         if (code == ' ' || code == 13) {
-#ifdef OB_TAVLET_LATER_EDITION
             ButtonClicked(t);
-#else
-            NotifyParent(t, ETavletNotify_ButtonClick, 0);
-#endif
             return S_OK;
         }
         return result;
@@ -705,11 +524,11 @@ HRESULT ProcessKey(CTavlet* t, const char* record) {
         return result;
     }
 }
-#endif
 
-}  // namespace
+}  // namespace tavlet_input
 
 HRESULT CTavlet::Process(const char* record) {
+    using namespace tavlet_input;
     if (!record || HasStyle(ETavletStyle_Disabled)) return S_FALSE;
     AddRef();  // an owner callback may release the last outside reference
     HRESULT hr = OBIsMouseRecord(record) ? ProcessMouse(this, record) : ProcessKey(this, record);

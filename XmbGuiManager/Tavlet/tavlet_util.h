@@ -33,3 +33,11 @@ inline OBRect TavletIntersectRect(const OBRect& a, const OBRect& b) {
     if (x2 <= x1 || y2 <= y1) return OBRect{x1, y1, 0, 0};
     return OBRect{x1, y1, x2 - x1, y2 - y1};
 }
+
+// Narrows a clip so that it ends before `right` or `bottom`.
+inline void ClipRightAt(OBRect& clip, int right) {
+    if (clip.x + clip.w > right) clip.w = right - clip.x;
+}
+inline void ClipBottomAt(OBRect& clip, int bottom) {
+    if (clip.y + clip.h > bottom) clip.h = bottom - clip.y;
+}

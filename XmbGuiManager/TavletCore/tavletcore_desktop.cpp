@@ -160,7 +160,7 @@ HRESULT CTavletDesktop::SetHover(ITavlet* hover) {
     return S_OK;
 }
 
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
 HRESULT CTavletDesktop::GetFocusedTavlet(ITavlet** focused) {
     if (!focused) return E_INVALIDARG;
     *focused = nullptr;
@@ -386,7 +386,7 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
             text->SetTextColor((BYTE)m_nToolTipColor[0], (BYTE)m_nToolTipColor[1], (BYTE)m_nToolTipColor[2],
                                (BYTE)m_nToolTipColor[3]);
         }
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
         tip->Show(EShowTavlet_Show);
 #endif
     }

@@ -21,7 +21,7 @@ public:
     HRESULT SetCapture(ITavlet* tavlet) override;
     HRESULT GetHover(ITavlet** hover) override;
     HRESULT SetHover(ITavlet* hover) override;
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     HRESULT GetFocusedTavlet(ITavlet** focused) override;
 #endif
     HRESULT FindTavletByPoint(int x, int y, ITavlet** ppv) override;

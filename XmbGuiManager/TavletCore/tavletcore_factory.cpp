@@ -16,17 +16,6 @@
 #include "Tavlet/tavlet.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "TavletCore/tavletcore_desktop.h"
-#ifdef OB_TAVLET_LATER_EDITION
-#include "OBGlobalService.h"
-#include "OBGuids.h"
-#include "TavletScriptConsole.h"
-#include "TavletTheme.h"
-#include "tavlet_layout_format.h"
-#include "tavlet_script_console.h"
-#include "tavlet_script_values.h"
-#include "tavletcore_create_callback.h"
-#include "TavletCore/tavletcore_download.h"
-#endif
 
 namespace {
 
@@ -37,6 +26,10 @@ std::mutex g_lock;
 DWORD g_nRef = 0;
 ITavletCore* g_core = nullptr;
 IOBXmbGuiManager* g_mgr = nullptr;
+
+}  // namespace
+
+namespace tavletcore {
 
 // Layout numbers come from files: values past the int range are held at its
 // ends instead of overflowing.
@@ -67,62 +60,29 @@ bool AttributeIs(INamedValues* prop, const char* name, const char* text) {
     return value && strcmp(value, text) == 0;
 }
 
-// The area percentages and "origin" refer to: the parent's size (the later
-// edition: its client area), 1024 x 600 without parent.
-void ReferenceSize(ITavlet* parent, int* w, int* h) {
-    *w = 1024;
-    *h = 600;
-    if (!parent) return;
-    parent->GetSize(w, h);
-#ifdef OB_TAVLET_LATER_EDITION
-    int left = 0, top = 0, right = 0, bottom = 0;
-    parent->GetClientBorders(&left, &top, &right, &bottom);
-    *w = ClampToInt((double)*w - left - right);
-    *h = ClampToInt((double)*h - top - bottom);
-#endif
-}
-
-// The area positions refer to: the earlier Windows build measures them
-// against the parent's whole size, its sizes against the client area.
-void PositionReferenceSize(ITavlet* parent, int* w, int* h) {
-#ifdef WELKARA
+void ParentSize(ITavlet* parent, int* w, int* h) {
     *w = 1024;
     *h = 600;
     if (parent) parent->GetSize(w, h);
-#else
-    ReferenceSize(parent, w, h);
-#endif
 }
-
-#ifdef OB_TAVLET_LATER_EDITION
-// The owner callback the script console makes of a script for the widget of
-// element; null without a console or when the script fails.
-CComPtr<ITavletCallback> ScriptCallback(IOBXmbGuiManager* gui, const char* script, IXmlElement* element) {
-    CComPtr<ITavletScriptConsole> console;
-    CComPtr<ITavletCallback> callback;
-    if (FAILED(gui->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole, reinterpret_cast<void**>(&console))) ||
-        !console || FAILED(console->CreateCallback(script, element, &callback)))
-        return nullptr;
-    return callback;
-}
-#endif
-
-#ifndef OB_TAVLET_LATER_EDITION
-// One field of a comma list as a number; "%" at its end (before the next
-// comma) makes it a share of `reference`.
-int ReadField(const char* field, int reference) {
-    int value = ReadInt(field);
-    size_t len = strcspn(field, ",");
-    if (len > 0 && field[len - 1] == '%') value = ClampToInt((double)((long long)value * reference / 100));
-    return value;
-}
-#endif
 
 // The field after the next comma, or null when there is none.
 const char* NextField(const char* field) {
     const char* comma = strchr(field, ',');
     return comma ? comma + 1 : nullptr;
 }
+
+void HandOut(ITavlet* tavlet, ITavlet** ppTavlet) {
+    if (!ppTavlet) return;
+    *ppTavlet = tavlet;
+    if (tavlet) tavlet->AddRef();
+}
+
+}  // namespace tavletcore
+
+using namespace tavletcore;
+
+namespace {
 
 // An XML description: the element's attributes and its "pos".
 struct SDescription {
@@ -148,12 +108,6 @@ HRESULT CreateDescribed(ITavletCore* core, IOBXmbGuiManager* mgr, ETavletClass k
 DWORD ApplyVisible(INamedValues* prop, DWORD style) {
     if (Attribute(prop, "visible") && IntAttribute(prop, "visible", 1) == 0) style &= ~(DWORD)ETavletStyle_Visible;
     return style;
-}
-
-void HandOut(ITavlet* tavlet, ITavlet** ppTavlet) {
-    if (!ppTavlet) return;
-    *ppTavlet = tavlet;
-    if (tavlet) tavlet->AddRef();
 }
 
 // Attributes shared by labels, buttons and animations.
@@ -192,16 +146,7 @@ HRESULT TavletReadUserSize(INamedValues* prop, const char* name, int* w, int* h,
     ReferenceSize(parent, &refW, &refH);
     const char* value = Attribute(prop, name);
     if (!value) return E_FAIL;
-#ifdef OB_TAVLET_LATER_EDITION
-    int sizeW = 0, sizeH = 0;
-    LayoutSize(value, refW, refH, &sizeW, &sizeH);
-    if (w) *w = sizeW;
-    if (h) *h = sizeH;
-#else
-    const char* second = NextField(value);
-    if (w) *w = ReadField(value, refW);
-    if (h) *h = ReadField(second ? second : value, refH);
-#endif
+    ReadSizeFields(value, refW, refH, w, h);
     return S_OK;
 }
 
@@ -265,16 +210,6 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletCl
     return FAILED(hr) ? hr : S_OK;
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-#ifndef WELKARA
-HRESULT CTavletCore::CreateString(ITSString** out, const char* value) { return OBCreateScriptString(out, value); }
-
-HRESULT CTavletCore::CreateInteger(ITSInteger** out, LONG value) { return OBCreateScriptInteger(out, value); }
-
-HRESULT CTavletCore::CreateList(ITSList** out) { return OBCreateScriptList(out); }
-#endif
-#endif
-
 HRESULT CTavletCore::OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) {
     return OBGetUserPosition(prop, "pos", x, y, w, h, parent);
 }
@@ -288,33 +223,7 @@ HRESULT CTavletCore::OBGetUserPosition(INamedValues* prop, const char* pszPropNa
     if (!x || !y) return E_INVALIDARG;
     int refW, refH;
     PositionReferenceSize(parent, &refW, &refH);
-#ifdef OB_TAVLET_LATER_EDITION
-    return LayoutPosition(Attribute(prop, pszPropName), Attribute(prop, "origin"), refW, refH, x, y, w, h);
-#else
-    *x = *y = 0;
-    if (w) *w = 0;
-    if (h) *h = 0;
-    const char* field = Attribute(prop, pszPropName);
-    if (!field) return E_FAIL;
-
-    // x and y are plain numbers; w and h may be shares of the reference.
-    *x = ReadInt(field);
-    if ((field = NextField(field)) != nullptr) {
-        *y = ReadInt(field);
-        if ((field = NextField(field)) != nullptr) {
-            if (w) *w = ReadField(field, refW);
-            if ((field = NextField(field)) != nullptr && h) *h = ReadField(field, refH);
-        }
-    }
-
-    if (const char* origin = Attribute(prop, "origin")) {
-        float fx = 0.0f, fy = 0.0f;
-        sscanf(origin, "%f,%f", &fx, &fy);
-        *x = ClampToInt(*x + refW * (double)fx);
-        *y = ClampToInt(*y + refH * (double)fy);
-    }
-    return S_OK;
-#endif
+    return ReadPositionFields(Attribute(prop, pszPropName), Attribute(prop, "origin"), refW, refH, x, y, w, h);
 }
 
 HRESULT CTavletCore::OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent) {
@@ -468,210 +377,6 @@ HRESULT CTavletCore::OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc
     return S_OK;
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, const char* kind, ITavlet* parent,
-                                    ITavlet** out) {
-    if (out) *out = nullptr;
-    if (!gui || !source) return E_INVALIDARG;
-    CComPtr<IXmlParser> parser;
-    if (FAILED(gui->Lookup(Domain_GlobalService, IID_IXmlParser, reinterpret_cast<void**>(&parser))) || !parser)
-        return E_FAIL;
-    CComPtr<IXmlElement> root;
-    if (std::strncmp(source, "http://", 7) == 0) {
-        std::string document;
-        if (!TavletDownload(source, &document) || FAILED(parser->StringRead(document.c_str(), &root)) || !root)
-            return E_FAIL;
-#ifndef WELKARA
-        // Relative paths of the document resolve against its address.
-        root->SetBasePath(source, FALSE);
-#endif
-    } else if (FAILED(parser->Read(source, &root)) || !root) {
-        root = nullptr;
-        if (FAILED(parser->StringRead(source, &root)) || !root) return E_FAIL;
-    }
-    return OBCreateTavlet(gui, root, kind, parent, out);
-}
-
-HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
-                                    ITavlet** out) {
-    if (out) *out = nullptr;
-    if (!gui || !element) return E_INVALIDARG;
-    if (!kind && (FAILED(element->GetName(&kind)) || !kind)) return E_FAIL;
-    const SLayoutKind* known = FindLayoutKind(kind);
-#ifdef WELKARA
-    if (known && !known->hasPosition) known = nullptr;  // no menus from layouts
-#endif
-
-    int x = 0, y = 0, w = 0, h = 0;
-    if ((!known || known->hasPosition) && FAILED(OBGetPosition(element, &x, &y, &w, &h, parent))) return E_FAIL;
-    float depth = 0.0f;
-    if (!known || known->hasDepth) {
-        if (const char* value = LayoutAttribute(element, "depth")) depth = LayoutFloat(value);
-    } else {
-        depth = known->fixedDepth;
-    }
-    CComPtr<ITavletCallback> script;
-#ifndef WELKARA
-    if (const char* name = LayoutAttribute(element, "script")) {
-        std::string resolved;
-        script = ScriptCallback(gui, LayoutPath(element, name, resolved), element);
-    }
-#endif
-
-    CComPtr<ITavlet> widget;
-    if (known && known->maker == ELayoutMaker::Image) {
-        const char* src = LayoutAttribute(element, "src");
-        if (!src) return E_FAIL;
-        std::string resolved;
-        if (FAILED(OBCreateImageTavlet(gui, LayoutPath(element, src, resolved), x, y, w, h, parent, &widget)))
-            return E_FAIL;
-    } else if (known && known->maker == ELayoutMaker::BusyAnime) {
-        const char* style = LayoutAttribute(element, "style");
-        CComPtr<ITavletTheme> theme;
-        CComPtr<ITavletAnime> anime;
-        if (!style || FAILED(gui->Lookup(Domain_Theme, IID_ITavletTheme, reinterpret_cast<void**>(&theme))) ||
-            !theme || FAILED(theme->CreateBusyAnimeTavlet(style, x, y, parent, &anime)) || !anime)
-            return E_FAIL;
-        widget = anime.p;
-    } else if (known) {
-        CComPtr<IOBXmbResourceManager> resources;
-        gui->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources));
-        std::string text;
-        const bool hasText = LayoutKindText(*known, element, resources, &text);
-#ifdef WELKARA
-        HRESULT hr = OBCreateTavlet(gui, known->tavletClass, LayoutStyle(*known, element),
-                                    hasText ? text.c_str() : nullptr, x, y, w, h, depth, parent, 0, nullptr, &widget);
-        if (SUCCEEDED(hr) && widget) {
-            ApplyLayoutKindAttributes(gui, element, kind, w, h, widget);
-            ApplyLayoutCommonAttributes(gui, element, widget);
-        }
-#else
-        CComPtr<CCreateTavletCallback> creation(new CCreateTavletCallback(gui, element, kind, w, h));
-        OBCreateTavlet(gui, known->tavletClass, LayoutStyle(*known, element), hasText ? text.c_str() : nullptr, x, y,
-                       w, h, depth, parent, 0, creation, &widget);
-#endif
-    } else {
-#ifndef WELKARA
-        for (OBTavletCreatorProc creator : m_creators) {
-            if (SUCCEEDED(creator(gui, element, kind, parent, &widget)) && widget) break;
-            widget = nullptr;
-        }
-#endif
-        if (widget) ApplyLayoutCommonAttributes(gui, element, widget);
-    }
-    if (!widget) return E_FAIL;
-#ifdef WELKARA
-    BuildLayoutChildren(gui, element, widget);
-    // The earlier build reads the script last, its name as written.
-    if (const char* name = LayoutAttribute(element, "script")) {
-        if ((script = ScriptCallback(gui, name, element)) != nullptr) widget->SetCallback(script);
-    }
-#else
-    if (known && known->maker != ELayoutMaker::Widget) ApplyLayoutCommonAttributes(gui, element, widget);
-    // The script takes over from the creation callback once the subtree
-    // exists; a widget of a creator keeps its own owner without a script.
-    if (known || script) widget->SetCallback(script);
-#endif
-    HandOut(widget, out);
-    return S_OK;
-}
-
-HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, ITreeItem* item, ITavlet* parent, ITavlet** out) {
-    if (out) *out = nullptr;
-    const char* name = nullptr;
-    if (!item || FAILED(item->GetName(&name)) || !name) return E_FAIL;
-    CComPtr<ITavlet> widget;
-    HRESULT hr = E_FAIL;
-    if (std::strcmp(name, "Label") == 0 || std::strcmp(name, "Static") == 0)
-        hr = OBCreateLabelTavlet(gui, item, parent, &widget);
-    else if (std::strcmp(name, "Image") == 0)
-        hr = OBCreateImageTavlet(gui, item, parent, &widget);
-    else if (std::strcmp(name, "Button") == 0)
-        hr = OBCreateButtonTavlet(gui, item, parent, &widget);
-    else if (std::strcmp(name, "Anime") == 0)
-        hr = OBCreateAnimeTavlet(gui, item, parent, &widget);
-    if (FAILED(hr) || !widget) return E_FAIL;
-    const UINT count = item->GetChildCount();
-    for (UINT i = 0; i < count; ++i) {
-        CComPtr<ITreeItem> child;
-        if (SUCCEEDED(item->GetChildItem(i, &child)) && child) OBCreateTavlet(gui, child, widget, nullptr);
-    }
-    HandOut(widget, out);
-    return S_OK;
-}
-
-HRESULT CTavletCore::OBGetPosition(IXmlElement* element, int* x, int* y, int* w, int* h, ITavlet* parent) {
-    return OBGetUserPosition(element, "pos", x, y, w, h, parent);
-}
-
-HRESULT CTavletCore::OBGetSize(IXmlElement* element, int* w, int* h, ITavlet* parent) {
-    return OBGetUserSize(element, "size", w, h, parent);
-}
-
-HRESULT CTavletCore::OBGetUserPosition(IXmlElement* element, const char* name, int* x, int* y, int* w, int* h,
-                                       ITavlet* parent) {
-    if (!x || !y) return E_INVALIDARG;
-    int refW, refH;
-    PositionReferenceSize(parent, &refW, &refH);
-    return LayoutPosition(LayoutAttribute(element, name), LayoutAttribute(element, "origin"), refW, refH, x, y, w, h);
-}
-
-HRESULT CTavletCore::OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) {
-    const char* value = LayoutAttribute(element, name);
-    if (!value) return E_FAIL;
-    int refW, refH;
-    ReferenceSize(parent, &refW, &refH);
-    int sizeW = 0, sizeH = 0;
-    LayoutSize(value, refW, refH, &sizeW, &sizeH);
-    if (w) *w = sizeW;
-    if (h) *h = sizeH;
-    return S_OK;
-}
-
-#ifndef WELKARA
-HRESULT CTavletCore::AddCreator(OBTavletCreatorProc creator) {
-    m_creators.push_back(creator);
-    return S_OK;
-}
-
-HRESULT CTavletCore::RemoveCreator(OBTavletCreatorProc creator) {
-    auto found = std::find(m_creators.begin(), m_creators.end(), creator);
-    if (found == m_creators.end()) return S_FALSE;
-    m_creators.erase(found);
-    return S_OK;
-}
-
-HRESULT CTavletCore::GetFunctionArgs(const char* signature, ITSList* call, const char** name, IUnknown** argument) {
-    if (!signature || !call || !name || !argument || std::strcmp(signature, "C") != 0) return E_FAIL;
-    ULONG count = 0;
-    if (FAILED(call->GetCount(&count)) || count < 1) return E_FAIL;
-    CComPtr<ITSString> function;
-    if (FAILED(call->GetItem(0, IID_ITSString, reinterpret_cast<void**>(&function))) || !function ||
-        FAILED(function->GetValue(name)))
-        return E_FAIL;
-    if (count < 2) {
-        ITSInteger* zero = nullptr;
-        CreateInteger(&zero, 0);
-        *argument = zero;
-        return S_OK;
-    }
-    return SUCCEEDED(call->GetItem(1, IID_IUnknown, reinterpret_cast<void**>(argument))) ? S_OK : E_FAIL;
-}
-
-HRESULT CTavletCore::SetFunctionResult(const char* signature, ITSList* call, IUnknown* result) {
-    if (!signature || !call || std::strcmp(signature, "C") != 0) return E_FAIL;
-    if (result) {
-        call->AddItem(result);
-        return S_OK;
-    }
-    CComPtr<ITSInteger> zero;
-    CreateInteger(&zero, 0);
-    if (zero) call->AddItem(zero);
-    return S_OK;
-}
-#endif
-#endif
-
 // ---- Start and stop -------------------------------------------------------------
 
 HRESULT OBTavletInitialize(IOBXmbGuiManager* mgr) {
@@ -690,11 +395,7 @@ HRESULT OBTavletInitialize(IOBXmbGuiManager* mgr) {
     CComPtr<CTavletDesktop> desktop(new CTavletDesktop(mgr));
     mgr->Register(Domain_Desktop, static_cast<ITavletDesktop*>(desktop));
     mgr->Register(Domain_ToolTips, static_cast<ITavletToolTips*>(desktop));
-#ifdef OB_TAVLET_LATER_EDITION
-    CComPtr<ITavletScriptConsole> scripts(new CTavletScriptConsole());
-    scripts->Initialize(mgr);
-    mgr->Register(Domain_ScriptConsole, scripts);
-#endif
+    StartEditionConsoles(mgr);
     return S_OK;
 }
 
@@ -716,13 +417,7 @@ HRESULT OBTavletUninitialize() {
                               reinterpret_cast<void**>(&console))) &&
         console)
         console->Close();
-#ifdef OB_TAVLET_LATER_EDITION
-    CComPtr<ITavletScriptConsole> scripts;
-    if (SUCCEEDED(mgr->Lookup(Domain_ScriptConsole, IID_ITavletScriptConsole, reinterpret_cast<void**>(&scripts))) &&
-        scripts)
-        scripts->Uninitialize();
-    mgr->Unregister(Domain_ScriptConsole);
-#endif
+    StopEditionConsoles(mgr);
     mgr->Unregister(Domain_InputMethodConsole);
     mgr->Unregister(Domain_Desktop);
     mgr->Unregister(Domain_ToolTips);
@@ -746,70 +441,3 @@ HRESULT OBCreateTavlet(IOBXmbGuiManager* mgr, ETavletClass tavletClass, DWORD ta
                                 ppTavlet);
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) {
-    CComPtr<ITavletCore> core = TavletCore();
-    return core ? core->OBGetUserSize(element, name, w, h, parent) : E_FAIL;
-}
-#else
-HRESULT OBGetPosition(INamedValues* prop, int* x, int* y, int* w, int* h, ITavlet* parent) {
-    return OBGetUserPosition(prop, "pos", x, y, w, h, parent);
-}
-
-HRESULT OBGetSize(INamedValues* prop, int* w, int* h, ITavlet* parent) {
-    return OBGetUserSize(prop, "size", w, h, parent);
-}
-
-HRESULT OBGetUserPosition(INamedValues* prop, const char* pszPropName, int* x, int* y, int* w, int* h,
-                          ITavlet* parent) {
-    CComPtr<ITavletCore> core = TavletCore();
-    return core ? core->OBGetUserPosition(prop, pszPropName, x, y, w, h, parent) : E_FAIL;
-}
-
-HRESULT OBGetUserSize(INamedValues* prop, const char* pszPropName, int* w, int* h, ITavlet* parent) {
-    CComPtr<ITavletCore> core = TavletCore();
-    return core ? core->OBGetUserSize(prop, pszPropName, w, h, parent) : E_FAIL;
-}
-
-#define TAVLET_FORWARD(call)                       \
-    CComPtr<ITavletCore> core = TavletCore();         \
-    if (!core) {                                   \
-        if (ppTavlet) *ppTavlet = nullptr;         \
-        return E_FAIL;                             \
-    }                                              \
-    return core->call
-
-HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, const char* pszFileName, int x, int y, int w, int h,
-                            ITavlet* parent, ITavlet** ppTavlet) {
-    TAVLET_FORWARD(OBCreateImageTavlet(mgr, pszFileName, x, y, w, h, parent, ppTavlet));
-}
-
-HRESULT OBCreateImageTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) {
-    TAVLET_FORWARD(OBCreateImageTavlet(mgr, pDesc, parent, ppTavlet));
-}
-
-HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, const char* text, int x, int y, int w, int h, ITavlet* parent,
-                            ITavlet** ppTavlet) {
-    TAVLET_FORWARD(OBCreateLabelTavlet(mgr, text, x, y, w, h, parent, ppTavlet));
-}
-
-HRESULT OBCreateLabelTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) {
-    TAVLET_FORWARD(OBCreateLabelTavlet(mgr, pDesc, parent, ppTavlet));
-}
-
-HRESULT OBCreateButtonTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) {
-    TAVLET_FORWARD(OBCreateButtonTavlet(mgr, pDesc, parent, ppTavlet));
-}
-
-HRESULT OBCreateAnimeTavlet(IOBXmbGuiManager* mgr, ITreeItem* pDesc, ITavlet* parent, ITavlet** ppTavlet) {
-    TAVLET_FORWARD(OBCreateAnimeTavlet(mgr, pDesc, parent, ppTavlet));
-}
-
-#undef TAVLET_FORWARD
-
-HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const char* pszMsg,
-                           ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult) {
-    CComPtr<ITavletCore> core = TavletCore();
-    return core ? core->OBMessageBoxTavlet(mgr, pszTitle, pszMsg, mbStyle, parent, pmbResult) : E_FAIL;
-}
-#endif

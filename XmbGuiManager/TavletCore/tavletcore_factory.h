@@ -65,7 +65,7 @@ private:
     ~CTavletCore() = default;
 
     LONG m_nRef = 0;
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
+#ifdef OB_TAVLET_SETUVO
     std::vector<OBTavletCreatorProc> m_creators;
 #endif
 };
@@ -92,3 +92,34 @@ OBSurface* TavletLoadImage(IOBXmbGuiManager* mgr, const char* path, int w, int h
 
 // "#RRGGBBAA"; fields that are not there stay 255.
 void TavletParseColor(const char* text, BYTE rgba[4]);
+
+// ---- Steps of the factory the editions share ----------------------------------
+namespace tavletcore {
+
+// Layout numbers come from files: values past the int range are held at its
+// ends instead of overflowing.
+int ClampToInt(double v);
+// The leading decimal number of a text (sign allowed), as atoi reads it.
+int ReadInt(const char* text);
+// A named value of a description, or null.
+const char* Attribute(INamedValues* prop, const char* name);
+// The field after the next comma, or null when there is none.
+const char* NextField(const char* field);
+// The parent's size, 1024 x 600 without parent.
+void ParentSize(ITavlet* parent, int* w, int* h);
+// Gives the caller its own reference, when it asked for one.
+void HandOut(ITavlet* tavlet, ITavlet** ppTavlet);
+
+// ---- one definition per edition (tavletcore_first.cpp, windows/tavlet/tavletcore_layout.cpp)
+// What percentages and "origin" of a size and of a position refer to.
+void ReferenceSize(ITavlet* parent, int* w, int* h);
+void PositionReferenceSize(ITavlet* parent, int* w, int* h);
+// A size text ("w,h" or one value for both) against the reference size.
+void ReadSizeFields(const char* value, int refW, int refH, int* w, int* h);
+// A position text and its origin; E_FAIL without position.
+HRESULT ReadPositionFields(const char* pos, const char* origin, int refW, int refH, int* x, int* y, int* w, int* h);
+// The consoles the framework registers beside the desktop.
+void StartEditionConsoles(IOBXmbGuiManager* mgr);
+void StopEditionConsoles(IOBXmbGuiManager* mgr);
+
+}  // namespace tavletcore

@@ -18,11 +18,9 @@
 #include "TavletTheme/tavlet_theme_values.h"
 #endif
 
-// The installer's edition: the theme section as an element with text margins
-// and decorations, and a loop that leaves the provider to a busy reader.
-#if defined(OB_TAVLET_LATER_EDITION) && !defined(WELKARA)
-#define OB_MESSAGEBOX_ELEMENT_THEME 1
-#endif
+// The installer's edition (OB_TAVLET_SETUVO): the theme section as an element
+// with text margins and decorations, and a loop that leaves the provider to a
+// busy reader.
 
 struct CMessageBoxTavlet::SLayout {
     int width = 400, height = 300;
@@ -66,7 +64,7 @@ const int kExtraHeight = 46;  // beside the text, its margins and the buttons
 // How long the loop waits while another thread is inside the provider.
 const std::chrono::milliseconds kBusyWait(200);
 
-#ifndef OB_MESSAGEBOX_ELEMENT_THEME
+#ifndef OB_TAVLET_SETUVO
 // Only one modal loop pumps the provider at a time.
 std::mutex g_pumpMutex;
 #endif
@@ -163,7 +161,7 @@ HRESULT CMessageBoxTavlet::OnTavletMessage(ETavletMessage msg, DWORD_PTR param1,
     }
 }
 
-#ifdef OB_MESSAGEBOX_ELEMENT_THEME
+#ifdef OB_TAVLET_SETUVO
 HRESULT CMessageBoxTavlet::ReadTheme(SLayout* layout, CComPtr<IXmlElement>& section) {
     CComPtr<ITavletTheme> theme;
     CComPtr<IXmlElement> entry;
@@ -260,7 +258,7 @@ HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
         std::lock_guard<std::mutex> lock(m_buttonsMutex);
         m_vxButtons = buttons;
     }
-#ifdef OB_MESSAGEBOX_ELEMENT_THEME
+#ifdef OB_TAVLET_SETUVO
     if (section) {
         CComPtr<ITavletCore> core = TavletCore();
         const UINT count = section->GetChildCount();
@@ -360,7 +358,7 @@ ETavletMessageBoxResult CMessageBoxTavlet::ModalLoop() {
         !provider)
         return m_result;
 
-#ifdef OB_MESSAGEBOX_ELEMENT_THEME
+#ifdef OB_TAVLET_SETUVO
     // Pumps while the provider is idle. Once another thread is seen waiting
     // in it (the console's input thread), that thread dispatches for the box
     // and the loop only waits for the dialog to go.

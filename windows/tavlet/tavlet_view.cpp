@@ -4,6 +4,7 @@
 
 #include "Tavlet/tavlet.h"
 #include "Tavlet/tavlet_util.h"
+#include "TavletTheme/tavlet_theme_surface.h"
 
 void CTavlet::ViewCreateRecord() {
 #ifndef WELKARA
@@ -198,4 +199,61 @@ HRESULT CTavlet::GetWheelDist(int* phorizontal, int* pvertical) {
     *phorizontal = m_data.view->nWheelDistH;
     *pvertical = m_data.view->nWheelDistV;
     return S_OK;
+}
+
+namespace {
+
+namespace ts = theme_surface;
+using theme_surface::GetClip;
+using theme_surface::SetClip;
+
+IOBGraphicObject* ObjectOf(ITavlet* t) {
+    CTavlet* c = t ? CTavlet::FromTavlet(t) : nullptr;
+    return c ? static_cast<IOBGraphicObject*>(c) : nullptr;
+}
+
+}  // namespace
+
+// No child is drawn under a bar that is shown.
+void CTavlet::ViewDrawContent(OBSurface* s) {
+    const _tagSViewData* v = m_data.view;
+    const int w = m_w, h = m_h;
+    const OBRect plane{CTavlet::ScaleX(m_rgnBorder.left - v->nViewX),
+                       CTavlet::ScaleY(m_rgnBorder.top - v->nViewY),
+                       CTavlet::ScaleX((v->nRangeX > w ? v->nRangeX : w) + kViewBarSize),
+                       CTavlet::ScaleY((v->nRangeY > h ? v->nRangeY : h) + kViewBarSize)};
+    OBSurface* content = ts::SubSurface(s, plane);
+    if (!content) return;
+    DWORD vStyle = 0, hStyle = 0;
+    int vx = 0, hy = 0;
+    if (v->vbar) {
+        v->vbar->GetStyle(&vStyle);
+        v->vbar->GetPosition(&vx, nullptr, nullptr, nullptr);
+    }
+    if (v->hbar) {
+        v->hbar->GetStyle(&hStyle);
+        v->hbar->GetPosition(nullptr, &hy, nullptr, nullptr);
+    }
+    const bool vShown = (vStyle & ETavletStyle_Visible) != 0, hShown = (hStyle & ETavletStyle_Visible) != 0;
+
+    OBRect clip = GetClip(s);
+    clip.x -= plane.x;
+    clip.y -= plane.y;
+    OBRect underBars = clip;
+    if (hShown) ClipBottomAt(underBars, CTavlet::ScaleY(hy));
+    if (vShown) ClipRightAt(underBars, CTavlet::ScaleX(vx));
+    if (underBars.w < 0) underBars.w = 0;
+    if (underBars.h < 0) underBars.h = 0;
+    SetClip(content, &underBars);
+
+    CallCallback(ETavletMessage_Draw, (DWORD_PTR)content, 0);
+    IOBGraphicObject* vbar = ObjectOf(v->vbar);
+    IOBGraphicObject* hbar = ObjectOf(v->hbar);
+    DrawChildObjects(content, underBars, vbar, hbar);
+    if (vShown || hShown) {
+        SetClip(content, &clip);
+        if (hShown) hbar->Draw(content, nullptr);
+        if (vShown) vbar->Draw(content, nullptr);
+    }
+    ts::Release(content);
 }

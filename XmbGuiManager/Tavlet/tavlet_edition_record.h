@@ -1,0 +1,15 @@
+// What differs between the widget editions only by value. Each edition file
+// (tavlet_first.cpp, windows/tavlet/tavlet_later.cpp) defines the record.
+#pragma once
+
+#include "OBTypes.h"
+
+struct STavletEdition {
+    DWORD pressFocusStyles;  // a press focuses a widget with any of these styles
+    bool partsBeforeParent;  // a new widget's parts exist before its parent takes it
+    HRESULT nothingDrawn;    // what a redraw with nothing to draw answers
+    bool blendOnDraw;        // Draw sets source-over blending on the target
+    HRESULT noConsoleKey;    // an edit box's key without input-method console
+    bool typedKeysReachParent;  // a typed character also goes on to the parent
+};
+extern const STavletEdition kTavletEdition;
