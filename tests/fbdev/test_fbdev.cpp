@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -86,16 +87,22 @@ void RunRoad(CShellRun& run, const std::vector<std::string>& args, const std::st
         plain = MeanOf(s);
         return !run.Running() || plain > 0.1;
     }, kStepMs) && run.Running()) << "nothing drawn\n" << run.Output();
-    // A box whose picture stays the same over two looks has settled.
+    // A box whose picture has stayed the same for two seconds of looks has
+    // settled: two equal looks in a row can both fall between two frames of
+    // its drawing on a busy machine.
     auto settledBox = [&](SScreen* shot) {
         SScreen last;
+        auto since = std::chrono::steady_clock::now();
         return WaitFor([&] {
             SScreen s = grab();
             const double mean = MeanOf(s);
+            const auto now = std::chrono::steady_clock::now();
             const bool same = s.Ok() && last.Ok() && s.rgb == last.rgb && mean > 0.02 && mean < 0.8 * plain;
+            if (!same) since = now;
             last = s;
-            if (same) *shot = s;
-            return same || !run.Running();
+            const bool settled = same && now - since >= std::chrono::seconds(2);
+            if (settled) *shot = s;
+            return settled || !run.Running();
         }, kStepMs) && run.Running();
     };
     auto press = [&](const std::function<bool()>& done) {
