@@ -9,8 +9,6 @@
 // then the minimal one, alternating), so both load the GL driver anew.
 // Prints the minimum and median of each and the ratio of the medians
 // (goal: at most 2).
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +28,7 @@
 #include "model/IconSet.h"
 #include "npapi/npp_module.h"
 #include "child_run.h"
+#include "plugin_library.h"
 #include "static_plugin.h"
 #include "wall/GlWallComposer.h"
 
@@ -104,15 +103,7 @@ double timedStart(npharness::Harness& harness, npharness::Instance*& instance) {
 
 // One start of the statically linked plug-in host in the in-process browser.
 int startOnce() {
-    // The host finds its folder, and the pictures in it, by the mapped
-    // nplumera.so: map the built one as the loaded library would be.
-    const std::string library = std::string(PLUGIN_FOLDER) + "/nplumera.so";
-    const int fd = open(library.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED) {
-        std::fprintf(stderr, "cannot map %s\n", library.c_str());
-        return 1;
-    }
-    close(fd);
+    if (!mapBuiltPlugin(PLUGIN_FOLDER)) return 1;
     FILE* log = std::fopen("/dev/null", "w");
     double seconds = -1;
     {

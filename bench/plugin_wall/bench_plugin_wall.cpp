@@ -7,9 +7,7 @@
 //   bench_plugin_wall [--runs N] [--seconds S]      (needs an X display for GL)
 //
 // Prints each run, then the median of each figure per road.
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 
 #include "TestPictures.h"
 #include "child_run.h"
+#include "plugin_library.h"
 #include "console/GalleryConsole.h"
 #include "controller/lumera_ogl.h"
 #include "controller/lumera_pi.h"
@@ -169,15 +168,7 @@ bool measure(npharness::Harness& harness, bool windowless, double seconds, Figur
 }
 
 int runOnce(bool windowless, double seconds) {
-    // The host finds its folder, and the pictures in it, by the mapped
-    // nplumera.so: map the built one as the loaded library would be.
-    const std::string library = std::string(PLUGIN_FOLDER) + "/nplumera.so";
-    const int fd = open(library.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED) {
-        std::fprintf(stderr, "cannot map %s\n", library.c_str());
-        return 1;
-    }
-    close(fd);
+    if (!mapBuiltPlugin(PLUGIN_FOLDER)) return 1;
     FILE* log = std::fopen("/dev/null", "w");
     Figures figures;
     bool ok = false;
