@@ -69,6 +69,10 @@ shows() {
     sleep 0.25
   done
   echo "box $1: ${off:-no picture} of $pixels pixels differ"
+  # The last look stays beside the test's output, to see what differed.
+  if [[ -f $work/part.png ]]; then
+    cp "$work/part.png" "$PWD/differing-$1.png" && echo "box $1: last look in $PWD/differing-$1.png"
+  fi
   return 1
 }
 # The box's picture: the frames' orange bounds once the window stayed
