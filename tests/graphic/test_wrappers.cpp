@@ -382,6 +382,11 @@ TEST_F(WrapperTest, SliversOfBmpPicturesAreDrawnAndEmptyPlacesLeftAlone) {
 
         CComPtr<IOBGraphicImageDecoder> decoder;
         ASSERT_EQ(S_OK, m_universe->CreateImageDecoder(path.c_str(), &decoder));
+        // DirectFB 1.7.7's BMP loader reads freed memory when it is released
+        // without having drawn once (nothing here releases one undrawn).
+        CComPtr<IOBGraphicSurface> drawn = NewSurface(30, 30);
+        SOBRect whole{0, 0, 30, 30};
+        ASSERT_EQ(S_OK, decoder->RenderTo(drawn, &whole));
         CComPtr<IOBGraphicSurface> surface = NewSurface(30, 30);
         for (SOBRect empty : {SOBRect{5, 5, 0, 10}, SOBRect{5, 5, 10, 0}, SOBRect{5, 5, -3, 10}}) {
             EXPECT_EQ(S_OK, decoder->RenderTo(surface, &empty));
