@@ -127,11 +127,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (config.system == "x11") {
-        OBSetX11Defaults();
-        std::string problem;
-        if (!OBCanOpenDisplay(&problem)) return FailStartup(s, problem.c_str());
-    }
+    if (config.system == "x11") OBSetX11Defaults();
+    std::string problem;
+    if (!OBCanStartSystem(config.system, &problem)) return FailStartup(s, problem.c_str());
 
     LeaveStopSignalsToTheShell();
     if (FAILED(OBCreateGraphicUniverse(&s.universe)) || !s.universe) {

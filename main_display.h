@@ -1,4 +1,4 @@
-// What the DirectFB x11 system needs before it starts.
+// What a DirectFB system needs before it starts.
 #pragma once
 
 #include <string>
@@ -8,6 +8,8 @@
 // already has its own values.
 void OBSetX11Defaults();
 
-// True when the X display of the environment can be opened; otherwise
-// false with `problem` saying why.
-bool OBCanOpenDisplay(std::string* problem);
+// True when DirectFB's system of that name is installed and finds what it
+// needs (the x11 system its display, fbdev its framebuffer device);
+// otherwise false with `problem` saying why. DirectFB 1.7 crashes on one of
+// its own threads after any start that failed, so this is asked first.
+bool OBCanStartSystem(const std::string& system, std::string* problem);

@@ -31,9 +31,15 @@ else()
 endif()
 target_link_libraries(obrecovery PUBLIC ${shell_media})
 
-# The x11 system's display is checked before DirectFB starts.
+# The system, the x11 system's display and the framebuffer are checked
+# before DirectFB starts.
 find_package(X11 REQUIRED)
+pkg_get_variable(TAMBORO_DIRECTFB_MODULEDIR directfb-internal moduledir)
+if(NOT TAMBORO_DIRECTFB_MODULEDIR)
+  message(FATAL_ERROR "DirectFB's module folder is not known (pkg-config directfb-internal)")
+endif()
 add_executable(tamboro ${shell_top}/main.cpp ${shell_top}/main_display.cpp ${shell_top}/main_network.cpp)
+target_compile_definitions(tamboro PRIVATE TAMBORO_DIRECTFB_MODULEDIR="${TAMBORO_DIRECTFB_MODULEDIR}")
 target_link_libraries(tamboro PRIVATE obrecovery obtamboroserver obshellopts obdfbinput X11::X11 ${CMAKE_DL_LIBS})
 if(TARGET obmediamodule)
   add_dependencies(tamboro obmediamodule)

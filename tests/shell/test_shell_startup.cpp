@@ -136,18 +136,36 @@ TEST(ShellProgram, HelpPrintsTheUsageAndStartsNothing) {
     EXPECT_TRUE(run.Scripts().empty());
 }
 
-TEST(ShellProgram, X11WithoutADisplaySaysSoBeforeDirectFBStarts) {
-    // No DISPLAY at all, an empty one, and one no server answers.
-    for (const char* display : {(const char*)nullptr, "", ":64999"}) {
-        SCOPED_TRACE(display ? display : "(unset)");
+// DirectFB 1.7 crashes on one of its own threads after a start that
+// failed, so a system that cannot start is said before DirectFB is asked.
+TEST(ShellProgram, ASystemThatCannotStartIsSaidBeforeDirectFBStarts) {
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, const char*>> env;  // a null value unsets
+        const char* said;
+    } cases[] = {
+        {"x11, no DISPLAY", {"--system", "x11"}, {{"DISPLAY", nullptr}}, "cannot open display"},
+        {"x11, empty DISPLAY", {"--system", "x11"}, {{"DISPLAY", ""}}, "cannot open display"},
+        {"x11, no server", {"--system", "x11"}, {{"DISPLAY", ":64999"}}, "cannot open display"},
+        // The default system, which Debian's DirectFB does not carry.
+        {"sdl", {}, {}, "no graphics system \"sdl\" is installed"},
+        {"unknown", {"--system", "vga16"}, {}, "no graphics system \"vga16\" is installed"},
+        {"fbdev, no device", {"--system", "fbdev"}, {{"FRAMEBUFFER", "/dev/no-such-fb"}},
+         "cannot open the framebuffer /dev/no-such-fb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CShellRun run;
-        if (display) run.SetEnv("DISPLAY", display);
-        else run.UnsetEnv("DISPLAY");
-        ASSERT_TRUE(run.Start({"--system", "x11"}));
+        for (const auto& e : c.env) {
+            if (e.second) run.SetEnv(e.first, e.second);
+            else run.UnsetEnv(e.first);
+        }
+        ASSERT_TRUE(run.Start(c.args));
         EXPECT_EQ(run.Wait(kRunMs), 1);
         const std::string out = run.Output();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-        EXPECT_NE(out.find("cannot open display"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
         EXPECT_EQ(out.find("DirectFB"), std::string::npos) << "DirectFB was started:\n" << out;
         // Start-up ends as other failed start-ups do.
         EXPECT_EQ(run.Scripts(), std::vector<std::string>{"Terminate"});
