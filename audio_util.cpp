@@ -99,16 +99,6 @@ namespace {
 std::mutex g_folderLock;
 std::string g_folder;
 
-// Extension from the last '.', its first 5 characters, lower case; empty
-// without a '.'.
-std::string Extension(const char* path) {
-    const char* dot = std::strrchr(path, '.');
-    if (!dot) return std::string();
-    std::string ext(dot, std::min<size_t>(5, std::strlen(dot)));
-    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
-    return ext;
-}
-
 // The cache folder when it can be used: created with mode 0700, or an
 // existing real folder of this user that nobody else can reach.
 bool PrepareFolder() { return OBEnsurePrivateFolder(OBCoverCacheFolder().c_str()); }
@@ -177,8 +167,16 @@ void HashFileName(const char* file, std::string* pstrHashName, const char* pszFi
 
 // ---- Extraction ----------------------------------------------------------------
 
+std::string OBFileExtension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    if (!dot) return std::string();
+    std::string ext(dot, std::min<size_t>(5, std::strlen(dot)));
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    return ext;
+}
+
 bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName, CId3Loader* loader) {
-    std::string ext = Extension(pszFileName);
+    std::string ext = OBFileExtension(pszFileName);
     if (ext.empty()) return false;
     if (!PrepareFolder()) return false;
     if (ext != ".mp3") return false;
@@ -228,10 +226,14 @@ bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName, CId3L
     return true;
 }
 
-bool ExtractAsfImage(const char* pszFileName, std::string* pstrFileName) {
-    if (Extension(pszFileName) != ".wma") return false;
-    CAsfParser parser(pszFileName);
-    CAsfFrame* frame = parser.OpenFrame("WM/Picture");
+bool ExtractAsfImage(const char* pszFileName, std::string* pstrFileName, CAsfParser* parser) {
+    if (OBFileExtension(pszFileName) != ".wma") return false;
+    std::unique_ptr<CAsfParser> own;
+    if (!parser) {
+        own.reset(new CAsfParser(pszFileName));
+        parser = own.get();
+    }
+    CAsfFrame* frame = parser->OpenFrame("WM/Picture");
     if (!frame) return false;
     const size_t size = frame->m_nTagSize;
     if (size == 0 || size > OBMaxCoverSize) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+class CAsfParser;
 class CId3Loader;
 
 // MD5 (RFC 1321) of `size` bytes.
@@ -17,6 +18,10 @@ void OBMd5(const void* data, size_t size, unsigned char digest[16]);
 std::string OBCoverCacheFolder();
 // Puts the cache into `folder` instead; an empty text restores the default.
 void OBSetCoverCacheFolder(const std::string& folder);
+
+// Extension from the last '.', its first 5 characters, lower case; empty
+// without a '.'.
+std::string OBFileExtension(const char* path);
 
 // The cache file of `file`: the folder, "/", the 32 lower-case hex digits of
 // the MD5 digest of the path's bytes, and the suffix.
@@ -29,8 +34,9 @@ void HashFileName(const char* file, std::string* pstrHashName, const char* pszFi
 bool ExtractId3v2Image(const char* pszFileName, std::string* pstrFileName, CId3Loader* loader = nullptr);
 
 // The "WM/Picture" of a WMA file written to the cache (suffix from its MIME
-// type): true with its path stored in pstrFileName.
-bool ExtractAsfImage(const char* pszFileName, std::string* pstrFileName);
+// type): true with its path stored in pstrFileName. `parser`, when given, is
+// the file's ASF parser, used instead of walking the header again.
+bool ExtractAsfImage(const char* pszFileName, std::string* pstrFileName, CAsfParser* parser = nullptr);
 
 // Largest picture the cache takes.
 constexpr size_t OBMaxCoverSize = 16u * 1024 * 1024;

@@ -47,15 +47,6 @@ const char kCoverExtensions[] = ".jpg.jpeg.gif.png";
 
 bool IsUnknown(const std::string& text) { return text == OBMusicUnknown; }
 
-// Extension from the last '.', its first 5 characters, lower case.
-std::string Extension(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    if (!dot) return std::string();
-    std::string ext(dot, std::min<size_t>(5, std::strlen(dot)));
-    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
-    return ext;
-}
-
 // Conversion of 8-bit tag texts from the language's code page to UTF-8.
 class CCodePage {
 public:
@@ -262,7 +253,7 @@ bool ScanFolder(const std::string& folder, std::string* name) {
     name->clear();
     while (struct dirent* entry = readdir(dir)) {
         if (entry->d_type & 4) continue;  // directories (and devices sharing the bit)
-        std::string ext = Extension(entry->d_name);
+        std::string ext = OBFileExtension(entry->d_name);
         if (ext.empty() || !std::strstr(kCoverExtensions, ext.c_str())) continue;
         if (strncasecmp(entry->d_name, "folder.", 7) != 0) continue;
         *name = entry->d_name;
@@ -315,8 +306,31 @@ bool FindFolderCover(const std::string& folder, std::string* name) {
 
 }  // namespace
 
-bool OBFindMusicCover(const char* path, std::string* picture, CId3Loader* id3) {
-    if (ExtractId3v2Image(path, picture, id3) || ExtractAsfImage(path, picture)) return true;
+COBMusicFile::COBMusicFile(const char* path) : m_path(path ? path : "") {}
+
+COBMusicFile::~COBMusicFile() = default;
+
+CId3Loader& COBMusicFile::Id3() {
+    if (!m_id3) m_id3.reset(new CId3Loader(m_path.c_str()));
+    return *m_id3;
+}
+
+CAsfParser& COBMusicFile::Asf() {
+    if (!m_asf) m_asf.reset(new CAsfParser(m_path.c_str()));
+    return *m_asf;
+}
+
+bool COBMusicFile::KnownAsf() const { return m_asf && m_asf->Valid(); }
+
+bool OBFindMusicCover(const char* path, std::string* picture, COBMusicFile* file) {
+    std::unique_ptr<COBMusicFile> own;
+    if (!file) {
+        own.reset(new COBMusicFile(path));
+        file = own.get();
+    }
+    if (ExtractId3v2Image(path, picture, &file->Id3())) return true;
+    // Only WMA files are asked for a picture: others need no ASF parser.
+    if (OBFileExtension(path) == ".wma" && ExtractAsfImage(path, picture, &file->Asf())) return true;
     const char* slash = std::strrchr(path, '/');
     if (!slash) return false;
     std::string folder(path, (size_t)(slash - path) + 1), name;
@@ -326,26 +340,28 @@ bool OBFindMusicCover(const char* path, std::string* picture, CId3Loader* id3) {
 }
 
 void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags, const OBGenreNames& genreOf,
-                     CId3Loader* loader) {
+                     COBMusicFile* file) {
     CCodePage conversion(codePage);
-    std::unique_ptr<CId3Loader> own;
-    if (!loader) {
-        own.reset(new CId3Loader(path));
-        loader = own.get();
+    std::unique_ptr<COBMusicFile> own;
+    if (!file) {
+        own.reset(new COBMusicFile(path));
+        file = own.get();
     }
-    CId3Loader& id3 = *loader;
+    CId3Loader& id3 = file->Id3();
     if (id3.ValidId3V2()) ReadId3V2Texts(id3, conversion, genreOf, tags);
     if (id3.ValidLyrics3V2()) ReadLyrics3Texts(id3, conversion, tags);
     if (id3.ValidId3V1()) ReadId3V1Texts(id3, conversion, genreOf, tags);
     if (id3.Valid()) {
         id3.GetTrackLength(&tags->ulTrackLength);
+    } else if (file->KnownAsf()) {
+        // An ASF file cannot be a WAV file: they begin differently.
+        ReadAsfTags(file->Asf(), tags);
     } else {
         CWavParser wav(path);
         if (wav.Valid()) {
             wav.GetTrackLength(&tags->ulTrackLength);
-        } else {
-            CAsfParser asf(path);
-            if (asf.Valid()) ReadAsfTags(asf, tags);
+        } else if (file->Asf().Valid()) {
+            ReadAsfTags(file->Asf(), tags);
         }
     }
     if (IsUnknown(tags->strTitle)) {

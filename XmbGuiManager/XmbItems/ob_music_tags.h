@@ -5,11 +5,33 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "OBTypes.h"
 
+class CAsfParser;
 class CId3Loader;
+
+// The readers of one audio file, each made when first asked for and shared
+// by OBFindMusicCover and OBReadMusicTags, so that each walks the file once.
+class COBMusicFile {
+public:
+    explicit COBMusicFile(const char* path);
+    ~COBMusicFile();
+    COBMusicFile(const COBMusicFile&) = delete;
+    COBMusicFile& operator=(const COBMusicFile&) = delete;
+
+    CId3Loader& Id3();
+    CAsfParser& Asf();
+    // The ASF parser, when it was made and found an ASF file.
+    bool KnownAsf() const;
+
+private:
+    std::string m_path;
+    std::unique_ptr<CId3Loader> m_id3;
+    std::unique_ptr<CAsfParser> m_asf;
+};
 
 // The text that marks a value no source has given yet.
 extern const char* const OBMusicUnknown;
@@ -25,10 +47,9 @@ struct SOBMusicTags {
 
 // The picture file for the audio file `path`: its ID3v2 picture in the cover
 // cache, else its WMA picture in the cover cache, else the first entry of its
-// folder named "folder." with a picture extension. False when none. `id3`,
-// when given, is the file's ID3 loader, shared with OBReadMusicTags so that
-// the file is read once.
-bool OBFindMusicCover(const char* path, std::string* picture, CId3Loader* id3 = nullptr);
+// folder named "folder." with a picture extension. False when none. `file`,
+// when given, holds the readers of `path`.
+bool OBFindMusicCover(const char* path, std::string* picture, COBMusicFile* file = nullptr);
 
 // Display text of one ID3 genre token: a number from 0 to 125 gives its
 // genre name, "RX" "Remix", "CR" "Cover", other numbers "Unknown", other
@@ -42,6 +63,6 @@ typedef std::function<std::string(const std::string&)> OBGenreNames;
 // the character set of 8-bit tag texts (null or unknown: taken as they
 // stand). Texts that still read "Unknown" are the only ones the Lyrics3 v2,
 // ID3v1 and file-name steps fill, so a second run keeps what the first found.
-// `id3`, when given, is the file's ID3 loader.
+// `file`, when given, holds the readers of `path`.
 void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags,
-                     const OBGenreNames& genreOf = OBGetID3Genre, CId3Loader* id3 = nullptr);
+                     const OBGenreNames& genreOf = OBGetID3Genre, COBMusicFile* file = nullptr);

@@ -86,8 +86,8 @@ HRESULT COBXmbMusicItem::Work() {
     std::string cover;
     IDirectFBSurface* picture;
     int fw, fh;
-    CId3Loader id3(m_strFilename.c_str());
-    if (universe && OBFindMusicCover(m_strFilename.c_str(), &cover, &id3) &&
+    COBMusicFile file(m_strFilename.c_str());
+    if (universe && OBFindMusicCover(m_strFilename.c_str(), &cover, &file) &&
         DecodePicture(cover.c_str(), &picture, &fw, &fh))
         ReplacePicture(picture, fw, fh);
 
@@ -113,7 +113,7 @@ HRESULT COBXmbMusicItem::Work() {
         tags.ulTrackLength = m_ulTrackLength;
     }
     OBReadMusicTags(m_strFilename.c_str(), codePage, &tags,
-                    [this](const std::string& token) { return GetID3Genre(token); }, &id3);
+                    [this](const std::string& token) { return GetID3Genre(token); }, &file);
     std::lock_guard<std::recursive_mutex> lock(m_pictureMutex);
     m_strTIT2 = tags.strTitle;
     m_strTALB = tags.strAlbum;

@@ -43,16 +43,16 @@ int main(int argc, char** argv) {
     for (; i < argc; ++i) {
         const char* path = argv[i];
         // The loader's open is the one check that the file can be read.
-        CId3Loader id3(path);
-        if (const int error = id3.OpenError()) {
+        COBMusicFile file(path);
+        if (const int error = file.Id3().OpenError()) {
             std::fprintf(stderr, "tagdump: %s: %s\n", path, std::strerror(error));
             status = 1;
             continue;
         }
         std::string cover;
-        bool hasCover = OBFindMusicCover(path, &cover, &id3);
+        bool hasCover = OBFindMusicCover(path, &cover, &file);
         SOBMusicTags tags;
-        OBReadMusicTags(path, codePage, &tags, OBGetID3Genre, &id3);
+        OBReadMusicTags(path, codePage, &tags, OBGetID3Genre, &file);
         std::printf("file: %s\ntitle: %s\nalbum: %s\nartist: %s\ngenre: %s\nyear: %s\nlength_ms: %lu\ncover: %s\n",
                     path, tags.strTitle.c_str(), tags.strAlbum.c_str(), tags.strArtist.c_str(),
                     tags.strGenre.c_str(), tags.ulYear ? std::to_string((unsigned long)tags.ulYear).c_str() : "",
