@@ -44,8 +44,9 @@ public:
     CTreeArenaScope& operator=(const CTreeArenaScope&) = delete;
 
     // Documents smaller than this are read into the heap: an arena's first
-    // chunk alone is larger than their tree.
-    static const size_t kLeastDocument = 4 << 20;
+    // chunk alone is larger than their tree. From a megabyte on, the heap's
+    // fresh pages (one fault each) took longer than the chunks' few.
+    static const size_t kLeastDocument = 1 << 20;
 
 private:
     class CArena* m_arena = nullptr;
