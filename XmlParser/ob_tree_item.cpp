@@ -86,6 +86,7 @@ CTreeItem::~CTreeItem() {
             }
         }
     } else {
+        CTreeFreeBatch batch;
         CChildList pending;
         pending.swap(m_vxChildItems);
         t_pendingChildren = &pending;
@@ -471,7 +472,10 @@ HRESULT CNamedValues::RemoveString(const char* name) {
 }
 
 HRESULT CNamedValues::Clear() {
-    for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(EntryAt(i));
+    // A list still in the block has only entries of the block, with nothing
+    // moved out when there are no rare parts.
+    if (m_rare || !OffsetList())
+        for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(EntryAt(i));
     if (!OffsetList()) ::operator delete(m_list);
     m_rare.reset();
     m_list = nullptr;

@@ -142,6 +142,8 @@ public:
     static void operator delete(void* p) { OBTreeFree(p); }
 
 protected:
+    // The reader's elements take their new stores' first references.
+    friend class CXmlElement;
     virtual ~CNamedValues();
 
     // Names order byte by byte (strcmp compares unsigned bytes): "Value"

@@ -8,6 +8,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -81,8 +82,8 @@ public:
     }
     // One block freed; the last of them, once the arena is closed, frees
     // the chunks.
-    void Drop() {
-        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    void Drop(size_t blocks = 1) {
+        if (m_live.fetch_sub(blocks, std::memory_order_acq_rel) == blocks) delete this;
     }
     // The blocks taken count from now on instead of the open scope.
     void Close() {
@@ -118,7 +119,21 @@ private:
 
 namespace {
 thread_local CArena* t_openArena = nullptr;
-}
+
+// The frees of an open CTreeFreeBatch not yet counted: those of one arena
+// in a row.
+struct SFreeBatch {
+    bool open = false;
+    CArena* arena = nullptr;
+    size_t blocks = 0;
+    void Flush() {
+        if (arena) arena->Drop(blocks);
+        arena = nullptr;
+        blocks = 0;
+    }
+};
+thread_local SFreeBatch t_freeBatch;
+}  // namespace
 
 void* OBTreeAllocate(size_t bytes) {
     if (bytes > SIZE_MAX - 2 * kHeader) throw std::bad_alloc();
@@ -134,10 +149,41 @@ void OBTreeFree(void* p) {
     char* block = static_cast<char*>(p) - kHeader;
     CArena* arena;
     std::memcpy(&arena, block, sizeof arena);
-    if (arena)
-        arena->Drop();
-    else
+    if (!arena) {
         ::operator delete(block);
+        return;
+    }
+    SFreeBatch& batch = t_freeBatch;
+    if (!batch.open) {
+        arena->Drop();
+        return;
+    }
+    if (arena != batch.arena) batch.Flush();
+    batch.arena = arena;
+    ++batch.blocks;
+}
+
+CTreeFreeBatch::CTreeFreeBatch() {
+    if (t_freeBatch.open) return;
+    t_freeBatch.open = m_open = true;
+}
+
+CTreeFreeBatch::~CTreeFreeBatch() {
+    if (!m_open) return;
+    t_freeBatch.Flush();
+    t_freeBatch.open = false;
+}
+
+void OBDiscardPages(void* from, void* to) {
+#ifdef __linux__
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t start = ((uintptr_t)from + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t)to & ~(page - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)to;
+#endif
 }
 
 CTreeArenaScope::CTreeArenaScope(size_t expectedBytes) {

@@ -14,6 +14,25 @@ void* OBTreeAllocate(size_t bytes);
 // Frees a block of OBTreeAllocate; null does nothing.
 void OBTreeFree(void* block);
 
+// While one is open on a thread, blocks it frees count against their arena
+// together when it closes, not with an atomic operation each: the release of
+// a large tree frees three blocks an element. Inside another it does nothing.
+class CTreeFreeBatch {
+public:
+    CTreeFreeBatch();
+    ~CTreeFreeBatch();
+    CTreeFreeBatch(const CTreeFreeBatch&) = delete;
+    CTreeFreeBatch& operator=(const CTreeFreeBatch&) = delete;
+
+private:
+    bool m_open = false;
+};
+
+// Hands the whole pages between the two addresses back to the system; they
+// read as zeros when next touched. Where the system has no such call their
+// bytes stay.
+void OBDiscardPages(void* from, void* to);
+
 // Opens an arena for this thread's allocations until it goes out of scope,
 // when `expectedBytes` (the document's size) is large enough for one to
 // pay; inside another open arena it does nothing.
@@ -25,8 +44,9 @@ public:
     CTreeArenaScope& operator=(const CTreeArenaScope&) = delete;
 
     // Documents smaller than this are read into the heap: an arena's first
-    // chunk alone is larger than their tree.
-    static const size_t kLeastDocument = 4 << 20;
+    // chunk alone is larger than their tree. From a megabyte on, the heap's
+    // fresh pages (one fault each) took longer than the chunks' few.
+    static const size_t kLeastDocument = 1 << 20;
 
 private:
     class CArena* m_arena = nullptr;

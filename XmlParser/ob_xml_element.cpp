@@ -23,8 +23,11 @@ CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* 
     : CTreeItem(name), m_props(attributes) {
 #endif
     m_vxChildItems.assign(children, childCount);  // the last step that can throw
-    m_props->AddRef();
-    SetContent(m_props);
+    // Neither is seen by anyone else yet: their first references need no
+    // atomic operations, which a large document pays for per element.
+    m_nRef = 1;
+    m_props->m_nRef = 2;  // as the attributes and as the content
+    m_pContent = m_props;
 }
 
 CXmlElement::~CXmlElement() { m_props->Release(); }

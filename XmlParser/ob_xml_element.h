@@ -9,9 +9,10 @@ class CXmlElement : public CTreeItem, public IXmlElement {
 public:
     CXmlElement();
     explicit CXmlElement(const char* name);
-    // An element as the reader makes it: its attributes (a store of
-    // CNamedValues::Create that it takes a reference to) and its children,
-    // whose references it takes over. Nothing is taken when it throws.
+    // An element as the reader makes it, with one reference for the caller:
+    // its attributes (a store of CNamedValues::Create that nobody holds yet,
+    // which it takes) and its children, whose references it takes over.
+    // Nothing is taken when it throws.
 #ifndef WELKARA
     CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
                 const CSharedPath& basePath);

@@ -45,6 +45,11 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
     open.hasText = false;
     open.lengths.clear();
     open.valueAt = std::string::npos;
+    if (m_input) {
+        XML_Parser parser = static_cast<XML_Parser>(m_parser);
+        open.tagAt = (size_t)XML_GetCurrentByteIndex(parser);
+        open.tagBytes = (size_t)XML_GetCurrentByteCount(parser);
+    }
     // Each string with its zero, one after another, copied byte by byte as
     // its end is found: the strings are short, and a length and a copy call
     // for each took longer than the copy itself.
@@ -145,8 +150,7 @@ void CReadXmlFormat::OnEnd(const char* name) {
         values->Release();
         throw;
     }
-    open.children.clear();  // the element holds them now
-    element->AddRef();
+    open.children.clear();  // the element holds them now, and we its first reference
 #ifndef WELKARA
     if (m_file) {
         if (open.site >= 0) m_file->includes[(size_t)open.site].element = element;
@@ -155,6 +159,10 @@ void CReadXmlFormat::OnEnd(const char* name) {
     open.childSites.clear();
 #endif
     --m_nDepth;
+    if (m_input) {
+        const XML_Index now = XML_GetCurrentByteIndex(static_cast<XML_Parser>(m_parser));
+        if (now >= 0 && (size_t)now >= m_nextRelease) ReleaseInput((size_t)now);
+    }
     if (m_nDepth == 0) {
         m_pRoot = element;
         return;
@@ -216,20 +224,6 @@ BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
 
 namespace {
 
-// Pushes the stream into the parser in chunks; true when expat accepted all.
-bool FeedStream(FILE* stream, XML_Parser parser) {
-    for (;;) {
-        void* buffer = XML_GetBuffer(parser, (int)CReadXmlFormat::kChunkSize);
-        if (!buffer) return false;
-        size_t got = std::fread(buffer, 1, CReadXmlFormat::kChunkSize, stream);
-        // A short chunk is the last one; a stream whose length is a
-        // multiple of the chunk size ends with an empty final chunk.
-        bool last = got < CReadXmlFormat::kChunkSize;
-        if (XML_ParseBuffer(parser, (int)got, last) != XML_STATUS_OK) return false;
-        if (last) return true;
-    }
-}
-
 // The size of a stream that is a file, else 0.
 size_t FileSize(FILE* stream) {
     struct stat st;
@@ -237,7 +231,67 @@ size_t FileSize(FILE* stream) {
     return (size_t)st.st_size;
 }
 
+// The input is handed back in steps of this many bytes, and what lies this
+// close behind the parse stays.
+const size_t kReleaseStep = 256 << 10;
+const size_t kReleaseMargin = 64 << 10;
+// expat's buffer of a file read in one call doubles to the next power of
+// two past it, and must stay within an int.
+const size_t kMostInOneCall = (size_t)1 << 30;
+
 }  // namespace
+
+// expat counts lines and columns over every byte of each call but the final
+// one, which took a sixth of a large file's read in chunks: a file whose size
+// is known goes to it in one final call.
+bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
+    XML_Parser parser = static_cast<XML_Parser>(handle);
+    const size_t size = FileSize(stream);
+    if (size > 0 && size < kMostInOneCall) {
+        // One byte more than the file had tells a file that grew since.
+        char* buffer = static_cast<char*>(XML_GetBuffer(parser, (int)size + 1));
+        if (!buffer) return false;
+        const size_t got = std::fread(buffer, 1, size + 1, stream);
+        if (got <= size) {
+            m_input = m_releasedTo = buffer;
+            m_nextRelease = kReleaseStep;
+            const bool parsed = XML_ParseBuffer(parser, (int)got, XML_TRUE) == XML_STATUS_OK;
+            m_input = m_releasedTo = nullptr;
+            return parsed;
+        }
+        if (XML_ParseBuffer(parser, (int)got, XML_FALSE) != XML_STATUS_OK) return false;
+    }
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, (int)kChunkSize);
+        if (!buffer) return false;
+        size_t got = std::fread(buffer, 1, kChunkSize, stream);
+        // A short chunk is the last one; a stream whose length is a
+        // multiple of the chunk size ends with an empty final chunk.
+        bool last = got < kChunkSize;
+        if (XML_ParseBuffer(parser, (int)got, last) != XML_STATUS_OK) return false;
+        if (last) return true;
+    }
+}
+
+// Behind the event expat reads nothing of its input again but the names of
+// the open start tags, which it compares with their end tags; without the
+// rest of the pages a large file adds little to the tree's peak.
+void CReadXmlFormat::ReleaseInput(size_t now) {
+    m_nextRelease = now + kReleaseStep;
+    if (now < kReleaseMargin) return;
+    char* const to = m_input + (now - kReleaseMargin);
+    char* from = m_releasedTo;
+    for (size_t i = 0; i < m_nDepth && from < to; ++i) {
+        char* const tag = m_input + m_stack[i].tagAt;
+        char* const tagEnd = tag + m_stack[i].tagBytes;
+        if (tagEnd <= from) continue;
+        if (tag >= to) break;
+        if (tag > from) OBDiscardPages(from, tag);
+        from = tagEnd;
+    }
+    if (from < to) OBDiscardPages(from, to);
+    if (to > m_releasedTo) m_releasedTo = to;
+}
 
 BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
     if (!path) return FALSE;
@@ -252,7 +306,7 @@ BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
     if (!stream) return FALSE;
     CTreeArenaScope arena(FileSize(stream));
     CReadXmlFormat reader;
-    return reader.Parse([stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);
+    return reader.Parse([&reader, stream](XML_Parser parser) { return reader.FeedStream(stream, parser); }, root);
 }
 
 #ifndef WELKARA
@@ -261,7 +315,8 @@ BOOL CReadXmlFormat::Read(FILE* stream, SFileRead& file, ITreeItem** root) {
     CTreeArenaScope arena(FileSize(stream));
     CReadXmlFormat reader;
     reader.m_file = &file;
-    BOOL built = reader.Parse([stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);
+    BOOL built =
+        reader.Parse([&reader, stream](XML_Parser parser) { return reader.FeedStream(stream, parser); }, root);
     // A refused document's elements are gone with the reader.
     if (!built) file.includes.clear();
     return built;

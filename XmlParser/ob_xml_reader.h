@@ -18,7 +18,8 @@ public:
     // out the root with one reference; on FALSE *root is left alone. A
     // document nested deeper than kOBXmlMaxDepth is refused as malformed.
     static BOOL Read(const char* path, ITreeItem** root);
-    // Parses the stream in chunks of kChunkSize bytes.
+    // Parses a file's stream in one call, any other in chunks of kChunkSize
+    // bytes.
     static BOOL Read(FILE* stream, ITreeItem** root);
     static BOOL StringRead(const char* text, ITreeItem** root);
     // Runs the command through the system shell and parses its output.
@@ -81,6 +82,9 @@ private:
         int site = -1;
         std::vector<size_t> childSites;
 #endif
+        // Where its start tag lies in m_input, and its length.
+        size_t tagAt = 0;
+        size_t tagBytes = 0;
     };
 
     CReadXmlFormat() = default;
@@ -89,6 +93,10 @@ private:
     template <class Feed>
     BOOL Parse(Feed feed, ITreeItem** root);
     BOOL Hand(ITreeItem** root);
+    bool FeedStream(FILE* stream, void* parser);
+    // Hands back the pages of m_input behind `now` but those of open start
+    // tags.
+    void ReleaseInput(size_t now);
 
     void OnStart(const char* name, const char** attrs);
     static const char* AttributeValue(const OpenElement& open, size_t index);
@@ -98,7 +106,6 @@ private:
     static void expatStartElement(void* self, const char* name, const char** attrs);
     static void expatCharacterData(void* self, const char* data, int len);
     static void expatEndElement(void* self, const char* name);
-    // Stops the read at a document type declaration (old expat only).
 
     ITreeItem* m_pRoot = nullptr;
     // The names and values handed to an element that ends.
@@ -107,6 +114,11 @@ private:
     std::vector<OpenElement> m_stack;
     size_t m_nDepth = 0;
     void* m_parser = nullptr;
+    // A whole file's bytes while expat parses them in one call, and how far
+    // its pages were handed back.
+    char* m_input = nullptr;
+    char* m_releasedTo = nullptr;
+    size_t m_nextRelease = 0;
 #ifndef WELKARA
     SFileRead* m_file = nullptr;
 #endif

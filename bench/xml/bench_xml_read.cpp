@@ -1,14 +1,16 @@
 // Reading a large XML file into an element tree, against expat alone.
 //
 //   bench_xml_read [megabytes] [--runs N] [--xmlwf PATH]
+//   bench_xml_read --scaling [--runs N] [--xmlwf PATH]
 //
 // One file read by CReadXmlFormat: in this process the first (cold) read,
 // then the minimum and median of N alternated runs of each; as whole
 // processes (this program run again with --read tree|expat FILE, and
 // xmlwf FILE when it is found) the first, minimum and median of N
 // alternated runs and the peak resident memory of the two readers against
-// the file size. Goals: at most 1.5 times xmlwf (else the plain expat
-// reader) as whole processes, peak at most 3 times the file. Then the best
+// the file size. Goals: at most 1.3 times xmlwf (else the plain expat
+// reader) as whole processes, peak at most 2.5 times the file; --scaling
+// runs only the whole processes against xmlwf at 1, 4, 16 and 64 MiB. Then the best
 // of N runs of the same document split into a main file and the files it
 // includes, read by ReadXmlFile (goal: at most 1.5). Beside the processes,
 // one that only writes to as much fresh memory as the tree's peak exceeds
@@ -211,6 +213,44 @@ SProcess RunReader(const char* self, const char* what, const std::string& path) 
     return RunProcess({self, "--read", what, path.c_str()}, true);
 }
 
+// Whole processes at 1, 4, 16 and 64 MiB: xmlwf and the tree read in turn,
+// `runs` times each, with the minimum and median of each, of the ratio of
+// each pair, and the peak against the file. A ratio that grows with the size
+// would show the tree outgrowing something that holds for small files.
+int Scaling(const char* self, const char* xmlwf, const std::string& folder, int runs) {
+    std::printf("scaling: whole processes, %d alternated runs of each (wall ms; ratio tree / xmlwf, goal: at most "
+                "1.30; peak goal: at most 2.50 times the file)\n",
+                runs);
+    std::printf("  MiB     xmlwf min  median    tree min  median   ratio min  median   CPU ratio   peak MiB  / file\n");
+    for (size_t megabytes : {1, 4, 16, 64}) {
+        const std::string path = folder + "/scaling.xml";
+        const std::string text = Generate(megabytes << 20);
+        if (!WriteFile(path, text)) return 1;
+        std::vector<double> peer, tree, ratio, cpuRatio;
+        long peak = 0;
+        for (int run = 0; run < runs; ++run) {
+            SProcess x = RunProcess({xmlwf, path.c_str()}, false);
+            SProcess t = RunReader(self, "tree", path);
+            if (x.seconds < 0 || t.seconds < 0) {
+                std::fprintf(stderr, "a run of %s or the tree read failed\n", xmlwf);
+                return 1;
+            }
+            peer.push_back(x.seconds);
+            tree.push_back(t.seconds);
+            ratio.push_back(t.seconds / x.seconds);
+            cpuRatio.push_back(t.cpuSeconds / x.cpuSeconds);
+            peak = std::max(peak, t.peakKiB);
+        }
+        std::remove(path.c_str());
+        const SStats p = Stats(peer), t = Stats(tree), r = Stats(ratio), c = Stats(cpuRatio);
+        const double fileMiB = text.size() / 1048576.0;
+        std::printf("  %3zu  %12.1f %7.1f %11.1f %7.1f %11.2f %7.2f %11.2f %10.1f %7.2f\n", megabytes, p.min * 1e3,
+                    p.median * 1e3, t.min * 1e3, t.median * 1e3, r.min, r.median, c.median, peak / 1024.0,
+                    peak / 1024.0 / fileMiB);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,9 +265,11 @@ int main(int argc, char** argv) {
     size_t megabytes = 16;
     int runs = 7;
     const char* xmlwf = "xmlwf";
+    bool scaling = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--xmlwf") == 0 && i + 1 < argc) xmlwf = argv[++i];
+        else if (std::strcmp(argv[i], "--scaling") == 0) scaling = true;
         else megabytes = std::strtoul(argv[i], nullptr, 10);
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -235,6 +277,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(&folder[0])) {
         std::perror("mkdtemp");
         return 1;
+    }
+    if (scaling) {
+        const int failed = Scaling(argv[0], xmlwf, folder, runs);
+        rmdir(folder.c_str());
+        return failed;
     }
     std::string path = folder + "/large.xml";
     std::string text = Generate(megabytes << 20);
@@ -367,15 +414,15 @@ int main(int argc, char** argv) {
     std::printf("  only touching the memory  %8.1f  %8.1f  %8.1f   (%.1f MiB fresh: the new pages alone)\n",
                 touchProcess[0] * 1e3, touch.min * 1e3, touch.median * 1e3, (treePeak - expatPeak) / 1024.0);
     std::printf("  tree / plain expat        %8.2f\n", tp.median / ep.median);
-    std::printf("  tree / %-18s %8.2f  (goal: at most 1.50) %s\n", haveXmlwf ? "xmlwf" : "plain expat",
-                processRatio, processRatio <= 1.5 ? "met" : "missed");
+    std::printf("  tree / %-18s %8.2f  (goal: at most 1.30) %s\n", haveXmlwf ? "xmlwf" : "plain expat",
+                processRatio, processRatio <= 1.3 ? "met" : "missed");
     std::printf("  the same in CPU time      %8.2f\n", tc.median / xc.median);
     std::printf("  first runs                %8.2f  (CPU %.1f against %.1f ms)\n",
                 treeProcess[0] / (haveXmlwf ? xmlwfProcess[0] : expatProcess[0]), treeCpu[0] * 1e3,
                 (haveXmlwf ? xmlwfCpu[0] : expatCpu[0]) * 1e3);
     std::printf("  the same less the pages   %8.2f\n", (tp.median - touch.median) / xp.median);
-    std::printf("  peak / file size          %8.2f  (goal: at most 3.00) %s\n", peakRatio,
-                peakRatio <= 3.0 ? "met" : "missed");
+    std::printf("  peak / file size          %8.2f  (goal: at most 2.50) %s\n", peakRatio,
+                peakRatio <= 2.5 ? "met" : "missed");
     double includeRatio = includeBest / expatFilesBest;
     std::printf("main file and %d included files: %zu elements\n", parts, includedElements);
     std::printf("plain expat, each file: %8.1f ms\n", expatFilesBest * 1e3);

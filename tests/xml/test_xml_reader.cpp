@@ -394,3 +394,56 @@ TEST(XmlReader, ALargeFilesElementsChangeAndGoOnAnyThread) {
     section = nullptr;
     std::thread([kept = item.Detach()] { kept->Release(); }).join();
 }
+
+namespace {
+
+// Open elements whose start tags lie megabytes before their end tags, with
+// names long enough to cross pages, around many small ones: every end tag
+// is compared with a start tag far behind the parse.
+std::string FarApartTags(size_t bytes, const std::string& lastEnd) {
+    const std::string outer(3000, 'o');
+    std::string text = "<" + outer + " a=\"1\">\n <inner_element_with_a_long_name b=\"2\">\n";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "  <item id=\"" + std::to_string(i) + "\">t&amp;" + std::to_string(i) + "</item>\n";
+    return text + " </inner_element_with_a_long_name>\n</" + lastEnd + ">\n";
+}
+
+// The text as UTF-16 (little-endian, with its mark); the text is ASCII.
+std::string Utf16(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+}  // namespace
+
+// A file is read in one piece whose pages behind the parse are handed back
+// as it goes: the start tags still open keep theirs, in any encoding.
+TEST(XmlReader, StartTagsFarBehindTheParseStillMatchTheirEnds) {
+    TempFolder folder;
+    const std::string outer(3000, 'o');
+    const std::string text = FarApartTags(3 << 20, outer);
+    CComPtr<IXmlElement> fromText = ReadText(text.c_str());
+    ASSERT_TRUE(fromText);
+    const std::string expected = Dump(fromText);
+    struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"utf8.xml", text}, {"utf16.xml", Utf16(text)}};
+    for (const auto& file : files) {
+        const std::string path = folder / file.name;
+        WriteFile(path, file.bytes);
+        CComPtr<ITreeItem> tree;
+        ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree)) << file.name;
+        EXPECT_EQ(expected, Dump(ElementOf(tree))) << file.name;
+    }
+    // An end tag that differs from its start far behind is still refused.
+    const std::string path = folder / "mismatched.xml";
+    WriteFile(path, FarApartTags(3 << 20, outer.substr(1) + "x"));
+    CComPtr<ITreeItem> tree;
+    EXPECT_FALSE(CReadXmlFormat::Read(path.c_str(), &tree));
+    EXPECT_EQ(nullptr, tree.p);
+}
