@@ -180,21 +180,25 @@ void* LumeraOGL::JSFunc(void* arg) {
   // Messages that wait for their next pass; a push wakes the thread at
   // once, and stopping it does not wait out a pass.
   std::deque<LumeraMsg*> later;
-  Clock::time_point nextPass = Clock::time_point::max();
+  Clock::time_point nextPass;
   while (self->m_running) {
-    LumeraMsg* msg = nullptr;
-    if (self->m_hub->WaitMsg(self->m_queueId, &msg, nextPass)) {
-      if (!self->handle(msg)) continue;
-      if (later.empty()) nextPass = Clock::now() + kRetryPass;
-      later.push_back(msg);
-    } else if (Clock::now() >= nextPass) {
+    // The pass comes due even while new messages keep coming.
+    if (!later.empty() && Clock::now() >= nextPass) {
       std::deque<LumeraMsg*> due;
       due.swap(later);
       for (LumeraMsg* retried : due) {
         if (self->handle(retried)) later.push_back(retried);
       }
-      nextPass = later.empty() ? Clock::time_point::max() : Clock::now() + kRetryPass;
+      nextPass = Clock::now() + kRetryPass;
     }
+    LumeraMsg* msg = nullptr;
+    if (!self->m_hub->WaitMsg(self->m_queueId, &msg,
+                              later.empty() ? Clock::time_point::max() : nextPass)) {
+      continue;
+    }
+    if (!self->handle(msg)) continue;
+    if (later.empty()) nextPass = Clock::now() + kRetryPass;
+    later.push_back(msg);
   }
   for (LumeraMsg* kept : later) delete kept;
   self->m_hub->releaseMsgQueue(kQueueName);
