@@ -1,14 +1,18 @@
-// The gallery's start in a plug-in window, from NPP_New to the end of the
-// first frame pass after all 175 icon pictures are decoded, against
+// The gallery's start in a plug-in window, up to the end of the first
+// frame pass after all 175 icon pictures are decoded, against
 // bench_plugin_startup_minimal, which opens a window of the same size,
 // decodes the same PNG files with cairo, uploads them and shows a frame.
 //
 //   bench_plugin_startup [--runs N]       (needs an X display for GL)
+//   bench_plugin_startup --peer-command   (the minimal program's command line)
 //
 // Each start runs in a fresh process of its own (this program with --once,
-// then the minimal one, alternating), so both load the GL driver anew.
-// Prints the minimum and median of each and the ratio of the medians
-// (goal: at most 2).
+// then the minimal one, alternating), so both load their libraries and the
+// GL driver anew. Timed as whole processes, from the spawn to the exit
+// (the plug-in's instance torn down, the minimal program's window closed),
+// and by the span each reports (the plug-in's from NPP_New, the minimal
+// program's from main). Prints the minimum and median of each and the
+// ratios (goal: at most 2 as whole processes).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,23 +129,55 @@ int startOnce() {
     return 0;
 }
 
-// Runs a program and reads the seconds it reports after `prefix`; negative
-// on failure.
-double timedChild(const std::vector<std::string>& arguments, const char* prefix) {
+// One start as a whole process: from the spawn to the exit, and the span
+// the program reports after `prefix`; negative on failure.
+struct Start {
+    double whole = -1;
+    double span = -1;
+    double around = -1;  // whole less span: loading, and the teardown after the frame
+};
+
+Start timedChild(const std::vector<std::string>& arguments, const char* prefix) {
+    Start start;
     std::string output;
-    if (!runChild(arguments, &output)) return -1;
+    const Clock::time_point spawned = Clock::now();
+    if (!runChild(arguments, &output)) return start;
+    const double whole = std::chrono::duration<double>(Clock::now() - spawned).count();
     // The plug-in's own lines ("Start Rendering") share the output.
     const size_t found = output.rfind(prefix);
-    return found == std::string::npos ? -1 : std::atof(output.c_str() + found + std::strlen(prefix));
+    if (found == std::string::npos) return start;
+    start.whole = whole;
+    start.span = std::atof(output.c_str() + found + std::strlen(prefix));
+    start.around = whole - start.span;
+    return start;
+}
+
+// The figures of one kind of span: each side's min and median, and the
+// ratios of the minima and of the medians.
+void print(const char* what, const std::vector<Start>& plugin, const std::vector<Start>& plain,
+           double Start::*figure) {
+    std::vector<double> project, peer;
+    for (const Start& start : plugin) project.push_back(start.*figure);
+    for (const Start& start : plain) peer.push_back(start.*figure);
+    const double projectMin = *std::min_element(project.begin(), project.end());
+    const double peerMin = *std::min_element(peer.begin(), peer.end());
+    std::printf("%s:\n", what);
+    std::printf("  project (plug-in, %d icons)    min %.3f s  median %.3f s\n", IconSet::NAVIGATION_BAR_LAST + 1,
+                projectMin, median(project));
+    std::printf("  peer (minimal GLX program)    min %.3f s  median %.3f s\n", peerMin, median(peer));
+    std::printf("  ratio                         min %.2f    median %.2f\n", projectMin / peerMin,
+                median(project) / median(peer));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 7;
+    bool printPeer = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--once")) return startOnce();
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--peer-command")) printPeer = true;
     }
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -152,19 +188,24 @@ int main(int argc, char** argv) {
     for (int number = 0; number <= IconSet::NAVIGATION_BAR_LAST; ++number)
         minimal.push_back(pictureFolder() + IconSet::pictureFile(static_cast<IconSet::ICON_NAME>(number)));
 
-    std::vector<double> plugin, plain;
+    if (printPeer) {
+        for (const std::string& argument : minimal) std::printf("%s ", argument.c_str());
+        std::printf("\n");
+        return 0;
+    }
+
+    std::vector<Start> plugin, plain;
     for (int run = 0; run < runs; ++run) {
         plugin.push_back(timedChild({self, "--once"}, kResultPrefix));
         plain.push_back(timedChild(minimal, kResultPrefix));
-        if (plugin.back() < 0 || plain.back() < 0) {
-            std::fprintf(stderr, "bench_plugin_startup: a %s start failed\n", plugin.back() < 0 ? "plug-in" : "minimal");
+        if (plugin.back().whole < 0 || plain.back().whole < 0) {
+            std::fprintf(stderr, "bench_plugin_startup: a %s start failed\n", plugin.back().whole < 0 ? "plug-in" : "minimal");
             return 1;
         }
     }
-    std::printf("plug-in, NPP_New to the first frame with all %d icons: min %.3f s, median %.3f s\n",
-                IconSet::NAVIGATION_BAR_LAST + 1, *std::min_element(plugin.begin(), plugin.end()), median(plugin));
-    std::printf("minimal GLX program, same window and pictures:  min %.3f s, median %.3f s\n",
-                *std::min_element(plain.begin(), plain.end()), median(plain));
-    std::printf("ratio of medians %.2f (goal at most 2)\n", median(plugin) / median(plain));
+    std::printf("%d alternated starts of each (goal: whole processes at most 2 times the peer)\n", runs);
+    print("whole process, spawn to exit", plugin, plain, &Start::whole);
+    print("own span, start to the first frame with all icons", plugin, plain, &Start::span);
+    print("around the span: loading before it, teardown after it", plugin, plain, &Start::around);
     return 0;
 }

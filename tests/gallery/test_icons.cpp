@@ -8,6 +8,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -190,6 +191,39 @@ TEST_F(IconManagerTest, DecodesPngJpegAndTranslucentIcoIntoPremultipliedSurfaces
         EXPECT_NEAR(colour, 128, 2) << id;
         EXPECT_LE(colour, p.a) << id;
     }
+}
+
+// The file's bytes decide how it is decoded, not its name: a PNG goes to
+// cairo (the surface keeps cairo's pixels), anything else to gdk-pixbuf
+// (the surface owns a converted copy).
+TEST_F(IconManagerTest, ThePicturesContentNotItsNameChoosesTheDecoder) {
+    ASSERT_TRUE(makePicture(dir / "photo.jpg", 6, 5, "rgb(10,200,30)"));
+    ASSERT_TRUE(makePicture(dir / "icon.png", 5, 6, "rgba(0,0,255,0.5)"));
+    ASSERT_EQ(std::rename((dir / "photo.jpg").c_str(), (dir / "photo.png").c_str()), 0);
+    ASSERT_EQ(std::rename((dir / "icon.png").c_str(), (dir / "icon.jpg").c_str()), 0);
+    // Shorter than the signature, though it begins as one.
+    ASSERT_TRUE(writeFile(dir / "short.png", std::string("\x89PNG", 4)));
+    source.setFile(1, "photo.png");
+    source.setFile(2, "icon.jpg");
+    source.setFile(3, "short.png");
+    for (unsigned int id = 1; id <= 3; ++id) manager.getImageItem(id, nullptr);
+    testing::internal::CaptureStderr();
+    loadAll();
+    testing::internal::GetCapturedStderr();
+
+    ImageItem* jpeg = manager.getImageItem(1, nullptr);
+    ASSERT_TRUE(jpeg && jpeg->surface);
+    EXPECT_TRUE(jpeg->ownsPixels);
+    EXPECT_EQ(cairo_image_surface_get_width(jpeg->surface), 6);
+    EXPECT_NEAR(pixelAt(jpeg->surface, 2, 2).g, 200, 6);
+    ImageItem* png = manager.getImageItem(2, nullptr);
+    ASSERT_TRUE(png && png->surface);
+    EXPECT_FALSE(png->ownsPixels);
+    EXPECT_EQ(cairo_image_surface_get_width(png->surface), 5);
+    EXPECT_NEAR(pixelAt(png->surface, 2, 2).a, 128, 2);
+    ImageItem* cut = manager.getImageItem(3, nullptr);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->surface, nullptr);
 }
 
 TEST_F(IconManagerTest, FailedFilesStayFailedAndStrayEntriesAreSkipped) {

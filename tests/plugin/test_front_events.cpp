@@ -2,6 +2,7 @@
 // the listener's events, and the message hub.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -256,6 +257,36 @@ TEST(MessageHub, APushedBackMessageWaitsBehindTheOthers) {
     delete msg;
   }
   EXPECT_EQ(order, (std::vector<uint32_t>{2, 3, 4, 1}));
+}
+
+// The control thread sleeps in WaitMsg: a push from another thread wakes
+// it, stopWaits() ends the wait under way and every later one, and a wait
+// with nothing pushed ends at its deadline.
+TEST(MessageHub, AWaitEndsWithAPushStopOrDeadline) {
+  using Clock = std::chrono::steady_clock;
+  LumeraMsgHub hub;
+  const uint32_t q = hub.requireMsgQueue("OpenGL");
+  LumeraMsg* msg = nullptr;
+  EXPECT_FALSE(hub.WaitMsg(q, &msg, Clock::now() + std::chrono::milliseconds(5)));
+  EXPECT_FALSE(hub.WaitMsg(99, &msg, Clock::now() + std::chrono::seconds(60)));
+
+  std::thread producer([&] { hub.PushMsg(q, new LumeraMsg(0, q, 2, nullptr, 7, 0, nullptr)); });
+  ASSERT_TRUE(hub.WaitMsg(q, &msg, Clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(msg->m_first, 7u);
+  delete msg;
+  producer.join();
+
+  bool waited = true;
+  std::thread consumer([&] { waited = hub.WaitMsg(q, &msg, Clock::time_point::max()); });
+  hub.stopWaits();
+  consumer.join();
+  EXPECT_FALSE(waited);
+  EXPECT_FALSE(hub.WaitMsg(q, &msg, Clock::time_point::max()));
+  // A message pushed after the stop is still handed out.
+  hub.PushMsg(q, new LumeraMsg(0, q, 2, nullptr, 8, 0, nullptr));
+  ASSERT_TRUE(hub.WaitMsg(q, &msg, Clock::time_point::max()));
+  EXPECT_EQ(msg->m_first, 8u);
+  delete msg;
 }
 
 TEST(MessageHub, ProducersOnManyThreadsLoseNothing) {

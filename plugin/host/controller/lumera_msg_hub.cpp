@@ -32,15 +32,12 @@ LumeraMsg* LumeraMsgHub::LumeraMsgQueue::Pop() {
   return msg;
 }
 
-LumeraMsgHub::LumeraMsgHub() { pthread_mutex_init(&m_lock, nullptr); }
+LumeraMsgHub::LumeraMsgHub() = default;
 
 LumeraMsgHub::~LumeraMsgHub() {
-  {
-    MutexLock lock(&m_lock);
-    for (LumeraMsgQueue* queue : m_queues) delete queue;
-    m_queues.clear();
-  }
-  pthread_mutex_destroy(&m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
+  for (LumeraMsgQueue* queue : m_queues) delete queue;
+  m_queues.clear();
 }
 
 LumeraMsgHub::LumeraMsgQueue* LumeraMsgHub::findById(uint32_t id) {
@@ -51,14 +48,14 @@ LumeraMsgHub::LumeraMsgQueue* LumeraMsgHub::findById(uint32_t id) {
 }
 
 uint32_t LumeraMsgHub::requireMsgQueue(const std::string& name) {
-  MutexLock lock(&m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   uint32_t id = ++m_idCounter;
   m_queues.push_back(new LumeraMsgQueue(name, id));
   return id;
 }
 
 bool LumeraMsgHub::getMsgQueueIDByName(const std::string& name, uint32_t* id) {
-  MutexLock lock(&m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   for (LumeraMsgQueue* queue : m_queues) {
     if (queue->getName() == name) {
       if (id) *id = queue->getID();
@@ -69,7 +66,7 @@ bool LumeraMsgHub::getMsgQueueIDByName(const std::string& name, uint32_t* id) {
 }
 
 bool LumeraMsgHub::releaseMsgQueue(const std::string& name) {
-  MutexLock lock(&m_lock);
+  std::lock_guard<std::mutex> lock(m_lock);
   for (auto it = m_queues.begin(); it != m_queues.end(); ++it) {
     if ((*it)->getName() == name) {
       delete *it;
@@ -81,24 +78,60 @@ bool LumeraMsgHub::releaseMsgQueue(const std::string& name) {
 }
 
 bool LumeraMsgHub::PushMsg(uint32_t queueId, LumeraMsg* msg) {
-  MutexLock lock(&m_lock);
-  LumeraMsgQueue* queue = findById(queueId);
-  if (!queue) {
-    delete msg;
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    LumeraMsgQueue* queue = findById(queueId);
+    if (!queue) {
+      delete msg;
+      return false;
+    }
+    queue->Push(msg);
   }
-  queue->Push(msg);
+  m_pushed.notify_all();
   return true;
 }
 
-bool LumeraMsgHub::PopMsg(uint32_t queueId, LumeraMsg** msg) {
-  MutexLock lock(&m_lock);
+LumeraMsg* LumeraMsgHub::popLocked(uint32_t queueId, bool* queueFound) {
   LumeraMsgQueue* queue = findById(queueId);
-  if (!queue) return false;
-  LumeraMsg* popped = queue->Pop();
+  *queueFound = queue != nullptr;
+  return queue ? queue->Pop() : nullptr;
+}
+
+bool LumeraMsgHub::PopMsg(uint32_t queueId, LumeraMsg** msg) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  bool found = false;
+  LumeraMsg* popped = popLocked(queueId, &found);
   if (!popped) return false;
   *msg = popped;
   return true;
+}
+
+bool LumeraMsgHub::WaitMsg(uint32_t queueId, LumeraMsg** msg,
+                           std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  for (;;) {
+    bool found = false;
+    LumeraMsg* popped = popLocked(queueId, &found);
+    if (popped) {
+      *msg = popped;
+      return true;
+    }
+    if (!found || m_stopped) return false;
+    if (m_pushed.wait_until(lock, deadline) == std::cv_status::timeout) {
+      popped = popLocked(queueId, &found);
+      if (!popped) return false;
+      *msg = popped;
+      return true;
+    }
+  }
+}
+
+void LumeraMsgHub::stopWaits() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stopped = true;
+  }
+  m_pushed.notify_all();
 }
 
 }  // namespace Npapi

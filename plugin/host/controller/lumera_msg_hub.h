@@ -1,12 +1,15 @@
 // Named first-in-first-out queues of seven-field messages between the
 // browser thread and the controller's control thread. Producers push from
-// any thread; the consumer polls.
+// any thread; the consumer waits, and a push wakes it.
 #pragma once
 
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 
 namespace Orbilan {
@@ -71,13 +74,22 @@ class LumeraMsgHub {
   // Takes the message whatever the answer: one that no queue accepts is freed.
   bool PushMsg(uint32_t queueId, LumeraMsg* msg);
   bool PopMsg(uint32_t queueId, LumeraMsg** msg);
+  // PopMsg, waiting for a push until `deadline`; false when none came in
+  // time, the queue is gone or stopWaits() was called.
+  bool WaitMsg(uint32_t queueId, LumeraMsg** msg, std::chrono::steady_clock::time_point deadline);
+  // Ends every wait, the ones under way and all later ones: the consumer
+  // is stopping.
+  void stopWaits();
 
  private:
   LumeraMsgQueue* findById(uint32_t id);
+  LumeraMsg* popLocked(uint32_t queueId, bool* queueFound);
 
   std::deque<LumeraMsgQueue*> m_queues;
   uint32_t m_idCounter = 0;
-  pthread_mutex_t m_lock;
+  std::mutex m_lock;
+  std::condition_variable m_pushed;
+  bool m_stopped = false;
 };
 
 }  // namespace Npapi

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "player/flash_npp.h"
 #include "player/flash_player_singleton.h"
@@ -27,7 +29,8 @@ std::atomic<int32_t> LumeraOGL::LumeraOGLCount{0};
 namespace {
 
 const char kQueueName[] = "OpenGL";
-const useconds_t kPollMicros = 100000;
+// How long a message that could not be handled yet waits for its next pass.
+constexpr std::chrono::milliseconds kRetryPass(100);
 const size_t kControlStack = 0x80000;
 
 pthread_mutex_t g_locationLock = PTHREAD_MUTEX_INITIALIZER;
@@ -122,6 +125,7 @@ void LumeraOGL::stop() {}
 void LumeraOGL::shutdown() {
   m_running = false;
   if (m_controlThreadStarted) {
+    m_hub->stopWaits();
     pthread_join(m_controlThread, nullptr);
     m_controlThreadStarted = false;
   }
@@ -171,17 +175,37 @@ std::string LumeraOGL::pluginLocationInMaps(const std::string& maps, const std::
 }
 
 void* LumeraOGL::JSFunc(void* arg) {
+  using Clock = std::chrono::steady_clock;
   LumeraOGL* self = static_cast<LumeraOGL*>(arg);
+  // Messages that wait for their next pass; a push wakes the thread at
+  // once, and stopping it does not wait out a pass.
+  std::deque<LumeraMsg*> later;
+  Clock::time_point nextPass;
   while (self->m_running) {
+    // The pass comes due even while new messages keep coming.
+    if (!later.empty() && Clock::now() >= nextPass) {
+      std::deque<LumeraMsg*> due;
+      due.swap(later);
+      for (LumeraMsg* retried : due) {
+        if (self->handle(retried)) later.push_back(retried);
+      }
+      nextPass = Clock::now() + kRetryPass;
+    }
     LumeraMsg* msg = nullptr;
-    if (self->m_hub->PopMsg(self->m_queueId, &msg)) self->handle(msg);
-    usleep(kPollMicros);
+    if (!self->m_hub->WaitMsg(self->m_queueId, &msg,
+                              later.empty() ? Clock::time_point::max() : nextPass)) {
+      continue;
+    }
+    if (!self->handle(msg)) continue;
+    if (later.empty()) nextPass = Clock::now() + kRetryPass;
+    later.push_back(msg);
   }
+  for (LumeraMsg* kept : later) delete kept;
   self->m_hub->releaseMsgQueue(kQueueName);
   return nullptr;
 }
 
-void LumeraOGL::handle(LumeraMsg* msg) {
+bool LumeraOGL::handle(LumeraMsg* msg) {
   switch (msg->m_kind) {
     case kMediaSource: {
       LumeraJSObject* page = static_cast<LumeraJSObject*>(msg->m_object);
@@ -198,12 +222,11 @@ void LumeraOGL::handle(LumeraMsg* msg) {
     case kStreamCleanup:
       // A key whose records the browser still holds is tried again later.
       if (!m_registry->try2ClearNSO(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(msg->m_param)))) {
-        m_hub->PushMsg(m_queueId, msg);
-        return;
+        return true;
       }
       break;
     case kHostedPlayer:
-      if (handleHostedPlayer(msg)) return;
+      if (handleHostedPlayer(msg)) return true;
       break;
     case kReady: {
       LumeraJSObject* page = m_page;
@@ -214,6 +237,7 @@ void LumeraOGL::handle(LumeraMsg* msg) {
       break;
   }
   delete msg;
+  return false;
 }
 
 bool LumeraOGL::handleHostedPlayer(LumeraMsg* msg) {
@@ -227,10 +251,7 @@ bool LumeraOGL::handleHostedPlayer(LumeraMsg* msg) {
       std::fprintf(stderr, "nplumera: player library \"%s\" refused\n", msg->m_text.c_str());
       return false;
     case HostedPlayerLookup::kNotMapped:
-      if (++msg->m_passes < kHostedPlayerPasses) {
-        m_hub->PushMsg(m_queueId, msg);
-        return true;
-      }
+      if (++msg->m_passes < kHostedPlayerPasses) return true;
       std::fprintf(stderr, "nplumera: player library \"%s\" is not loaded\n", msg->m_text.c_str());
       return false;
     case HostedPlayerLookup::kFound:

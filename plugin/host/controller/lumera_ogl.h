@@ -177,7 +177,8 @@ class LumeraOGL {
   NP_EXPORT static std::atomic<int32_t> LumeraOGLCount;
 
  private:
-  void handle(LumeraMsg* msg);
+  // Control thread: true when the message is kept for a later pass.
+  bool handle(LumeraMsg* msg);
   // Steps 5 to 21 of the start-up, after the window and its GL context.
   void buildGallery(Runnable* startTask);
   // The console, the gallery window, its colour map and the own connection.
@@ -187,7 +188,7 @@ class LumeraOGL {
   LumeraWebImageSource* newWebSource(const std::string& address, uint32_t serveNumber);
   // The page's source and models, before the registry their requests use.
   void releasePageSetup();
-  // Control thread: answers whether the message was queued again.
+  // Control thread: answers whether the message is kept for a later pass.
   bool handleHostedPlayer(LumeraMsg* msg);
   // Browser thread, posted by the control thread.
   static void loadHostedPlayer(void* load);

@@ -83,15 +83,19 @@ bool GlobalNSO::try2ClearNSO(uint32_t key) {
   MutexLock lock(&m_listLock);
   auto it = m_lists.find(key);
   if (it == m_lists.end()) return true;
-  std::list<LumeraStreamOperator*>& records = it->second;
-  for (auto record = records.begin(); record != records.end();) {
-    if (*record && !inFlight(*record)) {
-      delete *record;
-      record = records.erase(record);
+  std::vector<LumeraStreamOperator*>& records = it->second;
+  // In the order they were filed, the ones still in flight kept.
+  auto kept = records.begin();
+  for (LumeraStreamOperator* record : records) {
+    if (record && !inFlight(record)) {
+      delete record;
     } else {
-      ++record;
+      *kept++ = record;
     }
   }
+  records.erase(kept, records.end());
+  // A cleared key keeps no room for the records it held.
+  if (records.empty()) std::vector<LumeraStreamOperator*>().swap(records);
   return records.empty();
 }
 

@@ -6,8 +6,8 @@
 #include <pthread.h>
 
 #include <cstdint>
-#include <list>
 #include <map>
+#include <vector>
 
 #include "web/lumera_stream_operator.h"
 
@@ -39,7 +39,9 @@ class GlobalNSO {
   bool try2ClearNSO(uint32_t key);
 
  private:
-  std::map<uint32_t, std::list<LumeraStreamOperator*>> m_lists;
+  // A page's push files two records an item under one key: a vector takes
+  // them without an allocation each.
+  std::map<uint32_t, std::vector<LumeraStreamOperator*>> m_lists;
   pthread_mutex_t m_listLock;
   uint32_t m_nextKey = 0;
   pthread_mutex_t m_keyLock;

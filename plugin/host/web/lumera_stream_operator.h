@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "npapi/np_export.h"
 
@@ -57,7 +58,7 @@ class LumeraStreamOperator {
   std::string getFileName() const { return m_fileName; }
   bool failed() const { return isCompleted() && m_fileName.empty(); }
 
-  void setTitle(const std::string& title) { m_title = title; }
+  void setTitle(std::string title) { m_title = std::move(title); }
   const std::string& getTitle() const { return m_title; }
   void setHeaders(const std::string& headers) { m_headers = headers; }
   const std::string& getHeaders() const { return m_headers; }

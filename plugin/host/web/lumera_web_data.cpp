@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "web/global_nso.h"
 #include "web/global_web_src_retriever.h"
@@ -401,7 +402,7 @@ int LumeraWebData::jsnp_pushback(const ItemMembers& item) {
   preview->setMediaInformation(record);
   m_items.push_back(preview);
   m_items.push_back(full);
-  full->setTitle(title);
+  full->setTitle(std::move(title));
   return static_cast<int>(m_items.size() / 2);
 }
 

@@ -45,7 +45,11 @@ GalleryConsole::~GalleryConsole() {
 }
 
 void GalleryConsole::stopThread() {
-    m_running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_running = false;
+    }
+    m_stopWake.notify_all();
     if (!m_renderThread.joinable()) return;
     m_context->requestFrame();
     try {
@@ -95,7 +99,7 @@ void GalleryConsole::render() {
             }
             sleep = pacer.endFrame();
             m_rate = pacer.getRate();
-            if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
+            if (sleep > 0) pauseWhileRunning(sleep);
         }
     } catch (const GalleryException& error) {
         message = std::string("Error in rendering thread:") + error.what();
@@ -107,7 +111,7 @@ void GalleryConsole::render() {
         try {
             while (m_running) {
                 m_context->gltDisplay(1.0, message);
-                std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<int64_t>(sleep, 1000000)));
+                pauseWhileRunning(std::max<int64_t>(sleep, 1000000));
             }
         } catch (...) {
             std::fprintf(stderr, "Unknow error in rendering thread\n");
@@ -119,6 +123,11 @@ void GalleryConsole::render() {
     } catch (...) {
         std::fprintf(stderr, "Unknow error in rendering thread\n");
     }
+}
+
+void GalleryConsole::pauseWhileRunning(int64_t nanoseconds) {
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    m_stopWake.wait_for(lock, std::chrono::nanoseconds(nanoseconds), [this] { return !m_running; });
 }
 
 void GalleryConsole::setApplicationPath(const std::string& path) {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,10 +79,15 @@ public:
 private:
     void render();
     void stopThread();
+    // Render thread: waits out a frame's rest, or less when the thread is
+    // told to stop.
+    void pauseWhileRunning(int64_t nanoseconds);
     template <typename Call>
     void dispatch(const char* what, Call call);
 
     std::atomic<bool> m_running{false};
+    std::mutex m_stopLock;
+    std::condition_variable m_stopWake;
     double m_targetRate = 120.0;
     std::atomic<double> m_rate{120.0};
     std::atomic<uint64_t> m_frames{0};

@@ -5,8 +5,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "interfaces/GlobalResourceSource.h"
@@ -35,18 +35,17 @@ private:
     pthread_mutex_t& m_mutex;
 };
 
+// The file starts with the PNG signature, which is what the PNG loaders
+// go by. Asking gdk-pixbuf for the file's format instead costs a content
+// type guess a file, a good part of the gallery's start with its 175 icons.
 bool isPng(const std::string& path) {
-    GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), nullptr, nullptr);
-    if (!format) return false;
-    gchar** types = gdk_pixbuf_format_get_mime_types(format);
-    bool png = false;
-    for (gchar** type = types; type && *type; ++type) {
-        std::string lower = *type;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return (char)std::tolower(c); });
-        if (lower == "image/png") png = true;
-    }
-    g_strfreev(types);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    unsigned char head[sizeof kSignature];
+    const bool png = std::fread(head, 1, sizeof head, file) == sizeof head &&
+                     std::memcmp(head, kSignature, sizeof head) == 0;
+    std::fclose(file);
     return png;
 }
 

@@ -1,6 +1,7 @@
 #include "model/InformationObject.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "model/ArrayObject.h"
 #include "model/Credit.h"
@@ -122,9 +123,9 @@ void InformationObject::put(InformationKey::KEY key, const std::vector<UUID*>& e
     store(key, new ArrayObject(elements, GalleryUtils::generateUniqueId()));
 }
 
-void InformationObject::put(InformationKey::KEY key, const std::string& text) {
+void InformationObject::put(InformationKey::KEY key, std::string text) {
     checkType(key, UUID::STRING_OBJECT);
-    store(key, new StringObject(text, GalleryUtils::generateUniqueId()));
+    store(key, new StringObject(std::move(text), GalleryUtils::generateUniqueId()));
 }
 
 void InformationObject::put(InformationKey::KEY key, const char* text) {

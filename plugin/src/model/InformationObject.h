@@ -68,7 +68,7 @@ public:
     void put(InformationKey::KEY key, bool flag);
     void put(InformationKey::KEY key, const timespec& time);
     void put(InformationKey::KEY key, const std::vector<UUID*>& elements);
-    void put(InformationKey::KEY key, const std::string& text);
+    void put(InformationKey::KEY key, std::string text);
     void put(InformationKey::KEY key, const char* text);
 
     // Absent keys and null entries answer the default; a value of another

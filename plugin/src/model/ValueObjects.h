@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "model/UUID.h"
 
@@ -12,7 +13,7 @@ namespace gallery {
 
 class StringObject : public UUID {
 public:
-    StringObject(const std::string& value, unsigned int id) : m_id(id), m_value(value) {}
+    StringObject(std::string value, unsigned int id) : m_id(id), m_value(std::move(value)) {}
     TYPE getType() const override { return STRING_OBJECT; }
     unsigned int getId() const override { return m_id; }
     void* getValue() override { return &m_value; }
