@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of gallery_demo's screens at 1024 x 600 on a private Xvfb:
 # the wall, the bottom bar, a zoomed tile with its page, the single view, the
-# side menu and the slideshow, as OUT/demo-NAME.png (small, for docs/).
+# side menu and the slideshow, as OUT/demo-NAME.png (small, for docs/); then
+# the demo site's wall in npharness (scripts/run-gallery.sh) as
+# OUT/site-wall.png.
 #   scripts/make-screenshots.sh [--out DIR] [BUILD_DIR]
 # The installer's screens come from scripts/make-setuvo-screenshots.sh.
 set -euo pipefail
@@ -56,6 +58,9 @@ keep single-view
 xdotool key Escape
 printed "^slideShowModeChanged 0" || fail "the single view did not end"
 keep zoomed-page
+# The page at the size it is shown, beside the small pictures.
+convert "$work/now.png" -crop 200x64+416+350 +repage -strip "$out/demo-zoomed-page-text.png"
+echo "make-screenshots: $out/demo-zoomed-page-text.png"
 # Escape on the wall opens the side menu; the pointer over it keeps it open.
 xdotool key Escape; xdotool mousemove --window "$gallery" 40 200
 keep side-menu
@@ -65,3 +70,11 @@ xdotool mousemove --window "$gallery" 948 581; drawn; xdotool click 1
 printed "^slideShowModeChanged 1" || fail "the slideshow button did nothing"
 xdotool mousemove --window "$gallery" 512 200
 keep slideshow
+echo quit >&3
+# The site's first screen, once its pictures are in: the last of the
+# screenshots run-gallery.sh keeps every five seconds.
+bash "$root/scripts/run-gallery.sh" --headless --seconds 16 --no-build --out "$work/site" "$build" >/dev/null
+last=$(ls "$work/site/shots/"*.png 2>/dev/null | tail -n 1)
+[[ -n $last ]] || fail "run-gallery.sh kept no screenshot of the site"
+convert "$last" -resize 640x -colors 128 -strip "$out/site-wall.png"
+echo "make-screenshots: $out/site-wall.png"

@@ -14,6 +14,7 @@
 #include "TavletTheme/tavlet_theme.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "theme_host_win.h"
+#include "win_test_paths.h"
 
 namespace test_support {
 
@@ -23,7 +24,7 @@ protected:
         OBCreateGraphicUniverse(&universe);
         fonts = new CThemeFonts(universe, {{"TextType", 16}, {"TitleType", 18}});
         host = new CThemeHost(universe, fonts);
-        theme = new CTavletTheme(host, "fixtures/theme/gallery.uix");
+        theme = new CTavletTheme(host, TestFile("windows/fixtures/theme/gallery.uix").c_str());
         host->Register(Domain_Theme, theme);
     }
     ~WidgetFixture() override {

@@ -11,6 +11,8 @@ std::string WinePath(const std::string& unixPath) {
     return path;
 }
 
+std::string TestFile(const std::string& relative) { return WinePath(OB_TESTS_DIR "/" + relative); }
+
 std::string ReadWholeFile(const std::string& path) {
     FILE* file = _wfopen(OBWiden(path.c_str()).c_str(), L"rb");
     if (!file) return "";

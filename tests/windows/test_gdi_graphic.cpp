@@ -14,6 +14,7 @@
 #include "gdi_surface_pixels.h"
 #include "temp_dir_support.h"
 #include "wic_png.h"
+#include "win_test_paths.h"
 
 namespace {
 
@@ -536,7 +537,7 @@ TEST_F(GdiGraphic, PngFilesDecodeToTheirGdiplusPixels) {
                            "interlaced"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
-        const std::string path = std::string("fixtures/png/") + kind + ".png";
+        const std::string path = TestFile(std::string("windows/fixtures/png/") + kind + ".png");
         const SDecoded reference = GdiplusPixels(path);
         ASSERT_EQ(7, reference.width);
         ASSERT_EQ(5, reference.height);
@@ -552,7 +553,7 @@ TEST_F(GdiGraphic, FilesOtherThanWholePngsGetGdiplusAnswer) {
     const std::string bmp = folder / "two.bmp";
     WriteBmp(bmp, 2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}});
     const std::string missing = folder / "missing.png";
-    for (const std::string& path : {bmp, std::string("fixtures/png/truncated.png"), missing}) {
+    for (const std::string& path : {bmp, TestFile("windows/fixtures/png/truncated.png"), missing}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(nullptr, OBDecodePngFile(OBWidenText(path.c_str(), -1).c_str()));
         EXPECT_EQ(GdiplusPixels(path), Pixels(OBDecodeImageFile(path.c_str())));

@@ -28,7 +28,8 @@ using test_support::WaitUntil;
 
 namespace {
 
-const char kPicture[] = "fixtures/red_blue_200x100.png";
+const std::string kPictureFile = TestFile("windows/fixtures/red_blue_200x100.png");
+const char* const kPicture = kPictureFile.c_str();
 const Pixel kRed = {255, 0, 0, 255};
 const Pixel kBlue = {0, 0, 255, 255};
 
@@ -393,7 +394,8 @@ TEST_F(GdiUniverse, TheBackgroundPictureServesTheFirstRequestForItsUnchangedFile
 // A picture from a file, at its own size, stretched or fitted, holds what a
 // blend of the decoded picture onto a transparent surface of that size gives.
 TEST_F(GdiUniverse, APictureFromAFileHasThePixelsOfItsBlendAtEverySize) {
-    const char kTranslucent[] = "fixtures/theme/a_middle.png";
+    const std::string translucentFile = TestFile("windows/fixtures/theme/a_middle.png");
+    const char* const kTranslucent = translucentFile.c_str();
     CComPtr<IOBGraphicSurface> own = FromFile(kTranslucent, 0, 0);
     ASSERT_TRUE(own);
     const SOBRect size = SizeOf(own);

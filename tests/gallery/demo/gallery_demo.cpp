@@ -299,7 +299,9 @@ int main(int argc, char** argv) {
         // The site's host leaves this space between the tiles, so that each
         // picture stands on its own.
         console.getWall()->setGap(0.2, 0.2);
-        FileDirectoryMediaSource folder;
+        // The source's own default title is a fixed text of one language: the
+        // menu's heading is named here and translated as the panels' other texts.
+        FileDirectoryMediaSource folder(console.getWall()->getLocalizedMessage("My Computer"));
         folder.setCurrentDirectory(dir);
         // The side menu's title: the folder picture, hovered as it is; its
         // rows' small pictures.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # gallery_demo's menus end to end under Xvfb with xdotool: the side menu
 # over the wall browses the folder (a click on a sub-folder shows its
-# pictures), the search menu walks a tree to a leaf, and the wait dialog's
+# pictures) under a heading in the messages' language, the search menu
+# walks a tree to a leaf, and the wait dialog's
 # light turns until its close button cancels it. The panels' parts of the
 # screen are compared with golden pictures (GALLERY_UPDATE_GOLDEN=1
 # rewrites them).
@@ -15,7 +16,8 @@ mkdir -p "$work/pics/Blues"
 convert -size 80x48 xc:#00ff00 "$work/pics/01.png"
 convert -size 80x48 xc:#0000ff "$work/pics/Blues/01.png"
 printf 'Cities -> cities\n  Paris -> paris\n  Rome -> rome\nBeaches -> beaches\n' > "$work/tree.txt"
-start_demo "$demo" --dir "$work/pics" --size 640x400
+printf 'My Computer=Mein Rechner\n' > "$work/messages.txt"
+start_demo "$demo" --dir "$work/pics" --size 640x400 --messages "$work/messages.txt"
 
 # Screenshots until a colour shows (or, with !, no longer shows) in the area.
 shows() {
@@ -36,6 +38,8 @@ shows() {
 # is too short to reach it.
 shows 00FF00 400x240+240+0 || fail "the wall never showed the folder's picture"
 like_golden side 230x180+0+55 demo_side_menu awake 30 150
+# The heading plate alone, where a few letters are many of its pixels.
+like_golden heading 136x20+124+80 demo_side_menu_heading awake 30 150
 # The rows from window y 123: Back and the folder 26 high, then Blues.
 xdotool mousemove --window "$gallery" 150 185 click 1
 printed '^setSelectIndex 3' || fail "the click on Blues picked no row"
