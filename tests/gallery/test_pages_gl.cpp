@@ -1,15 +1,11 @@
 // The information page's texture on Mesa llvmpipe (under with-xvfb.sh): a
 // drawn page is uploaded once, full pages uncompressed and previews
-// compressed, and shown small it keeps its text; the pointer and presses
-// decide when the page is drawn again.
+// compressed; the pointer and presses decide when the page is drawn again.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 #include <cairo.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -100,73 +96,6 @@ TEST(PageTexture, TwoDrawingsBeforeAnUploadShowTheSecond) {
     f.draw(item.get(), 1);
     glBindTexture(GL_TEXTURE_2D, f.page.gltGetTextureId(1));
     EXPECT_EQ(level(GL_TEXTURE_WIDTH), 1400);
-}
-
-// A tile on the wall shows its page a third of its size and less. Drawn at
-// a quarter, each pixel must show what its 4 x 4 texels of the page average
-// to: sampled from the full page alone it shows 2 x 2 of them, and the
-// title's and the size line's strokes come and go.
-TEST(PageTexture, APageShownAtAQuarterOfItsSizeShowsTheAverageOfWhatEachPixelCovers) {
-    const int W = 1024, H = 128, k = 4, w = W / k, h = H / k;
-    GlTestContext gl(w, h);
-    ASSERT_TRUE(gl.ok()) << gl.error();
-    Fixture f;
-    PageValues v;
-    v.title = "Harbour at dusk, from the pier";
-    v.bytes = 654321;
-    std::unique_ptr<MediaInformation> item(makePageItem(4, v));
-    f.draw(item.get(), 1);
-    const unsigned int texture = f.page.gltGetTextureId(1);
-    ASSERT_NE(texture, 0u);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    ASSERT_EQ(level(GL_TEXTURE_WIDTH), W);
-    std::vector<unsigned char> page(W * H * 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.data());
-
-    gl.usePixelProjection();
-    glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glColor4f(1, 1, 1, 1);
-    // The page's first row at the top.
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 1);
-    glVertex2f(0, 0);
-    glTexCoord2f(1, 1);
-    glVertex2f((float)w, 0);
-    glTexCoord2f(1, 0);
-    glVertex2f((float)w, (float)h);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, (float)h);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    std::vector<unsigned char> shown(w * h * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
-    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-
-    // Over the pixels whose texels are not all one colour (the text's).
-    double error = 0;
-    int pixels = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* out = &shown[((h - 1 - y) * w + x) * 4];
-            int lowest = 255, highest = 0;
-            double sum[3] = {0, 0, 0};
-            for (int ty = y * k; ty < (y + 1) * k; ++ty)
-                for (int tx = x * k; tx < (x + 1) * k; ++tx)
-                    for (int c = 0; c < 3; ++c) {
-                        const int texel = page[(ty * W + tx) * 4 + c];
-                        sum[c] += texel;
-                        lowest = std::min(lowest, texel);
-                        highest = std::max(highest, texel);
-                    }
-            if (highest - lowest < 16) continue;
-            ++pixels;
-            for (int c = 0; c < 3; ++c) error += std::abs(out[c] - sum[c] / (k * k)) / 3;
-        }
-    ASSERT_GT(pixels, 200) << "the page's text covers a few hundred pixels";
-    EXPECT_LT(error / pixels, 4.0) << "mean difference from the average over " << pixels << " pixels";
 }
 
 TEST(PageRepaint, PointerAndPressesDecideWhenThePageIsDrawnAgain) {

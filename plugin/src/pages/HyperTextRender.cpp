@@ -30,9 +30,6 @@ namespace {
 const char* const FONT_SCALE = "PROPERTY_FONT_SCALE";
 const char* const LAST_FONT_SCALE = "PROPERTY_LAST_FONT_SCALE";
 const float EPSILON = 1.1920928955078125e-07f;
-// Half a level towards the sharper one: a page shown at a quarter of its
-// size is read from its levels of a half and a quarter.
-const float kPageLodBias = -0.5f;
 // Cairo makes no image surface wider or higher than this.
 const double LARGEST_SIDE = 32767;
 
@@ -205,15 +202,6 @@ unsigned int HyperTextRender::gltGetTextureId(unsigned char full) {
         glGenTextures(1, &m_texture);
         glBindTexture(GL_TEXTURE_2D, m_texture);
         ILTexImageGenerator::gltSetUploadState(GL_TEXTURE_2D);
-        // On the wall a page is often shown at a third of its size or less:
-        // sampled from its full size alone, each screen pixel takes a few
-        // texels of many and the strokes of the text break up. Smaller
-        // levels, made from every upload, average what a pixel covers; the
-        // bias keeps a page shown at half its size or more as sharp as its
-        // full level makes it.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, kPageLodBias);
     }
     const int width = cairo_image_surface_get_width(surface.get());
     const int height = cairo_image_surface_get_height(surface.get());
