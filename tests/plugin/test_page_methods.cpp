@@ -32,11 +32,17 @@ class PageMethods : public PageBridge {
     install("#t=flowers", 1, kPage);
   }
 
+  // How many page objects the plug-in listed the keys of since `from`: by
+  // the browser's enumeration or the page-side function it calls.
+  size_t objectsListed(size_t from) {
+    return countLogged("NPN_Enumerate(", from) + countLogged("NPN_InvokeDefault(", from);
+  }
+
   // How many page objects the plug-in read during `code`.
   size_t objectsRead(const std::string& code) {
     const size_t before = logged().size();
     run(code);
-    return countLogged("NPN_Enumerate(", before);
+    return objectsListed(before);
   }
 };
 
@@ -147,7 +153,7 @@ TEST_F(PageMethods, NineMethodsWaitForTheSwitchToEnd) {
   const size_t before = logged().size();
   for (const char* call : refused) run(std::string(call) + ";");
   // Items are read by name, the other objects by their keys.
-  EXPECT_EQ(countLogged("NPN_Enumerate(", before), 0u);
+  EXPECT_EQ(objectsListed(before), 0u);
   EXPECT_EQ(countLogged("NPN_GetProperty(", before), 0u);
   EXPECT_EQ(data->ogl_getCurrentMediaCount(), 1);
   EXPECT_EQ(data->ogl_getLumeraStreamOperator(0, false)->mediaInformation(), nullptr);
@@ -271,7 +277,7 @@ TEST_F(PageData, ItemsOfManyKeysAreReadByName) {
   const size_t before = logged().size();
   EXPECT_TRUE(read("many", page()->mediaInfoTypes(), &keys));
   EXPECT_EQ(keys, "index:3 title:5 ");
-  EXPECT_EQ(countLogged("NPN_Enumerate(", before), 0u);
+  EXPECT_EQ(objectsListed(before), 0u);
   // A mistyped field past the first thousand keys still refuses the item.
   run("many.sn = 'x';");
   EXPECT_FALSE(read("many", page()->mediaInfoTypes(), &keys));
@@ -294,9 +300,12 @@ TEST_F(PageData, LongArraysAreReadByIndexUpToTheBound) {
   ASSERT_GT(root.child_size(), 900);
   EXPECT_LE(root.child_size(), 1000);
   for (int i = 0; i < root.child_size(); ++i) ASSERT_EQ(root.child(i).title(), "r" + std::to_string(i));
-  char listed[64];
+  char listed[64], asked[64];
   std::snprintf(listed, sizeof listed, "NPN_Enumerate(%p)", static_cast<void*>(rows));
+  std::snprintf(asked, sizeof asked, "NPN_HasProperty(%p, ", static_cast<void*>(rows));
   EXPECT_EQ(countLogged(listed, before), 0u);
+  EXPECT_GE(countLogged(asked, before), static_cast<size_t>(root.child_size()));
+  EXPECT_LE(countLogged(asked, before), 1001u);
   EXPECT_NE(said.find("page object of more than 1000 keys: only the first 1000 are read"), std::string::npos)
       << said;
 
@@ -334,6 +343,10 @@ TEST_F(PageData, SideMenuObjects) {
   LumeraMenuList_ItemNode container = sideMenu("{a: {title: 'x'}, title: 'Root'}");
   EXPECT_EQ(container.title(), "Root");
   EXPECT_EQ(container.child_size(), 1);
+  // A key that holds a NUL is read as the browser enumerates it.
+  LumeraMenuList_ItemNode nul = sideMenu("(function () { var o = {}; o['a\\0b'] = {title: 'nul'}; return o; })()");
+  ASSERT_EQ(nul.child_size(), 1);
+  EXPECT_EQ(nul.child(0).title(), "nul");
   LumeraMenuList_ItemNode numberFirst = sideMenu("{n: 1, title: 'lost'}");
   EXPECT_FALSE(numberFirst.has_title());
   EXPECT_EQ(numberFirst.child_size(), 0);
@@ -370,6 +383,9 @@ TEST_F(PageData, WhatAPageHandsOverIsBounded) {
   } cases[] = {
       // One object of many keys: the first ones are read.
       {"var menu = []; for (var i = 0; i < 5000; ++i) menu.push({title: 'r' + i});",
+       LumeraJSObject::kMaxObjectKeys, "page object of more than 1000 keys: only the first 1000 are read"},
+      // An object of many keys, not an array: its first keys are read.
+      {"var menu = {}; for (var i = 0; i < 5000; ++i) menu['r' + i] = {title: 'r' + i};",
        LumeraJSObject::kMaxObjectKeys, "page object of more than 1000 keys: only the first 1000 are read"},
       // Many rows in objects of few keys each.
       {"var menu = []; for (var g = 0; g < 20; ++g) { var group = {title: 'g' + g, rows: []};"
@@ -414,7 +430,7 @@ TEST_F(PageData, WhatAPageHandsOverIsBounded) {
     EXPECT_LE(nodes, LumeraJSObject::kMaxMenuRows);
     EXPECT_GT(nodes, LumeraJSObject::kMaxMenuRows * 9 / 10);
     // The menu, a group and its list each, an entry each.
-    EXPECT_LE(countLogged("NPN_Enumerate(", logStart), nodes + 2 * root->numChildren() + 1);
+    EXPECT_LE(objectsListed(logStart), nodes + 2 * root->numChildren() + 1);
     EXPECT_NE(said.find("search menu past 1000 groups and entries: the rest is left out"), std::string::npos)
         << said;
   }

@@ -51,6 +51,8 @@ class PageKeys {
   // properties past `limit` were left out.
   bool first(NpnBrowser* browser, NPObject* object, uint32_t limit, std::vector<PageKey>& keys, bool* more);
   IdentifierNames& names() { return m_names; }
+  // Gives the page-side function back; before the instance goes.
+  void release(NpnBrowser* browser);
 
  private:
   // The class of the page's window, which every script object shares;
@@ -60,9 +62,13 @@ class PageKeys {
   // (an array's indices come first and in order); false for any other
   // object and for a sparse array.
   bool indexed(NpnBrowser* browser, NPObject* object, uint32_t limit, std::vector<PageKey>& keys, bool* more);
+  // Any other script object's keys as a function of the page lists them,
+  // up to `limit`; false when it could not.
+  bool listed(NpnBrowser* browser, NPObject* object, uint32_t limit, std::vector<PageKey>& keys, bool* more);
 
   NpnBrowser* m_browser = nullptr;
   const NPClass* m_scriptClass = nullptr;
+  NPObject* m_listKeys = nullptr;
   IdentifierNames m_names;
 };
 
