@@ -1,5 +1,6 @@
 #include "PhotoViewer/ob_photo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,13 +89,15 @@ HRESULT COBPhoto::GetRect(DFBRectangle* out) {
 
 // ---- Opening ---------------------------------------------------------------
 
+// A sliver of a picture keeps at least one pixel across, so that it is
+// still drawn and its placement never has a side of 0.
 void COBPhoto::FitSize(int w, int h) {
     if ((double)w / h > 1024.0 / 600.0) {
         m_nInternalWidth = 1024;
-        m_nInternalHeight = (int)((double)h * 1024 / w);
+        m_nInternalHeight = std::max(1, (int)((double)h * 1024 / w));
     } else {
         m_nInternalHeight = 600;
-        m_nInternalWidth = (int)((double)w * 600 / h);
+        m_nInternalWidth = std::max(1, (int)((double)w * 600 / h));
     }
 }
 
@@ -129,11 +132,11 @@ HRESULT COBPhoto::Open(IOBGraphicUniverse* universe, const char* path) {
     const float r = (float)W / (float)H;
     FitSize(W, H);
     if (m_nPhotoWidth > 4096) {
-        m_nPhotoHeight = m_nPhotoHeight * 4096 / m_nPhotoWidth;
+        m_nPhotoHeight = std::max(1, m_nPhotoHeight * 4096 / m_nPhotoWidth);
         m_nPhotoWidth = 4096;
     }
     if (m_nPhotoHeight > 4096) {
-        m_nPhotoWidth = m_nPhotoWidth * 4096 / m_nPhotoHeight;
+        m_nPhotoWidth = std::max(1, m_nPhotoWidth * 4096 / m_nPhotoHeight);
         m_nPhotoHeight = 4096;
     }
     const int FW = (int)(m_nInternalWidth / Sx()), FH = (int)(m_nInternalHeight / Sy());

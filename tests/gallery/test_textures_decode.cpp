@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -109,6 +110,42 @@ TEST(Decode, RefusesPicturesDeclaredLargerThanTheLimitBeforeDecoding) {
                           path),
               std::string::npos)
         << errors;
+}
+
+// The most address space this process has held (VmPeak), in kilobytes.
+static long peakKilobytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    long kilobytes = -1;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmPeak: %ld", &kilobytes) == 1) break;
+    }
+    if (status) std::fclose(status);
+    return kilobytes;
+}
+
+// 93 bytes of a bitmap whose info header claims 4 GiB: refused before the
+// pixbuf loader reserves that much memory for the header, for every such
+// picture a page shows.
+TEST(Decode, RefusesABitmapWhoseHeaderClaimsGigabytes) {
+    const std::string hex =
+        "424d9a0000000000000000ff0000ff0000ff000000000000ff4247527300000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000020202020203020202030303000000000304060400";
+    std::string bmp;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bmp += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
+    test_support::TempDir dir;
+    const std::string path = dir / "header.bmp";
+    ASSERT_TRUE(writeFile(path, bmp));
+    ILTexImageGenerator generator;
+    Vectormath::Aos::Vector3 size;
+    unsigned long long length = 0;
+    const long before = peakKilobytes();
+    ASSERT_GT(before, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(generator.loadImage(path, size, length, -1, -1), nullptr);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_LT(peakKilobytes() - before, 1024L * 1024) << "kilobytes more address space for 93 bytes";
+    EXPECT_NE(errors.find(path + ", errorCode:bitmap header beyond the limit"), std::string::npos) << errors;
 }
 
 TEST(Decode, UnknownFilesAreSilentAndDamagedFilesReportTheirError) {

@@ -231,6 +231,8 @@ for _ in 1 2 3; do
 done
 check "onRequestDetailedInfo for the shop item" 1 "$(count page.log '^event onRequestDetailedInfo\(1,kind-4-2,2\)$')"
 check "setDetailedInfo answers it" 1 "$(count page.log '^setDetailedInfo kind-4-2 2$')"
+# The picture is asked for after the details arrive: wait for its request.
+logged server.log '"GET /pictures/03\.png '
 check "the shop item's picture fetched" 1 "$(count server.log '"GET /pictures/03\.png ')"
 check "an item of an earlier serve fetches nothing" 0 "$(count server.log 'GET /thumbs/05\.png ')"
 check "a mistyped item is dropped" 0 "$(count server.log 'GET /thumbs/06\.png ')"

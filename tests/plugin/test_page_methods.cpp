@@ -6,6 +6,7 @@
 #include "LumeraMenuList.pb.h"
 #include "page_bridge_fixture.h"
 
+#include <cstdio>
 #include <functional>
 
 #include "web/global_resource_provider.h"
@@ -31,11 +32,17 @@ class PageMethods : public PageBridge {
     install("#t=flowers", 1, kPage);
   }
 
+  // How many page objects the plug-in listed the keys of since `from`: by
+  // the browser's enumeration or the page-side function it calls.
+  size_t objectsListed(size_t from) {
+    return countLogged("NPN_Enumerate(", from) + countLogged("NPN_InvokeDefault(", from);
+  }
+
   // How many page objects the plug-in read during `code`.
   size_t objectsRead(const std::string& code) {
     const size_t before = logged().size();
     run(code);
-    return countLogged("NPN_Enumerate(", before);
+    return objectsListed(before);
   }
 };
 
@@ -145,7 +152,9 @@ TEST_F(PageMethods, NineMethodsWaitForTheSwitchToEnd) {
   };
   const size_t before = logged().size();
   for (const char* call : refused) run(std::string(call) + ";");
-  EXPECT_EQ(countLogged("NPN_Enumerate(", before), 0u);
+  // Items are read by name, the other objects by their keys.
+  EXPECT_EQ(objectsListed(before), 0u);
+  EXPECT_EQ(countLogged("NPN_GetProperty(", before), 0u);
   EXPECT_EQ(data->ogl_getCurrentMediaCount(), 1);
   EXPECT_EQ(data->ogl_getLumeraStreamOperator(0, false)->mediaInformation(), nullptr);
   EXPECT_EQ(data->fetchState(), LumeraWebData::kIdle);
@@ -238,8 +247,10 @@ TEST_F(PageData, ItemObjectsAgainstTheTypeTables) {
       // The browser hands an integral number over as an Int32.
       {"{width: 640.0, title: 'a'}", false, true, "title:5 width:3 "},
       {"{width: 640.5}", false, true, "width:4 "},
+      // A refused object enters nothing, whatever order its keys come in.
       {"{title: 3, thumb: 'x'}", false, false, ""},
-      {"{thumb: 'x', title: 3}", false, false, "thumb:5 "},
+      {"{thumb: 'x', title: 3}", false, false, ""},
+      {"{title: undefined}", false, false, ""},
       {"{thumb: 'x', extra: 1, Title: 2}", false, true, "thumb:5 "},
       {"{index: '3'}", false, false, ""},
       {"{views: true}", false, false, ""},
@@ -254,6 +265,55 @@ TEST_F(PageData, ItemObjectsAgainstTheTypeTables) {
     EXPECT_EQ(read(c.object, c.details ? details : items, &keys), c.accepted) << c.object;
     EXPECT_EQ(keys, c.keys) << c.object;
   }
+}
+
+// An item's fields are asked for by name: however many keys the page's
+// object has, they are read wherever they stand, and its keys are never
+// listed.
+TEST_F(PageData, ItemsOfManyKeysAreReadByName) {
+  run("var many = {}; for (var i = 0; i < 5000; ++i) many['k' + i] = i;"
+      "many.title = 'late'; many.index = 7;");
+  std::string keys;
+  const size_t before = logged().size();
+  EXPECT_TRUE(read("many", page()->mediaInfoTypes(), &keys));
+  EXPECT_EQ(keys, "index:3 title:5 ");
+  EXPECT_EQ(objectsListed(before), 0u);
+  // A mistyped field past the first thousand keys still refuses the item.
+  run("many.sn = 'x';");
+  EXPECT_FALSE(read("many", page()->mediaInfoTypes(), &keys));
+  EXPECT_EQ(keys, "");
+  // An object that is not one of the page's own is enumerated: the plug-in's
+  // own page object will not be, and is refused as before.
+  EXPECT_FALSE(read("plugin", page()->mediaInfoTypes(), &keys));
+}
+
+// A long array is read by index up to the bound, without the browser
+// listing its keys; a sparse one is enumerated and read whole.
+TEST_F(PageData, LongArraysAreReadByIndexUpToTheBound) {
+  run("var rows = []; for (var i = 0; i < 200000; ++i) rows.push({title: 'r' + i});");
+  NPObject* rows = held("rows");
+  const size_t before = logged().size();
+  testing::internal::CaptureStdout();
+  LumeraMenuList_ItemNode root;
+  page()->parseLayoutObj(rows, &root);
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_GT(root.child_size(), 900);
+  EXPECT_LE(root.child_size(), 1000);
+  for (int i = 0; i < root.child_size(); ++i) ASSERT_EQ(root.child(i).title(), "r" + std::to_string(i));
+  char listed[64], asked[64];
+  std::snprintf(listed, sizeof listed, "NPN_Enumerate(%p)", static_cast<void*>(rows));
+  std::snprintf(asked, sizeof asked, "NPN_HasProperty(%p, ", static_cast<void*>(rows));
+  EXPECT_EQ(countLogged(listed, before), 0u);
+  EXPECT_GE(countLogged(asked, before), static_cast<size_t>(root.child_size()));
+  EXPECT_LE(countLogged(asked, before), 1001u);
+  EXPECT_NE(said.find("page object of more than 1000 keys: only the first 1000 are read"), std::string::npos)
+      << said;
+
+  LumeraMenuList_ItemNode sparse = sideMenu(
+      "(function () { var a = []; a[9] = {title: 'near'}; a[5000] = {title: 'far'}; return a; })()");
+  ASSERT_EQ(sparse.child_size(), 2);
+  EXPECT_EQ(sparse.child(0).title(), "near");
+  EXPECT_EQ(sparse.child(1).title(), "far");
 }
 
 TEST_F(PageData, SideMenuObjects) {
@@ -283,6 +343,10 @@ TEST_F(PageData, SideMenuObjects) {
   LumeraMenuList_ItemNode container = sideMenu("{a: {title: 'x'}, title: 'Root'}");
   EXPECT_EQ(container.title(), "Root");
   EXPECT_EQ(container.child_size(), 1);
+  // A key that holds a NUL is read as the browser enumerates it.
+  LumeraMenuList_ItemNode nul = sideMenu("(function () { var o = {}; o['a\\0b'] = {title: 'nul'}; return o; })()");
+  ASSERT_EQ(nul.child_size(), 1);
+  EXPECT_EQ(nul.child(0).title(), "nul");
   LumeraMenuList_ItemNode numberFirst = sideMenu("{n: 1, title: 'lost'}");
   EXPECT_FALSE(numberFirst.has_title());
   EXPECT_EQ(numberFirst.child_size(), 0);
@@ -319,7 +383,10 @@ TEST_F(PageData, WhatAPageHandsOverIsBounded) {
   } cases[] = {
       // One object of many keys: the first ones are read.
       {"var menu = []; for (var i = 0; i < 5000; ++i) menu.push({title: 'r' + i});",
-       LumeraJSObject::kMaxObjectKeys, "page object of 5000 keys: only the first 1000 are read"},
+       LumeraJSObject::kMaxObjectKeys, "page object of more than 1000 keys: only the first 1000 are read"},
+      // An object of many keys, not an array: its first keys are read.
+      {"var menu = {}; for (var i = 0; i < 5000; ++i) menu['r' + i] = {title: 'r' + i};",
+       LumeraJSObject::kMaxObjectKeys, "page object of more than 1000 keys: only the first 1000 are read"},
       // Many rows in objects of few keys each.
       {"var menu = []; for (var g = 0; g < 20; ++g) { var group = {title: 'g' + g, rows: []};"
        "  for (var i = 0; i < 300; ++i) group.rows.push({title: 'r' + i}); menu.push(group); }",
@@ -363,7 +430,7 @@ TEST_F(PageData, WhatAPageHandsOverIsBounded) {
     EXPECT_LE(nodes, LumeraJSObject::kMaxMenuRows);
     EXPECT_GT(nodes, LumeraJSObject::kMaxMenuRows * 9 / 10);
     // The menu, a group and its list each, an entry each.
-    EXPECT_LE(countLogged("NPN_Enumerate(", logStart), nodes + 2 * root->numChildren() + 1);
+    EXPECT_LE(objectsListed(logStart), nodes + 2 * root->numChildren() + 1);
     EXPECT_NE(said.find("search menu past 1000 groups and entries: the rest is left out"), std::string::npos)
         << said;
   }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PhotoViewer/ob_photo.h"
+#include "dfb_surface.h"
 #include "xmb_test_support.h"
 
 namespace {
@@ -47,6 +48,41 @@ TEST_F(XmbPhotoTest, FitsThePictureAndDecodesAtFitOrOwnSize) {
         photo->GetSurfaceSize(&w, &h);
         EXPECT_EQ(c.surfaceW, w) << c.w << "x" << c.h;
         EXPECT_EQ(c.surfaceH, h) << c.w << "x" << c.h;
+    }
+}
+
+// A picture far wider or taller than the screen keeps a line of one pixel
+// at its fit size, decoded and drawn, instead of a side of 0.
+TEST_F(XmbPhotoTest, SliversKeepOnePixelAcrossAndAreDrawn) {
+    struct Case {
+        int w, h, fitW, fitH, surfaceW, surfaceH;
+    };
+    for (const Case& c : {Case{2000, 1, 1024, 1, 2000, 1}, Case{1, 1000, 1, 600, 1, 1000},
+                          Case{5000, 1, 1024, 1, 4096, 1}, Case{1, 5000, 1, 600, 1, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        HRESULT hr = E_FAIL;
+        COBPhoto* photo = Open(Picture(c.w, c.h), &hr);
+        ASSERT_EQ(S_OK, hr);
+        int w, h;
+        photo->GetFitSize(&w, &h);
+        EXPECT_EQ(c.fitW, w);
+        EXPECT_EQ(c.fitH, h);
+        photo->GetSurfaceSize(&w, &h);
+        EXPECT_EQ(c.surfaceW, w);
+        EXPECT_EQ(c.surfaceH, h);
+        universe->AddObject(photo);
+        photo->Enter(EPTE_None, 1);
+        photo->Clock();
+        IDirectFBSurface* target = Target(1024, 600);
+        ASSERT_NE(nullptr, target);
+        photo->Draw(target, nullptr);
+        const DFBRectangle drawn = test_support::PixelBox(
+            target, [](uint32_t pixel) { return test_support::Near(0xFF3070C0u, pixel, 8); });
+        target->Release(target);
+        EXPECT_EQ(c.fitW, drawn.w);
+        EXPECT_EQ(c.fitH, drawn.h);
+        EXPECT_EQ((1024 - c.fitW) / 2, drawn.x);
+        EXPECT_EQ((600 - c.fitH) / 2, drawn.y);
     }
 }
 

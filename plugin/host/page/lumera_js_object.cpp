@@ -192,6 +192,7 @@ void LumeraJSObject::releaseObjects() {
     for (auto& entry : m_events) m_browser->ReleaseObject(entry.first);
   }
   m_events.clear();
+  m_pageKeys.release(m_browser);
   releaseWaiting();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "page/lumera_page_events.h"
+#include "page/page_keys.h"
 #include "web/lumera_web_data.h"
 #include "npapi/np_js_object.h"
 
@@ -60,23 +61,6 @@ class PageObjectMembers {
   alignas(std::max_align_t) unsigned char m_nodes[2048];
   std::pmr::monotonic_buffer_resource m_pool{m_nodes, sizeof m_nodes};
   NPVariantMap m_values{&m_pool};
-};
-
-// The names of the browser's identifiers, kept once read: a browser keeps
-// an identifier for its whole life, and pages hand the same few names over
-// by the thousand.
-class IdentifierNames {
- public:
-  // The name of a string identifier; "" for any other. Valid until the
-  // next call.
-  const std::string& of(NpnBrowser* browser, NPIdentifier id);
-
- private:
-  // Pages may make up names without end; those past this many are asked for each time.
-  static constexpr size_t kMaxKept = 256;
-  NpnBrowser* m_browser = nullptr;
-  std::unordered_map<NPIdentifier, std::string> m_names;
-  std::string m_unkept;
 };
 
 enum _eLUMERA_NPOBJ_TYPE { LUMERA_NPOBJ_PROPERTY = 0, LUMERA_NPOBJ_METHOD = 1 };
@@ -258,7 +242,7 @@ class LumeraJSObject : public NpJSObject {
   OglTransitionState m_transition;
   PageTypeTable m_mediaInfoTypes;
   PageTypeTable m_detailInfoTypes;
-  IdentifierNames m_identifierNames;
+  PageKeys m_pageKeys;
   // The web data whose items reached the bound, said once.
   const LumeraWebData* m_itemsBoundSaid = nullptr;
 };

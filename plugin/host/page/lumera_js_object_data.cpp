@@ -13,6 +13,7 @@
 #include "model/Icon.h"
 #include "model/MenuTreeNode.h"
 #include "npapi/npn_browser.h"
+#include "page/page_keys.h"
 
 namespace Orbilan {
 namespace Npapi {
@@ -63,26 +64,22 @@ bool isNumber(const NPVariant& value) {
 // Once `*stop` holds, nothing more is asked of the browser. False when the
 // browser would not enumerate.
 template <typename Visit>
-bool forEachProperty(NpnBrowser* browser, IdentifierNames& names, NPObject* object, Visit visit,
+bool forEachProperty(NpnBrowser* browser, PageKeys& keys, NPObject* object, Visit visit,
                      const bool* stop = nullptr) {
   if (stop && *stop) return true;
-  NPIdentifier* ids = nullptr;
-  uint32_t count = 0;
-  if (!browser || !object || !browser->Enumerate(object, &ids, &count)) return false;
-  if (count > LumeraJSObject::kMaxObjectKeys) {
-    std::printf("page object of %u keys: only the first %u are read\n", count,
-                LumeraJSObject::kMaxObjectKeys);
-    count = LumeraJSObject::kMaxObjectKeys;
+  std::vector<PageKey> read;
+  bool more = false;
+  if (!keys.first(browser, object, LumeraJSObject::kMaxObjectKeys, read, &more)) return false;
+  if (more) {
+    std::printf("page object of more than %u keys: only the first %u are read\n",
+                LumeraJSObject::kMaxObjectKeys, LumeraJSObject::kMaxObjectKeys);
   }
-  std::string name;
-  for (uint32_t i = 0; i < count && !(stop && *stop); ++i) {
-    name = names.of(browser, ids[i]);
+  for (uint32_t i = 0; i < read.size() && !(stop && *stop); ++i) {
     NPVariant value;
     VOID_TO_NPVARIANT(value);
-    if (!browser->GetProperty(object, ids[i], &value)) continue;
-    if (!visit(i, name, value)) browser->ReleaseVariantValue(&value);
+    if (!browser->GetProperty(object, read[i].id, &value)) continue;
+    if (!visit(i, read[i].name, value)) browser->ReleaseVariantValue(&value);
   }
-  browser->MemFree(ids);
   return true;
 }
 
@@ -140,24 +137,6 @@ bool readNodeField(MenuTreeNode* node, const std::string& name, const NPVariant&
 
 }  // namespace
 
-const std::string& IdentifierNames::of(NpnBrowser* browser, NPIdentifier id) {
-  if (browser != m_browser) {
-    m_names.clear();
-    m_browser = browser;
-  }
-  auto kept = m_names.find(id);
-  if (kept != m_names.end()) return kept->second;
-  std::string name;
-  if (browser->IdentifierIsString(id)) {
-    NPUTF8* text = browser->UTF8FromIdentifier(id);
-    if (text) name = text;
-    browser->MemFree(text);
-  }
-  if (m_names.size() < kMaxKept) return m_names.emplace(id, std::move(name)).first->second;
-  m_unkept = std::move(name);
-  return m_unkept;
-}
-
 PageObjectMembers::~PageObjectMembers() {
   if (!m_browser) return;
   for (auto& entry : m_values) m_browser->ReleaseVariantValue(&entry.second);
@@ -171,31 +150,61 @@ void LumeraJSObject::initDetailInfoType() {
 
 namespace {
 
+bool accepts(const PageMemberType& type, const NPVariant& value) {
+  return type.type == NPVariantType_String ? NPVARIANT_IS_STRING(value) : isNumber(value);
+}
+
 // The members of `object` that `table` names, each handed to `keep`, which
 // answers whether it took the value; a name seen before keeps its first
-// value. A member of another type refuses the whole object.
+// value. A member of another type refuses the whole object, and a refused
+// object enters nothing.
 template <typename Keep>
-bool readTypedMembers(NpnBrowser* browser, IdentifierNames& names, NPObject* object,
+bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object,
                       const PageTypeTable& table, Keep keep) {
+  struct Found {
+    const std::string* name;
+    PageField field;
+    NPVariant value;
+  };
+  std::vector<Found> found;
   bool refused = false;
-  const bool enumerated = forEachProperty(
-      browser, names, object, [&](uint32_t, const std::string& name, NPVariant& value) {
-        auto type = table.find(name);
-        if (type == table.end()) return false;
-        const bool accepted = type->second.type == NPVariantType_String
-                                  ? NPVARIANT_IS_STRING(value)
-                                  : isNumber(value);
-        if (!accepted) refused = true;
-        return !refused && keep(name, type->second.field, value);
-      });
-  return enumerated && !refused;
+  if (keys.isScriptObject(browser, object)) {
+    // The page's own object: only the names of the table are asked for,
+    // however many keys it has.
+    for (const auto& entry : table) {
+      const NPIdentifier id = keys.names().identifier(browser, entry.first);
+      NPVariant value;
+      VOID_TO_NPVARIANT(value);
+      if (!browser->GetProperty(object, id, &value)) continue;
+      // Undefined is a value of the wrong type when the object has the key.
+      if (NPVARIANT_IS_VOID(value) && !browser->HasProperty(object, id)) continue;
+      found.push_back(Found{&entry.first, entry.second.field, value});
+      if (!accepts(entry.second, value)) {
+        refused = true;
+        break;
+      }
+    }
+  } else if (!forEachProperty(browser, keys, object,
+                              [&](uint32_t, const std::string& name, NPVariant& value) {
+                                auto type = table.find(name);
+                                if (refused || type == table.end()) return false;
+                                found.push_back(Found{&type->first, type->second.field, value});
+                                if (!accepts(type->second, value)) refused = true;
+                                return true;
+                              })) {
+    return false;
+  }
+  for (Found& member : found) {
+    if (refused || !keep(*member.name, member.field, member.value)) browser->ReleaseVariantValue(&member.value);
+  }
+  return !refused;
 }
 
 }  // namespace
 
 bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
                                        PageObjectMembers& members) {
-  return readTypedMembers(m_browser, m_identifierNames, object, table,
+  return readTypedMembers(m_browser, m_pageKeys, object, table,
                           [&](const std::string& name, PageField, const NPVariant& value) {
                             return members.values().emplace(name, value).second;
                           });
@@ -203,7 +212,7 @@ bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& ta
 
 bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
                                        ItemMembers& members) {
-  return readTypedMembers(m_browser, m_identifierNames, object, table,
+  return readTypedMembers(m_browser, m_pageKeys, object, table,
                           [&](const std::string&, PageField field, const NPVariant& value) {
                             return members.put(field, value);
                           });
@@ -225,7 +234,7 @@ bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode*
                                       std::set<NPObject*>& seen, bool& cut) {
   LumeraMenuList_ItemNode* current = nullptr;
   NpnBrowser* browser = m_browser;
-  return forEachProperty(browser, m_identifierNames, object,
+  return forEachProperty(browser, m_pageKeys, object,
                          [&](uint32_t index, const std::string& name, NPVariant& value) {
     if (NPVARIANT_IS_OBJECT(value)) {
       NPObject* sub = NPVARIANT_TO_OBJECT(value);
@@ -249,25 +258,21 @@ bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode*
 MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetriever* pictures,
                                               LumeraUtils* ids) {
   NpnBrowser* browser = m_browser;
-  NPIdentifier* probe = nullptr;
-  uint32_t probeCount = 0;
-  if (!browser || !menu || !browser->Enumerate(menu, &probe, &probeCount)) return nullptr;
-  browser->MemFree(probe);
-
+  if (!browser || !menu) return nullptr;
   MenuTreeNode* root = new MenuTreeNode();
   bool stopped = false;
   // Groups and entries together, as the side menu's rows.
   size_t nodes = 0;
   bool full = false;
-  forEachProperty(browser, m_identifierNames, menu,
-                  [&](uint32_t, const std::string&, NPVariant& groupValue) {
+  const bool enumerated = forEachProperty(browser, m_pageKeys, menu,
+                                          [&](uint32_t, const std::string&, NPVariant& groupValue) {
     if (stopped || !NPVARIANT_IS_OBJECT(groupValue)) return false;
     if (++nodes > kMaxMenuRows) {
       full = true;
       return false;
     }
     MenuTreeNode* group = new MenuTreeNode();
-    bool readable = forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(groupValue),
+    bool readable = forEachProperty(browser, m_pageKeys, NPVARIANT_TO_OBJECT(groupValue),
                                     [&](uint32_t, const std::string& name, NPVariant& value) {
       if (readNodeField(group, name, value, pictures, ids)) return false;
       if (name == "defaultIndex" && isNumber(value)) {
@@ -275,7 +280,7 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
         lumeraNumberArg(value, &n);
         group->setDefaultChildIndex(n);
       } else if (NPVARIANT_IS_OBJECT(value)) {
-        forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(value),
+        forEachProperty(browser, m_pageKeys, NPVARIANT_TO_OBJECT(value),
                         [&](uint32_t, const std::string&, NPVariant& entryValue) {
           if (!NPVARIANT_IS_OBJECT(entryValue)) return false;
           if (++nodes > kMaxMenuRows) {
@@ -284,7 +289,7 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
           }
           MenuTreeNode* entry = new MenuTreeNode();
           group->addChild(entry);
-          forEachProperty(browser, m_identifierNames, NPVARIANT_TO_OBJECT(entryValue),
+          forEachProperty(browser, m_pageKeys, NPVARIANT_TO_OBJECT(entryValue),
                           [&](uint32_t, const std::string& field, NPVariant& fieldValue) {
             readNodeField(entry, field, fieldValue, pictures, ids);
             return false;
@@ -302,12 +307,16 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
     root->addChild(group);
     return false;
   }, &full);
+  if (!enumerated) {
+    delete root;
+    return nullptr;
+  }
   if (full) std::printf("search menu past %zu groups and entries: the rest is left out\n", kMaxMenuRows);
   return root;
 }
 
 bool LumeraJSObject::readStringProperties(NPObject* object, std::map<std::string, std::string>& out) {
-  return forEachProperty(m_browser, m_identifierNames, object,
+  return forEachProperty(m_browser, m_pageKeys, object,
                          [&](uint32_t, const std::string& name, NPVariant& value) {
     if (NPVARIANT_IS_STRING(value)) out.emplace(name, textOf(value));
     return false;

@@ -17,6 +17,21 @@ namespace gallery {
 
 namespace {
 
+// A bitmap whose info header claims more than the largest known one (124
+// bytes): no decoder reads it, and the pixbuf loader would first reserve
+// the claimed size for the header, 4 GiB for 93 bytes of a page's picture.
+bool hasOversizedBitmapHeader(const std::string& path) {
+    unsigned char head[18];
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got < sizeof head || head[0] != 'B' || head[1] != 'M') return false;
+    const unsigned long headerSize = (unsigned long)head[14] | (unsigned long)head[15] << 8 |
+                                     (unsigned long)head[16] << 16 | (unsigned long)head[17] << 24;
+    return headerSize > 124;
+}
+
 const double LN2 = 0.6931471805599453;
 
 const char* glExtensions() { return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)); }
@@ -78,6 +93,13 @@ GdkPixbuf* ILTexImageGenerator::loadImage(const std::string& path, Vectormath::A
                                           unsigned long long& fileLength, int boxWidth,
                                           int boxHeight) {
     gint width0 = 0, height0 = 0;
+    if (hasOversizedBitmapHeader(path)) {
+        std::fprintf(stderr,
+                     "src/ILTexImageGenerator: loadImage() in 154 : Error in loading image: %s, "
+                     "errorCode:bitmap header beyond the limit\n",
+                     path.c_str());
+        return nullptr;
+    }
     if (!gdk_pixbuf_get_file_info(path.c_str(), &width0, &height0)) return nullptr;
 
     size.setX((float)width0);
