@@ -33,12 +33,13 @@ int alphaAt(GltPangoCairoRender& surface, int x, int y) {
 // Paints the whole surface transparent.
 void clear(GltPangoCairoRender& surface) { surface.clearSurface(Color(0, 0, 0, 0)); }
 
-ILTexImageGenerator generatorWith(bool npot) {
-    ILTexImageGenerator generator;
-    generator.m_nonPowerOfTwo = npot;
-    generator.m_maxTextureSize = 4096;
-    return generator;
-}
+// A generator as a GL start with or without non-power-of-two textures leaves it.
+struct Generator : ILTexImageGenerator {
+    explicit Generator(bool npot) {
+        m_nonPowerOfTwo = npot;
+        m_maxTextureSize = 4096;
+    }
+};
 
 TEST(SurfaceSizing, PowerOfTwoBuffersAndWhenTheyAreMadeAfresh) {
     struct Case {
@@ -54,7 +55,7 @@ TEST(SurfaceSizing, PowerOfTwoBuffersAndWhenTheyAreMadeAfresh) {
         {false, -5, -7, 1, 1, false},
     };
     for (const Case& c : cases) {
-        ILTexImageGenerator generator = generatorWith(c.npot);
+        Generator generator(c.npot);
         GltPangoCairoRender surface(&generator, 16);
         surface.ugtSwitchToOutputBufferMode(c.width, c.height);
         cairo_surface_t* s = surface.getCairoSurface();
@@ -72,7 +73,7 @@ TEST(SurfaceSizing, PowerOfTwoBuffersAndWhenTheyAreMadeAfresh) {
 }
 
 TEST(SurfaceSizing, ContextLeftInAnErrorStateIsMadeAfresh) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(40, 20);
     cairo_restore(surface.m_cairo);  // a restore without a save breaks the context for good
@@ -85,7 +86,7 @@ TEST(SurfaceSizing, ContextLeftInAnErrorStateIsMadeAfresh) {
 }
 
 TEST(SurfaceSizing, ALineBufferGrowsWithItsFontSize) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.gltSetMaxLineWidthInPixels(200);
     for (double size : {40.0, 10.0}) {
@@ -99,7 +100,7 @@ TEST(SurfaceSizing, ALineBufferGrowsWithItsFontSize) {
 }
 
 TEST(SurfaceSizing, DetachedSurfaceBelongsToTheCaller) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(40, 20);
     cairo_surface_t* page = surface.getAndDetachSurface();
@@ -115,7 +116,7 @@ TEST(SurfaceSizing, DetachedSurfaceBelongsToTheCaller) {
 }
 
 TEST(Tooltip, StandsOnTheBottomLineAndKeepsInsideTheRequestedWidth) {
-    ILTexImageGenerator generator = generatorWith(false);
+    Generator generator(false);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(200, 60);  // a 256 by 64 buffer
     clear(surface);
@@ -139,7 +140,7 @@ TEST(Tooltip, StandsOnTheBottomLineAndKeepsInsideTheRequestedWidth) {
 }
 
 TEST(Links, HoverNeedsATargetAndPressReportsOnlyWhileHovered) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(300, 60);
     HyperLink link("More pictures", "http://example.com/more", 5);
@@ -178,7 +179,7 @@ TEST(Links, HoverNeedsATargetAndPressReportsOnlyWhileHovered) {
 }
 
 TEST(Icons, DrawnScaledIntoTheirRectangleAndNothingForFailedSurfaces) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(40, 40);
     clear(surface);
@@ -210,7 +211,7 @@ TEST(Icons, DrawnScaledIntoTheirRectangleAndNothingForFailedSurfaces) {
 }
 
 TEST(Measuring, CachedPerItemUntilClearedOrResized) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(200, 100);
     ArrayObject lines(1);
@@ -230,7 +231,7 @@ TEST(Measuring, CachedPerItemUntilClearedOrResized) {
 }
 
 TEST(Measuring, ColumnsOfTheArticleFlowAndEnd) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(200, 100);
     pango_layout_set_width(surface.m_layout, 100 * PANGO_SCALE);
@@ -257,7 +258,7 @@ TEST(Measuring, ColumnsOfTheArticleFlowAndEnd) {
 }
 
 TEST(Fonts, FixedFamiliesFirstThenTheChineseFallback) {
-    ILTexImageGenerator generator = generatorWith(true);
+    Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     EXPECT_EQ(GltPangoCairoRender::pickFontFamily(30),
               "Nimbus Sans L, Arial, Droid Sans Fallback, Droidsans, Sans, Droid Sans Fallback");

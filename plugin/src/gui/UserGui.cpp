@@ -44,6 +44,11 @@ UserGui::UserGui(KeySymbolHelper* keys, GlWallComposer* wall, IconSet* icons, Pa
       m_icons(icons),
       m_keys(keys),
       m_factory(factory) {
+    startPangoCairoUpdateThread();
+}
+
+void UserGui::startPangoCairoUpdateThread() {
+    m_updates.reopen();
     m_updateRunning = true;
     try {
         m_updateThread = std::thread(&UserGui::runUpdates, this);
@@ -66,6 +71,7 @@ void UserGui::gltInit(Display* display) {
             std::lock_guard<std::mutex> lock(m_modelLock);
             parts.menu = m_menuModel;
         }
+        std::map<int, std::unique_ptr<FocusableComponent>> panels;
         for (PanelFactory::KEY key :
              {PanelFactory::SIDE_MENU, PanelFactory::WAIT_DIALOG, PanelFactory::BOTTOM_BAR,
               PanelFactory::SEARCH_MENU, PanelFactory::SLIDESHOW_BOTTOM_BAR, PanelFactory::SLIDESHOW_PLAYER}) {
@@ -73,8 +79,13 @@ void UserGui::gltInit(Display* display) {
             if (!panel) continue;
             if (key == PanelFactory::SLIDESHOW_BOTTOM_BAR)
                 parts.informationBar = dynamic_cast<GltSlideShowBottomBar*>(panel.get());
-            m_panels[key] = std::move(panel);
+            panels[key] = std::move(panel);
         }
+        // The text thread may be painting a panel of an earlier start: the
+        // panels change while it is stopped.
+        stopPangoCairoUpdateThread();
+        m_focus = nullptr;
+        m_panels.swap(panels);
         {
             // The page gives its models on the browser thread whenever it
             // likes: one given while the panels were made reaches them here.
@@ -93,6 +104,8 @@ void UserGui::gltInit(Display* display) {
         m_informationBar = dynamic_cast<GltSlideShowBottomBar*>(getPanel(PanelFactory::SLIDESHOW_BOTTOM_BAR));
         m_player = dynamic_cast<GltSlideShowPlayer*>(getPanel(PanelFactory::SLIDESHOW_PLAYER));
         m_inited = true;
+        startPangoCairoUpdateThread();
+        panels.clear();
     } catch (...) {
         throw GalleryException("Unknow error");
     }

@@ -83,6 +83,7 @@ private:
     // The first visible panel, in key order, that holds the point.
     FocusableComponent* panelAt(double x, double y) const;
     void runUpdates();
+    void startPangoCairoUpdateThread();
     // The wall in the information bar's band, when the bar shows it.
     void gltRenderSlideShowWall(double elapsed);
     // The wall's icon manager, asked for each time: the wall's disposal

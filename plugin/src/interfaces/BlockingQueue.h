@@ -88,6 +88,12 @@ public:
         m_condition.notify_all();
     }
 
+    // Open again after a close, for a consumer started anew.
+    void reopen() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = false;
+    }
+
     bool isClosed() const {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_closed;

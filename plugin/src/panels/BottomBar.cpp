@@ -225,7 +225,7 @@ void GltBottomBar::paint(const CameraParameters& camera) {
         const double slideshowTop = buttonTop(pictureHeight(slideshow));
         if (button(IconSet::BOTTOM_BAR_SLIDESHOW_NORMAL, IconSet::BOTTOM_BAR_SLIDESHOW_HOVER,
                    IconSet::BOTTOM_BAR_SLIDESHOW_CLICK, W - 94, slideshowTop, "Slideshow") && m_wall)
-            m_wall->setDisplayMode(GlWallComposer::SINGLE);
+            m_wall->postToRenderThread([](GlWallComposer& wall) { wall.setDisplayMode(GlWallComposer::SINGLE); });
 
         const unsigned int rows = m_wall ? m_wall->getWallHeight() : 1;
         const unsigned int nextRows = rows > 6 ? 1 : rows + 1;
@@ -234,7 +234,7 @@ void GltBottomBar::paint(const CameraParameters& camera) {
         // Without the slideshow picture the rows button centres by its own height.
         const double rowsTop = slideshow ? slideshowTop : buttonTop(pictureHeight(picture(rowsNormal)));
         if (button(rowsNormal, rowsNormal + 1, rowsNormal + 2, W - 47, rowsTop, "Change Number of Rows") && m_wall)
-            m_wall->setWallHeight(nextRows);
+            m_wall->postToRenderThread([nextRows](GlWallComposer& wall) { wall.setWallHeight(nextRows); });
 
         auto frameOf = [](double speed) {
             return IconSet::NAVIGATION_BAR_FIRST + 40 + static_cast<int>(std::round(40.0 * speed));

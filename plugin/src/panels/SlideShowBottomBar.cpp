@@ -13,6 +13,7 @@
 #include "interfaces/CameraParameters.h"
 #include "interfaces/KeySymbolHelper.h"
 #include "model/HyperLink.h"
+#include "model/Icon.h"
 #include "model/IconSet.h"
 #include "panels/MenuPainting.h"
 #include "panels/PanelPictures.h"
@@ -161,10 +162,16 @@ void GltSlideShowBottomBar::ugtUpdate(const CameraParameters& camera) {
 
 void GltSlideShowBottomBar::tellWallPointer(double x, double y, const CameraParameters& camera) {
     if (!m_wall) return;
-    if (y > m_stripTop)
-        m_wall->setPointerLocation(x, (y - m_rowTop) * camera.height / kBandHeight, 0);
-    else
-        m_wall->setPointerLocation(-1, -1, 0);
+    double wallX = -1, wallY = -1;
+    if (y > m_stripTop) {
+        wallX = x;
+        wallY = (y - m_rowTop) * camera.height / kBandHeight;
+    }
+    // The band's own point as the wall will have it: the wall takes it on
+    // the render thread, after this paint.
+    Point3 point(0.0f, 0.0f, 0.0f);
+    if (GlWallComposer::normalizePointer(camera, wallX, wallY, 0, point)) m_lastStripPoint.set(point.getX(), point.getY());
+    m_wall->postToRenderThread([wallX, wallY](GlWallComposer& wall) { wall.setPointerLocation(wallX, wallY, 0); });
 }
 
 void GltSlideShowBottomBar::handleEvent(const XEvent& event, const CameraParameters& camera) {
@@ -176,12 +183,14 @@ void GltSlideShowBottomBar::handleEvent(const XEvent& event, const CameraParamet
         m_pointer.set(static_cast<float>(static_cast<int>(camera.width) * 0.5), std::max(m_pointer.y.load(), 0.0f));
         if (!m_wall) break;
         switch (key) {
-        case XK_Left: m_wall->goLeft(); break;
-        case XK_Right: m_wall->goRight(); break;
+        case XK_Left: m_wall->postToRenderThread([](GlWallComposer& wall) { wall.goLeft(); }); break;
+        case XK_Right: m_wall->postToRenderThread([](GlWallComposer& wall) { wall.goRight(); }); break;
         case XK_Up: m_idle = false; break;
         case XK_Down: m_idle = true; break;
-        case XK_Return: m_wall->setStopSwitchSelectedMedia(false); break;
-        case XK_Escape: m_wall->gotoWallExploringMode(); break;
+        case XK_Return:
+            m_wall->postToRenderThread([](GlWallComposer& wall) { wall.setStopSwitchSelectedMedia(false); });
+            break;
+        case XK_Escape: m_wall->postToRenderThread([](GlWallComposer& wall) { wall.gotoWallExploringMode(); }); break;
         default: break;
         }
         break;
@@ -190,23 +199,29 @@ void GltSlideShowBottomBar::handleEvent(const XEvent& event, const CameraParamet
         const double x = event.xbutton.x, y = event.xbutton.y;
         m_pointer.set(x, y);
         tellWallPointer(x, y, camera);
+        const unsigned long time = event.xbutton.time;
         if (event.xbutton.button == Button1) {
             m_button1 = true;
             m_pressedSincePaint = true;
-            if (y > m_stripTop && m_wall) m_wall->setLeftButtonPressed(true, event.xbutton.time);
+            if (y > m_stripTop && m_wall)
+                m_wall->postToRenderThread([time](GlWallComposer& wall) { wall.setLeftButtonPressed(true, time); });
         } else if (event.xbutton.button == Button3) {
-            if (y > m_stripTop && m_wall) m_wall->setRightButtonPressed(true);
+            if (y > m_stripTop && m_wall)
+                m_wall->postToRenderThread([](GlWallComposer& wall) { wall.setRightButtonPressed(true); });
         }
         break;
     }
-    case ButtonRelease:
+    case ButtonRelease: {
+        const unsigned long time = event.xbutton.time;
         if (event.xbutton.button == Button1) {
-            if (m_wall) m_wall->setLeftButtonPressed(false, event.xbutton.time);
+            if (m_wall)
+                m_wall->postToRenderThread([time](GlWallComposer& wall) { wall.setLeftButtonPressed(false, time); });
             m_button1 = false;
         } else if (event.xbutton.button == Button3) {
-            if (m_wall) m_wall->setRightButtonPressed(false);
+            if (m_wall) m_wall->postToRenderThread([](GlWallComposer& wall) { wall.setRightButtonPressed(false); });
         }
         break;
+    }
     case MotionNotify:
         m_pointer.set(event.xmotion.x, event.xmotion.y);
         tellWallPointer(event.xmotion.x, event.xmotion.y, camera);
@@ -232,13 +247,6 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
     if (hide) m_stripTop = m_rowTop + pictureHeight(hide);
 
     m_protocol.drainEvents([&](const XEvent& event) { handleEvent(event, camera); });
-    if (m_wall) {
-        // The render thread swaps the band's point in and out while it draws
-        // the band, under this panel's lock.
-        std::lock_guard<GltSlideShowBottomBar> panel(*this);
-        const Point3 point = m_wall->getLeftMouseScreenNormalizedPoint();
-        m_lastStripPoint.set(point.getX(), point.getY());
-    }
     m_protocol.clearRepaint();
     // A press counts even when its release came before this paint.
     bool button1 = m_button1 || m_pressedSincePaint;
@@ -248,11 +256,13 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
     const bool inZone = inEdgeZone(m_requestedWidth);
     if (inZone && m_edgeTimer >= kEdgeStep && m_wall) {
         if (m_pointer.x >= m_requestedWidth * 0.9375)
-            m_wall->goRight();
+            m_wall->postToRenderThread([](GlWallComposer& wall) { wall.goRight(); });
         else
-            m_wall->goLeft();
+            m_wall->postToRenderThread([](GlWallComposer& wall) { wall.goLeft(); });
         m_edgeTimer = 0.0;
     }
+    Callout callout;
+    const bool withCallout = !inZone && !m_closed && takeCallout(callout);
 
     const int W = static_cast<int>(camera.width);
     m_x = 0.0;
@@ -287,7 +297,7 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
                 anchorY = m_rowTop;
                 if (button1) {
                     m_closed = true;
-                    if (m_wall) m_wall->gotoWallExploringMode();
+                    if (m_wall) m_wall->postToRenderThread([](GlWallComposer& wall) { wall.gotoWallExploringMode(); });
                 }
             } else {
                 drawIcon(toWall, left, m_rowTop, 1.0);
@@ -306,7 +316,8 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
                 anchorX = left + 20;
                 anchorY = m_rowTop;
                 if (button1) {
-                    if (closed && m_wall) m_wall->backToSelectedMedia();
+                    if (closed && m_wall)
+                        m_wall->postToRenderThread([](GlWallComposer& wall) { wall.backToSelectedMedia(); });
                     m_toggle = true;
                     m_button1 = false;
                     button1 = false;
@@ -322,7 +333,7 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
 
         m_paintedInformation = nullptr;
         m_paintedTip = -1;
-        if (!inZone && !m_closed) drawCallout(camera, button1);
+        if (withCallout && !m_closed) drawCallout(callout, camera, button1);
 
         ugtDrawTooltip(anchorX, anchorY - 12, tooltip, 0);
         cairo_restore(cr);
@@ -330,13 +341,24 @@ void GltSlideShowBottomBar::paint(const CameraParameters& camera) {
     });
 }
 
-void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& button1) {
-    if (!m_wall) return;
+bool GltSlideShowBottomBar::takeCallout(Callout& callout) {
+    if (!m_wall) return false;
     ItemLock items(*m_wall);
     GltMediaItem* item = m_wall->getLastPickMediaItem();
     MediaInformation* information = item ? item->getActiveMediaInformation() : nullptr;
-    if (!information) return;
-    m_paintedInformation = information;
+    if (!information) return false;
+    callout.information = information;
+    callout.contentLink = information->getContentLink();
+    const HyperLink* fullLogo = information->getFullLogo();
+    callout.hasLogo = fullLogo && fullLogo->getIcon();
+    if (callout.hasLogo) callout.logo = fullLogo->getIcon()->getId();
+    callout.title = information->getTitle();
+    callout.detail = detailLine(*information, *item);
+    return true;
+}
+
+void GltSlideShowBottomBar::drawCallout(const Callout& callout, const CameraParameters& camera, bool& button1) {
+    m_paintedInformation = callout.information;
     m_paintedTip = calloutTip();
     cairo_t* cr = m_cairo;
     const double r = m_wall->getLastPickMediaRect().left;
@@ -380,7 +402,7 @@ void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& bu
         showLayout(cr, m_layout);
     };
     cairo_set_source_rgb(cr, 1, 1, 1);
-    text(information->getTitle(), 24, 370, L + 10, 6);
+    text(callout.title, 24, 370, L + 10, 6);
 
     cairo_surface_t* link = picture(IconSet::CONTENT_LINK_NORMAL, true);
     if (link) {
@@ -389,7 +411,7 @@ void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& bu
                 drawIcon(picture(IconSet::CONTENT_LINK_PRESS, false), L + 380, 10, 1.0);
                 m_button1 = false;
                 button1 = false;
-                if (HyperLink* content = information->getContentLink()) m_wall->postHyperLink(0, information, content);
+                if (callout.contentLink) m_wall->postHyperLink(0, callout.information, callout.contentLink);
             } else {
                 drawIcon(picture(IconSet::CONTENT_LINK_HOVER, false), L + 380, 10, 1.0);
             }
@@ -399,9 +421,7 @@ void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& bu
     }
 
     double offset = kCalloutWidth;
-    HyperLink* fullLogo = information->getFullLogo();
-    cairo_surface_t* logo =
-        fullLogo && fullLogo->getIcon() && m_images ? m_images->getCairoSurface(fullLogo->getIcon(), this, -1.0) : nullptr;
+    cairo_surface_t* logo = callout.hasLogo && m_images ? m_images->getCairoSurface(callout.logo, this, -1.0) : nullptr;
     if (logo && pictureWidth(logo) > 0 && pictureHeight(logo) > 0) {
         double w = pictureWidth(logo), h = pictureHeight(logo);
         if (w > 82) {
@@ -417,7 +437,7 @@ void GltSlideShowBottomBar::drawCallout(const CameraParameters& camera, bool& bu
         drawIcon(logo, L + offset, 39, w, h, 1.0);
     }
     cairo_set_source_rgb(cr, 155 / 255.0, 155 / 255.0, 155 / 255.0);
-    text(detailLine(*information, *item), 18, offset - 10, L + 10, 38);
+    text(callout.detail, 18, offset - 10, L + 10, 38);
 }
 
 std::string GltSlideShowBottomBar::detailLine(const MediaInformation& information, const GltMediaItem& item) const {

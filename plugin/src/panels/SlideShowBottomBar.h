@@ -17,6 +17,7 @@ namespace orbilan {
 namespace gallery {
 
 class GlWallComposer;
+class HyperLink;
 class IconSet;
 class KeySymbolHelper;
 class MediaInformation;
@@ -66,9 +67,21 @@ private:
     void handleEvent(const _XEvent& event, const CameraParameters& camera);
     // The band's point to the wall, or "not over the wall" above it.
     void tellWallPointer(double x, double y, const CameraParameters& camera);
-    // Under the wall's item lock: the item under the pointer in the strip;
-    // its link button takes button1 (held or pressed since the last paint).
-    void drawCallout(const CameraParameters& camera, bool& button1);
+    // What the callout shows of the item under the pointer in the strip.
+    struct Callout {
+        MediaInformation* information = nullptr;
+        HyperLink* contentLink = nullptr;
+        unsigned int logo = 0;
+        bool hasLogo = false;
+        std::string title;
+        std::string detail;
+    };
+    // Under the wall's item lock, before the paint takes the text lock: the
+    // wall's page paints take the item lock first and the text lock inside.
+    // False when the item has no information.
+    bool takeCallout(Callout& callout);
+    // Its link button takes button1 (held or pressed since the last paint).
+    void drawCallout(const Callout& callout, const CameraParameters& camera, bool& button1);
     // The pixel column of the callout's tip, at the last picked item's left.
     long calloutTip() const;
     std::string detailLine(const MediaInformation& information, const GltMediaItem& item) const;

@@ -70,15 +70,21 @@ void GltSlideShowPlayer::setVisible(unsigned char visible) {
 
 void GltSlideShowPlayer::previousMedia() {
     if (!m_wall) return;
-    if (m_transitionIndex == kRandomTransition) m_wall->setSlideShowTransitionEffectIndex(std::rand() % 3);
-    m_wall->selectPreviousMedia();
+    const int effect = m_transitionIndex == kRandomTransition ? std::rand() % 3 : -1;
+    m_wall->postToRenderThread([effect](GlWallComposer& wall) {
+        if (effect >= 0) wall.setSlideShowTransitionEffectIndex(effect);
+        wall.selectPreviousMedia();
+    });
     if (m_informationBar) m_informationBar->repaint();
 }
 
 void GltSlideShowPlayer::nextMedia() {
     if (!m_wall) return;
-    if (m_transitionIndex == kRandomTransition) m_wall->setSlideShowTransitionEffectIndex(std::rand() % 3);
-    m_wall->selectNextMedia();
+    const int effect = m_transitionIndex == kRandomTransition ? std::rand() % 3 : -1;
+    m_wall->postToRenderThread([effect](GlWallComposer& wall) {
+        if (effect >= 0) wall.setSlideShowTransitionEffectIndex(effect);
+        wall.selectNextMedia();
+    });
     if (m_informationBar) m_informationBar->repaint();
 }
 
@@ -150,7 +156,8 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
         case KeyPress: {
             XEvent copy = event;
             const unsigned long key = m_keys ? m_keys->getKeySymbol(copy) : XLookupKeysym(&copy.xkey, 0);
-            if (key == XK_Escape && m_wall) m_wall->gotoWallExploringMode();
+            if (key == XK_Escape && m_wall)
+                m_wall->postToRenderThread([](GlWallComposer& wall) { wall.gotoWallExploringMode(); });
             break;
         }
         case ButtonPress:
@@ -339,7 +346,9 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
                     const bool hovered = insideBox(px, py, left, top, textWidth, textHeight);
                     if (hovered && click) {
                         m_transitionIndex = i;
-                        if (i < kRandomTransition && m_wall) m_wall->setSlideShowTransitionEffectIndex(i);
+                        if (i < kRandomTransition && m_wall)
+                            m_wall->postToRenderThread(
+                                [i](GlWallComposer& wall) { wall.setSlideShowTransitionEffectIndex(i); });
                     }
                     text(m_transitionNames[i], left, top, hovered || i == m_transitionIndex);
                 }

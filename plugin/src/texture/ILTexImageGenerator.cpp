@@ -122,7 +122,7 @@ GdkPixbuf* ILTexImageGenerator::loadImage(const std::string& path, Vectormath::A
         targetHeight = boxHeight;
     }
     // An unprobed generator (maximum 0) still gets the fixed side limit.
-    const int limit = m_maxTextureSize > 0 ? std::min(m_maxTextureSize, MAX_DECODED_SIDE)
+    const int limit = m_maxTextureSize > 0 ? std::min(m_maxTextureSize.load(), MAX_DECODED_SIDE)
                                            : MAX_DECODED_SIDE;
     targetWidth = std::min<long long>(targetWidth, limit);
     targetHeight = std::min<long long>(targetHeight, limit);

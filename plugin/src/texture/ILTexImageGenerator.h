@@ -1,6 +1,8 @@
 // Picture files to pixel buffers, pixel buffers to OpenGL textures.
 #pragma once
 
+#include <atomic>
+
 #include <string>
 
 #include "interfaces/Vectormath.h"
@@ -56,10 +58,12 @@ public:
     // 2^floor(log2 v), truncated; exact powers stay.
     static int floorPowerOfTwo(int v);
 
-    bool m_cubeMap;
-    bool m_nonPowerOfTwo;
-    bool m_stringMarker;
-    int m_maxTextureSize;
+    // Probed on the render thread at each GL start, read by the text thread
+    // as it sizes surfaces.
+    std::atomic<bool> m_cubeMap;
+    std::atomic<bool> m_nonPowerOfTwo;
+    std::atomic<bool> m_stringMarker;
+    std::atomic<int> m_maxTextureSize;
 };
 
 }  // namespace gallery

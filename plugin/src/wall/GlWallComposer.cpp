@@ -496,13 +496,36 @@ void GlWallComposer::backToSelectedMedia() {
 
 // --- pointer and buttons ---
 
-void GlWallComposer::setPointerLocation(double x, double y, double bottom) {
-    const double halfWidth = m_camera.width / 2.0;
-    const double usable = m_camera.height - bottom;
+void GlWallComposer::postToRenderThread(std::function<void(GlWallComposer&)> action) {
+    m_renderActions.push(action);
+    repaint();
+}
+
+void GlWallComposer::gltRunPostedActions() {
+    // Only what was there when the frame began: an action that posts again
+    // runs in the next frame.
+    for (size_t left = m_renderActions.size(); left > 0; --left) {
+        std::function<void(GlWallComposer&)> action;
+        if (!m_renderActions.tryTake(action)) break;
+        action(*this);
+    }
+}
+
+bool GlWallComposer::normalizePointer(const CameraParameters& camera, double x, double y, double bottom,
+                                      Point3& point) {
+    const double halfWidth = camera.width / 2.0;
+    const double usable = camera.height - bottom;
     // Not sized yet: there is no window to normalise against.
-    if (!(halfWidth > 0.0) || !(usable > 0.0)) return;
-    const double normalisedX = (x - halfWidth) / halfWidth;
-    const double normalisedY = (usable / 2.0 - y) / (usable / 2.0);
+    if (!(halfWidth > 0.0) || !(usable > 0.0)) return false;
+    point.setX(static_cast<float>((x - halfWidth) / halfWidth));
+    point.setY(static_cast<float>((usable / 2.0 - y) / (usable / 2.0)));
+    return true;
+}
+
+void GlWallComposer::setPointerLocation(double x, double y, double bottom) {
+    Point3 normalised(0.0f, 0.0f, 0.0f);
+    if (!normalizePointer(m_camera, x, y, bottom, normalised)) return;
+    const float normalisedX = normalised.getX(), normalisedY = normalised.getY();
 
     if (m_lastPointerX > 0.0f && m_displayMode == WALL &&
         (m_rightButton || (m_leftButton && m_hoveredId < 0))) {
@@ -520,11 +543,11 @@ void GlWallComposer::setPointerLocation(double x, double y, double bottom) {
     }
     m_lastPointerX = static_cast<float>(x);
     m_lastPointerY = static_cast<float>(y);
-    m_pointer.setX(static_cast<float>(normalisedX));
-    m_pointer.setY(static_cast<float>(normalisedY));
+    m_pointer.setX(normalisedX);
+    m_pointer.setY(normalisedY);
     if (!m_leftButton) {
-        m_screenPointer.setX(static_cast<float>(normalisedX));
-        m_screenPointer.setY(static_cast<float>(normalisedY));
+        m_screenPointer.setX(normalisedX);
+        m_screenPointer.setY(normalisedY);
     }
 }
 
@@ -578,8 +601,9 @@ void GlWallComposer::mouseOut() {
 }
 
 GltMediaItem* GlWallComposer::getLastPickMediaItem() {
-    if (m_cursorId < 0) return nullptr;
-    return findMediaItem(static_cast<unsigned int>(m_cursorId));
+    const int cursor = m_cursorId;
+    if (cursor < 0) return nullptr;
+    return findMediaItem(static_cast<unsigned int>(cursor));
 }
 
 bool GlWallComposer::isIgnoreControl() {

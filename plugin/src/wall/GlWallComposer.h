@@ -170,7 +170,7 @@ public:
     int getColumn() const { return m_column.load(); }
     int getRow() const { return m_row; }
     void setCursor(int column, int row);
-    int getCursorMediaId() const { return m_cursorId; }
+    int getCursorMediaId() const { return m_cursorId.load(); }
     int getMediaCount() const { return m_mediaCount.load(); }
     // Stands for the count the image request thread reads from the source.
     void setMediaCount(int count);
@@ -180,7 +180,19 @@ public:
     void goDown();
     void backToSelectedMedia();
 
+    // --- what other threads ask of the render thread ---
+    // Any thread: the action runs on the render thread at the start of its
+    // next frame, which owns the navigation, pointer and display state. The
+    // bars paint on the text thread and change the wall this way.
+    void postToRenderThread(std::function<void(GlWallComposer&)> action);
+    // Render thread: runs the actions posted before the call, in order.
+    void gltRunPostedActions();
+
     // --- pointer and buttons ---
+    // The window point (x, y) as the wall's pointer, -1..1 from the middle of
+    // the camera's window less `bottom`; false while the camera has no size.
+    static bool normalizePointer(const CameraParameters& camera, double x, double y, double bottom,
+                                 Vectormath::Aos::Point3& point);
     void setPointerLocation(double x, double y, double bottom);
     void resetLeftPointerLocation();
     void setLeftMouseScreenNormalizedPoint(const Vectormath::Aos::Point3& point);
@@ -227,7 +239,7 @@ public:
     bool gotoWallExploringMode();
     void releaseFocus();
     void setDisplayMode(DISPLAY_MODE mode);
-    DISPLAY_MODE getDisplayMode() const { return m_displayMode; }
+    DISPLAY_MODE getDisplayMode() const { return m_displayMode.load(); }
     void clear();
     // The first request after a frame also tells the frame waker.
     void repaint() {
@@ -383,7 +395,8 @@ private:
     unsigned int m_tileLimit = 30;
     std::atomic<int> m_column{0};
     int m_row = 0;
-    int m_cursorId = 0;
+    // Moved by the render thread, read by the bars under the item lock.
+    std::atomic<int> m_cursorId{0};
     std::atomic<int> m_selectedId{-1};
     int m_hoveredId = -1;
     std::atomic<int> m_mediaCount{-1};
@@ -431,7 +444,8 @@ private:
     ScreenRect m_lastPickRect{-1.0f, -1.0f, 0.0f, 0.0f};
 
     // display
-    DISPLAY_MODE m_displayMode = WALL;
+    // Set on the render thread, read by the bars on the text thread.
+    std::atomic<DISPLAY_MODE> m_displayMode{WALL};
     bool m_stopSwitch = false;
     // The slide show's player reads it on the text thread.
     std::atomic<double> m_selectedImageScale{0.0};
@@ -464,6 +478,7 @@ private:
         unsigned char preview;
     };
     BlockingQueue<MediaSourceEvent*> m_events;
+    BlockingQueue<std::function<void(GlWallComposer&)>> m_renderActions;
     std::thread m_eventThread;
     std::atomic<bool> m_eventRunning{false};
     std::thread m_requestThread;

@@ -655,8 +655,18 @@ void GlWallComposer::gltInitOpenGL() {
     setInitialCamera();
     stopRequestThread();
     startRequestThread();
-    delete m_textRender;
-    m_textRender = new GltPangoCairoRender(&m_imageGenerator, 16);
+    // The text thread paints the tiles' pages with the surface under the
+    // item lock: a second start swaps it there, and frees the old one under
+    // the text lock as every pango and cairo call is made.
+    GltPangoCairoRender* render = new GltPangoCairoRender(&m_imageGenerator, 16);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+        std::swap(render, m_textRender);
+    }
+    if (render) {
+        PangoCairoLockGuard text;
+        delete render;
+    }
     const float corners[4][5] = {{0, 0, 0, 1, 0}, {1, 0, 1, 1, 0}, {1, 1, 1, 0, 0}, {0, 1, 0, 0, 0}};
     for (int i = 0; i < 4; ++i)
         m_unitQuad[i] = Vertex{corners[i][0], corners[i][1], corners[i][2], corners[i][3], corners[i][4],

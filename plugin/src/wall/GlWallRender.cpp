@@ -149,6 +149,7 @@ void GalleryUtils::gltDrawArray(unsigned int mode, int first, int count, const V
 // --- the frame ---
 
 void GlWallComposer::gltDisplay(double elapsed) {
+    gltRunPostedActions();
     const int startBefore = m_windowStart;
     gltTransformWallPath(elapsed);
     gltCheckCameraInBoundary();
@@ -409,9 +410,11 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                 const bool atCursor = static_cast<int>(j) == m_column && static_cast<int>(r) == m_row;
                 const bool zoomTarget = m_viewImageMode && atCursor;
 
+                // The request thread fills the tile in under the item lock:
+                // it is held while the tile is read and drawn.
+                std::lock_guard<std::recursive_mutex> tileLock(m_itemLock);
                 GltMediaItem* tile = nullptr;
                 try {
-                    std::lock_guard<std::recursive_mutex> lock(m_itemLock);
                     tile = n >= 0 ? findMediaItem(static_cast<unsigned int>(n)) : nullptr;
                     const bool pending = m_pending.find(static_cast<unsigned int>(n)) != m_pending.end();
                     if (tile) {

@@ -35,7 +35,12 @@ struct Bar : BarsFixture {
         bar.ugtUpdate(camera());
     }
     ~Bar() { gl.makeCurrent(); }
-    void paint() { bar.ugtUpdate(camera()); }
+    // A paint on the text thread, then the render thread's next frame,
+    // which takes what the paint asked of the wall.
+    void paint() {
+        bar.ugtUpdate(camera());
+        wall.gltRunPostedActions();
+    }
     void click(int x, int y) {
         bar.dispatchXEvent(press(x, y));
         bar.dispatchXEvent(release(x, y));

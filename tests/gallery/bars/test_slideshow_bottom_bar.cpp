@@ -46,7 +46,12 @@ struct InfoBar : BarsFixture {
         paint();
         bar.gltDraw(camera());
     }
-    void paint() { bar.ugtUpdate(camera()); }
+    // A paint on the text thread, then the render thread's next frame,
+    // which takes what the paint asked of the wall.
+    void paint() {
+        bar.ugtUpdate(camera());
+        wall.gltRunPostedActions();
+    }
     // Held over a paint.
     void pressAt(int x, int y) {
         bar.dispatchXEvent(press(x, y));

@@ -42,7 +42,18 @@ struct Player : BarsFixture {
         loadPictures();
         paint();
     }
-    void paint() { player.ugtUpdate(camera()); }
+    // A paint on the text thread, then the render thread's next frame,
+    // which takes what the paint asked of the wall.
+    void paint() {
+        player.ugtUpdate(camera());
+        wall.gltRunPostedActions();
+    }
+    // The player's step in a render frame, and the wall's part of the frame.
+    bool frame() {
+        const bool need = player.isNeedUpdate(kFrame);
+        wall.gltRunPostedActions();
+        return need;
+    }
     void click(double x, double y) {
         player.dispatchXEvent(press(static_cast<int>(x) + 4, static_cast<int>(y) + 4));
         player.dispatchXEvent(release(static_cast<int>(x) + 4, static_cast<int>(y) + 4));
@@ -122,14 +133,14 @@ TEST(SlideShowPlayer, PlayingAdvancesOnTheFirstFramePastTheDuration) {
     EXPECT_TRUE(f.bar.isIdled());
     const int selected = f.wall.getSelectedMediaId();
     const int due = framesPast(10.0);
-    for (int i = 1; i < due; ++i) f.player.isNeedUpdate(kFrame);
+    for (int i = 1; i < due; ++i) f.frame();
     EXPECT_EQ(f.wall.getSelectedMediaId(), selected);
-    f.player.isNeedUpdate(kFrame);
+    f.frame();
     EXPECT_EQ(f.wall.getSelectedMediaId(), selected + 1);
     // The count starts again.
-    for (int i = 1; i < due; ++i) f.player.isNeedUpdate(kFrame);
+    for (int i = 1; i < due; ++i) f.frame();
     EXPECT_EQ(f.wall.getSelectedMediaId(), selected + 1);
-    f.player.isNeedUpdate(kFrame);
+    f.frame();
     EXPECT_EQ(f.wall.getSelectedMediaId(), selected + 2);
 }
 
@@ -142,7 +153,7 @@ TEST(SlideShowPlayer, AnOpenInformationBarStopsTheShowAtTheDueChange) {
     f.bar.ugtUpdate(f.camera());
     ASSERT_FALSE(f.bar.isClosed());
     const int selected = f.wall.getSelectedMediaId();
-    for (int i = 0; i < framesPast(10.0); ++i) f.player.isNeedUpdate(kFrame);
+    for (int i = 0; i < framesPast(10.0); ++i) f.frame();
     EXPECT_FALSE(f.player.isPlaying());
     EXPECT_EQ(f.wall.getSelectedMediaId(), selected);
     f.paint();
@@ -155,10 +166,10 @@ TEST(SlideShowPlayer, LeavingTheSingleViewStopsTheShowForGood) {
     REQUIRE_GL(f);
     f.click(kPlay, 0);
     f.wall.gotoWallExploringMode();
-    f.player.isNeedUpdate(kFrame);
+    f.frame();
     EXPECT_FALSE(f.player.isPlaying());
     f.wall.setDisplayMode(GlWallComposer::SINGLE);
-    f.player.isNeedUpdate(kFrame);
+    f.frame();
     EXPECT_FALSE(f.player.isPlaying());
 }
 
@@ -171,8 +182,10 @@ TEST(SlideShowPlayer, RandomSetsAnEffectBeforeEachChangeAndANamedOneAtOnce) {
     std::srand(19);
     f.wall.setSlideShowTransitionEffectIndex(-7);
     f.player.nextMedia();
+    f.wall.gltRunPostedActions();
     EXPECT_EQ(f.wall.getSlideShowTransitionEffectIndex(), first);
     f.player.previousMedia();
+    f.wall.gltRunPostedActions();
     EXPECT_EQ(f.wall.getSlideShowTransitionEffectIndex(), second);
 
     // "Flip", the second row of the settings menu.
@@ -183,6 +196,7 @@ TEST(SlideShowPlayer, RandomSetsAnEffectBeforeEachChangeAndANamedOneAtOnce) {
     EXPECT_EQ(f.wall.getSlideShowTransitionEffectIndex(), 1);
     EXPECT_TRUE(f.player.isSettingsMenuOpen()) << "a transition row leaves the menu open";
     f.player.previousMedia();
+    f.wall.gltRunPostedActions();
     EXPECT_EQ(f.wall.getSlideShowTransitionEffectIndex(), 1);
     // A row button closes it.
     f.click(kNext, 0);
@@ -271,21 +285,22 @@ TEST(SlideShowPlayer, TheRowFollowsThePickedItemWithoutInput) {
     Player f;
     REQUIRE_GL(f);
     ASSERT_EQ(iconAt(f.surface(), static_cast<int>(kSettings) + 1, 5), IconSet::SLIDESHOW_PLAYER_SETTING_NORMAL);
-    while (f.player.isNeedUpdate(kFrame)) f.paint();
+    while (f.frame()) f.paint();
 
     // The next item, whose tile is not loaded yet: no controls.
     f.wall.setMediaCount(3);
     f.player.nextMedia();
+    f.wall.gltRunPostedActions();
     ASSERT_EQ(f.wall.getCursorMediaId(), 1);
-    ASSERT_TRUE(f.player.isNeedUpdate(kFrame));
+    ASSERT_TRUE(f.frame());
     f.paint();
     EXPECT_EQ(iconAt(f.surface(), static_cast<int>(kSettings) + 1, 5), -1);
-    EXPECT_FALSE(f.player.isNeedUpdate(kFrame));
+    EXPECT_FALSE(f.frame());
 
     // Its tile arrives: the controls are back before any input, so a click
     // on the settings button opens the menu.
     f.loadPickedItem(1);
-    ASSERT_TRUE(f.player.isNeedUpdate(kFrame));
+    ASSERT_TRUE(f.frame());
     f.paint();
     EXPECT_EQ(iconAt(f.surface(), static_cast<int>(kSettings) + 1, 5), IconSet::SLIDESHOW_PLAYER_SETTING_NORMAL);
     f.click(kSettings, 0);

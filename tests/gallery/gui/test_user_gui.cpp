@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -192,4 +194,88 @@ TEST(UserGuiLifecycle, DisposeTwiceAndSafeInitLeaveNoPanels) {
     EXPECT_EQ(g.gui.getPanel(-1), nullptr);
     g.gui.gltSafeInit();
     EXPECT_TRUE(g.gui.isInited());
+}
+
+namespace {
+
+// What a panel's paint and its destruction saw, kept outside the panel.
+struct PaintProbe {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool painting = false;
+    bool released = false;
+    bool destroyed = false;
+    bool destroyedWhilePainting = false;
+};
+
+// A panel whose paint on the text thread lasts until the probe is released.
+class HeldPanel : public RecordingPanel {
+public:
+    HeldPanel(int key, PaintProbe& probe) : RecordingPanel(key, 0, 0, 10, 10), m_probe(probe) {}
+    ~HeldPanel() override {
+        std::lock_guard<std::mutex> hold(m_probe.lock);
+        m_probe.destroyed = true;
+        m_probe.destroyedWhilePainting = m_probe.painting;
+    }
+    void ugtUpdate(const CameraParameters&) override {
+        // Nothing of the panel is touched after the wait: it may be gone.
+        PaintProbe& probe = m_probe;
+        std::unique_lock<std::mutex> hold(probe.lock);
+        probe.painting = true;
+        probe.changed.notify_all();
+        probe.changed.wait_for(hold, std::chrono::seconds(60), [&] { return probe.released; });
+        probe.painting = false;
+    }
+
+private:
+    PaintProbe& m_probe;
+};
+
+// The first start's bottom bar is held; the second start's last panel
+// releases its paint.
+class RestartFactory : public PanelFactory {
+public:
+    explicit RestartFactory(PaintProbe& probe) : m_probe(probe) {}
+    std::unique_ptr<FocusableComponent> create(KEY key, const PanelParts&) override {
+        if (key == SLIDESHOW_PLAYER && starts++ == 1) {
+            std::lock_guard<std::mutex> hold(m_probe.lock);
+            m_probe.released = true;
+            m_probe.changed.notify_all();
+        }
+        if (key != BOTTOM_BAR) return nullptr;
+        if (held) return std::unique_ptr<FocusableComponent>(new RecordingPanel(key, 0, 0, 10, 10));
+        held = new HeldPanel(key, m_probe);
+        return std::unique_ptr<FocusableComponent>(held);
+    }
+    HeldPanel* held = nullptr;
+    int starts = 0;
+
+private:
+    PaintProbe& m_probe;
+};
+
+}  // namespace
+
+// A second start (the render thread started again) makes the panels anew
+// while the text thread may still paint one of the first start's.
+TEST(UserGuiLifecycle, ASecondStartDestroysNoPanelWhileTheTextThreadPaintsIt) {
+    PaintProbe probe;
+    RestartFactory factory(probe);
+    IconSet icons;
+    GlWallComposer wall{&icons};
+    UserGui gui{nullptr, &wall, &icons, &factory};
+    gui.gltInit(nullptr);
+    ASSERT_NE(factory.held, nullptr);
+    factory.held->wantsUpdate = true;
+    EXPECT_TRUE(gui.isNeedRepaint(0.1));
+    {
+        std::unique_lock<std::mutex> hold(probe.lock);
+        ASSERT_TRUE(probe.changed.wait_for(hold, std::chrono::seconds(60), [&] { return probe.painting; }));
+    }
+    gui.gltInit(nullptr);
+    std::lock_guard<std::mutex> hold(probe.lock);
+    EXPECT_TRUE(probe.released);
+    EXPECT_TRUE(probe.destroyed);
+    EXPECT_FALSE(probe.destroyedWhilePainting);
+    EXPECT_NE(gui.getPanel(PanelFactory::BOTTOM_BAR), nullptr);
 }
