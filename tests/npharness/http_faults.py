@@ -7,7 +7,8 @@ Prints its port on the first line, then serves until stdin closes:
   /slow/NAME?size=N      N bytes in 4096-byte pieces, 50 ms apart
   /cut/NAME?size=N       a length of N, half of it sent, then the connection cut
   /endless/PATH          bytes without a length or an end, until the client goes
-  /stall/PATH            the request read, never an answer
+  /stall/PATH            the request read, never an answer; with ?seconds=N the
+                         connection is closed unanswered after N seconds
   /held                  how many /stall requests are held now
   /missing/NAME          404
   /echo                  a POST's body sent back
@@ -90,7 +91,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif kind == "stall":
             with HELD_LOCK:
                 HELD[0] += 1
-            STALLED.wait()
+            seconds = query.get("seconds")
+            STALLED.wait(float(seconds[0]) if seconds else None)
+            with HELD_LOCK:
+                HELD[0] -= 1
             self.close_connection = True
         elif kind == "held":
             with HELD_LOCK:
@@ -115,13 +119,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    # Tests open tens of connections at once: past the default backlog of 5
+    # the kernel drops them, and their clients try again a second or more
+    # later.
+    request_queue_size = 128
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root")
     args = parser.parse_args()
     if args.root:
         Handler.root = os.path.realpath(args.root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)

@@ -2,6 +2,7 @@
 // server's faults, files from disk and served folders, as streams to the
 // instance's callbacks and on into the request records and the resource
 // provider.
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -190,22 +191,29 @@ TEST_F(StreamFetch, ADestroyedInstanceEndsItsStreams) {
   EXPECT_TRUE(registry.try2ClearNSO(key));
 }
 
-// Requests the server holds without an answer end with the close: it
-// completes while the server still holds every one of them.
+// Requests the server holds without an answer end with the close, while
+// the server still holds every one of them: each ends by itself after two
+// minutes, so a close that waited for them would find fewer held after it.
 TEST_F(StreamFetch, ClosingDoesNotWaitForStalledRequests) {
   const int kStalled = 20;
   std::vector<LumeraStreamOperator*> records;
   for (int i = 0; i < kStalled; ++i) {
-    records.push_back(start(server.url("/stall/feed" + std::to_string(i) + ".js"), true));
+    records.push_back(
+        start(server.url("/stall/feed" + std::to_string(i) + ".js?seconds=120"), true));
   }
-  std::string held;
-  for (int ask = 0; ask < 600 && held != std::to_string(kStalled); ++ask) {
-    held = readFile(fetch(server.url("/held"), true)->getFileName());
-  }
-  ASSERT_EQ(held, std::to_string(kStalled));
+  // How many the server holds, asked through a page of the browser.
+  auto held = [this] { return readFile(fetch(server.url("/held"), true)->getFileName()); };
+  const std::string all = std::to_string(kStalled);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string before = held();
+  while (before != all && std::chrono::steady_clock::now() < until) before = held();
+  ASSERT_EQ(before, all);
+
   ASSERT_EQ(harness.destroy(instance), NPERR_NO_ERROR);
   for (LumeraStreamOperator* record : records) EXPECT_TRUE(record->failed());
-  EXPECT_EQ(countLogged(".js, NPRES_USER_BREAK)"), static_cast<size_t>(kStalled));
+  EXPECT_EQ(countLogged(".js?seconds=120, NPRES_USER_BREAK)"), static_cast<size_t>(kStalled));
+  openPage();
+  EXPECT_EQ(held(), all);
 }
 
 // Remote pictures reach the gallery through the provider as files, failed

@@ -5,7 +5,7 @@
 # (tests/winshell/with-discs.sh), the stand-ins of the network library, sh
 # and the disc's setup.exe logging what the program does, and xdotool or
 # the program's command queue pressing the keys of each box once it shows.
-#   e2e.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER SETUP QUEUE_POST
+#   e2e.sh WINE_RUN SETUVO WELKARA NETLIB STANDINS_FOLDER SETUP QUEUE_POST POINTER_AT
 # Boxes are known by their pictures in tests/windows/references/e2e/, made
 # under this wine (E2E_UPDATE_GOLDEN=1 writes them anew from the window);
 # hint and start_bar are parts of the installing window cut
@@ -14,7 +14,7 @@
 # The progress script of each run folder prints the line the case writes
 # into Scripts\progress.txt.
 set -uo pipefail
-run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5 setup=$6 queue_post=$7
+run=$1 setuvo=$2 welkara=$3 netlib=$4 standins=$5 setup=$6 queue_post=$7 pointer_at=$8
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 golden=$root/tests/windows/references/e2e
@@ -122,6 +122,27 @@ shows_progress() {
   return 1
 }
 
+# The program at that resolution, with the pointer resting where its one
+# record cannot change a box. Wine sends a window that appears a mouse move
+# at its own idea of the pointer, which stays in the middle of the screen
+# unless a wine program moves it, and it comes when wine gets to it, before
+# or after the first box shows; in the middle of a box, off its buttons, it
+# takes the hover and with it the look of the focused button. So the pointer
+# rests below the window; a window as large as the display leaves no such
+# place, and there it rests on the OK button of the confirmation box, the
+# button that box focuses (its place at 1024 x 768, from confirm_768).
+launch() {
+  local width height screen_width screen_height
+  IFS=x read -r width height <<<"$1"
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  if ((height < screen_height)); then
+    "$run" "$pointer_at" $((screen_width - 1)) $((screen_height - 1))
+  else
+    "$run" "$pointer_at" 510 480
+  fi
+  start "$folder/$program.exe" --resolution "$1"
+}
+
 keys() {
   local id
   id=$(gdi_window_id "$pid") || return 1
@@ -161,8 +182,8 @@ set_attribute() {
 step() {
   case $1 in
   uix:*) sed -i "s|<MainMenu |<MainMenu ${1#uix:} |" "$folder/Config/Moravel.uix" ;;
-  start) start "$folder/$program.exe" --resolution 1024x600 ;;
-  start:*) start "$folder/$program.exe" --resolution "${1#start:}" ;;
+  start) launch 1024x600 ;;
+  start:*) launch "${1#start:}" ;;
   set:*) set_attribute "${1#set:}" ;;
   box:*) box "${1#box:}" ;;
   shows:*) shows "${1#shows:}" ;;
