@@ -15,9 +15,15 @@ int wmain(int argc, wchar_t** argv) {
     if (log && *log) {
         std::string line = "sh";
         for (int i = 1; i < argc; ++i) line += " " + OBNarrow(argv[i]);
-        if (FILE* out = _wfopen(log, L"ab")) {
+        // Another process of the run may hold the log for a moment; a line
+        // that could not be written says so instead of going missing.
+        FILE* out = nullptr;
+        for (int waited = 0; !(out = _wfopen(log, L"ab")) && waited < 10000; waited += 20) Sleep(20);
+        if (out) {
             std::fprintf(out, "%s\r\n", line.c_str());
             std::fclose(out);
+        } else {
+            std::fprintf(stderr, "sh stand-in: the log cannot be opened: %s\n", line.c_str());
         }
     }
     const wchar_t* hold = _wgetenv(L"OB_SH_HOLD");
