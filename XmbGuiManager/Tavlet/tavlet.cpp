@@ -71,30 +71,10 @@ void CTavlet::InvalidatePlacement(const OBRect& rc) {
     }
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// The later edition keeps no busy count: Destroy waits for nothing.
-void CTavlet::BusyEnter() {}
-void CTavlet::BusyLeave() {}
-#else
-void CTavlet::BusyEnter() {
-    std::unique_lock<std::mutex> lock(m_dataConditionMutex);
-    const std::thread::id me = std::this_thread::get_id();
-    // An operation started while another thread destroys the widget waits
-    // until that Destroy is over.
-    m_dataCondition.wait(lock, [&] { return !m_bDestroying || m_destroyThread == me; });
-    ++m_dataSemVal;
-    m_busyThreads.push_back(me);
+void CTavlet::FreeStaticData() {
+    if (m_data.stat) delete m_data.stat->lineInfo;
+    delete m_data.stat;
 }
-
-void CTavlet::BusyLeave() {
-    std::lock_guard<std::mutex> lock(m_dataConditionMutex);
-    const std::thread::id me = std::this_thread::get_id();
-    auto it = std::find(m_busyThreads.begin(), m_busyThreads.end(), me);
-    if (it != m_busyThreads.end()) m_busyThreads.erase(it);
-    if (--m_dataSemVal <= 0) m_dataCondition.notify_all();
-    else m_dataCondition.notify_all();
-}
-#endif
 
 void CTavlet::BlockDraw(int delta) {
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
@@ -212,28 +192,11 @@ CTavlet::~CTavlet() {
         }
         delete m_data.edit;
         break;
-#ifdef OB_TAVLET_LATER_EDITION
     case ETavletClass_Button:
-        if (_tagSButtonData* b = ButtonData()) {
-            delete b->lineInfo;
-#ifndef WELKARA
-            theme_surface::Clear(b->checkedDown);
-            theme_surface::Clear(b->checkedNormal);
-            theme_surface::Clear(b->checkedHover);
-#endif
-            delete b;
-        }
-        break;
-    case ETavletClass_View:
-        ViewFreeRecord();
+        FreeButtonData();
         break;
     case ETavletClass_Static:
-#else
-    case ETavletClass_Static:
-    case ETavletClass_Button:
-#endif
-        if (m_data.stat) delete m_data.stat->lineInfo;
-        delete m_data.stat;
+        FreeStaticData();
         break;
     case ETavletClass_Menu:
         if (m_data.menu) {
@@ -259,6 +222,7 @@ CTavlet::~CTavlet() {
         delete m_data.anime;
         break;
     default:
+        FreeOtherKindData();
         break;
     }
     theme_surface::Clear(m_surface);
@@ -266,9 +230,7 @@ CTavlet::~CTavlet() {
     theme_surface::Clear(m_surfaceBgDown);
     theme_surface::Clear(m_surfaceBgHover);
     theme_surface::Clear(m_font);
-#ifndef OB_TAVLET_SETUVO
-    TavletRelease(m_menuPopup);
-#endif
+    ReleaseMenuPopup();
     TavletRelease(m_mgr);
     TavletRelease(m_universe);
     TavletRelease(m_inputMgr);
@@ -536,10 +498,8 @@ HRESULT CTavlet::Destroy() {
     // Keeps the object alive until Destroy returns, whatever callbacks release.
     AddRef();
 
-#ifdef OB_TAVLET_SETUVO
-    SetUuid(nullptr);
-    TavletReleasePress(this);
-#endif
+    ForgetUuid();
+    if (kTavletEdition.releasesPressOnLeave) TavletReleasePress(this);
     if (m_class == ETavletClass_Menu) MenuDestroyItems();
     if (m_class == ETavletClass_Edit && HasStyle(ETavletStyle_Focused)) TellConsoleFocus(FALSE);
 
@@ -555,22 +515,7 @@ HRESULT CTavlet::Destroy() {
         cb->Release();
     }
 
-#ifndef OB_TAVLET_LATER_EDITION
-    {
-        // Wait for Create, SetSize, SetName and SetFont running on other
-        // threads; those of this thread (a Destroy from their callback)
-        // are not waited for. Busy operations that start meanwhile on other
-        // threads wait until this Destroy is over.
-        std::unique_lock<std::mutex> lock(m_dataConditionMutex);
-        const std::thread::id me = std::this_thread::get_id();
-        m_bDestroying = TRUE;
-        m_destroyThread = me;
-        m_dataCondition.wait(lock, [&] {
-            LONG mine = (LONG)std::count(m_busyThreads.begin(), m_busyThreads.end(), me);
-            return m_dataSemVal - mine <= 0;
-        });
-    }
-#endif
+    BusyWaitBeforeDestroy();
 
     for (;;) {
         ITavlet* child = nullptr;
@@ -618,13 +563,7 @@ HRESULT CTavlet::Destroy() {
         inputMgr->Release();
     }
 
-#ifndef OB_TAVLET_LATER_EDITION
-    {
-        std::lock_guard<std::mutex> lock(m_dataConditionMutex);
-        m_bDestroying = FALSE;
-        m_dataCondition.notify_all();
-    }
-#endif
+    BusyDestroyDone();
     Release();
     return S_OK;
 }

@@ -470,9 +470,20 @@ public:
     // Invalidates a rectangle of this widget's placement (universe or parent).
     void InvalidatePlacement(const OBRect& rc);
     // Busy counter around Create, SetSize, SetName and SetFont, which
-    // Destroy waits for (first edition).
+    // Destroy waits for; each edition file defines them (the later edition
+    // keeps no count).
     void BusyEnter();
     void BusyLeave();
+    void BusyWaitBeforeDestroy();
+    void BusyDestroyDone();
+    // Destroy's and the destructor's steps that each edition file defines:
+    // the registered identifier, the menu pop-up kept for the parent, and
+    // the records of buttons and of kinds the shared steps do not know.
+    void ForgetUuid();
+    void ReleaseMenuPopup();
+    void FreeButtonData();
+    void FreeOtherKindData();
+    void FreeStaticData();
     void BlockDraw(int delta);  // the drawing block count, under m_drawMutex
     // Edit boxes that tell an input-method console about their focus.
     BOOL IsPlainEdit() const;

@@ -11,5 +11,6 @@ struct STavletEdition {
     bool blendOnDraw;        // Draw sets source-over blending on the target
     HRESULT noConsoleKey;    // an edit box's key without input-method console
     bool typedKeysReachParent;  // a typed character also goes on to the parent
+    bool releasesPressOnLeave;  // a widget that loses the focus or goes lets a press go
 };
 extern const STavletEdition kTavletEdition;

@@ -17,12 +17,30 @@
 
 void CTavlet::CreateButtonData() { m_data.stat = new _tagSButtonData(); }
 
+void CTavlet::FreeOtherKindData() {
+    if (m_class == ETavletClass_View) ViewFreeRecord();
+}
+
+// This edition keeps no busy count: Destroy waits for nothing.
+void CTavlet::BusyEnter() {}
+void CTavlet::BusyLeave() {}
+void CTavlet::BusyWaitBeforeDestroy() {}
+void CTavlet::BusyDestroyDone() {}
+
 #ifdef WELKARA
 // The earlier build keeps tamboro's order and key path, and its theme's menu
 // metrics.
 // No input-method console ships: the keys stay the box's own and, where it
 // does not act on them, its parent's.
-const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus, false, S_OK, false, S_FALSE, true};
+const STavletEdition kTavletEdition = {
+    ETavletStyle_NeedFocus,  // pressFocusStyles
+    false,  // partsBeforeParent
+    S_OK,  // nothingDrawn
+    false,  // blendOnDraw
+    S_FALSE,  // noConsoleKey
+    true,  // typedKeysReachParent
+    false,  // releasesPressOnLeave
+};
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
     theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth, &m_data.menu->surfaceCheck);
@@ -31,9 +49,29 @@ void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
 void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
     theme->DrawText(m_surface, m_class, style, state, m_font, m_strName.c_str());
 }
+
+void CTavlet::FreeButtonData() {
+    if (_tagSButtonData* b = ButtonData()) {
+        delete b->lineInfo;
+        delete b;
+    }
+}
+
+// The earlier build registers no identifiers, and keeps the parent's menu
+// pop-up.
+void CTavlet::ForgetUuid() {}
+
+void CTavlet::ReleaseMenuPopup() { TavletRelease(m_menuPopup); }
 #else
-const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus, true, S_OK, false, S_FALSE,
-                                       true};
+const STavletEdition kTavletEdition = {
+    ETavletStyle_NeedFocus | ETavletStyle_HoverFocus,  // pressFocusStyles
+    true,  // partsBeforeParent
+    S_OK,  // nothingDrawn
+    false,  // blendOnDraw
+    S_FALSE,  // noConsoleKey
+    true,  // typedKeysReachParent
+    true,  // releasesPressOnLeave
+};
 
 // The installer's theme also gives the separators' height, colour and margins.
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -54,6 +92,21 @@ void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
 void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
     theme->DrawText(m_surface, m_class, style, state, m_color, m_font, m_strName.c_str());
 }
+
+void CTavlet::FreeButtonData() {
+    if (_tagSButtonData* b = ButtonData()) {
+        delete b->lineInfo;
+        theme_surface::Clear(b->checkedDown);
+        theme_surface::Clear(b->checkedNormal);
+        theme_surface::Clear(b->checkedHover);
+        delete b;
+    }
+}
+
+void CTavlet::ForgetUuid() { SetUuid(nullptr); }
+
+// The menu takes the focus itself: the parent keeps no pop-up.
+void CTavlet::ReleaseMenuPopup() {}
 #endif
 
 // ---- client borders, depth, owner -------------------------------------------
