@@ -274,13 +274,12 @@ HRESULT STDMETHODCALLTYPE CTavlet::QueryInterface(REFIID riid, void** ppv) {
         {&IID_ITavletListBox, ETavletClass_ListBox}, {&IID_ITavletDropList, ETavletClass_DropList},
         {&IID_ITavletEdit, ETavletClass_Edit},       {&IID_ITavletStatic, ETavletClass_Static},
         {&IID_ITavletAnime, ETavletClass_Anime},     {&IID_ITavletMenu, ETavletClass_Menu},
-#ifdef OB_TAVLET_SETUVO
-        {&IID_ITavletView, ETavletClass_View},
-#endif
     };
     for (const KindFace& face : faces) {
         if (riid == *face.iid && m_class == face.kind && m_self) return OBAnswerInterface(m_self, ppv);
     }
+    const IID* other = OtherKindFace();
+    if (other && riid == *other && m_self) return OBAnswerInterface(m_self, ppv);
     return E_NOINTERFACE;
 }
 
@@ -770,13 +769,9 @@ HRESULT CTavlet::GetRect(OBRect* rect) {
 
 HRESULT CTavlet::GetClientRect(OBRect* pRect) {
     if (!pRect) return E_INVALIDARG;
-#ifdef OB_TAVLET_SETUVO
-    pRect->x = ScaleX(m_rgnBorder.left);
-    pRect->y = ScaleY(m_rgnBorder.top);
-#else
-    pRect->x = 0;
-    pRect->y = 0;
-#endif
+    const bool inside = kTavletEdition.clientOriginAtBorder;
+    pRect->x = inside ? ScaleX(m_rgnBorder.left) : 0;
+    pRect->y = inside ? ScaleY(m_rgnBorder.top) : 0;
     pRect->w = ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right);
     pRect->h = ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom);
     return S_OK;
@@ -785,15 +780,7 @@ HRESULT CTavlet::GetClientRect(OBRect* pRect) {
 HRESULT CTavlet::ClientToScreen(int x, int y, int* xScreen, int* yScreen) {
     const float scale = m_scale;
     int left = m_x, top = m_y;
-#ifdef OB_TAVLET_SETUVO
-    // A view's client origin shows its view point.
-    if (m_class == ETavletClass_View) {
-        int vx, vy;
-        ViewPoint(&vx, &vy);
-        left -= vx;
-        top -= vy;
-    }
-#endif
+    ScreenViewShift(&left, &top);
     int X = (int)(x * scale) + ScaleX(left);
     int Y = (int)(y * scale) + ScaleY(top);
     if (HasStyle(ETavletStyle_Frame)) {
@@ -826,14 +813,7 @@ HRESULT CTavlet::ScreenToClient(int x, int y, int* xClient, int* yClient) {
     int Y = y - ScaleY(m_y);
     Y = (int)(Y - ScaleY(m_rgnBorder.top) * scale);
     Y = (int)(Y / scale);
-#ifdef OB_TAVLET_LATER_EDITION
-    if (m_class == ETavletClass_View) {
-        int vx, vy;
-        ViewPoint(&vx, &vy);
-        X += ScaleX(vx);
-        Y += ScaleY(vy);
-    }
-#endif
+    ClientViewShift(&X, &Y);
     if (xClient) *xClient = X;
     if (yClient) *yClient = Y;
     return S_OK;

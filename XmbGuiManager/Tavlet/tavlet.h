@@ -484,6 +484,14 @@ public:
     void FreeButtonData();
     void FreeOtherKindData();
     void FreeStaticData();
+    // The interface of a kind the shared steps do not know, answered for
+    // this widget's kind (NULL: none); each edition file defines it.
+    const IID* OtherKindFace() const;
+    // The view point a view's client origin moves by, on the way to the
+    // screen (ClientToScreen's origin, design units) and to the client
+    // (ScreenToClient's point, pixels); each edition file defines them.
+    void ScreenViewShift(int* left, int* top);
+    void ClientViewShift(int* x, int* y);
     void BlockDraw(int delta);  // the drawing block count, under m_drawMutex
     // Edit boxes that tell an input-method console about their focus.
     BOOL IsPlainEdit() const;

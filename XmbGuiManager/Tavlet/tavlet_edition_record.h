@@ -12,5 +12,6 @@ struct STavletEdition {
     HRESULT noConsoleKey;    // an edit box's key without input-method console
     bool typedKeysReachParent;  // a typed character also goes on to the parent
     bool releasesPressOnLeave;  // a widget that loses the focus or goes lets a press go
+    bool clientOriginAtBorder;  // the client rectangle starts inside the borders
 };
 extern const STavletEdition kTavletEdition;

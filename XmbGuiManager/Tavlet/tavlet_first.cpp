@@ -18,6 +18,7 @@ const STavletEdition kTavletEdition = {
     E_FAIL,  // noConsoleKey
     false,  // typedKeysReachParent
     false,  // releasesPressOnLeave
+    false,  // clientOriginAtBorder
 };
 
 // The whole paste at once, without its zero bytes.
@@ -104,6 +105,12 @@ void CTavlet::CreateOtherKindParts() {}
 bool CTavlet::DrawOtherKindClient() { return false; }
 
 void CTavlet::SubtractViewPoint(int*, int*) const {}
+
+const IID* CTavlet::OtherKindFace() const { return nullptr; }
+
+void CTavlet::ScreenViewShift(int*, int*) {}
+
+void CTavlet::ClientViewShift(int*, int*) {}
 
 namespace tavlet_input {
 

@@ -40,6 +40,7 @@ const STavletEdition kTavletEdition = {
     S_FALSE,  // noConsoleKey
     true,  // typedKeysReachParent
     false,  // releasesPressOnLeave
+    false,  // clientOriginAtBorder
 };
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -62,6 +63,12 @@ void CTavlet::FreeButtonData() {
 void CTavlet::ForgetUuid() {}
 
 void CTavlet::ReleaseMenuPopup() { TavletRelease(m_menuPopup); }
+
+// Its view has no interface, and its client origin on the screen leaves
+// the view point out.
+const IID* CTavlet::OtherKindFace() const { return nullptr; }
+
+void CTavlet::ScreenViewShift(int*, int*) {}
 #else
 const STavletEdition kTavletEdition = {
     ETavletStyle_NeedFocus | ETavletStyle_HoverFocus,  // pressFocusStyles
@@ -71,6 +78,7 @@ const STavletEdition kTavletEdition = {
     S_FALSE,  // noConsoleKey
     true,  // typedKeysReachParent
     true,  // releasesPressOnLeave
+    true,  // clientOriginAtBorder
 };
 
 // The installer's theme also gives the separators' height, colour and margins.
@@ -107,6 +115,17 @@ void CTavlet::ForgetUuid() { SetUuid(nullptr); }
 
 // The menu takes the focus itself: the parent keeps no pop-up.
 void CTavlet::ReleaseMenuPopup() {}
+
+const IID* CTavlet::OtherKindFace() const { return m_class == ETavletClass_View ? &IID_ITavletView : nullptr; }
+
+// A view's client origin shows its view point.
+void CTavlet::ScreenViewShift(int* left, int* top) {
+    if (m_class != ETavletClass_View) return;
+    int vx, vy;
+    ViewPoint(&vx, &vy);
+    *left -= vx;
+    *top -= vy;
+}
 #endif
 
 // ---- client borders, depth, owner -------------------------------------------
@@ -293,6 +312,14 @@ bool CTavlet::DrawOtherKindClient() {
     if (m_class != ETavletClass_View) return false;
     ViewDrawContent(m_surface);
     return true;
+}
+
+void CTavlet::ClientViewShift(int* x, int* y) {
+    if (m_class != ETavletClass_View) return;
+    int vx, vy;
+    ViewPoint(&vx, &vy);
+    *x += ScaleX(vx);
+    *y += ScaleY(vy);
 }
 
 void CTavlet::SubtractViewPoint(int* x, int* y) const {
