@@ -492,6 +492,16 @@ public:
     // (ScreenToClient's point, pixels); each edition file defines them.
     void ScreenViewShift(int* left, int* top);
     void ClientViewShift(int* x, int* y);
+    // Focus steps (tavlet_focus.cpp): the first child that takes the focus
+    // gets it, and a hidden child gives up its parent's.
+    void FocusFirstChild();
+    void LeaveParentFocus();
+    // Focus and message steps that each edition file defines: a kind the
+    // shared steps do not know showing its newly focused child and following
+    // its bar, and the messages of a menu's items that go on to its parent.
+    void OtherKindFocused(ITavlet* focus);
+    void OtherKindScrolled(DWORD_PTR barId, int pos);
+    static bool MenuPassesOn(ETavletMessage msg);
     void BlockDraw(int delta);  // the drawing block count, under m_drawMutex
     // Edit boxes that tell an input-method console about their focus.
     BOOL IsPlainEdit() const;

@@ -13,5 +13,8 @@ struct STavletEdition {
     bool typedKeysReachParent;  // a typed character also goes on to the parent
     bool releasesPressOnLeave;  // a widget that loses the focus or goes lets a press go
     bool clientOriginAtBorder;  // the client rectangle starts inside the borders
+    bool focusPassesToFirstChild a container that takes the focus hands it to its first child;  // false
+    bool orphanChildShownAlone a child-style widget without a parent is shown on its own;  // false
+    bool hideLeavesParentFocus a hidden child gives up its parent's focus;  // false
 };
 extern const STavletEdition kTavletEdition;

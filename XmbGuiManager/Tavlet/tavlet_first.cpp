@@ -19,6 +19,9 @@ const STavletEdition kTavletEdition = {
     false,  // typedKeysReachParent
     false,  // releasesPressOnLeave
     false,  // clientOriginAtBorder
+    false,  // a container that takes the focus hands it to its first child
+    true,  // a child-style widget without a parent is shown on its own
+    false,  // a hidden child gives up its parent's focus
 };
 
 // The whole paste at once, without its zero bytes.
@@ -111,6 +114,13 @@ const IID* CTavlet::OtherKindFace() const { return nullptr; }
 void CTavlet::ScreenViewShift(int*, int*) {}
 
 void CTavlet::ClientViewShift(int*, int*) {}
+
+void CTavlet::OtherKindFocused(ITavlet*) {}
+
+void CTavlet::OtherKindScrolled(DWORD_PTR, int) {}
+
+// A menu passes its items' commands on to its parent.
+bool CTavlet::MenuPassesOn(ETavletMessage msg) { return msg == ETavletMessage_Command; }
 
 namespace tavlet_input {
 

@@ -41,6 +41,9 @@ const STavletEdition kTavletEdition = {
     true,  // typedKeysReachParent
     false,  // releasesPressOnLeave
     false,  // clientOriginAtBorder
+    true,  // a container that takes the focus hands it to its first child
+    true,  // a child-style widget without a parent is shown on its own
+    true,  // a hidden child gives up its parent's focus
 };
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -69,6 +72,8 @@ void CTavlet::ReleaseMenuPopup() { TavletRelease(m_menuPopup); }
 const IID* CTavlet::OtherKindFace() const { return nullptr; }
 
 void CTavlet::ScreenViewShift(int*, int*) {}
+
+void CTavlet::OtherKindFocused(ITavlet*) {}
 #else
 const STavletEdition kTavletEdition = {
     ETavletStyle_NeedFocus | ETavletStyle_HoverFocus,  // pressFocusStyles
@@ -79,6 +84,9 @@ const STavletEdition kTavletEdition = {
     true,  // typedKeysReachParent
     true,  // releasesPressOnLeave
     true,  // clientOriginAtBorder
+    ,  // a container that takes the focus hands it to its first child
+    ,  // a child-style widget without a parent is shown on its own
+    ,  // a hidden child gives up its parent's focus
 };
 
 // The installer's theme also gives the separators' height, colour and margins.
@@ -125,6 +133,11 @@ void CTavlet::ScreenViewShift(int* left, int* top) {
     ViewPoint(&vx, &vy);
     *left -= vx;
     *top -= vy;
+}
+
+// A view shows its newly focused child.
+void CTavlet::OtherKindFocused(ITavlet* focus) {
+    if (m_class == ETavletClass_View) ViewShowChild(focus);
 }
 #endif
 
@@ -320,6 +333,16 @@ void CTavlet::ClientViewShift(int* x, int* y) {
     ViewPoint(&vx, &vy);
     *x += ScaleX(vx);
     *y += ScaleY(vy);
+}
+
+// A bar of a view that scrolled moves the view point and the bars with it.
+void CTavlet::OtherKindScrolled(DWORD_PTR barId, int pos) {
+    if (m_class == ETavletClass_View) ViewBarScrolled(barId, pos);
+}
+
+// A menu passes its items' function calls on too, but stays open for them.
+bool CTavlet::MenuPassesOn(ETavletMessage msg) {
+    return msg == ETavletMessage_Command || msg == ETavletMessage_RunFunction;
 }
 
 void CTavlet::SubtractViewPoint(int* x, int* y) const {
