@@ -502,6 +502,10 @@ public:
     void OtherKindFocused(ITavlet* focus);
     void OtherKindScrolled(DWORD_PTR barId, int pos);
     static bool MenuPassesOn(ETavletMessage msg);
+    // Kind steps that each edition file defines: a scroll bar keeping its
+    // last fullness, and a drop list's popup raised over its window.
+    void KeepFullness(float fullness);
+    void RaiseDropList(ITavletListBox* list);
     void BlockDraw(int delta);  // the drawing block count, under m_drawMutex
     // Edit boxes that tell an input-method console about their focus.
     BOOL IsPlainEdit() const;

@@ -772,9 +772,8 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
 }
 
 HRESULT CTavlet::StaticGetLineInfo() {
-#ifdef OB_TAVLET_LATER_EDITION
-    if (m_class != ETavletClass_Static && m_class != ETavletClass_Button) return E_FAIL;
-#endif
+    if (kTavletEdition.lineInfoForTextsOnly && m_class != ETavletClass_Static && m_class != ETavletClass_Button)
+        return E_FAIL;
     if (!m_data.stat || !m_data.stat->lineInfo) return E_FAIL;
     OBRect client;
     GetClientRect(&client);

@@ -16,5 +16,11 @@ struct STavletEdition {
     bool focusPassesToFirstChild a container that takes the focus hands it to its first child;  // false
     bool orphanChildShownAlone a child-style widget without a parent is shown on its own;  // false
     bool hideLeavesParentFocus a hidden child gives up its parent's focus;  // false
+    bool rangeMovesNotify;  // a scroll range that moves the bar tells the parent
+    bool scrollPosClamps;  // a scroll position past the range is clamped, not refused
+    bool lineInfoForTextsOnly;  // only statics and buttons lay out text lines
+    bool insertsWholeCharacters;  // an insert stops at a character cut short, skipping stray tails
+    const char* typablePunctuation;  // the punctuation an edit box takes
+    bool typesZeroByte;  // a zero byte counts as typable punctuation
 };
 extern const STavletEdition kTavletEdition;

@@ -22,6 +22,12 @@ const STavletEdition kTavletEdition = {
     false,  // a container that takes the focus hands it to its first child
     true,  // a child-style widget without a parent is shown on its own
     false,  // a hidden child gives up its parent's focus
+    false,  // rangeMovesNotify
+    false,  // scrollPosClamps
+    false,  // lineInfoForTextsOnly
+    false,  // insertsWholeCharacters
+    ";,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
+    true,  // typesZeroByte
 };
 
 // The whole paste at once, without its zero bytes.
@@ -121,6 +127,12 @@ void CTavlet::OtherKindScrolled(DWORD_PTR, int) {}
 
 // A menu passes its items' commands on to its parent.
 bool CTavlet::MenuPassesOn(ETavletMessage msg) { return msg == ETavletMessage_Command; }
+
+// Scroll bars do not answer their fullness here.
+void CTavlet::KeepFullness(float) {}
+
+// The popup keeps the depth it was made with.
+void CTavlet::RaiseDropList(ITavletListBox*) {}
 
 namespace tavlet_input {
 

@@ -44,6 +44,12 @@ const STavletEdition kTavletEdition = {
     true,  // a container that takes the focus hands it to its first child
     true,  // a child-style widget without a parent is shown on its own
     true,  // a hidden child gives up its parent's focus
+    false,  // rangeMovesNotify
+    true,  // scrollPosClamps
+    true,  // lineInfoForTextsOnly
+    true,  // insertsWholeCharacters
+    ":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
+    false,  // typesZeroByte
 };
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -87,6 +93,12 @@ const STavletEdition kTavletEdition = {
     ,  // a container that takes the focus hands it to its first child
     ,  // a child-style widget without a parent is shown on its own
     ,  // a hidden child gives up its parent's focus
+    true,  // rangeMovesNotify
+    true,  // scrollPosClamps
+    true,  // lineInfoForTextsOnly
+    true,  // insertsWholeCharacters
+    ":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
+    false,  // typesZeroByte
 };
 
 // The installer's theme also gives the separators' height, colour and margins.
@@ -309,6 +321,18 @@ std::vector<std::string> CTavlet::PastePieces(const std::string& text) {
     return pieces;
 }
 
+// ---- menus, scroll bars and drop lists ----------------------------------------
+
+void CTavlet::KeepFullness(float fullness) { m_data.scroll->fFullness = fullness; }
+
+// Above every widget of this one's window.
+void CTavlet::RaiseDropList(ITavletListBox* list) { list->SetDepth(GetTopLevelDepth() + 0.1f, TRUE); }
+
+// A menu passes its items' function calls on too, but stays open for them.
+bool CTavlet::MenuPassesOn(ETavletMessage msg) {
+    return msg == ETavletMessage_Command || msg == ETavletMessage_RunFunction;
+}
+
 // ---- the view kind --------------------------------------------------------------
 
 bool CTavlet::CreateOtherKindData() {
@@ -338,11 +362,6 @@ void CTavlet::ClientViewShift(int* x, int* y) {
 // A bar of a view that scrolled moves the view point and the bars with it.
 void CTavlet::OtherKindScrolled(DWORD_PTR barId, int pos) {
     if (m_class == ETavletClass_View) ViewBarScrolled(barId, pos);
-}
-
-// A menu passes its items' function calls on too, but stays open for them.
-bool CTavlet::MenuPassesOn(ETavletMessage msg) {
-    return msg == ETavletMessage_Command || msg == ETavletMessage_RunFunction;
 }
 
 void CTavlet::SubtractViewPoint(int* x, int* y) const {
