@@ -22,5 +22,9 @@ struct STavletEdition {
     bool insertsWholeCharacters;  // an insert stops at a character cut short, skipping stray tails
     const char* typablePunctuation;  // the punctuation an edit box takes
     bool typesZeroByte;  // a zero byte counts as typable punctuation
+    bool progressFromClientOrigin;  // a scroll bar's progress fill starts at the client origin
+    bool staticLastLineToEnd;  // a static's last drawn line runs to the end of its text
+    bool staticEllipsis;  // a static of the ellipsis style cuts its last line with "..."
+    bool dropListTextInClient;  // a drop list's text is clipped to its client area
 };
 extern const STavletEdition kTavletEdition;

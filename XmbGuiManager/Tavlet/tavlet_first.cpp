@@ -28,6 +28,10 @@ const STavletEdition kTavletEdition = {
     false,  // insertsWholeCharacters
     ";,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
     true,  // typesZeroByte
+    false,  // progressFromClientOrigin
+    false,  // staticLastLineToEnd
+    false,  // staticEllipsis
+    false,  // dropListTextInClient
 };
 
 // The whole paste at once, without its zero bytes.

@@ -50,6 +50,10 @@ const STavletEdition kTavletEdition = {
     true,  // insertsWholeCharacters
     ":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
     false,  // typesZeroByte
+    true,  // progressFromClientOrigin
+    true,  // staticLastLineToEnd
+    false,  // staticEllipsis
+    false,  // dropListTextInClient
 };
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -99,6 +103,10 @@ const STavletEdition kTavletEdition = {
     true,  // insertsWholeCharacters
     ":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
     false,  // typesZeroByte
+    true,  // progressFromClientOrigin
+    true,  // staticLastLineToEnd
+    true,  // staticEllipsis
+    true,  // dropListTextInClient
 };
 
 // The installer's theme also gives the separators' height, colour and margins.
