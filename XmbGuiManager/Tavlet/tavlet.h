@@ -384,6 +384,17 @@ public:
     void MenuDestroyItems();
     // Builds a menu's item widgets (tavlet_menu.cpp).
     HRESULT MenuRecreateTavlet();
+    // Where the parent keeps a menu pop-up: the opened menu becomes it (or
+    // takes the focus), and a closed one leaves it (tavlet_menu.cpp).
+    void MenuPopupAtParent();
+    void MenuLeaveParent();
+    // Menu steps that each edition file defines: a separator item (false:
+    // the flags name none; else its height moves *y on, and with `item` its
+    // widget of width w is made), the focus of an opened menu, and what a
+    // closed menu tells its parent.
+    bool MenuSeparatorItem(DWORD flags, DWORD id, int w, int* y, ITavlet** item);
+    void MenuTakeFocus(bool upwards);
+    void MenuClosed();
     // Edit box input (tavlet_edit_input.cpp): a mouse record inside the
     // widget, in client coordinates, and a key record after the owner.
     HRESULT EditProcessMouse(const SOBIPMouseEvent* ev);

@@ -13,9 +13,9 @@ struct STavletEdition {
     bool typedKeysReachParent;  // a typed character also goes on to the parent
     bool releasesPressOnLeave;  // a widget that loses the focus or goes lets a press go
     bool clientOriginAtBorder;  // the client rectangle starts inside the borders
-    bool focusPassesToFirstChild a container that takes the focus hands it to its first child;  // false
-    bool orphanChildShownAlone a child-style widget without a parent is shown on its own;  // false
-    bool hideLeavesParentFocus a hidden child gives up its parent's focus;  // false
+    bool focusPassesToFirstChild;  // a container that takes the focus hands it to its first child
+    bool orphanChildShownAlone;  // a child-style widget without a parent is shown on its own
+    bool hideLeavesParentFocus;  // a hidden child gives up its parent's focus
     bool rangeMovesNotify;  // a scroll range that moves the bar tells the parent
     bool scrollPosClamps;  // a scroll position past the range is clamped, not refused
     bool lineInfoForTextsOnly;  // only statics and buttons lay out text lines
@@ -26,5 +26,6 @@ struct STavletEdition {
     bool staticLastLineToEnd;  // a static's last drawn line runs to the end of its text
     bool staticEllipsis;  // a static of the ellipsis style cuts its last line with "..."
     bool dropListTextInClient;  // a drop list's text is clipped to its client area
+    bool menuFlipsOnlyToFit;  // a menu that fits on neither side of its anchor still ends there
 };
 extern const STavletEdition kTavletEdition;

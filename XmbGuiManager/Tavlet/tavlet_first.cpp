@@ -19,9 +19,9 @@ const STavletEdition kTavletEdition = {
     false,  // typedKeysReachParent
     false,  // releasesPressOnLeave
     false,  // clientOriginAtBorder
-    false,  // a container that takes the focus hands it to its first child
-    true,  // a child-style widget without a parent is shown on its own
-    false,  // a hidden child gives up its parent's focus
+    false,  // focusPassesToFirstChild
+    false,  // orphanChildShownAlone
+    false,  // hideLeavesParentFocus
     false,  // rangeMovesNotify
     false,  // scrollPosClamps
     false,  // lineInfoForTextsOnly
@@ -32,6 +32,7 @@ const STavletEdition kTavletEdition = {
     false,  // staticLastLineToEnd
     false,  // staticEllipsis
     false,  // dropListTextInClient
+    false,  // menuFlipsOnlyToFit
 };
 
 // The whole paste at once, without its zero bytes.
@@ -131,6 +132,14 @@ void CTavlet::OtherKindScrolled(DWORD_PTR, int) {}
 
 // A menu passes its items' commands on to its parent.
 bool CTavlet::MenuPassesOn(ETavletMessage msg) { return msg == ETavletMessage_Command; }
+
+// ---- menus ---------------------------------------------------------------------
+
+bool CTavlet::MenuSeparatorItem(DWORD, DWORD, int, int*, ITavlet**) { return false; }
+
+void CTavlet::MenuTakeFocus(bool) { MenuPopupAtParent(); }
+
+void CTavlet::MenuClosed() { MenuLeaveParent(); }
 
 // Scroll bars do not answer their fullness here.
 void CTavlet::KeepFullness(float) {}

@@ -41,9 +41,9 @@ const STavletEdition kTavletEdition = {
     true,  // typedKeysReachParent
     false,  // releasesPressOnLeave
     false,  // clientOriginAtBorder
-    true,  // a container that takes the focus hands it to its first child
-    true,  // a child-style widget without a parent is shown on its own
-    true,  // a hidden child gives up its parent's focus
+    false,  // focusPassesToFirstChild
+    true,  // orphanChildShownAlone
+    false,  // hideLeavesParentFocus
     false,  // rangeMovesNotify
     true,  // scrollPosClamps
     true,  // lineInfoForTextsOnly
@@ -54,6 +54,7 @@ const STavletEdition kTavletEdition = {
     true,  // staticLastLineToEnd
     false,  // staticEllipsis
     false,  // dropListTextInClient
+    true,  // menuFlipsOnlyToFit
 };
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -84,6 +85,13 @@ const IID* CTavlet::OtherKindFace() const { return nullptr; }
 void CTavlet::ScreenViewShift(int*, int*) {}
 
 void CTavlet::OtherKindFocused(ITavlet*) {}
+
+// Its menus draw no separators, and the parent keeps the menu pop-up.
+bool CTavlet::MenuSeparatorItem(DWORD, DWORD, int, int*, ITavlet**) { return false; }
+
+static void FocusOpenedMenu(CTavlet* t) { t->MenuPopupAtParent(); }
+
+void CTavlet::MenuClosed() { MenuLeaveParent(); }
 #else
 const STavletEdition kTavletEdition = {
     ETavletStyle_NeedFocus | ETavletStyle_HoverFocus,  // pressFocusStyles
@@ -94,9 +102,9 @@ const STavletEdition kTavletEdition = {
     true,  // typedKeysReachParent
     true,  // releasesPressOnLeave
     true,  // clientOriginAtBorder
-    ,  // a container that takes the focus hands it to its first child
-    ,  // a child-style widget without a parent is shown on its own
-    ,  // a hidden child gives up its parent's focus
+    true,  // focusPassesToFirstChild
+    true,  // orphanChildShownAlone
+    true,  // hideLeavesParentFocus
     true,  // rangeMovesNotify
     true,  // scrollPosClamps
     true,  // lineInfoForTextsOnly
@@ -107,6 +115,7 @@ const STavletEdition kTavletEdition = {
     true,  // staticLastLineToEnd
     true,  // staticEllipsis
     true,  // dropListTextInClient
+    true,  // menuFlipsOnlyToFit
 };
 
 // The installer's theme also gives the separators' height, colour and margins.
@@ -154,6 +163,27 @@ void CTavlet::ScreenViewShift(int* left, int* top) {
     *left -= vx;
     *top -= vy;
 }
+
+bool CTavlet::MenuSeparatorItem(DWORD flags, DWORD id, int w, int* y, ITavlet** item) {
+    if (!(flags & ETavletMenu_Separator)) return false;
+    const _tagSMenuData* md = m_data.menu;
+    const int sh = md->nSeparatorHeight;
+    if (item) {
+        const int* m = md->rgnSeparatorMargins;
+        const int* c = md->clrSeparator;
+        CreateInstance(m_mgr, ETavletClass_Static, ETavletStyle_Visible | ETavletStyle_Child | ETavletStyle_Disabled,
+                       "", m[0], *y + m[1], std::max(0, w - m[0] - m[2]), std::max(0, sh - m[1] - m[3]), 4.0f, m_self,
+                       id, nullptr, item);
+        if (*item) (*item)->SetBgColor((BYTE)c[0], (BYTE)c[1], (BYTE)c[2], (BYTE)c[3]);
+    }
+    *y += sh;
+    return true;
+}
+
+// This edition has no menu pop-up of the parent: the menu takes the focus.
+static void FocusOpenedMenu(CTavlet* t) { t->SetFocus(); }
+
+void CTavlet::MenuClosed() {}
 
 // A view shows its newly focused child.
 void CTavlet::OtherKindFocused(ITavlet* focus) {
@@ -335,6 +365,33 @@ void CTavlet::KeepFullness(float fullness) { m_data.scroll->fFullness = fullness
 
 // Above every widget of this one's window.
 void CTavlet::RaiseDropList(ITavletListBox* list) { list->SetDepth(GetTopLevelDepth() + 0.1f, TRUE); }
+
+// The item that has the focus when the menu opens: the first that is
+// neither a separator nor disabled, the last such one when it opened
+// upwards. One reference, or null.
+static ITavlet* FirstFocusItem(CTavlet* t, bool upwards) {
+    std::lock_guard<std::mutex> lock(t->m_refMutex);
+    const _tagSMenuData* md = t->m_data.menu;
+    const size_t count = std::min(md->vxItems->size(), md->vxFlags->size());
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = upwards ? count - 1 - n : n;
+        if ((*md->vxFlags)[i] & (ETavletMenu_Separator | ETavletMenu_Disabled)) continue;
+        if (ITavlet* item = (*md->vxItems)[i]) {
+            item->AddRef();
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// An opened menu gives the focus on to its first item.
+void CTavlet::MenuTakeFocus(bool upwards) {
+    FocusOpenedMenu(this);
+    if (ITavlet* item = FirstFocusItem(this, upwards)) {
+        item->SetFocus();
+        item->Release();
+    }
+}
 
 // A menu passes its items' function calls on too, but stays open for them.
 bool CTavlet::MenuPassesOn(ETavletMessage msg) {
