@@ -86,6 +86,9 @@ void CTavlet::ScreenViewShift(int*, int*) {}
 
 void CTavlet::OtherKindFocused(ITavlet*) {}
 
+// Its buttons show their state pictures when checked.
+static void OwnCheckedPictures(const CTavlet*, OBSurface**, OBSurface**, OBSurface**) {}
+
 // Its menus draw no separators, and the parent keeps the menu pop-up.
 bool CTavlet::MenuSeparatorItem(DWORD, DWORD, int, int*, ITavlet**) { return false; }
 
@@ -162,6 +165,16 @@ void CTavlet::ScreenViewShift(int* left, int* top) {
     ViewPoint(&vx, &vy);
     *left -= vx;
     *top -= vy;
+}
+
+// A button's own checked pictures, where it has them, stand in for its state
+// pictures.
+static void OwnCheckedPictures(const CTavlet* t, OBSurface** down, OBSurface** normal, OBSurface** hover) {
+    const _tagSButtonData* b = t->ButtonData();
+    if (!b) return;
+    if (b->checkedDown) *down = b->checkedDown;
+    if (b->checkedNormal) *normal = b->checkedNormal;
+    if (b->checkedHover) *hover = b->checkedHover;
 }
 
 bool CTavlet::MenuSeparatorItem(DWORD flags, DWORD id, int w, int* y, ITavlet** item) {
@@ -325,16 +338,10 @@ HRESULT CTavlet::SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurfa
 // their state pictures, the installer's may have their own.
 bool CTavlet::CheckedImage(bool hovered, OBSurface** image) const {
     if (m_class != ETavletClass_Button) return false;
-#ifdef WELKARA
     OBSurface* down = m_surfaceBgDown;
     OBSurface* normal = m_surfaceBgNormal;
     OBSurface* hover = m_surfaceBgHover;
-#else
-    const _tagSButtonData* b = ButtonData();
-    OBSurface* down = b && b->checkedDown ? b->checkedDown : m_surfaceBgDown;
-    OBSurface* normal = b && b->checkedNormal ? b->checkedNormal : m_surfaceBgNormal;
-    OBSurface* hover = b && b->checkedHover ? b->checkedHover : m_surfaceBgHover;
-#endif
+    OwnCheckedPictures(this, &down, &normal, &hover);
     *image = hover && hovered ? hover : (down ? down : normal);
     return true;
 }
