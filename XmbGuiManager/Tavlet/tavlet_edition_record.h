@@ -27,5 +27,8 @@ struct STavletEdition {
     bool staticEllipsis;  // a static of the ellipsis style cuts its last line with "..."
     bool dropListTextInClient;  // a drop list's text is clipped to its client area
     bool menuFlipsOnlyToFit;  // a menu that fits on neither side of its anchor still ends there
+    float tipDepth;  // the depth of a tool tip (in front of every window where it is high)
+    bool tipLabelFitsText;  // a tool tip's label is only as wide as its text
+    bool tipShownAfterLabel;  // a tool tip stays hidden until its label is there
 };
 extern const STavletEdition kTavletEdition;

@@ -33,6 +33,9 @@ const STavletEdition kTavletEdition = {
     false,  // staticEllipsis
     false,  // dropListTextInClient
     false,  // menuFlipsOnlyToFit
+    9.9f,  // tipDepth
+    false,  // tipLabelFitsText
+    false,  // tipShownAfterLabel
 };
 
 // The whole paste at once, without its zero bytes.

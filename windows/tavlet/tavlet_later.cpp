@@ -55,6 +55,9 @@ const STavletEdition kTavletEdition = {
     false,  // staticEllipsis
     false,  // dropListTextInClient
     true,  // menuFlipsOnlyToFit
+    100.0f,  // tipDepth
+    true,  // tipLabelFitsText
+    false,  // tipShownAfterLabel
 };
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -119,6 +122,9 @@ const STavletEdition kTavletEdition = {
     true,  // staticEllipsis
     true,  // dropListTextInClient
     true,  // menuFlipsOnlyToFit
+    100.0f,  // tipDepth
+    true,  // tipLabelFitsText
+    true,  // tipShownAfterLabel
 };
 
 // The installer's theme also gives the separators' height, colour and margins.
