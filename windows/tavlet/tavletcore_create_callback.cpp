@@ -26,13 +26,20 @@ void ReleaseImages(OBSurface* const* images, int count) {
         if (images[i]) theme_surface::Release(images[i]);
 }
 
+// The images of three path attributes at design size w x h; false when none
+// of them loads.
+bool LoadThreeImages(IOBXmbGuiManager* gui, IXmlElement* element, const char* const (&names)[3], int w, int h,
+                     OBSurface* (&images)[3]) {
+    for (int i = 0; i < 3; ++i) images[i] = LoadImageAttribute(gui, element, names[i], w, h);
+    return images[0] || images[1] || images[2];
+}
+
 // "img", "hoverImg" and "downImg" as the widget's state images when one of
 // them loads.
 void ApplyStateImages(IOBXmbGuiManager* gui, IXmlElement* element, int w, int h, ITavlet* widget) {
-    OBSurface* images[3] = {LoadImageAttribute(gui, element, "img", w, h),
-                            LoadImageAttribute(gui, element, "hoverImg", w, h),
-                            LoadImageAttribute(gui, element, "downImg", w, h)};
-    if (images[0] || images[1] || images[2]) widget->SetStateImages(images[0], images[2], images[1]);
+    OBSurface* images[3];
+    if (LoadThreeImages(gui, element, {"img", "hoverImg", "downImg"}, w, h, images))
+        widget->SetStateImages(images[0], images[2], images[1]);
     ReleaseImages(images, 3);
 }
 
@@ -95,10 +102,9 @@ bool PairAttribute(IXmlElement* element, const char* name, int pair[2]) {
 }
 
 void ApplyCheckedImages(IOBXmbGuiManager* gui, IXmlElement* element, int w, int h, ITavletButton* button) {
-    OBSurface* checked[3] = {LoadImageAttribute(gui, element, "checkedImg", w, h),
-                             LoadImageAttribute(gui, element, "checkedDownImg", w, h),
-                             LoadImageAttribute(gui, element, "checkedHoverImg", w, h)};
-    if (checked[0] || checked[1] || checked[2]) button->SetCheckedStateImages(checked[0], checked[1], checked[2]);
+    OBSurface* checked[3];
+    if (LoadThreeImages(gui, element, {"checkedImg", "checkedDownImg", "checkedHoverImg"}, w, h, checked))
+        button->SetCheckedStateImages(checked[0], checked[1], checked[2]);
     ReleaseImages(checked, 3);
 }
 
@@ -209,9 +215,8 @@ void ApplyLayoutKindAttributes(IOBXmbGuiManager* gui, IXmlElement* element, cons
             ReleaseImages(&image, 1);
         }
         if (SUCCEEDED(OBGetUserSize(element, "buttonSize", &w, &h, widget))) {
-            OBSurface* images[3] = {LoadImageAttribute(gui, element, "buttonImg", w, h),
-                                    LoadImageAttribute(gui, element, "buttonHoverImg", w, h),
-                                    LoadImageAttribute(gui, element, "buttonDownImg", w, h)};
+            OBSurface* images[3];
+            LoadThreeImages(gui, element, {"buttonImg", "buttonHoverImg", "buttonDownImg"}, w, h, images);
             widget->SetStateImages(images[0], images[2], images[1]);
             ReleaseImages(images, 3);
         }

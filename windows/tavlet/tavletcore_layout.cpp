@@ -100,6 +100,17 @@ HRESULT PlaceOf(CTavletCore* core, IXmlElement* element, const SLayoutKind* know
     return S_OK;
 }
 
+// The element's kind (its name where none is given), what the factory knows
+// of it (kinds without a position only where `menus`) and its widget's place.
+HRESULT ReadElement(CTavletCore* core, IOBXmbGuiManager* gui, IXmlElement* element, const char** kind,
+                    ITavlet* parent, bool menus, const SLayoutKind** known, SLayoutPlace* place) {
+    if (!gui || !element) return E_INVALIDARG;
+    if (!*kind && (FAILED(element->GetName(kind)) || !*kind)) return E_FAIL;
+    *known = FindLayoutKind(*kind);
+    if (*known && !(*known)->hasPosition && !menus) *known = nullptr;
+    return PlaceOf(core, element, *known, parent, place);
+}
+
 // The widgets of the image and busy-animation kinds, which the factory and
 // the theme draw; S_FALSE for other kinds.
 HRESULT MakeDrawnKind(CTavletCore* core, IOBXmbGuiManager* gui, IXmlElement* element, const SLayoutKind* known,
@@ -182,12 +193,10 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, c
 HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
                                     ITavlet** out) {
     if (out) *out = nullptr;
-    if (!gui || !element) return E_INVALIDARG;
-    if (!kind && (FAILED(element->GetName(&kind)) || !kind)) return E_FAIL;
-    const SLayoutKind* known = FindLayoutKind(kind);
-    if (known && !known->hasPosition) known = nullptr;
+    const SLayoutKind* known = nullptr;
     SLayoutPlace place;
-    if (FAILED(PlaceOf(this, element, known, parent, &place))) return E_FAIL;
+    const HRESULT read = ReadElement(this, gui, element, &kind, parent, false, &known, &place);
+    if (FAILED(read)) return read;
 
     CComPtr<ITavlet> widget;
     const HRESULT made = MakeDrawnKind(this, gui, element, known, place, parent, widget);
@@ -212,11 +221,10 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element,
 HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
                                     ITavlet** out) {
     if (out) *out = nullptr;
-    if (!gui || !element) return E_INVALIDARG;
-    if (!kind && (FAILED(element->GetName(&kind)) || !kind)) return E_FAIL;
-    const SLayoutKind* known = FindLayoutKind(kind);
+    const SLayoutKind* known = nullptr;
     SLayoutPlace place;
-    if (FAILED(PlaceOf(this, element, known, parent, &place))) return E_FAIL;
+    const HRESULT read = ReadElement(this, gui, element, &kind, parent, true, &known, &place);
+    if (FAILED(read)) return read;
     CComPtr<ITavletCallback> script;
     if (const char* name = LayoutAttribute(element, "script")) {
         std::string resolved;
