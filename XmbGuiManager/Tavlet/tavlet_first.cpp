@@ -1,5 +1,6 @@
 // CTavlet's own steps in tamboro's widgets, the first edition: the parent
-// takes a widget before its parts exist, buttons only tell their parent, and
+// takes a widget before its parts exist, buttons only tell their parent,
+// Destroy waits for the busy count, the parent keeps a menu's pop-up, and
 // there is no view kind.
 #include <algorithm>
 #include <mutex>
