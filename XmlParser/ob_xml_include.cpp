@@ -6,20 +6,10 @@
 #include <vector>
 
 #include "ob_xml_element.h"
+#include "ob_xml_file.h"
 #include "ob_xml_reader.h"
-#ifdef _WIN32
-#include "ob_win_text.h"
-#endif
 
 namespace {
-
-FILE* OpenForReading(const char* path) {
-#ifdef _WIN32
-    return _wfopen(OBWiden(path).c_str(), L"rb");
-#else
-    return std::fopen(path, "rb");
-#endif
-}
 
 #ifndef WELKARA
 // The files being read, outermost first: an Include of one of them would
@@ -77,7 +67,7 @@ void ResolveIncludes(const std::vector<CReadXmlFormat::SIncludeSite>& sites, con
 }
 
 bool ReadFile(const char* path, ITreeItem** root, IncludeChain& chain) {
-    FILE* file = OpenForReading(path);
+    FILE* file = OBXmlOpenFile(path);
     if (!file) return false;
     CComPtr<ITreeItem> tree;
     // Every element of the file shares its path as the base path.
@@ -124,17 +114,20 @@ BOOL ReadXmlStream(FILE* stream, ITreeItem** root) { return CReadXmlFormat::Read
 
 BOOL ReadXmlString(const char* text, ITreeItem** root) { return CReadXmlFormat::StringRead(text, root); }
 
+#ifdef WELKARA
+// The earlier build reads the file as a plain stream.
 BOOL ReadXmlFile(const char* path, ITreeItem** root) {
     if (!path || !root) return FALSE;
-#ifdef WELKARA
-    // The earlier build reads the file as a plain stream.
-    FILE* file = OpenForReading(path);
+    FILE* file = OBXmlOpenFile(path);
     if (!file) return FALSE;
     BOOL built = CReadXmlFormat::Read(file, root);
     std::fclose(file);
     return built;
+}
 #else
+BOOL ReadXmlFile(const char* path, ITreeItem** root) {
+    if (!path || !root) return FALSE;
     IncludeChain chain;
     return ReadFile(path, root, chain) ? TRUE : FALSE;
-#endif
 }
+#endif

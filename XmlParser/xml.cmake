@@ -19,8 +19,12 @@ add_library(obxml STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ob_xml_writer.cpp)
 target_include_directories(obxml PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(obxml PUBLIC obinclude obsystem ${ob_expat})
+# Opening a file by its UTF-8 name: here, or in windows/ for the Windows
+# programs (obwinbase).
 if(WIN32)
   target_link_libraries(obxml PUBLIC obwinbase)
+else()
+  target_sources(obxml PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ob_xml_file_posix.cpp)
 endif()
 if(WIN32)
   tamboro_add_welkara(obxml)

@@ -71,30 +71,10 @@ void CTavlet::InvalidatePlacement(const OBRect& rc) {
     }
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// The later edition keeps no busy count: Destroy waits for nothing.
-void CTavlet::BusyEnter() {}
-void CTavlet::BusyLeave() {}
-#else
-void CTavlet::BusyEnter() {
-    std::unique_lock<std::mutex> lock(m_dataConditionMutex);
-    const std::thread::id me = std::this_thread::get_id();
-    // An operation started while another thread destroys the widget waits
-    // until that Destroy is over.
-    m_dataCondition.wait(lock, [&] { return !m_bDestroying || m_destroyThread == me; });
-    ++m_dataSemVal;
-    m_busyThreads.push_back(me);
+void CTavlet::FreeStaticData() {
+    if (m_data.stat) delete m_data.stat->lineInfo;
+    delete m_data.stat;
 }
-
-void CTavlet::BusyLeave() {
-    std::lock_guard<std::mutex> lock(m_dataConditionMutex);
-    const std::thread::id me = std::this_thread::get_id();
-    auto it = std::find(m_busyThreads.begin(), m_busyThreads.end(), me);
-    if (it != m_busyThreads.end()) m_busyThreads.erase(it);
-    if (--m_dataSemVal <= 0) m_dataCondition.notify_all();
-    else m_dataCondition.notify_all();
-}
-#endif
 
 void CTavlet::BlockDraw(int delta) {
     std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
@@ -212,28 +192,11 @@ CTavlet::~CTavlet() {
         }
         delete m_data.edit;
         break;
-#ifdef OB_TAVLET_LATER_EDITION
     case ETavletClass_Button:
-        if (_tagSButtonData* b = ButtonData()) {
-            delete b->lineInfo;
-#ifndef WELKARA
-            theme_surface::Clear(b->checkedDown);
-            theme_surface::Clear(b->checkedNormal);
-            theme_surface::Clear(b->checkedHover);
-#endif
-            delete b;
-        }
-        break;
-    case ETavletClass_View:
-        ViewFreeRecord();
+        FreeButtonData();
         break;
     case ETavletClass_Static:
-#else
-    case ETavletClass_Static:
-    case ETavletClass_Button:
-#endif
-        if (m_data.stat) delete m_data.stat->lineInfo;
-        delete m_data.stat;
+        FreeStaticData();
         break;
     case ETavletClass_Menu:
         if (m_data.menu) {
@@ -259,6 +222,7 @@ CTavlet::~CTavlet() {
         delete m_data.anime;
         break;
     default:
+        FreeOtherKindData();
         break;
     }
     theme_surface::Clear(m_surface);
@@ -266,9 +230,7 @@ CTavlet::~CTavlet() {
     theme_surface::Clear(m_surfaceBgDown);
     theme_surface::Clear(m_surfaceBgHover);
     theme_surface::Clear(m_font);
-#ifndef OB_TAVLET_SETUVO
-    TavletRelease(m_menuPopup);
-#endif
+    ReleaseMenuPopup();
     TavletRelease(m_mgr);
     TavletRelease(m_universe);
     TavletRelease(m_inputMgr);
@@ -312,13 +274,12 @@ HRESULT STDMETHODCALLTYPE CTavlet::QueryInterface(REFIID riid, void** ppv) {
         {&IID_ITavletListBox, ETavletClass_ListBox}, {&IID_ITavletDropList, ETavletClass_DropList},
         {&IID_ITavletEdit, ETavletClass_Edit},       {&IID_ITavletStatic, ETavletClass_Static},
         {&IID_ITavletAnime, ETavletClass_Anime},     {&IID_ITavletMenu, ETavletClass_Menu},
-#ifdef OB_TAVLET_SETUVO
-        {&IID_ITavletView, ETavletClass_View},
-#endif
     };
     for (const KindFace& face : faces) {
         if (riid == *face.iid && m_class == face.kind && m_self) return OBAnswerInterface(m_self, ppv);
     }
+    const IID* other = OtherKindFace();
+    if (other && riid == *other && m_self) return OBAnswerInterface(m_self, ppv);
     return E_NOINTERFACE;
 }
 
@@ -536,10 +497,8 @@ HRESULT CTavlet::Destroy() {
     // Keeps the object alive until Destroy returns, whatever callbacks release.
     AddRef();
 
-#ifdef OB_TAVLET_SETUVO
-    SetUuid(nullptr);
-    TavletReleasePress(this);
-#endif
+    ForgetUuid();
+    if (kTavletEdition.releasesPressOnLeave) TavletReleasePress(this);
     if (m_class == ETavletClass_Menu) MenuDestroyItems();
     if (m_class == ETavletClass_Edit && HasStyle(ETavletStyle_Focused)) TellConsoleFocus(FALSE);
 
@@ -555,22 +514,7 @@ HRESULT CTavlet::Destroy() {
         cb->Release();
     }
 
-#ifndef OB_TAVLET_LATER_EDITION
-    {
-        // Wait for Create, SetSize, SetName and SetFont running on other
-        // threads; those of this thread (a Destroy from their callback)
-        // are not waited for. Busy operations that start meanwhile on other
-        // threads wait until this Destroy is over.
-        std::unique_lock<std::mutex> lock(m_dataConditionMutex);
-        const std::thread::id me = std::this_thread::get_id();
-        m_bDestroying = TRUE;
-        m_destroyThread = me;
-        m_dataCondition.wait(lock, [&] {
-            LONG mine = (LONG)std::count(m_busyThreads.begin(), m_busyThreads.end(), me);
-            return m_dataSemVal - mine <= 0;
-        });
-    }
-#endif
+    BusyWaitBeforeDestroy();
 
     for (;;) {
         ITavlet* child = nullptr;
@@ -618,13 +562,7 @@ HRESULT CTavlet::Destroy() {
         inputMgr->Release();
     }
 
-#ifndef OB_TAVLET_LATER_EDITION
-    {
-        std::lock_guard<std::mutex> lock(m_dataConditionMutex);
-        m_bDestroying = FALSE;
-        m_dataCondition.notify_all();
-    }
-#endif
+    BusyDestroyDone();
     Release();
     return S_OK;
 }
@@ -831,13 +769,9 @@ HRESULT CTavlet::GetRect(OBRect* rect) {
 
 HRESULT CTavlet::GetClientRect(OBRect* pRect) {
     if (!pRect) return E_INVALIDARG;
-#ifdef OB_TAVLET_SETUVO
-    pRect->x = ScaleX(m_rgnBorder.left);
-    pRect->y = ScaleY(m_rgnBorder.top);
-#else
-    pRect->x = 0;
-    pRect->y = 0;
-#endif
+    const bool inside = kTavletEdition.clientOriginAtBorder;
+    pRect->x = inside ? ScaleX(m_rgnBorder.left) : 0;
+    pRect->y = inside ? ScaleY(m_rgnBorder.top) : 0;
     pRect->w = ScaleX(m_w - m_rgnBorder.left - m_rgnBorder.right);
     pRect->h = ScaleY(m_h - m_rgnBorder.top - m_rgnBorder.bottom);
     return S_OK;
@@ -846,15 +780,7 @@ HRESULT CTavlet::GetClientRect(OBRect* pRect) {
 HRESULT CTavlet::ClientToScreen(int x, int y, int* xScreen, int* yScreen) {
     const float scale = m_scale;
     int left = m_x, top = m_y;
-#ifdef OB_TAVLET_SETUVO
-    // A view's client origin shows its view point.
-    if (m_class == ETavletClass_View) {
-        int vx, vy;
-        ViewPoint(&vx, &vy);
-        left -= vx;
-        top -= vy;
-    }
-#endif
+    ScreenViewShift(&left, &top);
     int X = (int)(x * scale) + ScaleX(left);
     int Y = (int)(y * scale) + ScaleY(top);
     if (HasStyle(ETavletStyle_Frame)) {
@@ -887,14 +813,7 @@ HRESULT CTavlet::ScreenToClient(int x, int y, int* xClient, int* yClient) {
     int Y = y - ScaleY(m_y);
     Y = (int)(Y - ScaleY(m_rgnBorder.top) * scale);
     Y = (int)(Y / scale);
-#ifdef OB_TAVLET_LATER_EDITION
-    if (m_class == ETavletClass_View) {
-        int vx, vy;
-        ViewPoint(&vx, &vy);
-        X += ScaleX(vx);
-        Y += ScaleY(vy);
-    }
-#endif
+    ClientViewShift(&X, &Y);
     if (xClient) *xClient = X;
     if (yClient) *yClient = Y;
     return S_OK;

@@ -384,6 +384,17 @@ public:
     void MenuDestroyItems();
     // Builds a menu's item widgets (tavlet_menu.cpp).
     HRESULT MenuRecreateTavlet();
+    // Where the parent keeps a menu pop-up: the opened menu becomes it (or
+    // takes the focus), and a closed one leaves it (tavlet_menu.cpp).
+    void MenuPopupAtParent();
+    void MenuLeaveParent();
+    // Menu steps that each edition file defines: a separator item (false:
+    // the flags name none; else its height moves *y on, and with `item` its
+    // widget of width w is made), the focus of an opened menu, and what a
+    // closed menu tells its parent.
+    bool MenuSeparatorItem(DWORD flags, DWORD id, int w, int* y, ITavlet** item);
+    void MenuTakeFocus(bool upwards);
+    void MenuClosed();
     // Edit box input (tavlet_edit_input.cpp): a mouse record inside the
     // widget, in client coordinates, and a key record after the owner.
     HRESULT EditProcessMouse(const SOBIPMouseEvent* ev);
@@ -470,9 +481,42 @@ public:
     // Invalidates a rectangle of this widget's placement (universe or parent).
     void InvalidatePlacement(const OBRect& rc);
     // Busy counter around Create, SetSize, SetName and SetFont, which
-    // Destroy waits for (first edition).
+    // Destroy waits for; each edition file defines them (the later edition
+    // keeps no count).
     void BusyEnter();
     void BusyLeave();
+    void BusyWaitBeforeDestroy();
+    void BusyDestroyDone();
+    // Destroy's and the destructor's steps that each edition file defines:
+    // the registered identifier, the menu pop-up kept for the parent, and
+    // the records of buttons and of kinds the shared steps do not know.
+    void ForgetUuid();
+    void ReleaseMenuPopup();
+    void FreeButtonData();
+    void FreeOtherKindData();
+    void FreeStaticData();
+    // The interface of a kind the shared steps do not know, answered for
+    // this widget's kind (NULL: none); each edition file defines it.
+    const IID* OtherKindFace() const;
+    // The view point a view's client origin moves by, on the way to the
+    // screen (ClientToScreen's origin, design units) and to the client
+    // (ScreenToClient's point, pixels); each edition file defines them.
+    void ScreenViewShift(int* left, int* top);
+    void ClientViewShift(int* x, int* y);
+    // Focus steps (tavlet_focus.cpp): the first child that takes the focus
+    // gets it, and a hidden child gives up its parent's.
+    void FocusFirstChild();
+    void LeaveParentFocus();
+    // Focus and message steps that each edition file defines: a kind the
+    // shared steps do not know showing its newly focused child and following
+    // its bar, and the messages of a menu's items that go on to its parent.
+    void OtherKindFocused(ITavlet* focus);
+    void OtherKindScrolled(DWORD_PTR barId, int pos);
+    static bool MenuPassesOn(ETavletMessage msg);
+    // Kind steps that each edition file defines: a scroll bar keeping its
+    // last fullness, and a drop list's popup raised over its window.
+    void KeepFullness(float fullness);
+    void RaiseDropList(ITavletListBox* list);
     void BlockDraw(int delta);  // the drawing block count, under m_drawMutex
     // Edit boxes that tell an input-method console about their focus.
     BOOL IsPlainEdit() const;

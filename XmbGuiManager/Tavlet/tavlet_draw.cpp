@@ -387,13 +387,10 @@ void CTavlet::ScrollDrawPictures(int* ix, int* iy) {
         OBRect client;
         GetClientRect(&client);
         OBRect src{0, 0, iw, ih};
-#ifdef OB_TAVLET_LATER_EDITION
-        // The fill starts at the client origin; an inverted one still at
-        // its length from the widget's edge.
-        OBRect dst{ScaleX(m_rgnBorder.left), ScaleY(m_rgnBorder.top), client.w, client.h};
-#else
-        OBRect dst{0, 0, client.w, client.h};
-#endif
+        // Where the fill starts at the client origin, an inverted one still
+        // does at its length from the widget's edge.
+        const bool inside = kTavletEdition.progressFromClientOrigin;
+        OBRect dst{inside ? ScaleX(m_rgnBorder.left) : 0, inside ? ScaleY(m_rgnBorder.top) : 0, client.w, client.h};
         const bool horizontal = !sc->bVirtical;
         const int len = horizontal ? W : H;
         const int t = horizontal ? tw : th;
@@ -437,13 +434,6 @@ struct TextRun {
     int bytes;
 };
 
-#ifdef OB_TAVLET_LATER_EDITION
-#ifdef WELKARA
-constexpr bool kStaticEllipsis = false;
-#else
-constexpr bool kStaticEllipsis = true;
-#endif
-
 void DropLastCharacter(std::string& s) {
     while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
     if (!s.empty()) s.pop_back();
@@ -479,7 +469,6 @@ std::vector<TextRun> StaticRuns(const std::string& text, const TavletLineInfo& l
     }
     return runs;
 }
-#endif
 
 }  // namespace
 
@@ -497,12 +486,10 @@ void CTavlet::StaticDrawLines() {
     const DWORD style = m_style;
     std::vector<TextRun> runs;
     std::string cut;
-#ifdef OB_TAVLET_LATER_EDITION
-    if (m_class == ETavletClass_Static)
-        runs = StaticRuns(m_strName, lines, font, client, fh, kStaticEllipsis && (style & ETavletStaticStyle_Ellipsis),
-                          &cut);
+    if (m_class == ETavletClass_Static && kTavletEdition.staticLastLineToEnd)
+        runs = StaticRuns(m_strName, lines, font, client, fh,
+                          kTavletEdition.staticEllipsis && (style & ETavletStaticStyle_Ellipsis), &cut);
     else
-#endif
         for (const auto& line : lines) runs.push_back({m_strName.c_str() + line.first, line.second});
     const int n = (int)runs.size();
     int y0, x;
@@ -624,7 +611,11 @@ void CTavlet::DropListDrawText() {
     const char* text = nullptr;
     if (FAILED(dl->lb->GetString(dl->nSel, &text)) || !text) return;
     ts::SetFont(s, m_font);
-#ifdef OB_TAVLET_SETUVO
+    const int ty = (ScaleY(m_h) - FontHeight(m_font)) / 2;
+    if (!kTavletEdition.dropListTextInClient) {
+        ts::DrawString(s, text, ScaleX(10), ty, kTopLeft);
+        return;
+    }
     // Inside the client rectangle, from its left border.
     const int bl = ScaleX(m_rgnBorder.left), bt = ScaleY(m_rgnBorder.top);
     OBRect client;
@@ -632,11 +623,8 @@ void CTavlet::DropListDrawText() {
     const OBRect saved = GetClip(s);
     const OBRect inside = TavletIntersectRect(saved, OBRect{bl, bt, client.w, client.h});
     SetClip(s, &inside);
-    ts::DrawString(s, text, bl + ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, kTopLeft);
+    ts::DrawString(s, text, bl + ScaleX(10), ty, kTopLeft);
     SetClip(s, &saved);
-#else
-    ts::DrawString(s, text, ScaleX(10), (ScaleY(m_h) - FontHeight(m_font)) / 2, kTopLeft);
-#endif
 }
 
 // ---- images and colours ------------------------------------------------------
@@ -772,9 +760,8 @@ HRESULT CTavlet::GetLineInfo(int width, TavletLineInfo* lines) {
 }
 
 HRESULT CTavlet::StaticGetLineInfo() {
-#ifdef OB_TAVLET_LATER_EDITION
-    if (m_class != ETavletClass_Static && m_class != ETavletClass_Button) return E_FAIL;
-#endif
+    if (kTavletEdition.lineInfoForTextsOnly && m_class != ETavletClass_Static && m_class != ETavletClass_Button)
+        return E_FAIL;
     if (!m_data.stat || !m_data.stat->lineInfo) return E_FAIL;
     OBRect client;
     GetClientRect(&client);

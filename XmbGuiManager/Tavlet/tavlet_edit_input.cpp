@@ -57,14 +57,14 @@ int InsertAtCaret(CTavlet* t, const char* bytes, int count) {
     _tagSEditData* e = t->m_data.edit;
     int inserted = 0;
     for (int i = 0; i < count;) {
-#ifdef OB_TAVLET_LATER_EDITION
-        if (Utf8GetWordLength(bytes + i) > count - i) break;
-        // The tail of a character whose lead was not inserted.
-        if (((BYTE)bytes[i] & 0xC0) == 0x80) {
-            ++i;
-            continue;
+        if (kTavletEdition.insertsWholeCharacters) {
+            if (Utf8GetWordLength(bytes + i) > count - i) break;
+            // The tail of a character whose lead was not inserted.
+            if (((BYTE)bytes[i] & 0xC0) == 0x80) {
+                ++i;
+                continue;
+            }
         }
-#endif
         const int seq = SequenceAt(bytes + i, count - i);
         if ((unsigned long long)t->m_strName.size() + seq > e->nMax) break;
         t->m_strName.insert((size_t)e->nSel, bytes + i, (size_t)seq);
@@ -102,12 +102,9 @@ bool Typable(BYTE c, bool digitsOnly, bool multiLine) {
     if (c == 13) return multiLine;
     if (digitsOnly || c >= 128) return false;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ') return true;
-#ifdef OB_TAVLET_LATER_EDITION
     // (strchr finds the terminator too.)
-    return c != 0 && std::strchr(":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`", c) != nullptr;
-#else
-    return std::strchr(";,./\\-=+_'\"[]{}|!@#$%^&*()<>~`", c) != nullptr;
-#endif
+    if (c == 0) return kTavletEdition.typesZeroByte;
+    return std::strchr(kTavletEdition.typablePunctuation, c) != nullptr;
 }
 
 // The console's composed text at the caret; its GetResultString result.

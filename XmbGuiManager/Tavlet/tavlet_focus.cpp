@@ -3,6 +3,7 @@
 
 #include "Tavlet/tavlet.h"
 #include "Tavlet/tavlet_desktop_link.h"
+#include "Tavlet/tavlet_edition_record.h"
 #include "Tavlet/tavlet_util.h"
 
 namespace {
@@ -26,6 +27,30 @@ bool HoverChangesLook(CTavlet* t, bool withHoverFocus) {
 
 // ---- focus -------------------------------------------------------------------
 
+// A focus-taking container hands the focus on to its first child that is
+// shown, enabled and takes the focus; only that one is tried.
+void CTavlet::FocusFirstChild() {
+    if (!HasStyle(ETavletStyle_NeedFocus)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_refMutex);
+        if (m_focus) return;
+    }
+    ITavlet* first = nullptr;
+    ForEachChild([&](ITavlet* child) {
+        DWORD style = 0;
+        child->GetStyle(&style);
+        const DWORD wanted = ETavletStyle_Visible | ETavletStyle_NeedFocus | ETavletStyle_Child;
+        if ((style & wanted) != wanted || (style & ETavletStyle_Disabled)) return false;
+        child->AddRef();
+        first = child;
+        return true;
+    });
+    if (first) {
+        first->SetFocus();
+        first->Release();
+    }
+}
+
 HRESULT CTavlet::SetFocus() {
     ITavlet* parent = IsChild() ? ParentRef() : nullptr;
     if (parent) {
@@ -42,29 +67,7 @@ HRESULT CTavlet::SetFocus() {
             mgr->Release();
         }
     }
-#ifdef OB_TAVLET_SETUVO
-    // A focus-taking container hands the focus on to its first child that
-    // is shown, enabled and takes the focus; only that one is tried.
-    if (!HasStyle(ETavletStyle_NeedFocus)) return S_OK;
-    {
-        std::lock_guard<std::mutex> lock(m_refMutex);
-        if (m_focus) return S_OK;
-    }
-    ITavlet* first = nullptr;
-    ForEachChild([&](ITavlet* child) {
-        DWORD style = 0;
-        child->GetStyle(&style);
-        const DWORD wanted = ETavletStyle_Visible | ETavletStyle_NeedFocus | ETavletStyle_Child;
-        if ((style & wanted) != wanted || (style & ETavletStyle_Disabled)) return false;
-        child->AddRef();
-        first = child;
-        return true;
-    });
-    if (first) {
-        first->SetFocus();
-        first->Release();
-    }
-#endif
+    if (kTavletEdition.focusPassesToFirstChild) FocusFirstChild();
     return S_OK;
 }
 
@@ -95,13 +98,8 @@ HRESULT CTavlet::SetFocus(ITavlet* focus) {
             SetFocus();
         }
     }
-    const HRESULT handled = SendMessage(ETavletMessage_FocusedCtrlChanged, 0, 0);
-#ifdef OB_TAVLET_SETUVO
-    // Unless the owner took care of it, a view shows its focused child.
-    if (handled == S_FALSE && focus && m_class == ETavletClass_View) ViewShowChild(focus);
-#else
-    (void)handled;
-#endif
+    // Unless the owner took care of it, the widget's kind may show the child.
+    if (SendMessage(ETavletMessage_FocusedCtrlChanged, 0, 0) == S_FALSE && focus) OtherKindFocused(focus);
     return S_OK;
 }
 
@@ -124,14 +122,10 @@ HRESULT CTavlet::ReleaseInputManager() {
 
 namespace {
 
-// In the later edition a widget held down that loses the focus lets the
-// pointer go, so that it does not stay pressed.
+// In the installer a widget held down that loses the focus lets the pointer
+// go, so that it does not stay pressed.
 void ReleasePressOnFocusLoss(CTavlet* t) {
-#ifdef OB_TAVLET_SETUVO
-    TavletReleasePress(t);
-#else
-    (void)t;
-#endif
+    if (kTavletEdition.releasesPressOnLeave) TavletReleasePress(t);
 }
 
 void ChildFocusCall(CTavlet* t, bool gain) {
@@ -361,9 +355,7 @@ HRESULT CTavlet::Notify(ETavletNotify notify, DWORD_PTR param1, DWORD_PTR param2
         TavletRelease(child);
         return S_OK;
     }
-#ifdef OB_TAVLET_LATER_EDITION
-    if (notify == ETavletNotify_Scroll && m_class == ETavletClass_View) ViewBarScrolled(param1, (int)param2);
-#endif
+    if (notify == ETavletNotify_Scroll) OtherKindScrolled(param1, (int)param2);
     if (m_class == ETavletClass_DropList && fromOwnPart) {
         if (m_data.droplist->lb) m_data.droplist->lb->Show(EShowTavlet_Hide);
         SetFocus();
@@ -409,13 +401,7 @@ HRESULT CTavlet::SendMessage(ETavletMessage msg, DWORD_PTR param1, DWORD_PTR par
             parent->Release();
         }
     }
-#ifdef OB_TAVLET_LATER_EDITION
-    // A menu passes its items' function calls on too, but stays open for them.
-    const bool forwarded = msg == ETavletMessage_Command || msg == ETavletMessage_RunFunction;
-#else
-    const bool forwarded = msg == ETavletMessage_Command;
-#endif
-    if (result == S_FALSE && m_class == ETavletClass_Menu && forwarded) {
+    if (result == S_FALSE && m_class == ETavletClass_Menu && MenuPassesOn(msg)) {
         if (ITavlet* parent = ParentRef()) {
             result = parent->SendMessage(msg, param1, param2);
             parent->Release();
@@ -432,14 +418,9 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
     case EShowTavlet_Show: {
         DWORD before = m_style.fetch_or(ETavletStyle_Visible);
         if (before & ETavletStyle_Visible) return S_OK;
-#ifdef OB_TAVLET_LATER_EDITION
-        // A widget of the child style that has no parent is shown on its own.
-        ITavlet* parent = IsChild() ? ParentRef() : nullptr;
-        if (!parent) {
-#else
-        ITavlet* parent = ParentRef();
-        if (!IsChild()) {
-#endif
+        const bool child = IsChild();
+        ITavlet* parent = child ? ParentRef() : nullptr;
+        if (!child || (!parent && kTavletEdition.orphanChildShownAlone)) {
             IOBGraphicUniverse* universe = nullptr;
             if (m_mgr && SUCCEEDED(m_mgr->GetUniverse(&universe)) && universe) {
                 universe->AddObject(static_cast<IOBGraphicObject*>(this));
@@ -458,16 +439,7 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
         if (!(before & ETavletStyle_Visible)) return S_OK;
         if (HasState(ETavletState_Hovered)) SetHover(FALSE, 0, 0);
         LeaveInputManager();
-#ifdef OB_TAVLET_SETUVO
-        // A hidden child does not keep its parent's focus.
-        if (ITavlet* parent = IsChild() ? ParentRef() : nullptr) {
-            ITavlet* focused = nullptr;
-            parent->GetFocusedCtrl(&focused);
-            if (focused == m_self) parent->SetFocus(static_cast<ITavlet*>(nullptr));
-            TavletRelease(focused);
-            parent->Release();
-        }
-#endif
+        if (kTavletEdition.hideLeavesParentFocus) LeaveParentFocus();
         OBRect rc;
         GetRect(&rc);
         if (IOBGraphicUniverse* universe = UniverseRef()) {
@@ -485,6 +457,17 @@ HRESULT CTavlet::Show(EShowTavlet sv) {
     default:
         return E_NOTIMPL;
     }
+}
+
+// A hidden child does not keep its parent's focus.
+void CTavlet::LeaveParentFocus() {
+    ITavlet* parent = IsChild() ? ParentRef() : nullptr;
+    if (!parent) return;
+    ITavlet* focused = nullptr;
+    parent->GetFocusedCtrl(&focused);
+    if (focused == m_self) parent->SetFocus(static_cast<ITavlet*>(nullptr));
+    TavletRelease(focused);
+    parent->Release();
 }
 
 HRESULT CTavlet::Close() {

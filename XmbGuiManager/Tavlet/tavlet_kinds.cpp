@@ -1,6 +1,7 @@
 // Scroll, button, static, edit and anime operations.
 #include "TavletTheme.h"
 #include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_edition_record.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "Tavlet/tavlet_util.h"
 
@@ -67,11 +68,9 @@ HRESULT CTavlet::SetScrollRange(int minValue, int maxValue) {
         if (sc->nPos > sc->nMax) moves[nMoves++] = sc->nPos = sc->nMax;
         if (sc->nPos < sc->nMin) moves[nMoves++] = sc->nPos = sc->nMin;
     }
-#ifdef OB_TAVLET_SETUVO
-    for (int i = 0; i < nMoves; ++i) NotifyScrolled(this, moves[i]);
-#else
-    (void)moves;
-#endif
+    if (kTavletEdition.rangeMovesNotify) {
+        for (int i = 0; i < nMoves; ++i) NotifyScrolled(this, moves[i]);
+    }
     Redraw(nullptr, TRUE);
     return S_OK;
 }
@@ -81,12 +80,9 @@ HRESULT CTavlet::SetScrollPos(int value, BOOL bSilent) {
     {
         std::lock_guard<std::recursive_mutex> lock(m_drawMutex);
         _tagSScrollData* sc = m_data.scroll;
-#ifdef OB_TAVLET_LATER_EDITION
+        if (!kTavletEdition.scrollPosClamps && (value > sc->nMax || value < sc->nMin)) return E_INVALIDARG;
         if (value > sc->nMax) value = sc->nMax;
         if (value < sc->nMin) value = sc->nMin;
-#else
-        if (value > sc->nMax || value < sc->nMin) return E_INVALIDARG;
-#endif
         sc->nPos = value;
     }
     Redraw(nullptr, TRUE);
@@ -115,9 +111,7 @@ HRESULT CTavlet::SetFullness(float fullness) {
             theme->CreateScrollButtonSurfaces(m_style, fullness, length, &m_surfaceBgNormal);
             theme->Release();
         }
-#ifdef OB_TAVLET_LATER_EDITION
-        m_data.scroll->fFullness = fullness;
-#endif
+        KeepFullness(fullness);
     }
     Redraw(nullptr, TRUE);
     return S_OK;

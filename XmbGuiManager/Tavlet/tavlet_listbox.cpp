@@ -499,10 +499,7 @@ HRESULT CTavlet::DropListOpen() {
     list->Move(UnscaleX(x), UnscaleY(y), 1.0f, 255, TRUE);
     list->SetTopIndex(m_data.droplist->nSel);
     list->SetCurSel(m_data.droplist->nSel);
-#ifdef OB_TAVLET_LATER_EDITION
-    // Above every widget of this one's window.
-    list->SetDepth(GetTopLevelDepth() + 0.1f, TRUE);
-#endif
+    RaiseDropList(list);
     list->Show(EShowTavlet_Show);
     list->SetFocus();
     list->Release();

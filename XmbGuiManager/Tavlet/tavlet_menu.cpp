@@ -6,6 +6,7 @@
 #include "OBGraphic.h"
 #include "TavletTheme.h"
 #include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_edition_record.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "Tavlet/tavlet_util.h"
 
@@ -189,19 +190,6 @@ OBSurface* NewSurface(IOBXmbGuiManager* mgr, int w, int h) {
 
 }  // namespace
 
-namespace {
-
-bool IsSeparator(DWORD flags) {
-#ifdef OB_TAVLET_SETUVO
-    return (flags & ETavletMenu_Separator) != 0;
-#else
-    (void)flags;
-    return false;
-#endif
-}
-
-}  // namespace
-
 HRESULT CTavlet::MenuRecreateTavlet() {
     if (m_class != ETavletClass_Menu) return E_NOINTERFACE;
     _tagSMenuData* md = m_data.menu;
@@ -219,20 +207,12 @@ HRESULT CTavlet::MenuRecreateTavlet() {
     }
     const int count = (int)texts.size();
     const int icon = md->nIconWidth, ih = md->nItemHeight;
-#ifdef OB_TAVLET_SETUVO
-    const int sh = md->nSeparatorHeight;
-#else
-    const int sh = 0;
-#endif
 
     int widest = 0;
     int height = m_rgnBorder.top + m_rgnBorder.bottom;
     for (int i = 0; i < count; ++i) {
         int w = 0;
-        if (IsSeparator(flags[i])) {
-            height += sh;
-            continue;
-        }
+        if (MenuSeparatorItem(flags[i], ids[i], 0, &height, nullptr)) continue;
         if (flags[i] & ETavletMenu_OwnerDraw) {
             STavletMenuDrawItem measure = STavletMenuDrawItem();
             measure.nIdx = i;
@@ -274,19 +254,10 @@ HRESULT CTavlet::MenuRecreateTavlet() {
     int y = 0;
     for (int i = 0; i < count; ++i) {
         ITavlet* item = nullptr;
-#ifdef OB_TAVLET_SETUVO
-        if (IsSeparator(flags[i])) {
-            const int* m = md->rgnSeparatorMargins;
-            const int* c = md->clrSeparator;
-            CreateInstance(m_mgr, ETavletClass_Static, ETavletStyle_Visible | ETavletStyle_Child | ETavletStyle_Disabled,
-                           "", m[0], y + m[1], std::max(0, w - m[0] - m[2]), std::max(0, sh - m[1] - m[3]), 4.0f,
-                           m_self, ids[i], nullptr, &item);
-            if (item) item->SetBgColor((BYTE)c[0], (BYTE)c[1], (BYTE)c[2], (BYTE)c[3]);
+        if (MenuSeparatorItem(flags[i], ids[i], w, &y, &item)) {
             built[(size_t)i] = item;
-            y += sh;
             continue;
         }
-#endif
         const bool ownerDraw = (flags[i] & ETavletMenu_OwnerDraw) != 0;
         ITavletCallback* cb = nullptr;
         if (ownerDraw) {
@@ -338,7 +309,10 @@ struct SPlaced {
 // when the menu does not fit, `size` the menu's and `screen` the screen's.
 SPlaced Place(DWORD flags, DWORD center, DWORD end, int a, int b, int size, int screen) {
     if (flags & center) return {a - size / 2, false};
-#ifdef OB_TAVLET_LATER_EDITION
+    if (!kTavletEdition.menuFlipsOnlyToFit) {
+        if (flags & end) return a - size >= 0 ? SPlaced{a - size, true} : SPlaced{b, false};
+        return {a + size > screen ? b - size : a, false};
+    }
     // Ends at the anchor where it fits, and also where it fits on neither
     // side; otherwise it flips only to where it then fits.
     if (flags & end) {
@@ -347,52 +321,13 @@ SPlaced Place(DWORD flags, DWORD center, DWORD end, int a, int b, int size, int 
     }
     if (a + size > screen && b - size >= 0) return {b - size, false};
     return {a, false};
-#else
-    if (flags & end) return a - size >= 0 ? SPlaced{a - size, true} : SPlaced{b, false};
-    return {a + size > screen ? b - size : a, false};
-#endif
 }
 
-#ifdef OB_TAVLET_LATER_EDITION
-// The item that has the focus when the menu opens: the first that is
-// neither a separator nor disabled, the last such one when it opened
-// upwards. One reference, or null.
-ITavlet* FirstFocusItem(CTavlet* t, bool upwards) {
-    std::lock_guard<std::mutex> lock(t->m_refMutex);
-    const _tagSMenuData* md = t->m_data.menu;
-    const size_t count = std::min(md->vxItems->size(), md->vxFlags->size());
-    for (size_t n = 0; n < count; ++n) {
-        const size_t i = upwards ? count - 1 - n : n;
-        if ((*md->vxFlags)[i] & (ETavletMenu_Separator | ETavletMenu_Disabled)) continue;
-        if (ITavlet* item = (*md->vxItems)[i]) {
-            item->AddRef();
-            return item;
-        }
-    }
-    return nullptr;
-}
-#endif
 
 HRESULT ShowMenuAt(CTavlet* t, int x, int y, bool upwards) {
     t->Move(x, y, 1.0f, 0, TRUE);
     t->Move(x, y, 1.0f, 255, FALSE);
-#ifdef OB_TAVLET_SETUVO
-    // This edition has no menu pop-up of the parent: the menu takes the focus.
-    t->SetFocus();
-#else
-    ITavlet* parent = t->ParentRef();
-    if (parent && !t->HasStyle(ETavletMenuStyle_TakeFocus)) parent->SetMenuPopup(t->Self());
-    else t->SetFocus();
-    TavletRelease(parent);
-#endif
-#ifdef OB_TAVLET_LATER_EDITION
-    if (ITavlet* item = FirstFocusItem(t, upwards)) {
-        item->SetFocus();
-        item->Release();
-    }
-#else
-    (void)upwards;
-#endif
+    t->MenuTakeFocus(upwards);
     t->Show(EShowTavlet_Show);
     return S_OK;
 }
@@ -432,19 +367,31 @@ HRESULT CTavlet::PopupMenu(DWORD dwFlags, const OBRect* dest) {
 
 HRESULT CTavlet::CloseMenu() {
     HRESULT hr = Show(EShowTavlet_Hide);
-#ifndef OB_TAVLET_SETUVO
-    if (m_class != ETavletClass_Menu || HasStyle(ETavletMenuStyle_TakeFocus)) return hr;
-    if (ITavlet* parent = ParentRef()) {
-        parent->SetMenuPopup(nullptr);
-        parent->Release();
-    }
-#endif
+    if (m_class == ETavletClass_Menu) MenuClosed();
     return hr;
 }
 
 #ifndef OB_TAVLET_SETUVO
+// Where the parent keeps its menu pop-up (all but the installer), a menu
+// that does not take the focus itself is the parent's pop-up while it is
+// open.
 HRESULT CTavlet::SetMenuPopup(ITavlet* menu) {
     RefReplace(m_menuPopup, menu);
     return S_OK;
+}
+
+void CTavlet::MenuPopupAtParent() {
+    ITavlet* parent = ParentRef();
+    if (parent && !HasStyle(ETavletMenuStyle_TakeFocus)) parent->SetMenuPopup(m_self);
+    else SetFocus();
+    TavletRelease(parent);
+}
+
+void CTavlet::MenuLeaveParent() {
+    if (HasStyle(ETavletMenuStyle_TakeFocus)) return;
+    if (ITavlet* parent = ParentRef()) {
+        parent->SetMenuPopup(nullptr);
+        parent->Release();
+    }
 }
 #endif

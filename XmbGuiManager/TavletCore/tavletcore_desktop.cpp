@@ -12,6 +12,7 @@
 #include "TavletCore.h"
 #include "TavletTheme.h"
 #include "Tavlet/tavlet.h"
+#include "Tavlet/tavlet_edition_record.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 #include "TavletCore/tavletcore_factory.h"
 
@@ -356,22 +357,11 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
     OBSurface* background = ComposeTipBackground(pw, ph);
     if (x + ww > 1024) x = 1024 - ww;
 
-#ifdef OB_TAVLET_LATER_EDITION
-    // The label is only as wide as its text; the tip sits in front of
-    // every window.
-    const float depth = 100.0f;
-    const int labelW = tw + 1;
-#ifdef WELKARA
-    const DWORD tipStyle = ETavletStyle_Visible;
-#else
-    // Hidden until its label is there, so it never shows without its text.
-    const DWORD tipStyle = 0;
-#endif
-#else
-    const float depth = 9.9f;
-    const int labelW = ww;
-    const DWORD tipStyle = ETavletStyle_Visible;
-#endif
+    const float depth = kTavletEdition.tipDepth;
+    const int labelW = kTavletEdition.tipLabelFitsText ? tw + 1 : ww;
+    // A tip shown once its label is there never shows without its text.
+    const bool showLater = kTavletEdition.tipShownAfterLabel;
+    const DWORD tipStyle = showLater ? 0 : (DWORD)ETavletStyle_Visible;
     ITavlet* tip = nullptr;
     OBCreateTavlet(m_guiMgr, ETavletClass_PopUp, tipStyle, "ToolTips", x, y, ww, wh, depth, nullptr, kTipCtrlId,
                    nullptr, &tip);
@@ -386,9 +376,7 @@ HRESULT CTavletDesktop::SetToolTips(DWORD_PTR dwId, const char* pszTips, int x, 
             text->SetTextColor((BYTE)m_nToolTipColor[0], (BYTE)m_nToolTipColor[1], (BYTE)m_nToolTipColor[2],
                                (BYTE)m_nToolTipColor[3]);
         }
-#ifdef OB_TAVLET_SETUVO
-        tip->Show(EShowTavlet_Show);
-#endif
+        if (showLater) tip->Show(EShowTavlet_Show);
     }
     theme_surface::Clear(background);
     m_tipTavlet = tip;

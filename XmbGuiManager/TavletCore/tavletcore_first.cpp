@@ -1,9 +1,14 @@
 // The first edition's own steps of the factory and its plain entry points:
-// sizes and positions as comma fields, no script console.
+// sizes and positions as comma fields, no script console; and the message
+// box's fixed button sets, which only a known set with its default button
+// may show.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "TavletCore/tavletcore_factory.h"
+#include "TavletCore/tavletcore_messagebox.h"
 
 namespace tavletcore {
 
@@ -124,4 +129,61 @@ HRESULT OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTitle, const ch
                            ETavletMessageBoxStyle mbStyle, ITavlet* parent, ETavletMessageBoxResult* pmbResult) {
     CComPtr<ITavletCore> core = TavletCore();
     return core ? core->OBMessageBoxTavlet(mgr, pszTitle, pszMsg, mbStyle, parent, pmbResult) : E_FAIL;
+}
+
+// ---- the message box -----------------------------------------------------------
+
+namespace {
+
+struct SButtonSet {
+    int count;
+    SMessageBoxButton buttons[3];
+};
+
+// Buttons of each set, left to right.
+const SButtonSet kButtonSets[] = {
+    {1, {{"OK", ETMBResult_Ok}}},
+    {2, {{"OK", ETMBResult_Ok}, {"Cancel", ETMBResult_Cancel}}},
+    {3, {{"Abort", ETMBResult_Abort}, {"Retry", ETMBResult_Retry}, {"Ignore", ETMBResult_Ignore}}},
+    {3, {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}, {"Cancel", ETMBResult_Cancel}}},
+    {2, {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}}},
+    {2, {{"Retry", ETMBResult_Retry}, {"Cancel", ETMBResult_Cancel}}},
+};
+const DWORD kButtonSetCount = sizeof kButtonSets / sizeof kButtonSets[0];
+
+}  // namespace
+
+int CMessageBoxTavlet::ButtonCount(DWORD style) {
+    DWORD set = style & ETMBStyle_BasicStyleMask;
+    return set < kButtonSetCount ? kButtonSets[set].count : 0;
+}
+
+BOOL CMessageBoxTavlet::IsValidStyle(DWORD style) {
+    int count = ButtonCount(style);
+    return count > 0 && (int)((style & ETMBStyle_DefaultButtonMask) >> 8) < count;
+}
+
+// Styles come from other processes too: a box without a working button
+// could never be closed.
+bool CMessageBoxTavlet::AcceptsStyle(DWORD style) { return IsValidStyle(style) != FALSE; }
+
+// This edition has no custom set.
+std::vector<SMessageBoxButton> CMessageBoxTavlet::StyleButtons(DWORD style, std::string*) {
+    const DWORD set = style & ETMBStyle_BasicStyleMask;
+    if (set >= kButtonSetCount) return {};
+    return std::vector<SMessageBoxButton>(kButtonSets[set].buttons, kButtonSets[set].buttons + kButtonSets[set].count);
+}
+
+// A key no language file holds shows nothing.
+std::string CMessageBoxTavlet::ButtonCaption(IOBXmbGuiManager* mgr, const SMessageBoxButton& button) {
+    bool found = false;
+    std::string caption = TavletLoadString(mgr, button.label.c_str(), &found);
+    return found ? caption : std::string();
+}
+
+// No decorations; the default button is focused when the set has it.
+HRESULT CMessageBoxTavlet::FinishLayout(ITavlet*, IXmlElement*, const std::vector<ITavlet*>& buttons, int defaultButton,
+                                       HRESULT) {
+    if (defaultButton < (int)buttons.size()) buttons[defaultButton]->SetFocus();
+    return S_OK;
 }

@@ -13,61 +13,17 @@
 #include "TavletTheme.h"
 #include "Tavlet/tavlet.h"
 #include "TavletCore/tavletcore_factory.h"
-#ifdef OB_TAVLET_LATER_EDITION
-#include "tavlet_messagebox_labels.h"
-#include "TavletTheme/tavlet_theme_values.h"
-#endif
 
-// The installer's edition (OB_TAVLET_SETUVO): the theme section as an element
-// with text margins and decorations, and a loop that leaves the provider to a
-// busy reader.
-
-struct CMessageBoxTavlet::SLayout {
-    int width = 400, height = 300;
-    int buttonWidth = 113, buttonHeight = 34;
-    std::string align;
-    // Around the message text: left, top, right, bottom.
-    int margins[4] = {10, 10, 10, 10};
-};
+// What differs between the editions are steps of the edition files
+// (tavletcore_first.cpp, windows/tavlet/tavletcore_messagebox_later.cpp); the
+// installer's theme section and input loop are there too.
 
 namespace {
-
-#ifdef OB_TAVLET_LATER_EDITION
-using SButton = SMessageBoxButton;
-#else
-struct SButton {
-    const char* key;  // string id of the label
-    ETavletMessageBoxResult result;
-};
-
-struct SButtonSet {
-    int count;
-    SButton buttons[3];
-};
-
-// Buttons of each set, left to right.
-const SButtonSet kButtonSets[] = {
-    {1, {{"OK", ETMBResult_Ok}}},
-    {2, {{"OK", ETMBResult_Ok}, {"Cancel", ETMBResult_Cancel}}},
-    {3, {{"Abort", ETMBResult_Abort}, {"Retry", ETMBResult_Retry}, {"Ignore", ETMBResult_Ignore}}},
-    {3, {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}, {"Cancel", ETMBResult_Cancel}}},
-    {2, {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}}},
-    {2, {{"Retry", ETMBResult_Retry}, {"Cancel", ETMBResult_Cancel}}},
-};
-const DWORD kButtonSetCount = sizeof kButtonSets / sizeof kButtonSets[0];
-#endif
 
 const int kGap = 10;  // between buttons and to the client edges
 const int kMaxThemeSize = 32767;  // design units
 const DWORD kButtonStyle = 0x463;  // visible, frame, takes focus, child, hover focus
 const int kExtraHeight = 46;  // beside the text, its margins and the buttons
-// How long the loop waits while another thread is inside the provider.
-const std::chrono::milliseconds kBusyWait(200);
-
-#ifndef OB_TAVLET_SETUVO
-// Only one modal loop pumps the provider at a time.
-std::mutex g_pumpMutex;
-#endif
 
 // Layout sums from theme sizes are made in 64 bits and brought back into
 // the int range the widgets take, so no size of the theme can overflow them.
@@ -83,30 +39,7 @@ void ClientSize(ITavlet* dialog, int* cw, int* ch) {
     *ch = CTavlet::UnscaleY(rc.h);
 }
 
-// The buttons of the style's set, left to right; the custom set takes its
-// labels off the head of `text`.
-std::vector<SButton> StyleButtons(DWORD style, std::string* text) {
-#ifdef OB_TAVLET_LATER_EDITION
-    return MessageBoxButtons(style, text);
-#else
-    (void)text;
-    const DWORD set = style & ETMBStyle_BasicStyleMask;
-    if (set >= kButtonSetCount) return {};
-    return std::vector<SButton>(kButtonSets[set].buttons, kButtonSets[set].buttons + kButtonSets[set].count);
-#endif
-}
 
-// The text a button shows for its label key.
-std::string ButtonCaption(IOBXmbGuiManager* mgr, const SButton& button) {
-#ifdef OB_TAVLET_LATER_EDITION
-    // A key no language file holds shows as itself.
-    return TavletLoadString(mgr, button.label.c_str());
-#else
-    bool found = false;
-    std::string caption = TavletLoadString(mgr, button.key, &found);
-    return found ? caption : std::string();
-#endif
-}
 
 }  // namespace
 
@@ -120,17 +53,6 @@ CMessageBoxTavlet::~CMessageBoxTavlet() {
     if (m_guiMgr) m_guiMgr->Release();
 }
 
-#ifndef OB_TAVLET_LATER_EDITION
-int CMessageBoxTavlet::ButtonCount(DWORD style) {
-    DWORD set = style & ETMBStyle_BasicStyleMask;
-    return set < kButtonSetCount ? kButtonSets[set].count : 0;
-}
-
-BOOL CMessageBoxTavlet::IsValidStyle(DWORD style) {
-    int count = ButtonCount(style);
-    return count > 0 && DefaultButton(style) < count;
-}
-#endif
 
 HRESULT STDMETHODCALLTYPE CMessageBoxTavlet::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
@@ -161,25 +83,8 @@ HRESULT CMessageBoxTavlet::OnTavletMessage(ETavletMessage msg, DWORD_PTR param1,
     }
 }
 
-#ifdef OB_TAVLET_SETUVO
-HRESULT CMessageBoxTavlet::ReadTheme(SLayout* layout, CComPtr<IXmlElement>& section) {
-    CComPtr<ITavletTheme> theme;
-    CComPtr<IXmlElement> entry;
-    if (!m_guiMgr || FAILED(m_guiMgr->Lookup(Domain_Theme, IID_ITavletTheme, reinterpret_cast<void**>(&theme))) ||
-        !theme || FAILED(theme->GetCustomTheme("MessageBoxes", &entry)) || !entry)
-        return S_OK;
-    OBGetUserSize(entry, "size", &layout->width, &layout->height, nullptr);
-    OBGetUserSize(entry, "buttonSize", &layout->buttonWidth, &layout->buttonHeight, nullptr);
-    const char* value = nullptr;
-    if (SUCCEEDED(entry->GetAttribute("buttonAlign", &value)) && value) layout->align = value;
-    value = nullptr;
-    HRESULT hr = entry->GetAttribute("textMargins", &value);
-    if (SUCCEEDED(hr) && !value) hr = E_FAIL;
-    if (SUCCEEDED(hr)) ThemeScanInts(value, layout->margins, 4);
-    section = entry;
-    return hr;
-}
-#else
+#ifndef OB_TAVLET_SETUVO
+// The theme section as named values: sizes and the buttons' alignment.
 HRESULT CMessageBoxTavlet::ReadTheme(SLayout* layout, CComPtr<IXmlElement>&) {
     CComPtr<ITavletTheme> theme;
     CComPtr<ITreeItem> entry;
@@ -194,6 +99,34 @@ HRESULT CMessageBoxTavlet::ReadTheme(SLayout* layout, CComPtr<IXmlElement>&) {
     HRESULT hr = prop->GetString("buttonAlign", &value);
     if (SUCCEEDED(hr) && value) layout->align = value;
     return hr;
+}
+
+namespace {
+
+// Only one modal loop pumps the provider at a time.
+std::mutex g_pumpMutex;
+
+}  // namespace
+
+void CMessageBoxTavlet::PumpInput(IOBInputProvider* provider) {
+    while (IsOpen()) {
+        // Never read input beside another thread: while the input thread (or
+        // another box) waits in the provider, it dispatches for us.
+        std::unique_lock<std::mutex> pump(g_pumpMutex, std::try_to_lock);
+        if (!pump.owns_lock() || provider->IsBusy()) {
+            if (pump.owns_lock()) pump.unlock();
+            std::this_thread::sleep_for(kBusyWait);
+            continue;
+        }
+        // A thread that got in after the check is no race: the provider lets
+        // one reader in and turns this call away at once.
+        if (FAILED(provider->ProcessInput())) {
+            pump.unlock();
+            // Another thread reads, or the provider is closing: wait without
+            // spinning, and leave once it has gone.
+            if (!ProviderStays(provider)) break;
+        }
+    }
 }
 #endif
 
@@ -215,7 +148,7 @@ HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
 
     int defaultButton = DefaultButton(m_mbStyle);
     m_mbStyle &= ETMBStyle_BasicStyleMask;
-    const std::vector<SButton> sets = StyleButtons(m_mbStyle, &m_strText);
+    const std::vector<SMessageBoxButton> sets = StyleButtons(m_mbStyle, &m_strText);
 
     // The text at the top of the client area, as high as its lines need.
     int cw, ch;
@@ -258,28 +191,7 @@ HRESULT CMessageBoxTavlet::OnCreate(ITavlet* dialog) {
         std::lock_guard<std::mutex> lock(m_buttonsMutex);
         m_vxButtons = buttons;
     }
-#ifdef OB_TAVLET_SETUVO
-    if (section) {
-        CComPtr<ITavletCore> core = TavletCore();
-        const UINT count = section->GetChildCount();
-        for (UINT i = 0; core && i < count; ++i) {
-            CComPtr<IXmlElement> decoration;
-            if (SUCCEEDED(section->GetChildElement(i, &decoration)) && decoration)
-                core->OBCreateTavlet(m_guiMgr, decoration, nullptr, dialog, nullptr);
-        }
-    }
-#endif
-#ifdef OB_TAVLET_LATER_EDITION
-    // A default beyond the buttons focuses the last one, so the box always
-    // has a focused button to close it with.
-    defaultButton = std::min(defaultButton, (int)buttons.size() - 1);
-    if (defaultButton >= 0) buttons[defaultButton]->SetFocus();
-    return themeResult;
-#else
-    (void)themeResult;
-    if (defaultButton < (int)buttons.size()) buttons[defaultButton]->SetFocus();
-    return S_OK;
-#endif
+    return FinishLayout(dialog, section, buttons, defaultButton, themeResult);
 }
 
 HRESULT CMessageBoxTavlet::OnDestroy() {
@@ -357,43 +269,7 @@ ETavletMessageBoxResult CMessageBoxTavlet::ModalLoop() {
                                              reinterpret_cast<void**>(&provider))) ||
         !provider)
         return m_result;
-
-#ifdef OB_TAVLET_SETUVO
-    // Pumps while the provider is idle. Once another thread is seen waiting
-    // in it (the console's input thread), that thread dispatches for the box
-    // and the loop only waits for the dialog to go.
-    bool busySeen = false;
-    while (IsOpen()) {
-        if (!busySeen && !provider->IsBusy()) {
-            if (SUCCEEDED(provider->ProcessInput())) continue;
-            // Another reader got in first, or the provider is closing: wait,
-            // and leave once it has gone.
-            if (!ProviderStays(provider)) break;
-            continue;
-        }
-        busySeen = true;
-        std::this_thread::sleep_for(kBusyWait);
-    }
-#else
-    while (IsOpen()) {
-        // Never read input beside another thread: while the input thread (or
-        // another box) waits in the provider, it dispatches for us.
-        std::unique_lock<std::mutex> pump(g_pumpMutex, std::try_to_lock);
-        if (!pump.owns_lock() || provider->IsBusy()) {
-            if (pump.owns_lock()) pump.unlock();
-            std::this_thread::sleep_for(kBusyWait);
-            continue;
-        }
-        // A thread that got in after the check is no race: the provider lets
-        // one reader in and turns this call away at once.
-        if (FAILED(provider->ProcessInput())) {
-            pump.unlock();
-            // Another thread reads, or the provider is closing: wait without
-            // spinning, and leave once it has gone.
-            if (!ProviderStays(provider)) break;
-        }
-    }
-#endif
+    PumpInput(provider);
     return m_result;
 }
 
@@ -403,11 +279,7 @@ HRESULT CTavletCore::OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTi
                                         ETavletMessageBoxStyle mbStyle, ITavlet* parent,
                                         ETavletMessageBoxResult* pmbResult) {
     if (!mgr) return E_INVALIDARG;
-#ifndef OB_TAVLET_LATER_EDITION
-    // Styles come from other processes too: a box without a working button
-    // could never be closed.
-    if (!CMessageBoxTavlet::IsValidStyle(mbStyle)) return E_INVALIDARG;
-#endif
+    if (!CMessageBoxTavlet::AcceptsStyle(mbStyle)) return E_INVALIDARG;
 
     CComPtr<CMessageBoxTavlet> box(new CMessageBoxTavlet(mgr, pszMsg, mbStyle));
     CComPtr<ITavlet> backdrop;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "OBXmbGuiManager.h"
 #include "Tavlet.h"
 #include "TavletCore.h"
+#include "TavletCore/tavletcore_messagebox_button.h"
 
 class CMessageBoxTavlet final : public ITavletCallback {
 public:
@@ -26,6 +28,10 @@ public:
     // among its buttons.
     static BOOL IsValidStyle(DWORD style);
 #endif
+
+    // FALSE when a box of the style could not be shown (each edition file
+    // defines it).
+    static bool AcceptsStyle(DWORD style);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -45,16 +51,37 @@ public:
 private:
     ~CMessageBoxTavlet();
 
+    // How long the loop waits while another thread is inside the provider.
+    static constexpr std::chrono::milliseconds kBusyWait{200};
     // After a refused ProcessInput: waits one pause and tells whether the
     // provider is still the registered one (it is not while it closes).
     bool ProviderStays(IOBInputProvider* provider);
 
     // The dialog's layout values from the theme's "MessageBoxes" section.
-    struct SLayout;
+    struct SLayout {
+        int width = 400, height = 300;
+        int buttonWidth = 113, buttonHeight = 34;
+        std::string align;
+        // Around the message text: left, top, right, bottom.
+        int margins[4] = {10, 10, 10, 10};
+    };
     // Reads the section into `layout`; S_OK without a section, else what
     // reading its last value gave. `section` receives the section element
     // where its children decorate the dialog.
     HRESULT ReadTheme(SLayout* layout, CComPtr<IXmlElement>& section);
+    // The steps each edition defines (tavletcore_first.cpp and
+    // windows/tavlet/tavletcore_messagebox_later.cpp, the theme section and
+    // the loop of the editions without the installer's in
+    // tavletcore_messagebox.cpp): the buttons of the style's set, left to
+    // right, the custom set taking its labels off the head of `text`; the
+    // text a button shows; the end of OnCreate, which decorates the dialog
+    // from the theme section, focuses the default button and answers; and
+    // the pumping of input until the dialog is gone.
+    static std::vector<SMessageBoxButton> StyleButtons(DWORD style, std::string* text);
+    static std::string ButtonCaption(IOBXmbGuiManager* mgr, const SMessageBoxButton& button);
+    HRESULT FinishLayout(ITavlet* dialog, IXmlElement* section, const std::vector<ITavlet*>& buttons,
+                         int defaultButton, HRESULT themeResult);
+    void PumpInput(IOBInputProvider* provider);
 
     LONG m_nRef = 0;
     std::atomic<ITavlet*> m_pTavlet{nullptr};

@@ -68,20 +68,28 @@ void ReadBorders(INamedValues* values, int* vborders, int (*hborders)[3]) {
     ReadSizes(values, "hborders3", hborders[2], 3, kAcross);
 }
 
+#ifdef OB_THEME_LATER_EDITION
 // The base path of the element's document, "" when it has none.
 std::string BasePathOf(IUnknown* item) {
     std::string base;
-#ifdef OB_THEME_LATER_EDITION
     CComPtr<IXmlElement> element;
     const char* path = nullptr;
     if (item && SUCCEEDED(item->QueryInterface(IID_IXmlElement, reinterpret_cast<void**>(&element))) &&
         SUCCEEDED(element->GetBasePath(&path)) && path)
         base = path;
-#else
-    (void)item;
-#endif
     return base;
 }
+
+// An image path taken from the folder of the file it was read from.
+const char* ImagePath(const std::string& base, const std::string& name, std::string& resolved) {
+    return MakeFullPath(base.c_str(), name.c_str(), resolved);
+}
+#else
+// Documents of these editions carry no location: image paths stay as written.
+std::string BasePathOf(IUnknown*) { return std::string(); }
+
+const char* ImagePath(const std::string&, const std::string& name, std::string&) { return name.c_str(); }
+#endif
 
 }  // namespace
 
@@ -121,17 +129,13 @@ public:
     OBSurface* Image(const std::string& name, int width, int height) {
         OBSurface* surface = nullptr;
         if (name.empty()) return nullptr;
-#ifdef _WIN32
-#ifdef OB_THEME_LATER_EDITION
         std::string resolved;
-        const char* path = MakeFullPath(m_base.c_str(), name.c_str(), resolved);
-#else
-        const char* path = name.c_str();  // the earlier build takes paths as written
-#endif
+        const char* path = ImagePath(m_base, name, resolved);
+#ifdef _WIN32
         if (!m_universe || FAILED(m_universe->CreateSurfaceFromFile(path, width, height, &surface, FALSE, 1.0f)))
             return nullptr;
 #else
-        if (!m_dfb || !CreateImageSurface(m_dfb, name.c_str(), width, height, &surface, FALSE, 1.0f)) return nullptr;
+        if (!m_dfb || !CreateImageSurface(m_dfb, path, width, height, &surface, FALSE, 1.0f)) return nullptr;
 #endif
         return surface;
     }
@@ -189,7 +193,7 @@ namespace {
 // The root of the theme file, one reference, or null when it cannot be read.
 ITreeItem* ReadThemeFile(IOBXmbGuiManager* mgr, const char* path) {
     ITreeItem* root = nullptr;
-#ifdef OB_THEME_LATER_EDITION
+    if (!kThemeLaterEdition) return CReadXmlFormat::Read(path, &root) ? root : nullptr;
     // Through the parser service: Include elements expanded, every element
     // knowing the file it came from.
     CComPtr<IXmlParser> parser;
@@ -198,10 +202,6 @@ ITreeItem* ReadThemeFile(IOBXmbGuiManager* mgr, const char* path) {
         !parser || FAILED(parser->Read(path, &element)) || !element ||
         FAILED(element->QueryInterface(IID_ITreeItem, reinterpret_cast<void**>(&root))))
         return nullptr;
-#else
-    (void)mgr;
-    if (!CReadXmlFormat::Read(path, &root)) return nullptr;
-#endif
     return root;
 }
 

@@ -17,12 +17,48 @@
 
 void CTavlet::CreateButtonData() { m_data.stat = new _tagSButtonData(); }
 
+void CTavlet::FreeOtherKindData() {
+    if (m_class == ETavletClass_View) ViewFreeRecord();
+}
+
+// This edition keeps no busy count: Destroy waits for nothing.
+void CTavlet::BusyEnter() {}
+void CTavlet::BusyLeave() {}
+void CTavlet::BusyWaitBeforeDestroy() {}
+void CTavlet::BusyDestroyDone() {}
+
 #ifdef WELKARA
 // The earlier build keeps tamboro's order and key path, and its theme's menu
 // metrics.
 // No input-method console ships: the keys stay the box's own and, where it
 // does not act on them, its parent's.
-const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus, false, S_OK, false, S_FALSE, true};
+const STavletEdition kTavletEdition = {
+    ETavletStyle_NeedFocus,  // pressFocusStyles
+    false,  // partsBeforeParent
+    S_OK,  // nothingDrawn
+    false,  // blendOnDraw
+    S_FALSE,  // noConsoleKey
+    true,  // typedKeysReachParent
+    false,  // releasesPressOnLeave
+    false,  // clientOriginAtBorder
+    false,  // focusPassesToFirstChild
+    true,  // orphanChildShownAlone
+    false,  // hideLeavesParentFocus
+    false,  // rangeMovesNotify
+    true,  // scrollPosClamps
+    true,  // lineInfoForTextsOnly
+    true,  // insertsWholeCharacters
+    ":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
+    false,  // typesZeroByte
+    true,  // progressFromClientOrigin
+    true,  // staticLastLineToEnd
+    false,  // staticEllipsis
+    false,  // dropListTextInClient
+    true,  // menuFlipsOnlyToFit
+    100.0f,  // tipDepth
+    true,  // tipLabelFitsText
+    false,  // tipShownAfterLabel
+};
 
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
     theme->GetMenuItemConfig(&m_data.menu->nItemHeight, &m_data.menu->nIconWidth, &m_data.menu->surfaceCheck);
@@ -31,9 +67,65 @@ void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
 void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
     theme->DrawText(m_surface, m_class, style, state, m_font, m_strName.c_str());
 }
+
+void CTavlet::FreeButtonData() {
+    if (_tagSButtonData* b = ButtonData()) {
+        delete b->lineInfo;
+        delete b;
+    }
+}
+
+// The earlier build registers no identifiers, and keeps the parent's menu
+// pop-up.
+void CTavlet::ForgetUuid() {}
+
+void CTavlet::ReleaseMenuPopup() { TavletRelease(m_menuPopup); }
+
+// Its view has no interface, and its client origin on the screen leaves
+// the view point out.
+const IID* CTavlet::OtherKindFace() const { return nullptr; }
+
+void CTavlet::ScreenViewShift(int*, int*) {}
+
+void CTavlet::OtherKindFocused(ITavlet*) {}
+
+// Its buttons show their state pictures when checked.
+static void OwnCheckedPictures(const CTavlet*, OBSurface**, OBSurface**, OBSurface**) {}
+
+// Its menus draw no separators, and the parent keeps the menu pop-up.
+bool CTavlet::MenuSeparatorItem(DWORD, DWORD, int, int*, ITavlet**) { return false; }
+
+static void FocusOpenedMenu(CTavlet* t) { t->MenuPopupAtParent(); }
+
+void CTavlet::MenuClosed() { MenuLeaveParent(); }
 #else
-const STavletEdition kTavletEdition = {ETavletStyle_NeedFocus | ETavletStyle_HoverFocus, true, S_OK, false, S_FALSE,
-                                       true};
+const STavletEdition kTavletEdition = {
+    ETavletStyle_NeedFocus | ETavletStyle_HoverFocus,  // pressFocusStyles
+    true,  // partsBeforeParent
+    S_OK,  // nothingDrawn
+    false,  // blendOnDraw
+    S_FALSE,  // noConsoleKey
+    true,  // typedKeysReachParent
+    true,  // releasesPressOnLeave
+    true,  // clientOriginAtBorder
+    true,  // focusPassesToFirstChild
+    true,  // orphanChildShownAlone
+    true,  // hideLeavesParentFocus
+    true,  // rangeMovesNotify
+    true,  // scrollPosClamps
+    true,  // lineInfoForTextsOnly
+    true,  // insertsWholeCharacters
+    ":?;,./\\-=+_'\"[]{}|!@#$%^&*()<>~`",  // typablePunctuation
+    false,  // typesZeroByte
+    true,  // progressFromClientOrigin
+    true,  // staticLastLineToEnd
+    true,  // staticEllipsis
+    true,  // dropListTextInClient
+    true,  // menuFlipsOnlyToFit
+    100.0f,  // tipDepth
+    true,  // tipLabelFitsText
+    true,  // tipShownAfterLabel
+};
 
 // The installer's theme also gives the separators' height, colour and margins.
 void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
@@ -53,6 +145,68 @@ void CTavlet::ReadMenuItemConfig(ITavletTheme* theme) {
 // The installer's theme draws the name in the widget's text colour.
 void CTavlet::DrawName(ITavletTheme* theme, DWORD style, DWORD state) {
     theme->DrawText(m_surface, m_class, style, state, m_color, m_font, m_strName.c_str());
+}
+
+void CTavlet::FreeButtonData() {
+    if (_tagSButtonData* b = ButtonData()) {
+        delete b->lineInfo;
+        theme_surface::Clear(b->checkedDown);
+        theme_surface::Clear(b->checkedNormal);
+        theme_surface::Clear(b->checkedHover);
+        delete b;
+    }
+}
+
+void CTavlet::ForgetUuid() { SetUuid(nullptr); }
+
+// The menu takes the focus itself: the parent keeps no pop-up.
+void CTavlet::ReleaseMenuPopup() {}
+
+const IID* CTavlet::OtherKindFace() const { return m_class == ETavletClass_View ? &IID_ITavletView : nullptr; }
+
+// A view's client origin shows its view point.
+void CTavlet::ScreenViewShift(int* left, int* top) {
+    if (m_class != ETavletClass_View) return;
+    int vx, vy;
+    ViewPoint(&vx, &vy);
+    *left -= vx;
+    *top -= vy;
+}
+
+// A button's own checked pictures, where it has them, stand in for its state
+// pictures.
+static void OwnCheckedPictures(const CTavlet* t, OBSurface** down, OBSurface** normal, OBSurface** hover) {
+    const _tagSButtonData* b = t->ButtonData();
+    if (!b) return;
+    if (b->checkedDown) *down = b->checkedDown;
+    if (b->checkedNormal) *normal = b->checkedNormal;
+    if (b->checkedHover) *hover = b->checkedHover;
+}
+
+bool CTavlet::MenuSeparatorItem(DWORD flags, DWORD id, int w, int* y, ITavlet** item) {
+    if (!(flags & ETavletMenu_Separator)) return false;
+    const _tagSMenuData* md = m_data.menu;
+    const int sh = md->nSeparatorHeight;
+    if (item) {
+        const int* m = md->rgnSeparatorMargins;
+        const int* c = md->clrSeparator;
+        CreateInstance(m_mgr, ETavletClass_Static, ETavletStyle_Visible | ETavletStyle_Child | ETavletStyle_Disabled,
+                       "", m[0], *y + m[1], std::max(0, w - m[0] - m[2]), std::max(0, sh - m[1] - m[3]), 4.0f, m_self,
+                       id, nullptr, item);
+        if (*item) (*item)->SetBgColor((BYTE)c[0], (BYTE)c[1], (BYTE)c[2], (BYTE)c[3]);
+    }
+    *y += sh;
+    return true;
+}
+
+// This edition has no menu pop-up of the parent: the menu takes the focus.
+static void FocusOpenedMenu(CTavlet* t) { t->SetFocus(); }
+
+void CTavlet::MenuClosed() {}
+
+// A view shows its newly focused child.
+void CTavlet::OtherKindFocused(ITavlet* focus) {
+    if (m_class == ETavletClass_View) ViewShowChild(focus);
 }
 #endif
 
@@ -190,16 +344,10 @@ HRESULT CTavlet::SetCheckedStateImages(OBSurface* down, OBSurface* base, OBSurfa
 // their state pictures, the installer's may have their own.
 bool CTavlet::CheckedImage(bool hovered, OBSurface** image) const {
     if (m_class != ETavletClass_Button) return false;
-#ifdef WELKARA
     OBSurface* down = m_surfaceBgDown;
     OBSurface* normal = m_surfaceBgNormal;
     OBSurface* hover = m_surfaceBgHover;
-#else
-    const _tagSButtonData* b = ButtonData();
-    OBSurface* down = b && b->checkedDown ? b->checkedDown : m_surfaceBgDown;
-    OBSurface* normal = b && b->checkedNormal ? b->checkedNormal : m_surfaceBgNormal;
-    OBSurface* hover = b && b->checkedHover ? b->checkedHover : m_surfaceBgHover;
-#endif
+    OwnCheckedPictures(this, &down, &normal, &hover);
     *image = hover && hovered ? hover : (down ? down : normal);
     return true;
 }
@@ -224,6 +372,45 @@ std::vector<std::string> CTavlet::PastePieces(const std::string& text) {
     return pieces;
 }
 
+// ---- menus, scroll bars and drop lists ----------------------------------------
+
+void CTavlet::KeepFullness(float fullness) { m_data.scroll->fFullness = fullness; }
+
+// Above every widget of this one's window.
+void CTavlet::RaiseDropList(ITavletListBox* list) { list->SetDepth(GetTopLevelDepth() + 0.1f, TRUE); }
+
+// The item that has the focus when the menu opens: the first that is
+// neither a separator nor disabled, the last such one when it opened
+// upwards. One reference, or null.
+static ITavlet* FirstFocusItem(CTavlet* t, bool upwards) {
+    std::lock_guard<std::mutex> lock(t->m_refMutex);
+    const _tagSMenuData* md = t->m_data.menu;
+    const size_t count = std::min(md->vxItems->size(), md->vxFlags->size());
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = upwards ? count - 1 - n : n;
+        if ((*md->vxFlags)[i] & (ETavletMenu_Separator | ETavletMenu_Disabled)) continue;
+        if (ITavlet* item = (*md->vxItems)[i]) {
+            item->AddRef();
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// An opened menu gives the focus on to its first item.
+void CTavlet::MenuTakeFocus(bool upwards) {
+    FocusOpenedMenu(this);
+    if (ITavlet* item = FirstFocusItem(this, upwards)) {
+        item->SetFocus();
+        item->Release();
+    }
+}
+
+// A menu passes its items' function calls on too, but stays open for them.
+bool CTavlet::MenuPassesOn(ETavletMessage msg) {
+    return msg == ETavletMessage_Command || msg == ETavletMessage_RunFunction;
+}
+
 // ---- the view kind --------------------------------------------------------------
 
 bool CTavlet::CreateOtherKindData() {
@@ -240,6 +427,19 @@ bool CTavlet::DrawOtherKindClient() {
     if (m_class != ETavletClass_View) return false;
     ViewDrawContent(m_surface);
     return true;
+}
+
+void CTavlet::ClientViewShift(int* x, int* y) {
+    if (m_class != ETavletClass_View) return;
+    int vx, vy;
+    ViewPoint(&vx, &vy);
+    *x += ScaleX(vx);
+    *y += ScaleY(vy);
+}
+
+// A bar of a view that scrolled moves the view point and the bars with it.
+void CTavlet::OtherKindScrolled(DWORD_PTR barId, int pos) {
+    if (m_class == ETavletClass_View) ViewBarScrolled(barId, pos);
 }
 
 void CTavlet::SubtractViewPoint(int* x, int* y) const {

@@ -219,18 +219,16 @@ void LayoutSize(const char* text, int refW, int refH, int* w, int* h) {
     *h = FieldValue(second ? second : text, refH);
 }
 
-const char* LayoutPath(IXmlElement* element, const char* path, std::string& out) {
 #ifdef WELKARA
-    // The earlier build's documents have no location: paths stay as written.
-    (void)element;
-    (void)out;
-    return path;
+// The earlier build's documents have no location: paths stay as written.
+const char* LayoutPath(IXmlElement*, const char* path, std::string&) { return path; }
 #else
+const char* LayoutPath(IXmlElement* element, const char* path, std::string& out) {
     const char* base = nullptr;
     if (!element || FAILED(element->GetBasePath(&base))) base = nullptr;
     return MakeFullPath(base, path, out);
-#endif
 }
+#endif
 
 std::string LayoutText(IOBXmbResourceManager* resources, const char* id) {
     if (!id) return std::string();

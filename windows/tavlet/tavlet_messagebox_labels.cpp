@@ -24,9 +24,16 @@ std::vector<SMessageBoxButton> CustomButtons(std::string* text) {
 }
 
 }  // namespace
+#else
+namespace {
+
+// The earlier build has no custom set: its style shows one OK button.
+std::vector<SMessageBoxButton> CustomButtons(std::string*) { return {{"OK", ETMBResult_Ok}}; }
+
+}  // namespace
 #endif
 
-std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, [[maybe_unused]] std::string* text) {
+std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, std::string* text) {
     switch (style & ETMBStyle_BasicStyleMask) {
     case ETMBStyle_OkCancel:
         return {{"OK", ETMBResult_Ok}, {"Cancel", ETMBResult_Cancel}};
@@ -38,10 +45,8 @@ std::vector<SMessageBoxButton> MessageBoxButtons(DWORD style, [[maybe_unused]] s
         return {{"Yes", ETMBResult_Yes}, {"No", ETMBResult_No}};
     case ETMBStyle_RetryCancel:
         return {{"Retry", ETMBResult_Retry}, {"Cancel", ETMBResult_Cancel}};
-#ifndef WELKARA
     case ETMBStyle_Custom:
         return CustomButtons(text);
-#endif
     default:
         return {{"OK", ETMBResult_Ok}};
     }

@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "TavletCore.h"
-
-struct SMessageBoxButton {
-    std::string label;  // the label key, translated before it is shown
-    ETavletMessageBoxResult result;
-};
+#include "TavletCore/tavletcore_messagebox_button.h"
 
 // The buttons of the set (the style's low four bits), left to right. The
 // custom set reads "[first|second|third]message": up to three labels, empty

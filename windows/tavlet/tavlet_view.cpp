@@ -6,12 +6,23 @@
 #include "Tavlet/tavlet_util.h"
 #include "TavletTheme/tavlet_theme_surface.h"
 
-void CTavlet::ViewCreateRecord() {
+namespace {
+
 #ifndef WELKARA
-    m_self = static_cast<ITavletView*>(this);
+ITavlet* ViewFace(CTavlet* t) { return static_cast<ITavletView*>(t); }
+// A bar that is not needed also loses its range.
+constexpr bool kHiddenBarEmptied = true;
 #else
-    m_self = static_cast<ITavletButton*>(this);
+// The earlier build's view has no interface of its own, and a bar it hides
+// keeps its range.
+ITavlet* ViewFace(CTavlet* t) { return static_cast<ITavletButton*>(t); }
+constexpr bool kHiddenBarEmptied = false;
 #endif
+
+}  // namespace
+
+void CTavlet::ViewCreateRecord() {
+    m_self = ViewFace(this);
     m_data.view = new _tagSViewData();
     m_data.view->nWheelDistV = 30;
 }
@@ -159,9 +170,7 @@ HRESULT CTavlet::SetViewRange(int rangeW, int rangeH) {
             bar->Show(EShowTavlet_Show);
             return;
         }
-#ifndef WELKARA
-        bar->SetScrollRange(0, 0);
-#endif
+        if (kHiddenBarEmptied) bar->SetScrollRange(0, 0);
         bar->Show(EShowTavlet_Hide);
     };
     layOut(vbar, needV, kViewBarSize, needH ? h - kViewBarSize : h, rangeH, visibleH);

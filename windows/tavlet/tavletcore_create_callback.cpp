@@ -26,13 +26,20 @@ void ReleaseImages(OBSurface* const* images, int count) {
         if (images[i]) theme_surface::Release(images[i]);
 }
 
+// The images of three path attributes at design size w x h; false when none
+// of them loads.
+bool LoadThreeImages(IOBXmbGuiManager* gui, IXmlElement* element, const char* const (&names)[3], int w, int h,
+                     OBSurface* (&images)[3]) {
+    for (int i = 0; i < 3; ++i) images[i] = LoadImageAttribute(gui, element, names[i], w, h);
+    return images[0] || images[1] || images[2];
+}
+
 // "img", "hoverImg" and "downImg" as the widget's state images when one of
 // them loads.
 void ApplyStateImages(IOBXmbGuiManager* gui, IXmlElement* element, int w, int h, ITavlet* widget) {
-    OBSurface* images[3] = {LoadImageAttribute(gui, element, "img", w, h),
-                            LoadImageAttribute(gui, element, "hoverImg", w, h),
-                            LoadImageAttribute(gui, element, "downImg", w, h)};
-    if (images[0] || images[1] || images[2]) widget->SetStateImages(images[0], images[2], images[1]);
+    OBSurface* images[3];
+    if (LoadThreeImages(gui, element, {"img", "hoverImg", "downImg"}, w, h, images))
+        widget->SetStateImages(images[0], images[2], images[1]);
     ReleaseImages(images, 3);
 }
 
@@ -77,6 +84,14 @@ void AppendMenuItems(IXmlElement* element, ITavletMenu* menu) {
     }
 }
 
+
+template <class Kind>
+CComPtr<Kind> As(ITavlet* widget, REFIID iid) {
+    CComPtr<Kind> kind;
+    widget->QueryInterface(iid, reinterpret_cast<void**>(&kind));
+    return kind;
+}
+
 #ifndef WELKARA
 // A pair attribute "%d,%d"; false when the element does not carry it.
 bool PairAttribute(IXmlElement* element, const char* name, int pair[2]) {
@@ -85,14 +100,43 @@ bool PairAttribute(IXmlElement* element, const char* name, int pair[2]) {
     LayoutNumbers(value, pair, 2);
     return true;
 }
-#endif
 
-template <class Kind>
-CComPtr<Kind> As(ITavlet* widget, REFIID iid) {
-    CComPtr<Kind> kind;
-    widget->QueryInterface(iid, reinterpret_cast<void**>(&kind));
-    return kind;
+void ApplyCheckedImages(IOBXmbGuiManager* gui, IXmlElement* element, int w, int h, ITavletButton* button) {
+    OBSurface* checked[3];
+    if (LoadThreeImages(gui, element, {"checkedImg", "checkedDownImg", "checkedHoverImg"}, w, h, checked))
+        button->SetCheckedStateImages(checked[0], checked[1], checked[2]);
+    ReleaseImages(checked, 3);
 }
+
+void ApplyViewAttributes(IXmlElement* element, ITavlet* widget) {
+    auto view = As<ITavletView>(widget, IID_ITavletView);
+    if (!view) return;
+    int pair[2];
+    if (PairAttribute(element, "viewRange", pair)) view->SetViewRange(pair[0], pair[1]);
+    if (PairAttribute(element, "viewPoint", pair)) view->SetViewPoint(pair[0], pair[1]);
+    if (PairAttribute(element, "wheelDist", pair)) view->SetWheelDist(pair[0], pair[1]);
+}
+
+void ApplyClientBorders(IXmlElement* element, ITavlet* widget) {
+    if (const char* value = LayoutAttribute(element, "clientBorders")) {
+        int borders[4];
+        LayoutNumbers(value, borders, 4);
+        widget->SetClientBorders(borders[0], borders[1], borders[2], borders[3]);
+    }
+}
+
+void ApplyUuid(IXmlElement* element, ITavlet* widget) {
+    GUID uuid;
+    if (LayoutGuid(LayoutAttribute(element, "uuid"), &uuid)) widget->SetUuid(&uuid);
+}
+#else
+// The earlier build has no checked pictures and no view interface, keeps the
+// theme's borders and registers no identifiers.
+void ApplyCheckedImages(IOBXmbGuiManager*, IXmlElement*, int, int, ITavletButton*) {}
+void ApplyViewAttributes(IXmlElement*, ITavlet*) {}
+void ApplyClientBorders(IXmlElement*, ITavlet*) {}
+void ApplyUuid(IXmlElement*, ITavlet*) {}
+#endif
 
 }  // namespace
 
@@ -113,13 +157,7 @@ void ApplyLayoutKindAttributes(IOBXmbGuiManager* gui, IXmlElement* element, cons
         ApplyStateImages(gui, element, w, h, widget);
         auto button = As<ITavletButton>(widget, IID_ITavletButton);
         if (!button) return;
-#ifndef WELKARA
-        OBSurface* checked[3] = {LoadImageAttribute(gui, element, "checkedImg", w, h),
-                                 LoadImageAttribute(gui, element, "checkedDownImg", w, h),
-                                 LoadImageAttribute(gui, element, "checkedHoverImg", w, h)};
-        if (checked[0] || checked[1] || checked[2]) button->SetCheckedStateImages(checked[0], checked[1], checked[2]);
-        ReleaseImages(checked, 3);
-#endif
+        ApplyCheckedImages(gui, element, w, h, button);
         if ((value = LayoutAttribute(element, "function")) != nullptr) button->SetFunction(value);
         if ((value = LayoutAttribute(element, "checked")) != nullptr)
             button->SetCheck(LayoutFlag(value) ? ETButtonState_Checked : ETButtonState_Unchecked);
@@ -177,21 +215,13 @@ void ApplyLayoutKindAttributes(IOBXmbGuiManager* gui, IXmlElement* element, cons
             ReleaseImages(&image, 1);
         }
         if (SUCCEEDED(OBGetUserSize(element, "buttonSize", &w, &h, widget))) {
-            OBSurface* images[3] = {LoadImageAttribute(gui, element, "buttonImg", w, h),
-                                    LoadImageAttribute(gui, element, "buttonHoverImg", w, h),
-                                    LoadImageAttribute(gui, element, "buttonDownImg", w, h)};
+            OBSurface* images[3];
+            LoadThreeImages(gui, element, {"buttonImg", "buttonHoverImg", "buttonDownImg"}, w, h, images);
             widget->SetStateImages(images[0], images[2], images[1]);
             ReleaseImages(images, 3);
         }
-#ifndef WELKARA
     } else if (std::strcmp(kind, "View") == 0) {
-        auto view = As<ITavletView>(widget, IID_ITavletView);
-        if (!view) return;
-        int pair[2];
-        if (PairAttribute(element, "viewRange", pair)) view->SetViewRange(pair[0], pair[1]);
-        if (PairAttribute(element, "viewPoint", pair)) view->SetViewPoint(pair[0], pair[1]);
-        if (PairAttribute(element, "wheelDist", pair)) view->SetWheelDist(pair[0], pair[1]);
-#endif
+        ApplyViewAttributes(element, widget);
     } else if (std::strcmp(kind, "Menu") == 0) {
         if (auto menu = As<ITavletMenu>(widget, IID_ITavletMenu)) AppendMenuItems(element, menu);
     }
@@ -215,14 +245,7 @@ void ApplyLayoutCommonAttributes(IOBXmbGuiManager* gui, IXmlElement* element, IT
         theme_surface::Release(font);
     }
     if ((value = LayoutAttribute(element, "tip")) != nullptr) widget->SetToolTips(LayoutText(resources, value).c_str());
-#ifndef WELKARA
-    // The earlier build keeps the theme's borders.
-    if ((value = LayoutAttribute(element, "clientBorders")) != nullptr) {
-        int borders[4];
-        LayoutNumbers(value, borders, 4);
-        widget->SetClientBorders(borders[0], borders[1], borders[2], borders[3]);
-    }
-#endif
+    ApplyClientBorders(element, widget);
     if ((value = LayoutAttribute(element, "alpha")) != nullptr) {
         int x = 0, y = 0, alpha = 0;
         float scale = 1.0f;
@@ -230,10 +253,7 @@ void ApplyLayoutCommonAttributes(IOBXmbGuiManager* gui, IXmlElement* element, IT
         widget->Move(x, y, scale, LayoutInteger(value), TRUE);
     }
     if ((value = LayoutAttribute(element, "id")) != nullptr) widget->SetCtrlId(LayoutIdentifier(value));
-#ifndef WELKARA
-    GUID uuid;
-    if (LayoutGuid(LayoutAttribute(element, "uuid"), &uuid)) widget->SetUuid(&uuid);
-#endif
+    ApplyUuid(element, widget);
 }
 
 void BuildLayoutChildren(IOBXmbGuiManager* gui, IXmlElement* element, ITavlet* widget) {

@@ -31,14 +31,12 @@ void ReferenceSize(ITavlet* parent, int* w, int* h) {
     *h = ClampToInt((double)*h - top - bottom);
 }
 
-// The earlier build measures positions against the parent's whole size.
-void PositionReferenceSize(ITavlet* parent, int* w, int* h) {
 #ifdef WELKARA
-    ParentSize(parent, w, h);
+// The earlier build measures positions against the parent's whole size.
+void PositionReferenceSize(ITavlet* parent, int* w, int* h) { ParentSize(parent, w, h); }
 #else
-    ReferenceSize(parent, w, h);
+void PositionReferenceSize(ITavlet* parent, int* w, int* h) { ReferenceSize(parent, w, h); }
 #endif
-}
 
 void ReadSizeFields(const char* value, int refW, int refH, int* w, int* h) {
     int sizeW = 0, sizeH = 0;
@@ -81,6 +79,84 @@ CComPtr<ITavletCallback> ScriptCallback(IOBXmbGuiManager* gui, const char* scrip
         return nullptr;
     return callback;
 }
+
+// Where the element's widget goes: its position and size (none for kinds
+// without a position) and its depth.
+struct SLayoutPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+    float depth = 0.0f;
+};
+
+HRESULT PlaceOf(CTavletCore* core, IXmlElement* element, const SLayoutKind* known, ITavlet* parent,
+                SLayoutPlace* place) {
+    if ((!known || known->hasPosition) &&
+        FAILED(core->OBGetPosition(element, &place->x, &place->y, &place->w, &place->h, parent)))
+        return E_FAIL;
+    if (!known || known->hasDepth) {
+        if (const char* value = LayoutAttribute(element, "depth")) place->depth = LayoutFloat(value);
+    } else {
+        place->depth = known->fixedDepth;
+    }
+    return S_OK;
+}
+
+// The element's kind (its name where none is given), what the factory knows
+// of it (kinds without a position only where `menus`) and its widget's place.
+HRESULT ReadElement(CTavletCore* core, IOBXmbGuiManager* gui, IXmlElement* element, const char** kind,
+                    ITavlet* parent, bool menus, const SLayoutKind** known, SLayoutPlace* place) {
+    if (!gui || !element) return E_INVALIDARG;
+    if (!*kind && (FAILED(element->GetName(kind)) || !*kind)) return E_FAIL;
+    *known = FindLayoutKind(*kind);
+    if (*known && !(*known)->hasPosition && !menus) *known = nullptr;
+    return PlaceOf(core, element, *known, parent, place);
+}
+
+// The widgets of the image and busy-animation kinds, which the factory and
+// the theme draw; S_FALSE for other kinds.
+HRESULT MakeDrawnKind(CTavletCore* core, IOBXmbGuiManager* gui, IXmlElement* element, const SLayoutKind* known,
+                      const SLayoutPlace& place, ITavlet* parent, CComPtr<ITavlet>& widget) {
+    if (known && known->maker == ELayoutMaker::Image) {
+        const char* src = LayoutAttribute(element, "src");
+        if (!src) return E_FAIL;
+        std::string resolved;
+        if (FAILED(core->OBCreateImageTavlet(gui, LayoutPath(element, src, resolved), place.x, place.y, place.w,
+                                             place.h, parent, &widget)))
+            return E_FAIL;
+        return S_OK;
+    }
+    if (known && known->maker == ELayoutMaker::BusyAnime) {
+        const char* style = LayoutAttribute(element, "style");
+        CComPtr<ITavletTheme> theme;
+        CComPtr<ITavletAnime> anime;
+        if (!style || FAILED(gui->Lookup(Domain_Theme, IID_ITavletTheme, reinterpret_cast<void**>(&theme))) ||
+            !theme || FAILED(theme->CreateBusyAnimeTavlet(style, place.x, place.y, parent, &anime)) || !anime)
+            return E_FAIL;
+        widget = anime.p;
+        return S_OK;
+    }
+    return S_FALSE;
+}
+
+// A widget of a known kind with its text and styles from the element.
+HRESULT MakeKindWidget(CTavletCore* core, IOBXmbGuiManager* gui, IXmlElement* element, const SLayoutKind& known,
+                       const SLayoutPlace& place, ITavlet* parent, ITavletCallback* creation,
+                       CComPtr<ITavlet>& widget) {
+    CComPtr<IOBXmbResourceManager> resources;
+    gui->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources));
+    std::string text;
+    const bool hasText = LayoutKindText(known, element, resources, &text);
+    return core->OBCreateTavlet(gui, known.tavletClass, LayoutStyle(known, element), hasText ? text.c_str() : nullptr,
+                                place.x, place.y, place.w, place.h, place.depth, parent, 0, creation, &widget);
+}
+
+#ifdef WELKARA
+// The earlier build's documents have no location.
+void KeepDocumentAddress(IXmlElement*, const char*) {}
+#else
+// Relative paths of a downloaded document resolve against its address.
+void KeepDocumentAddress(IXmlElement* root, const char* source) { root->SetBasePath(source, FALSE); }
+#endif
+
 }  // namespace
 
 #ifndef WELKARA
@@ -102,10 +178,7 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, c
         std::string document;
         if (!TavletDownload(source, &document) || FAILED(parser->StringRead(document.c_str(), &root)) || !root)
             return E_FAIL;
-#ifndef WELKARA
-        // Relative paths of the document resolve against its address.
-        root->SetBasePath(source, FALSE);
-#endif
+        KeepDocumentAddress(root, source);
     } else if (FAILED(parser->Read(source, &root)) || !root) {
         root = nullptr;
         if (FAILED(parser->StringRead(source, &root)) || !root) return E_FAIL;
@@ -113,89 +186,72 @@ HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, const char* source, c
     return OBCreateTavlet(gui, root, kind, parent, out);
 }
 
+#ifdef WELKARA
+// The earlier build makes no menus from layouts and no widgets of creators;
+// its children come before the script, which it reads last with the name as
+// written.
 HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
                                     ITavlet** out) {
     if (out) *out = nullptr;
-    if (!gui || !element) return E_INVALIDARG;
-    if (!kind && (FAILED(element->GetName(&kind)) || !kind)) return E_FAIL;
-    const SLayoutKind* known = FindLayoutKind(kind);
-#ifdef WELKARA
-    if (known && !known->hasPosition) known = nullptr;  // no menus from layouts
-#endif
+    const SLayoutKind* known = nullptr;
+    SLayoutPlace place;
+    const HRESULT read = ReadElement(this, gui, element, &kind, parent, false, &known, &place);
+    if (FAILED(read)) return read;
 
-    int x = 0, y = 0, w = 0, h = 0;
-    if ((!known || known->hasPosition) && FAILED(OBGetPosition(element, &x, &y, &w, &h, parent))) return E_FAIL;
-    float depth = 0.0f;
-    if (!known || known->hasDepth) {
-        if (const char* value = LayoutAttribute(element, "depth")) depth = LayoutFloat(value);
-    } else {
-        depth = known->fixedDepth;
+    CComPtr<ITavlet> widget;
+    const HRESULT made = MakeDrawnKind(this, gui, element, known, place, parent, widget);
+    if (FAILED(made)) return E_FAIL;
+    if (made == S_FALSE && known &&
+        SUCCEEDED(MakeKindWidget(this, gui, element, *known, place, parent, nullptr, widget)) && widget) {
+        ApplyLayoutKindAttributes(gui, element, kind, place.w, place.h, widget);
+        ApplyLayoutCommonAttributes(gui, element, widget);
     }
+    if (!widget) return E_FAIL;
+    BuildLayoutChildren(gui, element, widget);
+    if (const char* name = LayoutAttribute(element, "script")) {
+        if (CComPtr<ITavletCallback> script = ScriptCallback(gui, name, element)) widget->SetCallback(script);
+    }
+    HandOut(widget, out);
+    return S_OK;
+}
+#else
+// The script is read first, its path resolved; the creation callback builds
+// a known kind's subtree, the creators make the widgets of other elements,
+// and the script takes over once the subtree exists.
+HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, IXmlElement* element, const char* kind, ITavlet* parent,
+                                    ITavlet** out) {
+    if (out) *out = nullptr;
+    const SLayoutKind* known = nullptr;
+    SLayoutPlace place;
+    const HRESULT read = ReadElement(this, gui, element, &kind, parent, true, &known, &place);
+    if (FAILED(read)) return read;
     CComPtr<ITavletCallback> script;
-#ifndef WELKARA
     if (const char* name = LayoutAttribute(element, "script")) {
         std::string resolved;
         script = ScriptCallback(gui, LayoutPath(element, name, resolved), element);
     }
-#endif
 
     CComPtr<ITavlet> widget;
-    if (known && known->maker == ELayoutMaker::Image) {
-        const char* src = LayoutAttribute(element, "src");
-        if (!src) return E_FAIL;
-        std::string resolved;
-        if (FAILED(OBCreateImageTavlet(gui, LayoutPath(element, src, resolved), x, y, w, h, parent, &widget)))
-            return E_FAIL;
-    } else if (known && known->maker == ELayoutMaker::BusyAnime) {
-        const char* style = LayoutAttribute(element, "style");
-        CComPtr<ITavletTheme> theme;
-        CComPtr<ITavletAnime> anime;
-        if (!style || FAILED(gui->Lookup(Domain_Theme, IID_ITavletTheme, reinterpret_cast<void**>(&theme))) ||
-            !theme || FAILED(theme->CreateBusyAnimeTavlet(style, x, y, parent, &anime)) || !anime)
-            return E_FAIL;
-        widget = anime.p;
-    } else if (known) {
-        CComPtr<IOBXmbResourceManager> resources;
-        gui->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources));
-        std::string text;
-        const bool hasText = LayoutKindText(*known, element, resources, &text);
-#ifdef WELKARA
-        HRESULT hr = OBCreateTavlet(gui, known->tavletClass, LayoutStyle(*known, element),
-                                    hasText ? text.c_str() : nullptr, x, y, w, h, depth, parent, 0, nullptr, &widget);
-        if (SUCCEEDED(hr) && widget) {
-            ApplyLayoutKindAttributes(gui, element, kind, w, h, widget);
-            ApplyLayoutCommonAttributes(gui, element, widget);
-        }
-#else
-        CComPtr<CCreateTavletCallback> creation(new CCreateTavletCallback(gui, element, kind, w, h));
-        OBCreateTavlet(gui, known->tavletClass, LayoutStyle(*known, element), hasText ? text.c_str() : nullptr, x, y,
-                       w, h, depth, parent, 0, creation, &widget);
-#endif
-    } else {
-#ifndef WELKARA
+    const HRESULT made = MakeDrawnKind(this, gui, element, known, place, parent, widget);
+    if (FAILED(made)) return E_FAIL;
+    if (made == S_FALSE && known) {
+        CComPtr<CCreateTavletCallback> creation(new CCreateTavletCallback(gui, element, kind, place.w, place.h));
+        MakeKindWidget(this, gui, element, *known, place, parent, creation, widget);
+    } else if (made == S_FALSE) {
         for (OBTavletCreatorProc creator : m_creators) {
             if (SUCCEEDED(creator(gui, element, kind, parent, &widget)) && widget) break;
             widget = nullptr;
         }
-#endif
         if (widget) ApplyLayoutCommonAttributes(gui, element, widget);
     }
     if (!widget) return E_FAIL;
-#ifdef WELKARA
-    BuildLayoutChildren(gui, element, widget);
-    // The earlier build reads the script last, its name as written.
-    if (const char* name = LayoutAttribute(element, "script")) {
-        if ((script = ScriptCallback(gui, name, element)) != nullptr) widget->SetCallback(script);
-    }
-#else
     if (known && known->maker != ELayoutMaker::Widget) ApplyLayoutCommonAttributes(gui, element, widget);
-    // The script takes over from the creation callback once the subtree
-    // exists; a widget of a creator keeps its own owner without a script.
+    // A widget of a creator keeps its own owner without a script.
     if (known || script) widget->SetCallback(script);
-#endif
     HandOut(widget, out);
     return S_OK;
 }
+#endif
 
 HRESULT CTavletCore::OBCreateTavlet(IOBXmbGuiManager* gui, ITreeItem* item, ITavlet* parent, ITavlet** out) {
     if (out) *out = nullptr;
