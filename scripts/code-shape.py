@@ -173,6 +173,11 @@ def winheaders(root):
     for f in files(root, ['windows']):
         if f.endswith('.h'):
             names.setdefault(os.path.basename(f), f)
+    # A header with a twin in a posix/ folder is a platform half the build's
+    # include path picks; shared code names neither half.
+    for f in shell_files(root):
+        if '/posix/' in f:
+            names.pop(os.path.basename(f), None)
     hits = set()
     for f in shell_files(root):
         if f.startswith('windows') or os.path.basename(f).endswith(('_win.cpp', '_win.h', '_gdi.cpp')):
