@@ -40,9 +40,7 @@ uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 void Md5Block(uint32_t state[4], const unsigned char* block) {
     uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
-        m[i] = (uint32_t)block[4 * i] | ((uint32_t)block[4 * i + 1] << 8) | ((uint32_t)block[4 * i + 2] << 16) |
-               ((uint32_t)block[4 * i + 3] << 24);
+    for (int i = 0; i < 16; ++i) m[i] = OBGetLE32(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;

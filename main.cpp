@@ -18,7 +18,7 @@
 #include "main_network.h"
 #include "main_options.h"
 #include "ob_dfb_keyboard_input_provider.h"
-#include "MenuManager/ob_menu_pictures.h"
+#include "MenuManager/ob_menu_pictures_dfb.h"
 #include "Recovery/ob_recovery_menu_manager.h"
 #include "tamboro_server.h"
 

@@ -19,12 +19,18 @@ constexpr int kGraceMs = 2000;
 
 }  // namespace
 
+struct COBCommandRunner::SSteps {
+    static pid_t Spawn(COBCommandRunner& runner, const char* command, int stdoutFd);
+    // Waits for the child, ending it when Stop is called meanwhile.
+    static int Wait(COBCommandRunner& runner, pid_t pid);
+};
+
 // Spawned, not forked: a fork would mark every page of the shell
 // copy-on-write while the command runs, and each first write to the screen's
 // buffers (the render thread draws meanwhile) would then fault and copy.
-pid_t COBCommandRunner::Spawn(const char* command, int stdoutFd) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bStop) return -1;
+pid_t COBCommandRunner::SSteps::Spawn(COBCommandRunner& runner, const char* command, int stdoutFd) {
+    std::lock_guard<std::mutex> lock(runner.m_lock);
+    if (runner.m_bStop) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -43,14 +49,14 @@ pid_t COBCommandRunner::Spawn(const char* command, int stdoutFd) {
     if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) != 0) pid = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (pid > 0) m_child = pid;
+    if (pid > 0) runner.m_child = pid;
     return pid;
 }
 
 // The child's pidfd becomes readable when it ends, so the wait returns at
 // once then instead of at the next poll; the timeout still lets it notice
 // Stop. Without pidfds it sleeps between polls.
-int COBCommandRunner::Wait(pid_t pid) {
+int COBCommandRunner::SSteps::Wait(COBCommandRunner& runner, pid_t pid) {
     int status = 0;
     auto stoppedAt = std::chrono::steady_clock::time_point();
     bool terminated = false, killed = false;
@@ -62,7 +68,7 @@ int COBCommandRunner::Wait(pid_t pid) {
             status = -1;
             break;
         }
-        if (m_bStop) {
+        if (runner.m_bStop) {
             auto now = std::chrono::steady_clock::now();
             if (!terminated) {
                 kill(-pid, SIGTERM);
@@ -73,7 +79,7 @@ int COBCommandRunner::Wait(pid_t pid) {
                 killed = true;
             }
         }
-        const int pauseMs = r == 0 && !m_bStop ? 20 : 10;
+        const int pauseMs = r == 0 && !runner.m_bStop ? 20 : 10;
         if (ended >= 0) {
             struct pollfd p = {ended, POLLIN, 0};
             poll(&p, 1, pauseMs);
@@ -83,17 +89,17 @@ int COBCommandRunner::Wait(pid_t pid) {
     }
     if (ended >= 0) close(ended);
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_child == pid) m_child = -1;
+        std::lock_guard<std::mutex> lock(runner.m_lock);
+        if (runner.m_child == pid) runner.m_child = 0;
     }
-    if (m_bStop || status == -1 || !WIFEXITED(status)) return -1;
+    if (runner.m_bStop || status == -1 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
 int COBCommandRunner::Run(const char* command) {
-    pid_t pid = Spawn(command, -1);
+    pid_t pid = SSteps::Spawn(*this, command, -1);
     if (pid < 0) return -1;
-    return Wait(pid);
+    return SSteps::Wait(*this, pid);
 }
 
 int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t size) {
@@ -102,7 +108,7 @@ int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t si
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     // The child's end loses O_CLOEXEC through dup2.
-    pid_t pid = Spawn(command, fds[1]);
+    pid_t pid = SSteps::Spawn(*this, command, fds[1]);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
@@ -123,7 +129,7 @@ int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t si
     }
     buffer[n] = 0;
     close(fds[0]);
-    int status = Wait(pid);
+    int status = SSteps::Wait(*this, pid);
     if (m_bStop) return -1;
     (void)status;
     return (int)n;
@@ -132,5 +138,5 @@ int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t si
 void COBCommandRunner::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bStop = true;
-    if (m_child > 0) kill(-m_child, SIGTERM);
+    if (m_child > 0) kill(-(pid_t)m_child, SIGTERM);
 }

@@ -4,12 +4,9 @@
 // call.
 #pragma once
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
-
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 class COBCommandRunner {
@@ -30,21 +27,13 @@ public:
     void Stop();
 
 private:
-#ifdef _WIN32
-    // Keeps the started process for Stop; false when Stop came first.
-    bool Adopt(void* process);
-    // Waits for it to end: its exit code, or -1 when it was stopped.
-    int Wait(void* process);
+    // Each half's own steps over the state below (main_command.cpp,
+    // windows/main_command_win.cpp).
+    struct SSteps;
 
     std::mutex m_lock;
-    void* m_child = nullptr;
-#else
-    pid_t Spawn(const char* command, int stdoutFd);
-    // Waits for the child, ending it when Stop is called meanwhile.
-    int Wait(pid_t pid);
-
-    std::mutex m_lock;
-    pid_t m_child = -1;
-#endif
+    // The running command as its half knows it: the id of its process group,
+    // or its process handle; 0 while none runs.
+    intptr_t m_child = 0;
     std::atomic<bool> m_bStop{false};
 };

@@ -1,5 +1,6 @@
 #include "util.h"
 #include "util_convert.h"
+#include "ob_byte_order.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +48,7 @@ size_t Utf16ToUtf8Impl(const unsigned char* in, size_t inBytes, bool bigEndian, 
     if (inBytes >= 2 && in[0] == bom0 && in[1] == bom1) i = 2;
     size_t o = 0;
     for (; i + 1 < inBytes; i += 2) {
-        const unsigned u = bigEndian ? (in[i] << 8 | in[i + 1]) : (in[i] | in[i + 1] << 8);
+        const unsigned u = bigEndian ? OBGetBE16(in + i) : OBGetLE16(in + i);
         if (u == 0) break;
         unsigned char seq[3];
         size_t n;

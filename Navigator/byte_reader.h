@@ -1,5 +1,6 @@
 // Random access to the bytes of a media file, as the format parsers and the
-// tag readers see it, and the byte-order reads of the fields they find. The
+// tag readers see it; the byte-order reads of the fields they find are
+// ob_byte_order.h's. The
 // navigators wrap their byte source in one; the tag readers read their file
 // through the block-buffered form; tests and the fuzzers use the in-memory
 // form.
@@ -11,6 +12,7 @@
 
 #include "OBResult.h"
 #include "OBTypes.h"
+#include "ob_byte_order.h"
 
 class COBByteReader {
 public:
@@ -75,13 +77,3 @@ private:
     size_t m_blockLength = 0;
     BYTE m_block[8192];
 };
-
-// Little- and big-endian fields of the parsers.
-inline uint16_t OBGetLE16(const BYTE* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-inline uint32_t OBGetLE32(const BYTE* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-inline uint64_t OBGetLE64(const BYTE* p) { return (uint64_t)OBGetLE32(p) | ((uint64_t)OBGetLE32(p + 4) << 32); }
-inline uint32_t OBGetBE32(const BYTE* p) {
-    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
-}

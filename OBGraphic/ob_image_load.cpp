@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include "ob_byte_order.h"
+
 extern char** environ;
 
 namespace {
@@ -109,18 +111,6 @@ SOBImageFit OBFitImage(int imageWidth, int imageHeight, int width, int height, B
 
 namespace {
 
-uint32_t BigEndian(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; i++) v = v << 8 | p[i];
-    return v;
-}
-
-uint32_t LittleEndian(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
-    return v;
-}
-
 // Walks the JPEG segments up to the first frame header.
 bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
     unsigned char b[8];
@@ -135,13 +125,13 @@ bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
         if (marker == 0xD9) return false;
         if (std::fread(b, 1, 2, file) != 2) return false;
-        long length = (long)BigEndian(b, 2);
+        long length = (long)OBGetBE16(b);
         if (length < 2) return false;
         bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (std::fread(b, 1, 5, file) != 5) return false;
-            *height = BigEndian(b + 1, 2);
-            *width = BigEndian(b + 3, 2);
+            *height = OBGetBE16(b + 1);
+            *width = OBGetBE16(b + 3);
             return true;
         }
         if (std::fseek(file, length - 2, SEEK_CUR) != 0) return false;
@@ -168,9 +158,9 @@ bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long 
             if (b[8] & 0x80 && std::fseek(file, 3L << ((b[8] & 7) + 1), SEEK_CUR) != 0) return true;
             const int codeSize = std::fgetc(file);
             if (codeSize < 1 || codeSize > 8) return true;
-            const uint32_t screenWidth = LittleEndian(header + 6, 2), screenHeight = LittleEndian(header + 8, 2);
-            const uint32_t left = LittleEndian(b, 2), top = LittleEndian(b + 2, 2);
-            const uint32_t imageWidth = LittleEndian(b + 4, 2), imageHeight = LittleEndian(b + 6, 2);
+            const uint32_t screenWidth = OBGetLE16(header + 6), screenHeight = OBGetLE16(header + 8);
+            const uint32_t left = OBGetLE16(b), top = OBGetLE16(b + 2);
+            const uint32_t imageWidth = OBGetLE16(b + 4), imageHeight = OBGetLE16(b + 6);
             if (imageWidth == 0 || imageHeight == 0 || left + imageWidth > screenWidth ||
                 top + imageHeight > screenHeight)
                 return true;
@@ -196,14 +186,14 @@ bool OBReadPictureSize(const char* path, long long* width, long long* height) {
     size_t got = std::fread(h, 1, sizeof h, file);
     bool known = false;
     if (got >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
-        *width = BigEndian(h + 16, 4);
-        *height = BigEndian(h + 20, 4);
+        *width = OBGetBE32(h + 16);
+        *height = OBGetBE32(h + 20);
         known = true;
     } else if (got >= 4 && std::memcmp(h, "GIF8", 4) == 0) {
         known = ReadGifSize(file, h, got, width, height);
     } else if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
-        *width = (int32_t)LittleEndian(h + 18, 4);
-        *height = (int32_t)LittleEndian(h + 22, 4);  // negative for rows stored top-down
+        *width = (int32_t)OBGetLE32(h + 18);
+        *height = (int32_t)OBGetLE32(h + 22);  // negative for rows stored top-down
         if (*width < 0) *width = -*width;
         if (*height < 0) *height = -*height;
         known = true;

@@ -1,30 +1,11 @@
 // The 16-byte identifier of interfaces, registry domains and component roles.
 #pragma once
 
-#include <cstring>
-
 #include "OBTypes.h"
 
-#ifdef _WIN32
-// GUID, IID, REFIID, REFGUID and their comparison come from the system.
-#else
-struct _GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-typedef _GUID GUID;
-typedef _GUID IID;
-typedef const IID& REFIID;
-typedef const GUID& REFGUID;
-
-inline bool operator==(const _GUID& a, const _GUID& b) {
-    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-           std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
-}
-inline bool operator!=(const _GUID& a, const _GUID& b) { return !(a == b); }
-#endif
+// GUID, IID, REFIID, REFGUID and their comparison: the system's on Windows,
+// the platform half ob_system_guid.h's elsewhere.
+#include "ob_system_guid.h"
 
 // Defines a named GUID constant in a header: one definition for the program.
 #define OB_DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \

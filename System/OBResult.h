@@ -10,23 +10,9 @@
 #define E_NOT_SET OB_RESULT(0x80070490u)
 #endif
 
-#ifdef _WIN32
-// S_OK, S_FALSE, the E_ codes, SUCCEEDED and FAILED are the system's.
-#elif defined(OB_WINDOWS_RESULT_CODES)
-#define S_OK OB_RESULT(0)
-#define S_FALSE OB_RESULT(1)
-#define E_NOTIMPL OB_RESULT(0x80004001u)
-#define E_NOINTERFACE OB_RESULT(0x80004002u)
-#define E_FAIL OB_RESULT(0x80004005u)
-#define E_INVALIDARG OB_RESULT(0x80070057u)
-#else
-#define S_OK OB_RESULT(0)
-#define S_FALSE OB_RESULT(1)
-#define E_NOTIMPL OB_RESULT(0x80000001u)
-#define E_INVALIDARG OB_RESULT(0x80000003u)
-#define E_NOINTERFACE OB_RESULT(0x80000004u)
-#define E_FAIL OB_RESULT(0x80000008u)
-#endif
+// S_OK, S_FALSE and the E_ codes: the system's on Windows, the platform
+// half ob_system_results.h's elsewhere.
+#include "ob_system_results.h"
 
 #ifndef SUCCEEDED
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)

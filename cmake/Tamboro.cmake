@@ -92,7 +92,14 @@ endfunction()
 # install folders), over the _welkara editions of its libraries where they
 # exist. Programs that link it are compiled with WELKARA too.
 function(tamboro_add_welkara target)
-  get_target_property(sources ${target} SOURCES)
+  get_target_property(listed ${target} SOURCES)
+  # Sources listed in the library's own folder are relative to it.
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(sources)
+  foreach(source ${listed})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+    list(APPEND sources ${source})
+  endforeach()
   get_target_property(includes ${target} INCLUDE_DIRECTORIES)
   get_target_property(libraries ${target} LINK_LIBRARIES)
   tamboro_welkara_editions(editions ${libraries})

@@ -1,15 +1,8 @@
 // The picture, font and rectangle types that the shared interfaces pass:
-// DirectFB's in tamboro, the graphic universe's own in the Windows programs.
+// OBSurface, OBFont and OBRect. Each build's include path gives the
+// platform's half, ob_graphic_types.h: DirectFB's types in tamboro
+// (include/posix/), the graphic universe's own in the Windows programs
+// (windows/include/).
 #pragma once
 
-#ifdef _WIN32
-#include "OBGraphic.h"
-typedef IOBGraphicSurface OBSurface;
-typedef IOBGraphicFont OBFont;
-typedef SOBRect OBRect;
-#else
-#include <directfb.h>
-typedef IDirectFBSurface OBSurface;
-typedef IDirectFBFont OBFont;
-typedef DFBRectangle OBRect;
-#endif
+#include "ob_graphic_types.h"

@@ -1,12 +1,12 @@
 # nplumera.so, the browser plug-in, and nplumera_host, the same host code as
 # a static library for the tests. The host code itself, nplumera_objs, is
 # built in host/.
-find_package(X11 REQUIRED)
-
-add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>)
+add_library(nplumera_host STATIC $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>
+  $<TARGET_OBJECTS:lumera_menu_list>)
 target_link_libraries(nplumera_host PUBLIC nplumera_objs lumera_menus)
 
-add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>)
+add_library(nplumera SHARED $<TARGET_OBJECTS:nplumera_objs> $<TARGET_OBJECTS:lumera_menus>
+  $<TARGET_OBJECTS:lumera_menu_list>)
 target_link_libraries(nplumera PRIVATE gallery npapi protobuf::libprotobuf-lite X11::X11 Threads::Threads
   ${CMAKE_DL_LIBS})
 set_target_properties(nplumera PROPERTIES PREFIX "" OUTPUT_NAME nplumera)

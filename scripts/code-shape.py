@@ -6,6 +6,10 @@
   code-shape.py longest ROOT [N] the N longest functions of the shell
   code-shape.py winheaders ROOT windows/ headers included from shared code
   code-shape.py inside ROOT     the functions edition directives open inside
+  code-shape.py platform ROOT   shared sources more than a quarter inside
+                                _WIN32 conditionals
+  code-shape.py fragments ROOT  build files that name sources outside their
+                                folder, glob sources or filter them
 
 Sources are read as text with a brace counter (the first branch of each
 conditional), so a figure is a guide, not a parse.
@@ -169,6 +173,11 @@ def winheaders(root):
     for f in files(root, ['windows']):
         if f.endswith('.h'):
             names.setdefault(os.path.basename(f), f)
+    # A header with a twin in a posix/ folder is a platform half the build's
+    # include path picks; shared code names neither half.
+    for f in shell_files(root):
+        if '/posix/' in f:
+            names.pop(os.path.basename(f), None)
     hits = set()
     for f in shell_files(root):
         if f.startswith('windows') or os.path.basename(f).endswith(('_win.cpp', '_win.h', '_gdi.cpp')):
@@ -199,12 +208,83 @@ def infunc_by_function(root):
         print(f'{k:3d} {n} {f}')
 
 
+PLATFORM = re.compile(r'\b_?WIN32\b|\b_WIN64\b|\b__MINGW')
+PLATFORM_FILE = ('_win.cpp', '_win.h', '_gdi.cpp', '_posix.cpp', '_posix.h', '_dfb.cpp', '_dfb.h')
+
+
+def platform_share(root):
+    """Non-blank lines inside either branch of a _WIN32 conditional, per shared file."""
+    found = []
+    for f in shell_files(root):
+        if f.startswith('windows') or '/posix/' in f or os.path.basename(f).endswith(PLATFORM_FILE):
+            continue
+        inside = total = 0
+        stack = []
+        for line in open(os.path.join(root, f), encoding='utf-8', errors='replace'):
+            s = line.strip()
+            if not s:
+                continue
+            m = re.match(r'#\s*(if|ifdef|ifndef|elif|else|endif)\b(.*)', s)
+            if m:
+                kind = m.group(1)
+                if kind in ('if', 'ifdef', 'ifndef'):
+                    stack.append(bool(PLATFORM.search(m.group(2))))
+                elif kind == 'elif' and stack:
+                    stack[-1] = stack[-1] or bool(PLATFORM.search(m.group(2)))
+                elif kind == 'endif' and stack:
+                    stack.pop()
+                    inside += 1
+                    total += 1
+                    continue
+            total += 1
+            inside += any(stack)
+        if total and inside * 4 > total:
+            found.append((inside / total, inside, total, f))
+    for share, inside, total, f in sorted(found, reverse=True):
+        print(f'{share * 100:4.0f}%  {inside:4d}/{total:<4d} {f}')
+    print(f'shared sources more than a quarter inside _WIN32: {len(found)}')
+
+
+def fragments(root):
+    """Sources a build file names outside its own folder, and globbed or filtered lists."""
+    source = re.compile(r'[^\s()"]+\.(?:cpp|c|cc|h|proto)\b')
+    own = re.compile(r'^\$\{CMAKE_CURRENT_(LIST|SOURCE)_DIR\}/')
+    # Build outputs and the fetched expat sources are no folder's.
+    outside_tree = re.compile(r'^\$\{(CMAKE_CURRENT_BINARY_DIR|menu_generated|OB_EXPAT_DIR|ob_expat_config)\}')
+    hits = []
+    for d, dirs, names in os.walk(root):
+        dirs[:] = sorted(x for x in dirs if not x.startswith(('build', '.')))
+        for n in sorted(names):
+            if n != 'CMakeLists.txt' and not n.endswith('.cmake'):
+                continue
+            path = os.path.join(d, n)
+            rel = os.path.relpath(path, root)
+            for no, line in enumerate(open(path, encoding='utf-8', errors='replace'), 1):
+                code = line.split('#')[0]
+                if re.search(r'file\s*\(\s*GLOB|list\s*\(\s*FILTER', code):
+                    hits.append(f'{rel}:{no}: globs or filters: {code.strip()}')
+                    continue
+                for m in source.finditer(code):
+                    name = m.group(0)
+                    if outside_tree.match(name):
+                        continue
+                    local = own.sub('', name)
+                    if '..' in local or '/' in local:
+                        hits.append(f'{rel}:{no}: {name}')
+    for h in hits:
+        print('  ' + h)
+    print(f'build-file lines naming sources outside their folder, or globbing: {len(hits)}')
+
 if __name__ == '__main__':
     what, root = sys.argv[1], sys.argv[2]
     if what == 'editions':
         edition_directives(root)
     elif what == 'inside':
         infunc_by_function(root)
+    elif what == 'platform':
+        platform_share(root)
+    elif what == 'fragments':
+        fragments(root)
     elif what == 'longest':
         longest(root, int(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:

@@ -3,36 +3,43 @@
 #include "OBWindows.h"
 #include "util_win.h"
 
-bool COBCommandRunner::Adopt(void* process) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bStop) {
+struct COBCommandRunner::SSteps {
+    // Keeps the started process for Stop; false when Stop came first.
+    static bool Adopt(COBCommandRunner& runner, HANDLE process);
+    // Waits for it to end: its exit code, or -1 when it was stopped.
+    static int Wait(COBCommandRunner& runner, HANDLE process);
+};
+
+bool COBCommandRunner::SSteps::Adopt(COBCommandRunner& runner, HANDLE process) {
+    std::lock_guard<std::mutex> lock(runner.m_lock);
+    if (runner.m_bStop) {
         TerminateProcess(process, 1);
         return false;
     }
-    m_child = process;
+    runner.m_child = (intptr_t)process;
     return true;
 }
 
-int COBCommandRunner::Wait(void* process) {
+int COBCommandRunner::SSteps::Wait(COBCommandRunner& runner, HANDLE process) {
     WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
     if (!GetExitCodeProcess(process, &code)) code = (DWORD)-1;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_child == process) m_child = nullptr;
+        std::lock_guard<std::mutex> lock(runner.m_lock);
+        if (runner.m_child == (intptr_t)process) runner.m_child = 0;
     }
     CloseHandle(process);
-    return m_bStop ? -1 : (int)code;
+    return runner.m_bStop ? -1 : (int)code;
 }
 
 int COBCommandRunner::Run(const char* command) {
     HANDLE process = OBStartHidden(nullptr, command);
     if (!process) return -1;
-    if (!Adopt(process)) {
+    if (!SSteps::Adopt(*this, process)) {
         CloseHandle(process);
         return -1;
     }
-    return Wait(process);
+    return SSteps::Wait(*this, process);
 }
 
 int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t size) {
@@ -41,7 +48,7 @@ int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t si
     void* process = nullptr;
     void* pipe = nullptr;
     if (!OBStartPiped(command, false, &process, &pipe)) return -1;
-    if (!Adopt(process)) {
+    if (!SSteps::Adopt(*this, process)) {
         CloseHandle(pipe);
         CloseHandle(process);
         return -1;
@@ -59,7 +66,7 @@ int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t si
     buffer[n] = 0;
     // A script that goes on printing finds the pipe closed.
     CloseHandle(pipe);
-    Wait(process);
+    SSteps::Wait(*this, process);
     if (m_bStop) return -1;
     return (int)n;
 }
@@ -67,5 +74,5 @@ int COBCommandRunner::ReadFirstLine(const char* command, char* buffer, size_t si
 void COBCommandRunner::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bStop = true;
-    if (m_child) TerminateProcess(m_child, 1);
+    if (m_child) TerminateProcess((HANDLE)m_child, 1);
 }

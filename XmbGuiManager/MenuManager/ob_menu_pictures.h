@@ -1,6 +1,7 @@
 // Picture files and fonts of the menu manager's caches and the wallpapers,
 // made by the universe's system: DirectFB's in tamboro, the graphic
-// universe's own surfaces in the Windows programs.
+// universe's own surfaces in the Windows programs. DirectFB's half also
+// prepares a picture ahead (ob_menu_pictures_dfb.h).
 #pragma once
 
 #include "OBGraphic.h"
@@ -17,20 +18,6 @@ bool OBPictureFileSize(IOBGraphicUniverse* universe, const char* path, int* widt
 // are always premultiplied.
 OBSurface* OBRenderPictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
                                const OBRect* where, bool premultiplied);
-
-#ifndef _WIN32
-// Starts rendering a picture as OBRenderPictureFile(universe, path, width,
-// height, nullptr, premultiplied) does, on a thread of its own, so that the
-// decoding overlaps the caller's other work; the next call of
-// OBRenderPictureFile with those arguments waits for it and takes the
-// surface. One picture at a time: a new preparation drops the one before.
-void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
-                          bool premultiplied);
-
-// Waits for a prepared picture nobody has taken and releases it; to be
-// called before the universe closes.
-void OBDropPreparedPicture();
-#endif
 
 // The font of that file at that height in pixels, or null.
 OBFont* OBCreateFontOfFile(IOBGraphicUniverse* universe, const char* path, int height);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ob_image_load.h"
-#include "MenuManager/ob_menu_pictures.h"
+#include "MenuManager/ob_menu_pictures_dfb.h"
 
 namespace {
 

@@ -109,6 +109,8 @@ TEST(MediaByteReader, FieldsInEitherByteOrder) {
     EXPECT_EQ(0x04030201u, OBGetLE32(b));
     EXPECT_EQ(0xF8878685u, OBGetLE32(b + 4));
     EXPECT_EQ(0xF887868504030201ull, OBGetLE64(b));
+    EXPECT_EQ(0x0102u, OBGetBE16(b));
+    EXPECT_EQ(0x87F8u, OBGetBE16(b + 6));
     EXPECT_EQ(0x01020304u, OBGetBE32(b));
     EXPECT_EQ(0x858687F8u, OBGetBE32(b + 4));
 }

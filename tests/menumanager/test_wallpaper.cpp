@@ -5,7 +5,7 @@
 #include <string>
 
 #include "menu_test_support.h"
-#include "MenuManager/ob_menu_pictures.h"
+#include "MenuManager/ob_menu_pictures_dfb.h"
 #include "MenuManager/ob_wallpaper.h"
 
 namespace {
