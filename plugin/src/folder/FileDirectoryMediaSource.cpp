@@ -19,6 +19,7 @@
 #include "model/Icon.h"
 #include "model/InformationObject.h"
 #include "model/MediaInformation.h"
+#include "texture/BitmapHeader.h"
 
 namespace orbilan {
 namespace gallery {
@@ -209,6 +210,7 @@ void FileDirectoryMediaSource::scanImages(unsigned int count) {
         std::string path = m_candidates.front();
         m_candidates.pop_front();
         int width = 0, height = 0;
+        if (hasOversizedBitmapHeader(path)) continue;
         // Reads the header only; the wall's image thread decodes later.
         GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
         if (format && width <= (int)kLargestSide && height <= (int)kLargestSide)

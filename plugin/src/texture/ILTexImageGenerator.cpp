@@ -1,4 +1,5 @@
 #include "texture/ILTexImageGenerator.h"
+#include "texture/BitmapHeader.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -16,21 +17,6 @@ namespace orbilan {
 namespace gallery {
 
 namespace {
-
-// A bitmap whose info header claims more than the largest known one (124
-// bytes): no decoder reads it, and the pixbuf loader would first reserve
-// the claimed size for the header, 4 GiB for 93 bytes of a page's picture.
-bool hasOversizedBitmapHeader(const std::string& path) {
-    unsigned char head[18];
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    if (got < sizeof head || head[0] != 'B' || head[1] != 'M') return false;
-    const unsigned long headerSize = (unsigned long)head[14] | (unsigned long)head[15] << 8 |
-                                     (unsigned long)head[16] << 16 | (unsigned long)head[17] << 24;
-    return headerSize > 124;
-}
 
 const double LN2 = 0.6931471805599453;
 

@@ -1,0 +1,16 @@
+// A check the picture readers make before gdk-pixbuf looks at a file.
+#pragma once
+
+#include <string>
+
+namespace orbilan {
+namespace gallery {
+
+// True for a bitmap whose info header claims more than the largest known
+// one (124 bytes): no decoder reads it, and gdk-pixbuf's bitmap loader
+// would first reserve the claimed size for the header (4 GiB for a 93-byte
+// file), even when only asked for the picture's size.
+bool hasOversizedBitmapHeader(const std::string& path);
+
+}  // namespace gallery
+}  // namespace orbilan
