@@ -5,7 +5,8 @@
 //
 // Side and search menus: the call through the in-process browser (reading
 // the page's objects) plus the menu model built from what was read, which
-// the plug-in builds in the same call when it has a window. Items: every
+// the plug-in builds in the same call when it has a window; the model is
+// timed on its own so that the read is counted once. Items: every
 // one of a serve's pushes up to the item bound timed on its own, then the
 // refused one past it. Prints the minimum, median and maximum of each in
 // milliseconds; goal: every call under 100 ms. --only runs the cases whose
@@ -122,9 +123,11 @@ int main(int argc, char** argv) {
        "  for (var i = 0; i < 1000; ++i) rows.push(" + row + ");"
        "  menu.push({title: 'g' + g, rows: rows}); }"},
   };
-  // Each run: the page's call, then the menu read again and its model built.
+  // Each run: the page's call (which reads the menu), then the menu read
+  // again and its model built from that read, timed on its own; the call
+  // with a window is the call plus the model.
   auto timeMenus = [&](const Menu* menus, size_t count, const char* call,
-                       const std::function<void(NPObject*)>& readAndBuild) {
+                       const std::function<std::function<void()>(NPObject*)>& readForModel) {
     for (const Menu* menu = menus; menu != menus + count; ++menu) {
       if (!wanted(menu->what)) continue;
       evalOrDie(harness, menu->script);
@@ -132,20 +135,21 @@ int main(int argc, char** argv) {
       for (int run = 0; run < runs; ++run) {
         const double called = evalTimed(harness, call);
         NPObject* object = globalObject(harness, "menu");
+        const std::function<void()> build = readForModel(object);
         const auto start = Clock::now();
-        readAndBuild(object);
+        build();
         model.push_back(msSince(start));
         sum.push_back(called + model.back());
         harness.release(object);
       }
       report(menu->what, sum);
-      report("  of which the read and the model", model);
+      report("  of which the model", model);
     }
   };
   timeMenus(sideMenus, sizeof sideMenus / sizeof sideMenus[0], "plugin.setSideMenu(menu);", [&](NPObject* object) {
-    LUMERA_MENULIST_GROUP::LumeraMenuList list;
-    page.page()->parseLayoutObj(object, list.add_rootchild());
-    LumeraMenuListLayout layout(nullptr, &utils, &provider, &list, page.page());
+    auto list = std::make_shared<LUMERA_MENULIST_GROUP::LumeraMenuList>();
+    page.page()->parseLayoutObj(object, list->add_rootchild());
+    return [&, list] { LumeraMenuListLayout layout(nullptr, &utils, &provider, list.get(), page.page()); };
   });
 
   // Search menus: groups of entries with an icon each.
@@ -162,7 +166,7 @@ int main(int argc, char** argv) {
   timeMenus(searchMenus, sizeof searchMenus / sizeof searchMenus[0], "plugin.setSearchMenu(menu);",
             [&](NPObject* object) {
               orbilan::gallery::MenuTreeNode* root = page.page()->buildSearchTree(object, &provider, &utils);
-              orbilan::gallery::SearchMenuLayout layout(&provider, &utils, root, page.page());
+              return [&, root] { orbilan::gallery::SearchMenuLayout layout(&provider, &utils, root, page.page()); };
             });
 
   // Objects of many keys, of which only the first are read.
