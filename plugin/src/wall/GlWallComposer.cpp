@@ -627,9 +627,10 @@ void GlWallComposer::setSelectedMediaId(int id) {
 }
 
 void GlWallComposer::selectNextMedia() {
-    const int next = m_selectedId + 1;
-    if (next < m_mediaCount) {
-        setSelectedMediaId(next);
+    // Compared before the step, so that no id overflows at the end of int.
+    const int selected = m_selectedId;
+    if (selected < m_mediaCount - 1) {
+        setSelectedMediaId(selected + 1);
         m_transitionProgress = 0.0;
     }
     backToSelectedMedia();
@@ -638,9 +639,9 @@ void GlWallComposer::selectNextMedia() {
 void GlWallComposer::selectPreviousMedia() {
     // One selection event, as for the next item: a second would start the
     // host's player twice.
-    const int previous = m_selectedId - 1;
-    if (previous >= 0) {
-        setSelectedMediaId(previous);
+    const int selected = m_selectedId;
+    if (selected > 0) {
+        setSelectedMediaId(selected - 1);
         m_transitionProgress = 0.0;
     }
     backToSelectedMedia();

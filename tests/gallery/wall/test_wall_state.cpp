@@ -244,6 +244,26 @@ TEST(WallNavigation, SelectNextOnTheLastItemOnlyMovesTheCursorBack) {
     EXPECT_EQ(w.wall.getRow(), 1);
 }
 
+TEST(WallNavigation, SelectingOnHoldsAtTheEndsOfInt) {
+    Wall w;
+    w.wall.setWallHeight(3);
+    w.wall.setMediaCount(INT_MAX);
+    w.wall.setSelectedMediaId(INT_MAX);
+    w.wall.selectNextMedia();
+    EXPECT_EQ(w.wall.getSelectedMediaId(), INT_MAX);
+    w.wall.setSelectedMediaId(INT_MAX - 2);
+    w.wall.selectNextMedia();
+    EXPECT_EQ(w.wall.getSelectedMediaId(), INT_MAX - 1);  // the last item
+    w.wall.selectNextMedia();
+    EXPECT_EQ(w.wall.getSelectedMediaId(), INT_MAX - 1);
+    w.wall.setSelectedMediaId(INT_MIN);
+    w.wall.selectPreviousMedia();
+    EXPECT_EQ(w.wall.getSelectedMediaId(), INT_MIN);
+    w.wall.setSelectedMediaId(1);
+    w.wall.selectPreviousMedia();
+    EXPECT_EQ(w.wall.getSelectedMediaId(), 0);
+}
+
 TEST(WallNavigation, TargetIdIsOneColumnBehindTheCursor) {
     Wall w;
     EXPECT_EQ(w.wall.getTargetMediaId(), 0u);  // count unknown
