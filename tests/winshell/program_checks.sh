@@ -165,7 +165,9 @@ check "message-box mode runs only the post-start-up script and loads no network 
 box_up() {  # box_up WINDOW
   local drawn=no until=$((SECONDS + 60))
   while ((SECONDS < until)); do
-    if import -window "$1" "$work/shot.png" 2>/dev/null &&
+    # import can hang on a window that goes while it reads it: bounded, so
+    # the loop's own bound holds.
+    if timeout 20 import -window "$1" "$work/shot.png" 2>/dev/null &&
       [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]]; then
       [[ $drawn == yes ]] && compare -metric AE "$work/shot.png" "$work/last.png" null: 2>/dev/null && return 0
       drawn=yes

@@ -35,7 +35,8 @@ pid=
 shoot() {
   local id
   id=$(gdi_window "$pid")
-  [[ -n $id ]] && import -window "$id" "$work/$1.png" 2>/dev/null
+  # bounded: import can hang on a window that goes while it reads it
+  [[ -n $id ]] && timeout 20 import -window "$id" "$work/$1.png" 2>/dev/null
 }
 # Columns of the progress bar's middle row that show its blue fill.
 bar_width() {
