@@ -206,6 +206,7 @@ HRESULT CMessageBoxTavlet::OnDestroy() {
 }
 
 HRESULT CMessageBoxTavlet::OnCommand(DWORD_PTR id, DWORD_PTR) {
+    std::lock_guard<std::mutex> choosing(m_choiceMutex);
     m_result = (ETavletMessageBoxResult)id;
     CComPtr<ITavlet> dialog(m_pTavlet.load());
     CComPtr<ITavlet> backdrop;
@@ -255,6 +256,8 @@ HRESULT CMessageBoxTavlet::OnInput(const char* record) {
     return S_OK;
 }
 
+void CMessageBoxTavlet::WaitForChoiceDone() { std::lock_guard<std::mutex> done(m_choiceMutex); }
+
 bool CMessageBoxTavlet::ProviderStays(IOBInputProvider* provider) {
     std::this_thread::sleep_for(kBusyWait);
     CComPtr<IOBInputProvider> current;
@@ -299,9 +302,10 @@ HRESULT CTavletCore::OBMessageBoxTavlet(IOBXmbGuiManager* mgr, const char* pszTi
     dialog->SetFocus();
 
     ETavletMessageBoxResult result = box->ModalLoop();
-    // A choice has destroyed the box already; a loop that ended without one
-    // leaves no box behind either.
+    // A choice has destroyed the box already, or is still doing so on the
+    // input thread; a loop that ended without one leaves no box behind either.
     backdrop->Destroy();
+    box->WaitForChoiceDone();
     if (pmbResult) *pmbResult = result;
     return S_OK;
 }

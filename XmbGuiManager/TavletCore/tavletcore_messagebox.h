@@ -45,6 +45,10 @@ public:
     // Pumps input until the dialog is gone; the chosen button, or
     // ETMBResult_Cancel when none was chosen.
     ETavletMessageBoxResult ModalLoop();
+    // Returns once a choice made on another thread has taken the box off the
+    // screen: the loop ends as soon as the dialog goes, which is before the
+    // rest of the box is destroyed.
+    void WaitForChoiceDone();
     // TRUE while the dialog exists.
     BOOL IsOpen() const { return m_pTavlet.load() != nullptr; }
 
@@ -91,4 +95,5 @@ private:
     DWORD m_mbStyle;
     std::vector<ITavlet*> m_vxButtons;
     std::mutex m_buttonsMutex;  // m_vxButtons, between the layout and input threads
+    std::mutex m_choiceMutex;  // held while a choice destroys the box
 };

@@ -278,9 +278,13 @@ TEST_F(PacedTest, UnderrunIsRecovered) {
     CAlsaRender render;
     ULONG period = Open(render);
     ASSERT_GT(period, 0u);
-    // Fill the buffer so that the device starts, then let it run dry.
-    std::vector<unsigned char> bytes = Pattern(5 * period + 4);
+    // Fill the device's buffer, which starts it, and one period more, which
+    // stays staged: no write waits for room after the start, so a test
+    // thread that runs late cannot make the underrun come early.
+    const ULONG bufferBytes = (ULONG)(render.BufferFrames() * 4);
+    std::vector<unsigned char> bytes = Pattern(bufferBytes + period);
     WriteAll(&render, bytes);
+    // Writing nothing for longer than the buffer plays (500 ms) runs it dry.
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     HRESULT hr = S_OK;
     for (int i = 0; i < 4 && hr == S_OK; ++i) {

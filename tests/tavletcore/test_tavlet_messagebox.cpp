@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core_test_support.h"
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override {
         if (box.joinable()) box.join();
+        if (inputThread.joinable()) StopInputThread();
         manager->Unregister(Domain_InputProvider);
         pipe->Release();
         provider->Close();
@@ -111,8 +113,29 @@ protected:
         return result;
     }
 
+    // Puts a watched provider in the real one's place and reads it on a
+    // stand-in input thread until StopInputThread.
+    void StartInputThread() {
+        watched = new CWatchedProvider(provider);
+        manager->Unregister(Domain_InputProvider);
+        manager->Register(Domain_InputProvider, watched);
+        watched->inputThreadRuns = true;
+        inputThread = std::thread([this] {
+            while (!stopInput) watched->ProcessOnInputThread();
+        });
+    }
+    void StopInputThread() {
+        stopInput = true;
+        Post({EInputCode_Left});  // wakes the input thread
+        inputThread.join();
+        watched->inputThreadRuns = false;
+    }
+
     IOBInputProvider* provider = nullptr;
     IOBInputPipe* pipe = nullptr;
+    CComPtr<CWatchedProvider> watched;
+    std::thread inputThread;
+    std::atomic<bool> stopInput{false};
     std::thread box;
     ETavletMessageBoxResult result = ETMBResult_Abort;
     HRESULT hr = E_NOTIMPL;
@@ -320,10 +343,10 @@ TEST_F(MessageBoxTest, ThemeSizesAtTheEndsOfTheirRangeStillGiveABoxThatCloses) {
             CComPtr<ITavlet> backdrop = At(2, 2);
             return backdrop && NameOf(backdrop) == "MessageBox";
         }));
-        ASSERT_TRUE(WaitFor([&] {
-            Post({13});
-            return test_support::WaitUntil([&] { return !At(2, 2); }, 0.3);
-        }));
+        // One key only: the pipe keeps it until the box reads it, and a key
+        // left over would close the next case's box before it is seen.
+        Post({13});
+        EXPECT_TRUE(WaitFor([&] { return !At(2, 2); }));
         EXPECT_EQ(Finish(), ETMBResult_Ok);
     }
 }
@@ -341,26 +364,43 @@ TEST_F(MessageBoxTest, StylesWithoutAWorkingButtonAreRefused) {
 }
 
 TEST_F(MessageBoxTest, WhileTheInputThreadReadsTheBoxNeverReadsBesideIt) {
-    CComPtr<CWatchedProvider> watched(new CWatchedProvider(provider));
-    manager->Unregister(Domain_InputProvider);
-    manager->Register(Domain_InputProvider, watched);
-    std::atomic<bool> stop{false};
-    watched->inputThreadRuns = true;
-    std::thread inputThread([&] {
-        while (!stop) watched->ProcessOnInputThread();
-    });
-
+    StartInputThread();
     Show(kYesNoCancelSecond);
     ASSERT_TRUE(Dialog());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Post({EInputCode_Right, 13});
     EXPECT_EQ(Finish(), ETMBResult_Cancel) << "the input thread dispatched the keys";
     EXPECT_EQ(watched->othersReading, 0);
+}
 
-    stop = true;
-    Post({EInputCode_Left});  // wakes the input thread
-    inputThread.join();
-    watched->inputThreadRuns = false;
+TEST_F(MessageBoxTest, AChoiceOnTheInputThreadHasTakenTheBoxAwayWhenTheCallerGetsTheResult) {
+    StartInputThread();
+    Show(kYesNoCancelSecond);
+    CComPtr<ITavlet> dialog = Dialog();
+    ASSERT_TRUE(dialog);
+    // The input thread's destroy of the box waits for this thread's busy
+    // mark on the dialog: after the dialog has told the box it goes, before
+    // the backdrop leaves the screen.
+    std::unique_ptr<CTavlet, void (*)(CTavlet*)> busy(CTavlet::FromTavlet(dialog), [](CTavlet* t) { t->BusyLeave(); });
+    busy->BusyEnter();
+    Post({EInputCode_Right, 13});
+    ASSERT_TRUE(WaitFor([&] { return (StyleOf(dialog) & ETavletStyle_Destroyed) != 0; }));
+
+    std::atomic<bool> returned{false};
+    bool goneOnReturn = false;
+    std::thread caller([&] {
+        box.join();
+        goneOnReturn = !At(2, 2);
+        returned = true;
+    });
+    // The box's own loop sees the dialog gone within one pause of its loop;
+    // it must not give the result while the backdrop is still shown.
+    EXPECT_FALSE(test_support::WaitUntil([&] { return returned.load(); }, 2));
+    busy.reset();
+    caller.join();
+    EXPECT_TRUE(goneOnReturn) << "the box is gone when the caller gets the result";
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(result, ETMBResult_Cancel);
 }
 
 TEST_F(MessageBoxTest, ABoxEndsWithCancelWhenThereIsNoProviderOrItCloses) {
