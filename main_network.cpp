@@ -29,11 +29,7 @@ void COBNetworkLibrary::NotifyShutdown() {
     if (FAILED(m_manager->QueryInterface(IID_IOBNetworkEnvironmentNotify, reinterpret_cast<void**>(&notify))) ||
         !notify)
         return;
-#ifdef _WIN32
-    notify->Notify(EOBNetworkNotify_Shutdown, 0, 0, 0);
-#else
-    notify->Notify(EOBNetworkNotify_Shutdown, 0, 0);
-#endif
+    OBNotifyNetworkShutdown(notify);
 }
 
 void COBNetworkLibrary::Stop() {

@@ -9,7 +9,8 @@
 #include "OBGuids.h"
 #include "OBUnknown.h"
 
-struct IOBNetworkManager : IUnknown {
+// Slots 3 to 16 of the library's table, the same in every edition.
+struct IOBNetworkReservedSlots : IUnknown {
     virtual HRESULT Reserved3() = 0;
     virtual HRESULT Reserved4() = 0;
     virtual HRESULT Reserved5() = 0;
@@ -24,40 +25,19 @@ struct IOBNetworkManager : IUnknown {
     virtual HRESULT Reserved14() = 0;
     virtual HRESULT Reserved15() = 0;
     virtual HRESULT Reserved16() = 0;
-#ifdef _WIN32
-    virtual HRESULT Reserved17() = 0;
-    virtual HRESULT Reserved18() = 0;
-#endif
+};
+
+// This build's edition: the slots before Start (IOBNetworkEditionSlots), the
+// notification, the library's file and the shutdown code.
+#include "main_network_edition.h"
+
+struct IOBNetworkManager : IOBNetworkEditionSlots {
     // Slot OB_NETWORK_START_SLOT: once after creation.
     virtual HRESULT Start() = 0;
     // The next slot: once before the last Release.
     virtual HRESULT Stop() = 0;
 };
 
-struct IOBNetworkEnvironmentNotify : IUnknown {
-    // Slot 3; the shell sends EOBNetworkNotify_Shutdown when it shuts down.
-#ifdef _WIN32
-    virtual HRESULT Notify(DWORD code, DWORD_PTR param1, DWORD_PTR param2, DWORD_PTR param3) = 0;
-#else
-    virtual HRESULT Notify(DWORD code, DWORD_PTR param1, DWORD_PTR param2) = 0;
-#endif
-};
-
-#if defined(_WIN32) && defined(WELKARA)
-enum { EOBNetworkNotify_Shutdown = 15 };
-#elif defined(_WIN32)
-enum { EOBNetworkNotify_Shutdown = 18 };
-#else
-enum { EOBNetworkNotify_Shutdown = 13 };
-#endif
-
-#ifdef _WIN32
-#define OB_NETWORK_LIBRARY "./libOBNetworkManager.so"
-#define OB_NETWORK_START_SLOT 19
-#else
-#define OB_NETWORK_LIBRARY "./libOBNetworkManager.so.fb"
-#define OB_NETWORK_START_SLOT 17
-#endif
 #define OB_NETWORK_ENTRY "OBCreateNetworkManager"
 
 typedef HRESULT (*PFNOBCreateNetworkManager)(IOBNetworkManager** out);

@@ -9,11 +9,6 @@
 
 #include <sys/types.h>
 #include <sys/ipc.h>
-#ifdef _WIN32
-#include <string>
-
-#include "OBSystemEvent.h"
-#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -27,8 +22,6 @@
 #include "OBInput.h"
 #include "OBTypes.h"
 #include "Tavlet.h"
-
-class COBModalBox;
 
 // The 256 data bytes of a message, as they travel through the queue.
 typedef union _tagSTamboroMsgData {
@@ -55,29 +48,22 @@ typedef struct _tagSTamboroMsg {
     STamboroMsgData data;
 } STamboroMsg;
 
-#ifdef _WIN32
-static_assert(sizeof(STamboroMsg) == 260, "one mailslot message");
-#endif
-
 enum ETamboroMsgType {
     ETamboroMsg_Input = 1,
     ETamboroMsg_GetSetting = 2,
     ETamboroMsg_SetSetting = 3,
     ETamboroMsg_MessageBox = 4,
-#ifdef _WIN32
+    // Only the Windows programs' queue carries these; the Linux server
+    // ignores them.
     ETamboroMsg_SystemEvent = 5,  // name and value to the handler service
     ETamboroMsg_RunFunction = 6,  // the function's name at byte 4, to the screen
     ETamboroMsg_Broadcast = 7,    // the text from byte 0, to the registered widgets
-#endif
 };
 
-#ifdef _WIN32
-// Reference-counted: the start-up, the environment's registration and each
-// message-box launcher hold references.
-class CTamboroServer final : public ISystemEventConsole {
-#else
-class CTamboroServer {
-#endif
+// The platform's own public calls and state (posix/ or windows/).
+#include "tamboro_server_half.h"
+
+class CTamboroServer final : public CTamboroServerHalf {
 public:
     static constexpr key_t kQueueKey = 90931;
     // Message boxes from the queue that may be open at once.
@@ -112,21 +98,10 @@ public:
     // The settings service is registered, or will not be: held requests go on.
     void SettingsSettled();
 
-#ifdef _WIN32
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    OB_IMPLEMENT_REFCOUNT()
-    HRESULT RegisterTavlet(ITavlet* tavlet) override;
-    HRESULT UnregisterTavlet(ITavlet* tavlet) override;
-
-    // The program a message box starts, this program by default. Only the
-    // command line's own options follow it.
-    void SetMessageBoxProgram(const std::string& path) { m_boxProgram = path; }
-    // The command line that shows the box of a type-4 request.
-    std::string MessageBoxCommandLine(const STamboroMsg& msg) const;
-#endif
-
 private:
-    struct SBoxRequest;
+    // Each half's own steps over the state here and in its half
+    // (tamboro_server_posix.cpp, windows/tamboro_server_win.cpp).
+    struct SSteps;
 
     // The steps of Open and Close that both systems share; each system's
     // Open and Close order them around its own.
@@ -155,18 +130,6 @@ private:
     void HandleSetSetting(const STamboroMsg& msg);
     void HandleMessageBox(const STamboroMsg& msg);
     void Reply(int queue, const char* text);
-#ifdef _WIN32
-    void HandleSystemEvent(const STamboroMsg& msg);
-    void HandleRunFunction(const STamboroMsg& msg);
-    void HandleBroadcast(const STamboroMsg& msg);
-    // Runs the box's process and answers its exit code; holds a reference
-    // to the server while it runs.
-    void LauncherThread(STamboroMsg msg);
-#else
-    void MessageBoxThread(SBoxRequest* request);
-    // Ends every open box (destroying its host widget) and joins the threads.
-    void CloseBoxes();
-#endif
 
     IOBAppEnvironment* m_env = nullptr;
     std::atomic<BOOL> m_bStop{TRUE};
@@ -180,21 +143,4 @@ private:
     int m_nAddedSettings = 0;  // by the receive thread only
     bool m_bSettingsPending = false;
     std::condition_variable m_settingsChanged;
-
-#ifdef _WIN32
-    LONG m_nRef = 0;
-    std::string m_boxProgram;
-    std::atomic<int> m_nOpenBoxes{0};
-    std::mutex m_tavletLock;  // guards m_vxEventTavlets only; never held while a widget is called
-    std::vector<ITavlet*> m_vxEventTavlets;
-#else
-    uid_t m_lastSender = (uid_t)-1;
-    // One entry per running message-box thread.
-    struct SBox {
-        std::thread thread;
-        COBModalBox* modal = nullptr;  // while the box is built and shown
-        bool bDone = false;
-    };
-    std::vector<SBox*> m_boxes;
-#endif
 };

@@ -38,9 +38,14 @@ uid_t ProcessUser(pid_t pid) {
 }
 }  // namespace
 
-struct CTamboroServer::SBoxRequest {
-    SBox* box;
-    STamboroMsg msg;
+struct CTamboroServer::SSteps {
+    struct SBoxRequest {
+        SBox* box;
+        STamboroMsg msg;
+    };
+    static void MessageBoxThread(CTamboroServer* owner, SBoxRequest* request);
+    // Ends every open box (destroying its host widget) and joins the threads.
+    static void CloseBoxes(CTamboroServer& server);
 };
 
 CTamboroServer::CTamboroServer() = default;
@@ -60,7 +65,7 @@ HRESULT CTamboroServer::Open(IOBAppEnvironment* env) {
 HRESULT CTamboroServer::Close() {
     m_bStop = TRUE;
     StopReceiving();
-    CloseBoxes();
+    SSteps::CloseBoxes(*this);
     ReleaseEnvironment();
     return S_OK;
 }
@@ -135,17 +140,18 @@ void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
         Reply(msg.data.config.returnId, "-1");
         return;
     }
-    SBoxRequest* request = new SBoxRequest{box, msg};
+    auto* request = new SSteps::SBoxRequest{box, msg};
     std::lock_guard<std::mutex> lock(m_lock);
-    box->thread = std::thread(&CTamboroServer::MessageBoxThread, this, request);
+    box->thread = std::thread(&SSteps::MessageBoxThread, this, request);
 }
 
-void CTamboroServer::MessageBoxThread(SBoxRequest* request) {
+void CTamboroServer::SSteps::MessageBoxThread(CTamboroServer* owner, SBoxRequest* request) {
+    CTamboroServer& server = *owner;
     CComPtr<IOBXmbResourceManager> resources;
     CComPtr<IOBXmbGuiManager> gui;
-    if (m_env) {
-        m_env->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources));
-        m_env->QueryInterface(IID_IOBXmbGuiManager, reinterpret_cast<void**>(&gui));
+    if (server.m_env) {
+        server.m_env->QueryInterface(IID_IOBXmbResourceManager, reinterpret_cast<void**>(&resources));
+        server.m_env->QueryInterface(IID_IOBXmbGuiManager, reinterpret_cast<void**>(&gui));
     }
     const char* title = request->msg.data.config.name;
     const char* message = request->msg.data.config.value;
@@ -159,33 +165,33 @@ void CTamboroServer::MessageBoxThread(SBoxRequest* request) {
     if (gui) {
         COBModalBox* modal = new COBModalBox(gui);
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::lock_guard<std::mutex> lock(server.m_lock);
             request->box->modal = modal;
         }
         ETavletMessageBoxResult chosen = ETMBResult_Cancel;
-        if (!m_bStop && SUCCEEDED(modal->Run(title, message, request->msg.data.config.param1, nullptr, &chosen)))
+        if (!server.m_bStop && SUCCEEDED(modal->Run(title, message, request->msg.data.config.param1, nullptr, &chosen)))
             result = (int)chosen;
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::lock_guard<std::mutex> lock(server.m_lock);
         request->box->modal = nullptr;
         delete modal;
     }
     char text[16];
     snprintf(text, sizeof text, "%d", result);
-    Reply(request->msg.data.config.returnId, text);
+    server.Reply(request->msg.data.config.returnId, text);
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::lock_guard<std::mutex> lock(server.m_lock);
         request->box->bDone = true;
     }
     delete request;
 }
 
-void CTamboroServer::CloseBoxes() {
+void CTamboroServer::SSteps::CloseBoxes(CTamboroServer& server) {
     for (;;) {
         SBox* box = nullptr;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (m_boxes.empty()) return;
-            box = m_boxes.back();
+            std::lock_guard<std::mutex> lock(server.m_lock);
+            if (server.m_boxes.empty()) return;
+            box = server.m_boxes.back();
         }
         // The box's thread may still be building the box: keep ending it
         // until the thread has finished.
@@ -193,7 +199,7 @@ void CTamboroServer::CloseBoxes() {
             COBModalBox* modal = nullptr;
             bool done;
             {
-                std::lock_guard<std::mutex> lock(m_lock);
+                std::lock_guard<std::mutex> lock(server.m_lock);
                 done = box->bDone;
                 modal = box->modal;
                 if (modal) modal->End();
@@ -203,8 +209,8 @@ void CTamboroServer::CloseBoxes() {
         }
         box->thread.join();
         {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_boxes.pop_back();
+            std::lock_guard<std::mutex> lock(server.m_lock);
+            server.m_boxes.pop_back();
         }
         delete box;
     }

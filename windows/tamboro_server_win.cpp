@@ -30,7 +30,18 @@ std::string ThisProgram() {
 
 }  // namespace
 
-CTamboroServer::CTamboroServer() : m_boxProgram(ThisProgram()) {}
+struct CTamboroServer::SSteps {
+    static void HandleSystemEvent(CTamboroServer& server, const STamboroMsg& msg);
+    static void HandleRunFunction(CTamboroServer& server, const STamboroMsg& msg);
+    static void HandleBroadcast(CTamboroServer& server, const STamboroMsg& msg);
+    // Runs the box's process and answers its exit code; holds a reference
+    // to the server while it runs.
+    static void LauncherThread(CTamboroServer* owner, STamboroMsg msg);
+};
+
+CTamboroServerHalf::CTamboroServerHalf() : m_boxProgram(ThisProgram()) {}
+
+CTamboroServer::CTamboroServer() = default;
 
 CTamboroServer::~CTamboroServer() {
     if (m_nMsgThreadId.joinable()) Close();
@@ -69,15 +80,15 @@ void CTamboroServer::HandleOtherMessage(STamboroMsg& msg) {
     switch (msg.mtype) {
     case ETamboroMsg_SystemEvent:
         TerminateConfig(msg);
-        HandleSystemEvent(msg);
+        SSteps::HandleSystemEvent(*this, msg);
         break;
     case ETamboroMsg_RunFunction:
         msg.data.mtext[sizeof msg.data.mtext - 1] = 0;
-        HandleRunFunction(msg);
+        SSteps::HandleRunFunction(*this, msg);
         break;
     case ETamboroMsg_Broadcast:
         msg.data.mtext[sizeof msg.data.mtext - 1] = 0;
-        HandleBroadcast(msg);
+        SSteps::HandleBroadcast(*this, msg);
         break;
     default:
         break;
@@ -93,14 +104,14 @@ bool CTamboroServer::MayReplyTo(int queue) const {
     return true;
 }
 
-HRESULT STDMETHODCALLTYPE CTamboroServer::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE CTamboroServerHalf::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
     if (iid == IID_IUnknown || iid == IID_ISystemEventConsole)
         return OBAnswerInterface<ISystemEventConsole>(this, out);
     return E_NOINTERFACE;
 }
 
-HRESULT CTamboroServer::RegisterTavlet(ITavlet* tavlet) {
+HRESULT CTamboroServerHalf::RegisterTavlet(ITavlet* tavlet) {
     if (!tavlet) return E_INVALIDARG;
     tavlet->AddRef();
     std::lock_guard<std::mutex> lock(m_tavletLock);
@@ -108,7 +119,7 @@ HRESULT CTamboroServer::RegisterTavlet(ITavlet* tavlet) {
     return S_OK;
 }
 
-HRESULT CTamboroServer::UnregisterTavlet(ITavlet* tavlet) {
+HRESULT CTamboroServerHalf::UnregisterTavlet(ITavlet* tavlet) {
     ITavlet* found = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_tavletLock);
@@ -124,7 +135,7 @@ HRESULT CTamboroServer::UnregisterTavlet(ITavlet* tavlet) {
     return S_OK;
 }
 
-std::string CTamboroServer::MessageBoxCommandLine(const STamboroMsg& msg) const {
+std::string CTamboroServerHalf::MessageBoxCommandLine(const STamboroMsg& msg) const {
     std::string line = OBQuoteArgument(m_boxProgram) + " --mode message_box";
     line += " --mb_title " + OBQuoteArgument(msg.data.config.name);
     line += " --mb_message " + OBQuoteArgument(msg.data.config.value);
@@ -143,7 +154,7 @@ void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
     }
     AddRef();
     try {
-        std::thread(&CTamboroServer::LauncherThread, this, msg).detach();
+        std::thread(&SSteps::LauncherThread, this, msg).detach();
     } catch (const std::system_error&) {
         --m_nOpenBoxes;
         Release();
@@ -151,37 +162,39 @@ void CTamboroServer::HandleMessageBox(const STamboroMsg& msg) {
     }
 }
 
-void CTamboroServer::LauncherThread(STamboroMsg msg) {
+void CTamboroServer::SSteps::LauncherThread(CTamboroServer* owner, STamboroMsg msg) {
+    CTamboroServer& server = *owner;
     // The box must not stay open, with nobody to answer, after this program ended.
-    const int code = m_boxProgram.empty() ? -1 : RunTiedCommand(MessageBoxCommandLine(msg).c_str());
+    const int code = server.m_boxProgram.empty() ? -1 : RunTiedCommand(server.MessageBoxCommandLine(msg).c_str());
     char text[16];
     snprintf(text, sizeof text, "%d", code);
-    Reply(msg.data.config.returnId, text);
-    --m_nOpenBoxes;
-    Release();
+    server.Reply(msg.data.config.returnId, text);
+    --server.m_nOpenBoxes;
+    server.Release();
 }
 
-void CTamboroServer::HandleSystemEvent(const STamboroMsg& msg) {
+void CTamboroServer::SSteps::HandleSystemEvent(CTamboroServer& server, const STamboroMsg& msg) {
     CComPtr<ISystemEventHandler> handler;
-    if (m_env &&
-        SUCCEEDED(m_env->Lookup(Domain_SystemEventHandler, IID_ISystemEventHandler, reinterpret_cast<void**>(&handler))) &&
+    IOBAppEnvironment* env = server.m_env;
+    if (env && SUCCEEDED(env->Lookup(Domain_SystemEventHandler, IID_ISystemEventHandler, reinterpret_cast<void**>(&handler))) &&
         handler)
         handler->OnSystemEvent(msg.data.config.name, msg.data.config.value);
 }
 
-void CTamboroServer::HandleRunFunction(const STamboroMsg& msg) {
+void CTamboroServer::SSteps::HandleRunFunction(CTamboroServer& server, const STamboroMsg& msg) {
     CComPtr<ITavletCallback> screen;
-    if (m_env && SUCCEEDED(m_env->QueryInterface(IID_ITavletCallback, reinterpret_cast<void**>(&screen))) && screen)
+    IOBAppEnvironment* env = server.m_env;
+    if (env && SUCCEEDED(env->QueryInterface(IID_ITavletCallback, reinterpret_cast<void**>(&screen))) && screen)
         screen->OnTavletMessage(ETavletMessage_RunFunction, (DWORD_PTR)(msg.data.mtext + 4), 0);
 }
 
-void CTamboroServer::HandleBroadcast(const STamboroMsg& msg) {
+void CTamboroServer::SSteps::HandleBroadcast(CTamboroServer& server, const STamboroMsg& msg) {
     // Called on a copy with references: a widget may register or unregister
     // from its handler.
     std::vector<ITavlet*> tavlets;
     {
-        std::lock_guard<std::mutex> lock(m_tavletLock);
-        tavlets = m_vxEventTavlets;
+        std::lock_guard<std::mutex> lock(server.m_tavletLock);
+        tavlets = server.m_vxEventTavlets;
         for (ITavlet* tavlet : tavlets) tavlet->AddRef();
     }
     for (ITavlet* tavlet : tavlets) {
