@@ -88,10 +88,14 @@ TEST_P(MediaPlaybackTest, PlaysToTheEndWithTheExpectedEventsAndSound) {
         EXPECT_TRUE(afterStart && !afterStop) << "time reported outside play";
         times.push_back(e.value1);
     }
-    // One report every 100 ms of a two-second play; a loaded machine may skip a few.
-    EXPECT_GE(times.size(), 8u);
+    // Reports come every 100 ms while the worker gets the processor, which a
+    // loaded machine does not promise: so, reports in order, through the whole
+    // play (from its first half into its second), rather than a count.
+    EXPECT_GE(times.size(), 3u);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     ASSERT_FALSE(times.empty());
+    EXPECT_LT(times.front(), kSeconds * 500);
+    EXPECT_GE(times.back(), kSeconds * 500);
     EXPECT_LE(times.back(), kSeconds * 1000 + 300);
 
     // The sound: ffmpeg's decoding at the output rate, and as long as the file.
