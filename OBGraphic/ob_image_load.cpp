@@ -176,6 +176,34 @@ bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long 
     return true;
 }
 
+// The sides of a bitmap. The decoder reads its header and colour table
+// from memory without looking at the file's length: a header of no size it
+// knows, a table with more colours than the depth holds or one that runs
+// past the end of the file, or pixels said to start past it declare 0 x 0.
+bool ReadBmpSize(std::FILE* file, long long* width, long long* height) {
+    *width = *height = 0;
+    if (std::fseek(file, 0, SEEK_END) != 0) return true;
+    const long long size = std::ftell(file);
+    unsigned char h[50] = {};
+    if (size < 26 || std::fseek(file, 0, SEEK_SET) != 0) return true;
+    const size_t got = std::fread(h, 1, sizeof h, file);
+    const uint32_t headerSize = OBGetLE32(h + 14);
+    const bool core = headerSize == 12;  // 16-bit sides, three-byte colours
+    if ((!core && (headerSize < 40 || headerSize > 124 || got < sizeof h)) || 14 + headerSize > size) return true;
+    const uint32_t bits = OBGetLE16(h + (core ? 24 : 28));
+    uint64_t colours = core ? 0 : OBGetLE32(h + 46);
+    if (bits >= 1 && bits <= 8) {
+        if (colours == 0) colours = 1u << bits;
+        if (colours > (1u << bits)) return true;
+    }
+    if (14 + headerSize + colours * (core ? 3 : 4) > (uint64_t)size || OBGetLE32(h + 10) > size) return true;
+    const long long w = core ? OBGetLE16(h + 18) : (int32_t)OBGetLE32(h + 18);
+    const long long t = core ? OBGetLE16(h + 20) : (int32_t)OBGetLE32(h + 22);  // negative: rows top-down
+    *width = w < 0 ? -w : w;
+    *height = t < 0 ? -t : t;
+    return true;
+}
+
 }  // namespace
 
 bool OBReadPictureSize(const char* path, long long* width, long long* height) {
@@ -192,11 +220,7 @@ bool OBReadPictureSize(const char* path, long long* width, long long* height) {
     } else if (got >= 4 && std::memcmp(h, "GIF8", 4) == 0) {
         known = ReadGifSize(file, h, got, width, height);
     } else if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
-        *width = (int32_t)OBGetLE32(h + 18);
-        *height = (int32_t)OBGetLE32(h + 22);  // negative for rows stored top-down
-        if (*width < 0) *width = -*width;
-        if (*height < 0) *height = -*height;
-        known = true;
+        known = ReadBmpSize(file, width, height);
     } else if (got >= 2 && h[0] == 0xFF && h[1] == 0xD8) {
         known = std::fseek(file, 2, SEEK_SET) == 0 && ReadJpegSize(file, width, height);
     }

@@ -215,6 +215,57 @@ TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
     }
 }
 
+// Bitmaps whose header or colour table the decoder would read past the end
+// of the file (a 55-byte one with 1,191,116,800 colours crashed it).
+TEST_F(ImageUtilTest, BitmapsWhoseTablesLeaveTheFileAreRefusedBeforeOpening) {
+    graphic_test::TempDir dir;
+    // A 4 x 4 picture of `bits` per pixel, `colours` table entries written
+    // and `declared` said in the header, rows padded to four bytes.
+    auto bmp = [](uint16_t bits, uint32_t colours, uint32_t declared, uint32_t headerSize = 40) {
+        auto put = [](std::string& to, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) to += (char)(v >> (8 * i) & 0xFF);
+        };
+        const uint32_t row = ((4 * bits + 31) / 32) * 4;
+        const uint32_t offset = 14 + headerSize + 4 * colours;
+        std::string file = "BM";
+        put(file, offset + 4 * row, 4), put(file, 0, 4), put(file, offset, 4);
+        put(file, headerSize, 4), put(file, 4, 4), put(file, 4, 4), put(file, 1, 2), put(file, bits, 2);
+        put(file, 0, 4), put(file, 4 * row, 4), put(file, 2835, 4), put(file, 2835, 4), put(file, declared, 4);
+        put(file, 0, 4);
+        file += std::string(headerSize - 40, '\0');
+        for (uint32_t i = 0; i < colours; ++i) put(file, i ? 0xFFFFFF : 0, 4);
+        file += std::string(4 * row, '\x55');
+        return file;
+    };
+    struct {
+        const char* what;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"two colours", bmp(1, 2, 0), true},
+        {"sixteen colours said", bmp(4, 16, 16), true},
+        {"true colour", bmp(24, 0, 0), true},
+        {"a table past the end", bmp(8, 16, 200), false},
+        {"more colours than the depth holds", bmp(1, 4, 4), false},
+        {"more colours than any file", bmp(1, 2, 0x46FF0000u), false},
+        {"a header of no known size", bmp(24, 0, 0, 200), false},
+        {"a header cut short", bmp(24, 0, 0).substr(0, 40), false},
+        {"pixels past the end", bmp(24, 0, 0).replace(10, 4, std::string("\xFF\xFF\0\0", 4)), false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::string(c.what) + ".bmp");
+        graphic_test::WriteFile(path, c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.loads, OBPictureWithinLimits(path.c_str())) << c.what;
+        IDirectFBSurface* s = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.loads, CreateImageSurface(m_dfb, path.c_str(), 0, 0, &s)) << c.what;
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        if (s) Keep(s);
+    }
+}
+
 TEST_F(ImageUtilTest, NoSurfaceBeyondTheSurfaceLimits) {
     struct {
         int width, height;
