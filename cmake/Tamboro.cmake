@@ -1,11 +1,16 @@
 # Helpers shared by the folders' build files.
 
 # tamboro_add_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [ENV VAR=value...]
-#                   [TEST_PREFIX prefix])
+#                   [TEST_PREFIX prefix] [WORKING_DIRECTORY dir])
 # Builds one GoogleTest program and registers its tests with CTest; with
-# TEST_PREFIX the CTest names start with it (for ctest -R).
+# TEST_PREFIX the CTest names start with it (for ctest -R). The tests run in
+# the folder of the calling CMakeLists unless WORKING_DIRECTORY names another
+# (a subfolder's tests that read their area's files).
 function(tamboro_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT;TEST_PREFIX" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;TEST_PREFIX;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;ENV;RESOURCE_LOCK" ${ARGN})
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   if(NOT T_TIMEOUT)
@@ -32,13 +37,13 @@ function(tamboro_add_gtest name)
       set(emulator env ${T_ENV} ${CMAKE_CROSSCOMPILING_EMULATOR})
     endif()
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
     set_tests_properties(${name} PROPERTIES ${props} FIXTURES_REQUIRED wine)
     return()
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${T_TEST_PREFIX}"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
