@@ -176,7 +176,7 @@ def winheaders(root):
     # A header with a twin in a posix/ folder is a platform half the build's
     # include path picks; shared code names neither half.
     for f in shell_files(root):
-        if '/posix/' in f:
+        if '/posix/' in '/' + f:
             names.pop(os.path.basename(f), None)
     hits = set()
     for f in shell_files(root):
