@@ -175,6 +175,13 @@ TEST_F(ImageUtilTest, PicturesBeyondTheLimitsAreRefusedAsUnreadable) {
     }
 }
 
+// A picture file made by a test, and whether the shell opens it.
+struct PictureFileCase {
+    const char* what;
+    std::string file;
+    bool loads;
+};
+
 // GIF files of any version, whose first image may not fit their screen:
 // the decoder reads the whole picture when it opens the file.
 TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
@@ -190,11 +197,7 @@ TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
         file += std::string("\0\x02\x02\x44\x01\0;", 7);
         return file;
     };
-    struct {
-        const char* what;
-        std::string file;
-        bool loads;
-    } cases[] = {
+    const PictureFileCase cases[] = {
         {"small", gif("9a", 4, 4), true},
         {"unknown version", gif("9\x91", 65535, 65535), false},
         {"image larger than its screen", gif("7a", 4, 20000), false},
@@ -237,11 +240,7 @@ TEST_F(ImageUtilTest, BitmapsWhoseTablesLeaveTheFileAreRefusedBeforeOpening) {
         file += std::string(4 * row, '\x55');
         return file;
     };
-    struct {
-        const char* what;
-        std::string file;
-        bool loads;
-    } cases[] = {
+    const PictureFileCase cases[] = {
         {"two colours", bmp(1, 2, 0), true},
         {"sixteen colours said", bmp(4, 16, 16), true},
         {"true colour", bmp(24, 0, 0), true},
