@@ -124,28 +124,41 @@ static long peakKilobytes() {
     return kilobytes;
 }
 
-// 93 bytes of a bitmap whose info header claims 4 GiB: refused before the
-// pixbuf loader reserves that much memory for the header, for every such
-// picture a page shows.
+// Bitmaps that make the pixbuf loader reserve gigabytes, refused before it
+// sees them, for every such picture a page shows: 93 bytes whose info header
+// claims 4 GiB, and 154 bytes whose pixels are said to start 4 GiB in.
 TEST(Decode, RefusesABitmapWhoseHeaderClaimsGigabytes) {
-    const std::string hex =
-        "424d9a0000000000000000ff0000ff0000ff000000000000ff4247527300000000000000000000000000000000000000"
-        "000000000000000000000000000000000000000000000000020202020203020202030303000000000304060400";
-    std::string bmp;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bmp += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
-    test_support::TempDir dir;
-    const std::string path = dir / "header.bmp";
-    ASSERT_TRUE(writeFile(path, bmp));
-    ILTexImageGenerator generator;
-    Vectormath::Aos::Vector3 size;
-    unsigned long long length = 0;
-    const long before = peakKilobytes();
-    ASSERT_GT(before, 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(generator.loadImage(path, size, length, -1, -1), nullptr);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_LT(peakKilobytes() - before, 1024L * 1024) << "kilobytes more address space for 93 bytes";
-    EXPECT_NE(errors.find(path + ", errorCode:bitmap header beyond the limit"), std::string::npos) << errors;
+    const struct {
+        const char* what;
+        const char* hex;
+    } cases[] = {
+        {"info header",
+         "424d9a0000000000000000ff0000ff0000ff000000000000ff4247527300000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000020202020203020202030303000000000304060400"},
+        {"pixel offset",
+         "424d9a0000000000000089fffffe7c000000020000000200000001001800000000001000000000000000000000000000"
+         "0000000000000000ff0000ff0000ff000000005f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f5f0000ff42"
+         "4752730000000000000000000000000047494600000000000000383961022d3802845100000000000000000000003b000000"
+         "0000ff000000"},
+    };
+    for (const auto& c : cases) {
+        std::string bmp;
+        const std::string hex = c.hex;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) bmp += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
+        test_support::TempDir dir;
+        const std::string path = dir / "header.bmp";
+        ASSERT_TRUE(writeFile(path, bmp));
+        ILTexImageGenerator generator;
+        Vectormath::Aos::Vector3 size;
+        unsigned long long length = 0;
+        const long before = peakKilobytes();
+        ASSERT_GT(before, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(generator.loadImage(path, size, length, -1, -1), nullptr) << c.what;
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_LT(peakKilobytes() - before, 1024L * 1024) << c.what << ": kilobytes more address space";
+        EXPECT_NE(errors.find(path + ", errorCode:bitmap header beyond the limit"), std::string::npos) << errors;
+    }
 }
 
 TEST(Decode, UnknownFilesAreSilentAndDamagedFilesReportTheirError) {

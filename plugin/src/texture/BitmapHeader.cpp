@@ -10,11 +10,14 @@ bool hasOversizedBitmapHeader(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     const size_t got = std::fread(head, 1, sizeof head, file);
+    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     std::fclose(file);
     if (got < sizeof head || head[0] != 'B' || head[1] != 'M') return false;
-    const unsigned long headerSize = (unsigned long)head[14] | (unsigned long)head[15] << 8 |
-                                     (unsigned long)head[16] << 16 | (unsigned long)head[17] << 24;
-    return headerSize > 124;
+    auto le32 = [&head](int at) {
+        return (unsigned long)head[at] | (unsigned long)head[at + 1] << 8 | (unsigned long)head[at + 2] << 16 |
+               (unsigned long)head[at + 3] << 24;
+    };
+    return le32(14) > 124 || size < 0 || le32(10) > (unsigned long)size;
 }
 
 }  // namespace gallery

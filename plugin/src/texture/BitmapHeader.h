@@ -7,9 +7,10 @@ namespace orbilan {
 namespace gallery {
 
 // True for a bitmap whose info header claims more than the largest known
-// one (124 bytes): no decoder reads it, and gdk-pixbuf's bitmap loader
-// would first reserve the claimed size for the header (4 GiB for a 93-byte
-// file), even when only asked for the picture's size.
+// one (124 bytes), or whose pixels are said to start past the end of the
+// file: no decoder reads it, and gdk-pixbuf's bitmap loader would first
+// reserve the claimed size (4 GiB for a 93-byte file), even when only asked
+// for the picture's size.
 bool hasOversizedBitmapHeader(const std::string& path);
 
 }  // namespace gallery
