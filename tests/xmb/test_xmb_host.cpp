@@ -141,7 +141,13 @@ TEST(XmbHost, TreeWalkPushesTheCategoryDownAndPopsItBack) {
     size_t pushed = 0;
     while (pushed < cat.size() && cat[pushed].level == 0) ++pushed;
     ASSERT_LT(pushed, cat.size());
-    EXPECT_TRUE(xmb_test::FollowsEasing(cat, pushed, cat[pushed - 1], Rect(70, 180, 84, 84, 255)));
+    // Enter comes from the input thread: when it lands after the category's
+    // clock in a cycle, the next report shows the new level one clock before
+    // the first step.
+    const STraceSample& before = cat[pushed - 1];
+    const STraceSample& first = cat[pushed];
+    if (first.x == before.x && first.y == before.y && first.w == before.w && first.h == before.h) ++pushed;
+    EXPECT_TRUE(xmb_test::FollowsEasing(cat, pushed, before, Rect(70, 180, 84, 84, 255)));
     EXPECT_EQ(186, cat.back().x);
     EXPECT_EQ(108, cat.back().w);
     // The open column: the current child at the screen centre, the leaf gone.
