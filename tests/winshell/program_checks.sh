@@ -161,34 +161,47 @@ check "message-box mode runs only the post-start-up script and loads no network 
 # picture that does not load leaves black, and two screenshots in a row
 # agree: the buttons and their focus come after the first pixels; a minute
 # at most) the keys are pressed once; the program ends with the button they
-# chose.
-box_up() {  # box_up WINDOW
-  local drawn=no until=$((SECONDS + 60))
+# chose. The window is looked up by the program's process each time: its id
+# is known only while the program runs. What the wait last saw says why a
+# box was not seen.
+box_up() {
+  local drawn=no until=$((SECONDS + 60)) id
+  seen="no window"
   while ((SECONDS < until)); do
+    if ! running; then
+      wait "$pid"
+      seen="the program ended with $? before its box was seen"
+      return 1
+    fi
+    id=$(gdi_window "$pid")
     # import can hang on a window that goes while it reads it: bounded, so
     # the loop's own bound holds.
-    if timeout 20 import -window "$1" "$work/shot.png" 2>/dev/null &&
-      [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]]; then
-      [[ $drawn == yes ]] && compare -metric AE "$work/shot.png" "$work/last.png" null: 2>/dev/null && return 0
-      drawn=yes
-      cp "$work/shot.png" "$work/last.png"
+    if [[ -n $id ]] && timeout 20 import -window "$id" "$work/shot.png" 2>/dev/null; then
+      seen="a black window"
+      if [[ $(convert "$work/shot.png" -format '%[fx:maxima>0.2]' info: 2>/dev/null) == 1 ]]; then
+        seen="a box that kept changing"
+        [[ $drawn == yes ]] && compare -metric AE "$work/shot.png" "$work/last.png" null: 2>/dev/null && return 0
+        drawn=yes
+        cp "$work/shot.png" "$work/last.png"
+      fi
     fi
     sleep 0.2
   done
   return 1
 }
 choose() {  # choose PROGRAM STYLE MESSAGE KEYS...
-  local program=$1 style=$2 message=$3 id
+  local program=$1 style=$2 message=$3 id seen
   shift 3
   local args=(--mode message_box --mb_title Confirm_Message_Title --mb_message "$message" --background none.png)
   [[ -n $style ]] && args+=(--mb_style "$style")
   start "$folder/$program.exe" "${args[@]}"
-  if ! id=$(gdi_window_id "$pid") || ! box_up "$id"; then
+  if ! box_up; then
     kill "$pid" 2>/dev/null
     wait "$pid"
-    echo "no box"
+    echo "no box: $seen"
     return
   fi
+  id=$(gdi_window "$pid")
   xdotool windowfocus "$id" 2>/dev/null
   xdotool key --window "$id" --delay 150 "$@"
   for _ in $(seq 1 600); do
