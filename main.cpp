@@ -17,6 +17,7 @@
 #include "main_display.h"
 #include "main_network.h"
 #include "main_options.h"
+#include "main_screen.h"
 #include "ob_dfb_keyboard_input_provider.h"
 #include "MenuManager/ob_menu_pictures_dfb.h"
 #include "Recovery/ob_recovery_menu_manager.h"
@@ -104,6 +105,204 @@ void CatchStopSignals() {
     pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
+// The running shell: what start-up built before its last step that can
+// fail, and what came after it.
+struct SShell : SStartup {
+    CRecoveryMenuManager* manager = nullptr;
+    CTamboroServer* server = nullptr;
+    COBNetworkLibrary netLibrary;
+    IOBNetworkManager* network = nullptr;
+    IOBAppSettingsEx* settings = nullptr;
+};
+
+// ---- start-up ----
+
+// Runs the extra start-up script of the options; true when it asked the
+// shell not to start (exit status 1), which then powers off and terminates
+// as the normal shut-down would.
+bool ExtraStartupScriptEnds(const SConfiguration& config, const SShell& shell) {
+    if (config.extraStartupScript.empty() || RunScript(config.extraStartupScript.c_str()) != 1) return false;
+    if (!shell.bMessageBoxMode) {
+        RunScript(kPowerScript);
+        RunScript(kTerminateScript);
+    }
+    return true;
+}
+
+// The system, the graphic universe on the screen and the start-up picture;
+// false with the reason when the shell cannot start.
+bool OpenScreen(const SConfiguration& config, SShell& shell, std::string* problem) {
+    if (config.system == "x11") OBSetX11Defaults();
+    if (!OBCanStartSystem(config.system, problem)) return false;
+
+    LeaveStopSignalsToTheShell();
+    if (FAILED(OBCreateGraphicUniverse(&shell.universe)) || !shell.universe) {
+        shell.universe = nullptr;
+        *problem = "the graphic universe cannot be created";
+        return false;
+    }
+    shell.universe->SetOption("System", config.system.c_str());
+    shell.universe->SetOption("Background", config.background.c_str());
+    if (FAILED(shell.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0))) {
+        *problem = "the screen cannot be opened";
+        return false;
+    }
+    shell.universe->SetCycleTime(kCycleTime);
+    // The start-up wallpaper shows this picture at the first frame: it is
+    // decoded while the start-up script, the settings and the theme load.
+    if (!config.background.empty())
+        OBPreparePictureFile(shell.universe, config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT, true);
+    // After DirectFB has set up its own handlers, which would end the
+    // program without the shut-down.
+    CatchStopSignals();
+    return true;
+}
+
+// The input manager and the provider of the universe's input.
+bool OpenInput(SShell& shell, std::string* problem) {
+    if (FAILED(OBCreateInputManager(&shell.inputManager)) || !shell.inputManager) {
+        shell.inputManager = nullptr;
+        *problem = "the input manager cannot be created";
+        return false;
+    }
+    shell.inputManager->Open();
+
+    if (FAILED(OBCreateGraphicInputProvider(shell.universe, &shell.provider)) || !shell.provider) {
+        shell.provider = nullptr;
+        *problem = "the input provider cannot be created";
+        return false;
+    }
+    shell.provider->Open(shell.inputManager);
+    return true;
+}
+
+// The recovery screen, filtering the input and holding its provider.
+bool CreateScreen(SShell& shell, std::string* problem) {
+    CRecoveryMenuManager* manager = new (std::nothrow) CRecoveryMenuManager;
+    if (!manager) {
+        *problem = "the screen cannot be created";
+        return false;
+    }
+    manager->AddRef();
+    OBJoinScreenToInput(manager, shell.bMessageBoxMode, shell.inputManager, shell.provider);
+    shell.manager = manager;
+    return true;
+}
+
+// The command server, the start-up script and the network library, which a
+// message box's process goes without.
+void StartServices(SShell& shell) {
+    if (!shell.bMessageBoxMode) {
+        shell.server = new CTamboroServer;
+        // The queue opens before the settings exist; gets and sets wait.
+        shell.server->HoldSettingsRequests();
+        shell.server->Open(static_cast<IOBMediaEnvironment*>(shell.manager));
+        RunScript(kStartupScript);
+        shell.netLibrary.Load(OB_NETWORK_LIBRARY, "main", 216, "main");
+    }
+    shell.network = shell.netLibrary.Manager();
+}
+
+// The settings service with the options' settings, which the server's
+// waiting gets and sets then reach.
+void LoadSettings(const SConfiguration& config, SShell& shell) {
+    IOBAppSettingsEx* settings = nullptr;
+    if (SUCCEEDED(shell.manager->CreateComponent(OBRoleID_ApplicationTools, 0, nullptr, IID_IOBAppSettingsEx,
+                                                 reinterpret_cast<void**>(&settings))) &&
+        settings) {
+        shell.manager->Register(Domain_GlobalService, settings);
+        if (!config.background.empty()) settings->SetString("_Background", config.background.c_str());
+        for (const auto& arg : config.extraArgs) {
+            if (FAILED(settings->SetString(arg.first.c_str(), arg.second.c_str())))
+                fprintf(stderr, "tamboro: option setting %s is not kept\n", arg.first.c_str());
+        }
+    } else {
+        settings = nullptr;
+    }
+    shell.settings = settings;
+    if (shell.server) shell.server->SettingsSettled();
+    if (shell.network) shell.manager->Register(Domain_NetworkManager, shell.network);
+}
+
+// ---- the run ----
+
+// Until the screen closes; a stop signal makes it leave the input manager,
+// which closes it.
+void RunUntilClosed(SShell& shell) {
+    bool leaving = false;
+    while (!shell.manager->IsClosed()) {
+        if (g_stopSignal && !leaving) {
+            fprintf(stderr, "tamboro: signal %d, shutting down\n", (int)g_stopSignal);
+            shell.manager->LeaveInputManager();
+            leaving = true;
+        }
+        usleep(kPollInterval);
+    }
+}
+
+// ---- shut-down ----
+
+// The run's exit code: a message box's answer, or 1 when the settings could
+// not be saved. The service says why a save failed; the run's settings are
+// lost, so the shell ends with 1 (a message box's answer stays its code).
+int SaveSettings(const SShell& shell) {
+    int code = shell.bMessageBoxMode && shell.settings ? (int)shell.settings->GetDWORD("_MbResult", 0) : 0;
+    if (shell.settings && FAILED(shell.settings->Save()) && !shell.bMessageBoxMode) code = 1;
+    return code;
+}
+
+// Ends the program the way a stop signal asked, so the sender sees it.
+void EndAsSignalled() {
+    if (const int stop = g_stopSignal) {
+        signal(stop, SIG_DFL);
+        raise(stop);
+    }
+}
+
+void StopServices(SShell& shell) {
+    if (shell.bMessageBoxMode) return;
+    shell.netLibrary.NotifyShutdown();
+    shell.server->Close();
+    delete shell.server;
+    shell.server = nullptr;
+}
+
+// The rest of the shut-down would wait on the worker that a box holds: keep
+// the settings, end the session and leave at once.
+[[noreturn]] void EndWithoutShutDown(SShell& shell) {
+    const int code = SaveSettings(shell);
+    if (!shell.bMessageBoxMode) RunScript(kTerminateScript);
+    fprintf(stderr, "tamboro: ending without the rest of the shut-down\n");
+    fflush(nullptr);
+    EndAsSignalled();
+    _exit(code);
+}
+
+// Saves and lets go of the settings; the run's exit code.
+int CloseSettings(SShell& shell) {
+    const int exitCode = SaveSettings(shell);
+    if (shell.settings) shell.settings->Release();
+    shell.manager->Unregister(Domain_GlobalService);
+    return exitCode;
+}
+
+// The terminate script, the network library and the screen, the picture
+// and the universe.
+void CloseScreen(SShell& shell) {
+    if (!shell.bMessageBoxMode) {
+        RunScript(kTerminateScript);
+        if (shell.network) {
+            shell.manager->Unregister(Domain_NetworkManager);
+            shell.netLibrary.Stop();
+        }
+    }
+    shell.manager->Release();
+    shell.netLibrary.Unload();
+    OBDropPreparedPicture();
+    shell.universe->Close();
+    shell.universe->Release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,161 +314,28 @@ int main(int argc, char** argv) {
     }
     SCREEN_WIDTH = config.screenWidth;
     SCREEN_HEIGHT = config.screenHeight;
-    SStartup s;
-    s.bMessageBoxMode = config.mode == ETamboroMode_MessageBox;
-    const bool normalMode = !s.bMessageBoxMode;
+    SShell shell;
+    shell.bMessageBoxMode = config.mode == ETamboroMode_MessageBox;
+    if (ExtraStartupScriptEnds(config, shell)) return 0;
 
-    if (!config.extraStartupScript.empty() && RunScript(config.extraStartupScript.c_str()) == 1) {
-        if (normalMode) {
-            RunScript(kPowerScript);
-            RunScript(kTerminateScript);
-        }
-        return 0;
-    }
-
-    if (config.system == "x11") OBSetX11Defaults();
     std::string problem;
-    if (!OBCanStartSystem(config.system, &problem)) return FailStartup(s, problem.c_str());
-
-    LeaveStopSignalsToTheShell();
-    if (FAILED(OBCreateGraphicUniverse(&s.universe)) || !s.universe) {
-        s.universe = nullptr;
-        return FailStartup(s, "the graphic universe cannot be created");
-    }
-    s.universe->SetOption("System", config.system.c_str());
-    s.universe->SetOption("Background", config.background.c_str());
-    if (FAILED(s.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0)))
-        return FailStartup(s, "the screen cannot be opened");
-    s.universe->SetCycleTime(kCycleTime);
-    // The start-up wallpaper shows this picture at the first frame: it is
-    // decoded while the start-up script, the settings and the theme load.
-    if (!config.background.empty())
-        OBPreparePictureFile(s.universe, config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT, true);
-    // After DirectFB has set up its own handlers, which would end the
-    // program without the shut-down.
-    CatchStopSignals();
-
-    if (FAILED(OBCreateInputManager(&s.inputManager)) || !s.inputManager) {
-        s.inputManager = nullptr;
-        return FailStartup(s, "the input manager cannot be created");
-    }
-    s.inputManager->Open();
-
-    if (FAILED(OBCreateGraphicInputProvider(s.universe, &s.provider)) || !s.provider) {
-        s.provider = nullptr;
-        return FailStartup(s, "the input provider cannot be created");
-    }
-    s.provider->Open(s.inputManager);
-
-    CRecoveryMenuManager* manager = new (std::nothrow) CRecoveryMenuManager;
-    if (!manager) return FailStartup(s, "the screen cannot be created");
-    manager->AddRef();
-    manager->SetMessageBoxMode(s.bMessageBoxMode ? TRUE : FALSE);
-    s.inputManager->SetInputFilter(static_cast<IOBInputFilter*>(manager));
-    manager->SetInputProvider(s.provider);
-    manager->Register(Domain_InputProvider, s.provider);
-
-    CTamboroServer* server = nullptr;
-    COBNetworkLibrary netLibrary;
-    if (normalMode) {
-        server = new CTamboroServer;
-        // The queue opens before the settings exist; gets and sets wait.
-        server->HoldSettingsRequests();
-        server->Open(static_cast<IOBMediaEnvironment*>(manager));
-        RunScript(kStartupScript);
-        netLibrary.Load(OB_NETWORK_LIBRARY, "main", 216, "main");
-    }
-    IOBNetworkManager* network = netLibrary.Manager();
-
-    IOBAppSettingsEx* settings = nullptr;
-    if (SUCCEEDED(manager->CreateComponent(OBRoleID_ApplicationTools, 0, nullptr, IID_IOBAppSettingsEx,
-                                           reinterpret_cast<void**>(&settings))) &&
-        settings) {
-        manager->Register(Domain_GlobalService, settings);
-        if (!config.background.empty()) settings->SetString("_Background", config.background.c_str());
-        for (const auto& arg : config.extraArgs) {
-            if (FAILED(settings->SetString(arg.first.c_str(), arg.second.c_str())))
-                fprintf(stderr, "tamboro: option setting %s is not kept\n", arg.first.c_str());
-        }
-    } else {
-        settings = nullptr;
-    }
-    if (server) server->SettingsSettled();
-    if (network) manager->Register(Domain_NetworkManager, network);
-
-    manager->Open(s.universe, s.inputManager);
-    manager->Start();
-    s.universe->Start();
+    if (!OpenScreen(config, shell, &problem) || !OpenInput(shell, &problem) || !CreateScreen(shell, &problem))
+        return FailStartup(shell, problem.c_str());
+    StartServices(shell);
+    LoadSettings(config, shell);
+    OBStartScreen(shell.manager, shell.universe, shell.inputManager);
     RunScript(kPostStartupScript);
 
-    bool leaving = false;
-    while (!manager->IsClosed()) {
-        if (g_stopSignal && !leaving) {
-            fprintf(stderr, "tamboro: signal %d, shutting down\n", (int)g_stopSignal);
-            manager->LeaveInputManager();
-            leaving = true;
-        }
-        usleep(kPollInterval);
-    }
+    RunUntilClosed(shell);
 
-    if (normalMode) {
-        netLibrary.NotifyShutdown();
-        server->Close();
-        delete server;
-    }
+    StopServices(shell);
     // Boxes that still wait and the scheduler end while the provider that
     // their loops read is still there.
-    if (manager->StopTasks() == S_FALSE) {
-        // The rest of the shut-down would wait on the worker that the box
-        // holds: keep the settings, end the session and leave at once.
-        int code = s.bMessageBoxMode && settings ? (int)settings->GetDWORD("_MbResult", 0) : 0;
-        if (settings && FAILED(settings->Save()) && !s.bMessageBoxMode) code = 1;
-        if (normalMode) RunScript(kTerminateScript);
-        fprintf(stderr, "tamboro: ending without the rest of the shut-down\n");
-        fflush(nullptr);
-        if (const int stop = g_stopSignal) {
-            signal(stop, SIG_DFL);
-            raise(stop);
-        }
-        _exit(code);
-    }
-    manager->Unregister(Domain_InputProvider);
-    s.provider->Close();
-    // The closed flag comes up inside the round that takes the console off
-    // the input stack, and the provider lets that round go on before it
-    // dispatches: the round must have returned before the input manager
-    // closes, or both would release the console's place on the stack.
-    manager->JoinInputThread();
-    s.inputManager->Close();
-    s.provider->Release();
-    s.inputManager->Release();
-    manager->Close();
-
-    int exitCode = 0;
-    if (s.bMessageBoxMode && settings) exitCode = (int)settings->GetDWORD("_MbResult", 0);
-    // The service says why a save failed; the run's settings are lost, so the
-    // shell ends with 1 (a message box's answer stays its code).
-    if (settings && FAILED(settings->Save()) && !s.bMessageBoxMode) exitCode = 1;
-    if (settings) settings->Release();
-    manager->Unregister(Domain_GlobalService);
-
-    if (normalMode) {
-        RunScript(kTerminateScript);
-        if (network) {
-            manager->Unregister(Domain_NetworkManager);
-            netLibrary.Stop();
-        }
-    }
-    manager->Release();
-    netLibrary.Unload();
-    OBDropPreparedPicture();
-    s.universe->Close();
-    s.universe->Release();
-    if (const int stop = g_stopSignal) {
-        // Shut down and saved: end the way the signal asked, so the sender
-        // sees it.
-        signal(stop, SIG_DFL);
-        raise(stop);
-    }
+    if (shell.manager->StopTasks() == S_FALSE) EndWithoutShutDown(shell);
+    OBCloseScreenInput(shell.manager, shell.inputManager, shell.provider);
+    const int exitCode = CloseSettings(shell);
+    CloseScreen(shell);
+    // Shut down and saved: end the way the signal asked.
+    EndAsSignalled();
     return exitCode;
 }

@@ -33,14 +33,9 @@ enum { ETamboroMode_Normal = 0, ETamboroMode_MessageBox = 1 };
 
 enum EOBProgram { EOBProgram_Tamboro, EOBProgram_Setuvo, EOBProgram_Welkara };
 
-// The program this build makes.
-#if defined(_WIN32) && defined(WELKARA)
-constexpr EOBProgram kOBThisProgram = EOBProgram_Welkara;
-#elif defined(_WIN32)
-constexpr EOBProgram kOBThisProgram = EOBProgram_Setuvo;
-#else
-constexpr EOBProgram kOBThisProgram = EOBProgram_Tamboro;
-#endif
+// The program this build makes (kOBThisProgram), from the build's half:
+// posix/ or windows/.
+#include "main_options_edition.h"
 
 // "--mb_title" -> "__MbTitle": the option name after "--" with its first
 // letter and every letter after an underscore upper-cased, underscores dropped.

@@ -554,7 +554,6 @@ BOOL Utf8IsPunctuation(const char* p) {
     return InRanges(Utf8WordToUtf16(p), kPunctuationRanges, sizeof kPunctuationRanges / sizeof kPunctuationRanges[0]);
 }
 
-#ifndef WELKARA
 const char* MakeFullPath(const char* base, const char* path, std::string& out) {
     if (!base || !*base || !path) return path;
     const bool webBase = std::strncmp(base, "http://", 7) == 0;
@@ -576,7 +575,6 @@ const char* MakeFullPath(const char* base, const char* path, std::string& out) {
     if (webBase) return out.c_str();
     return OBPathExists(out.c_str()) ? out.c_str() : path;
 }
-#endif
 
 // ---- URLs ----
 

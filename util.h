@@ -62,7 +62,6 @@ BOOL Utf8IsWideChar(const char* p);
 // (the space is not).
 BOOL Utf8IsPunctuation(const char* p);
 
-#ifndef WELKARA
 // Resolves a file or URL reference of a layout read from `base`: `path`
 // itself when the base is empty, when the path is an "http://" address or a
 // drive-letter path ("C:\..."), or (a path starting with "/") when the base
@@ -71,7 +70,6 @@ BOOL Utf8IsPunctuation(const char* p);
 // for a local base only when that file or folder exists. Returns `path` or
 // the text of `out`.
 const char* MakeFullPath(const char* base, const char* path, std::string& out);
-#endif
 
 // ---- DOS line ends ---------------------------------------------------------
 

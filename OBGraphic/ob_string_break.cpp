@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ob_string_break_edition.h"
 #include "util.h"
 
 namespace {
@@ -136,7 +137,8 @@ void OBGetStringBreak(const char* text, int bytes, int maxWidth, const OBMeasure
         *nextLine = text + walk[i + 1].pos;
         return;
     }
-#ifndef WELKARA
+    // Without a break the line stays empty where the build keeps words whole.
+    if (!kOBStringBreakCutsWords) return;
     const Character& c = walk[over];
     if (over == 0) {
         // Not even the first character fits: it makes a line of its own, so
@@ -150,5 +152,4 @@ void OBGetStringBreak(const char* text, int bytes, int maxWidth, const OBMeasure
     *lineWidth = walk.Width(over - 1);
     *lineLength = over;
     *nextLine = text + c.pos;
-#endif
 }

@@ -3,13 +3,9 @@
 
 #include "OBTypes.h"
 
-// The key and mouse codes: the installer's numbering in the later Windows
-// build, the shell's everywhere else, the earlier Windows build's included.
-#if defined(_WIN32) && !defined(WELKARA)
-#include "ob_input_codes_installer.h"
-#else
-#include "ob_input_codes_shell.h"
-#endif
+// The key and mouse codes of this build's numbering, from its half: OBUi/posix/
+// or windows/OBUi/.
+#include "ob_input_codes_edition.h"
 
 // Modifier byte of key records.
 enum {

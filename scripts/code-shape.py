@@ -10,6 +10,8 @@
                                 _WIN32 conditionals
   code-shape.py fragments ROOT  build files that name sources outside their
                                 folder, glob sources or filter them
+  code-shape.py welkara ROOT    lines of shared sources (outside windows/) that
+                                name the earlier Windows build's macro
 
 Sources are read as text with a brace counter (the first branch of each
 conditional), so a figure is a guide, not a parse.
@@ -275,6 +277,20 @@ def fragments(root):
         print('  ' + h)
     print(f'build-file lines naming sources outside their folder, or globbing: {len(hits)}')
 
+def welkara(root):
+    """Lines naming WELKARA in the shell's sources outside windows/."""
+    per_file = {}
+    for f in shell_files(root):
+        if f.startswith('windows'):
+            continue
+        for line in open(os.path.join(root, f), encoding='utf-8', errors='replace'):
+            if re.search(r'\bWELKARA\b', line):
+                per_file[f] = per_file.get(f, 0) + 1
+    for f, c in sorted(per_file.items(), key=lambda x: (-x[1], x[0])):
+        print(f'  {c:4d} {f}')
+    print(f'lines naming WELKARA outside windows/: {sum(per_file.values())} in {len(per_file)} files')
+
+
 if __name__ == '__main__':
     what, root = sys.argv[1], sys.argv[2]
     if what == 'editions':
@@ -285,6 +301,8 @@ if __name__ == '__main__':
         platform_share(root)
     elif what == 'fragments':
         fragments(root)
+    elif what == 'welkara':
+        welkara(root)
     elif what == 'longest':
         longest(root, int(sys.argv[3]) if len(sys.argv) > 3 else 10)
     else:

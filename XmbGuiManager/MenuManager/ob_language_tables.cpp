@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "OBXmlElement.h"
+#include "ob_language_tables_edition.h"
 #include "ob_xml_include.h"
 #include "ob_xml_reader.h"
 
@@ -76,12 +77,8 @@ void COBLanguageTables::ReadTables(IXmlElement* root, StringMap& strings, FontMa
 
 bool COBLanguageTables::LoadMain(const char* path) {
     CComPtr<ITreeItem> tree;
-#if defined(_WIN32) && !defined(WELKARA)
-    // The installer's files may bring parts in with Include elements.
-    bool read = ReadXmlFile(path, &tree) && tree;
-#else
-    bool read = CReadXmlFormat::Read(path, &tree) && tree;
-#endif
+    // The installer's main table may bring parts in with Include elements.
+    bool read = (kOBLanguageTablesInclude ? ReadXmlFile(path, &tree) : CReadXmlFormat::Read(path, &tree)) && tree;
     CComPtr<IXmlElement> root = RootOf(tree);
     read = read && root;
     // Malformed, unreadable and absurdly nested tables alike leave the texts

@@ -125,15 +125,3 @@ void CFifoScheduler::Thread() {
     m_bRunning = false;
     m_pWorkerGone = nullptr;
 }
-
-#if defined(_WIN32) && !defined(WELKARA)
-HRESULT CFifoScheduler::RemoveAllTasks() {
-    std::vector<IOBTask*> removed;
-    {
-        std::lock_guard<std::mutex> lock(m_taskMutex);
-        removed.swap(m_vxTasks);
-    }
-    for (IOBTask* task : removed) task->Release();
-    return S_OK;
-}
-#endif

@@ -30,7 +30,7 @@ public:
     HRESULT OBGetUserPosition(IXmlElement* element, const char* name, int* x, int* y, int* w, int* h,
                               ITavlet* parent) override;
     HRESULT OBGetUserSize(IXmlElement* element, const char* name, int* w, int* h, ITavlet* parent) override;
-#ifndef WELKARA
+#ifdef OB_TAVLET_SETUVO
     HRESULT AddCreator(OBTavletCreatorProc creator) override;
     HRESULT RemoveCreator(OBTavletCreatorProc creator) override;
     HRESULT GetFunctionArgs(const char* signature, ITSList* call, const char** name, IUnknown** argument) override;
