@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "asf_format.h"
 #include "util.h"
 
 namespace {
@@ -42,6 +43,16 @@ ULONG LeadingNumber(const char* text) {
 
 ULONG LessOrZero(ULONG a, ULONG b) { return a > b ? a - b : 0; }
 
+// A file of PCM samples (a RIFF WAVE file of the PCM or extensible format)
+// or an ASF file, from its first `got` bytes: its bytes can look like MPEG
+// frame headers, and MP3 audio is neither.
+bool IsWavOrAsf(const unsigned char* head, size_t got) {
+    if (got >= 16 && OBAsfClassify(head) == ASF_Header) return true;
+    if (got < 22 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVEfmt ", 8) != 0) return false;
+    const uint16_t format = OBGetLE16(head + 20);
+    return format == 1 || format == 0xFFFE;
+}
+
 }  // namespace
 
 CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? pszFileName : "") {
@@ -73,7 +84,7 @@ void CId3Loader::Load(COBReadFile& file) {
     ReadId3V1();
     ReadLyrics3V2();
 
-    if (m_ulTrackLength == 0 && CheckMp3File(m_ulId3V2Size)) {
+    if (m_ulTrackLength == 0 && !m_bOtherFormat && CheckMp3File(m_ulId3V2Size)) {
         m_bIsFileValid = true;
         if (!CheckXing(m_ulId3V2Size)) m_ulTrackLength = m_ulFileSize / (ULONG)(m_header.nBitRate / 8);
     }
@@ -89,10 +100,13 @@ bool CId3Loader::ReadAt(ULONG offset, void* buf, size_t size) {
 bool CId3Loader::ReadNext(void* buf, size_t size) { return ReadAt(m_ulPosition, buf, size); }
 
 bool CId3Loader::ReadId3V2() {
-    unsigned char head[6];
+    unsigned char head[22];
     ReadAt(0, head, sizeof head);
     const size_t got = m_ulPosition;  // bytes read from the start
-    if (got < 3 || std::memcmp(head, "ID3", 3) != 0) return true;
+    if (got < 3 || std::memcmp(head, "ID3", 3) != 0) {
+        m_bOtherFormat = IsWavOrAsf(head, got);
+        return true;
+    }
     m_bIsFileValidId3V2 = m_bIsFileValid = true;
     unsigned char sizeBytes[4];
     if (got < 6 || !ReadAt(6, sizeBytes, 4)) return false;

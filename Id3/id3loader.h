@@ -5,6 +5,8 @@
 // answers queries. Small bodies are kept from that reading, so their frames
 // need no file; the others are read through the file the loader was given,
 // or, by a loader that opened the file itself, through a new open of it.
+// A file that begins as a WAV or ASF file is no MP3 file: it is not searched
+// for MPEG frames.
 #pragma once
 
 #include <string>
@@ -103,6 +105,7 @@ private:
     ULONG m_ulRealFileSize = 0;  // the whole file
     ULONG m_ulPosition = 0;      // the end of the last read
     ULONG m_ulHeldBytes = 0;     // body bytes kept in the entries
+    bool m_bOtherFormat = false;  // the file begins as a WAV or ASF file
     COBByteReader* m_reader = nullptr;  // the file's bytes while they can be read
 };
 

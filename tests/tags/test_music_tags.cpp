@@ -174,6 +174,20 @@ TEST_F(MusicTags, WavAndAsfFilesWithoutId3) {
     EXPECT_EQ(1000u, tags.ulTrackLength);
 }
 
+TEST_F(MusicTags, WavAndAsfFilesWhoseBytesLookLikeMpegFrames) {
+    // MPEG frames in the samples or behind the ASF header do not make the
+    // file an MP3 file: the WAV length and the ASF values are taken.
+    SWavFormat f;
+    SOBMusicTags tags = Read("frames.wav", Concat({Wav(f, {}, 176400 * 2), *s_audio}));
+    EXPECT_EQ(2000u, tags.ulTrackLength);
+    Bytes header = AsfHeaderObject({AsfFileProperties(50000000, 0),
+                                    AsfContentDescription(AsfString("Asf title"), AsfString("Asf author"), {})});
+    tags = Read("frames.wma", Concat({header, *s_audio}));
+    EXPECT_EQ(5000u, tags.ulTrackLength);
+    EXPECT_EQ("Asf title", tags.strTitle);
+    EXPECT_EQ("Asf author", tags.strArtist);
+}
+
 TEST_F(MusicTags, ReadersOfAFileReadItsOneOpen) {
     // The readers read what was there when the file was opened: the file
     // removed right after, every value and picture still comes.
