@@ -1,7 +1,5 @@
 #include "asf_parser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -24,39 +22,29 @@ const char* const kContentNames[5] = {"Title", "Author", "Copyright", "Descripti
 }  // namespace
 
 CAsfParser::CAsfParser(const char* pszFileName) {
-    if (pszFileName) OpenFile(pszFileName);
-}
-
-CAsfParser::~CAsfParser() {
-    CloseFile();
-    m_strFileName.clear();
-    m_unNumberOfObjects = 0;
-    m_vxAsfTag.clear();
-}
-
-bool CAsfParser::OpenFile(const char* pszFileName) {
+    if (!pszFileName) return;
     m_strFileName = pszFileName;
-    m_pFile = std::fopen(pszFileName, "rb");
-    if (!m_pFile) return false;
-    // Value offsets are 32-bit: larger files are left alone.
-    struct stat st;
-    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) return false;
-    m_ulFileSize = (QWORD)st.st_size;
-    m_reader.reset(new COBFileByteReader(m_pFile, m_ulFileSize));
-    if (!CheckAsfFile()) return false;
-    CloseFile();
-    m_bIsFileValid = true;
-    return true;
+    COBReadFile file(pszFileName);
+    Parse(file);
+    // Frames opened later open the file anew.
+    m_reader = nullptr;
 }
 
-void CAsfParser::CloseFile() {
-    m_reader.reset();
-    if (m_pFile) std::fclose(m_pFile);
-    m_pFile = nullptr;
+CAsfParser::CAsfParser(COBReadFile& file) { Parse(file); }
+
+CAsfParser::~CAsfParser() = default;
+
+void CAsfParser::Parse(COBReadFile& file) {
+    COBByteReader* reader = file.Reader();
+    // Value offsets are 32-bit: larger files are left alone.
+    if (!reader || reader->Size() > INT_MAX) return;
+    m_reader = reader;
+    m_ulFileSize = reader->Size();
+    m_bIsFileValid = CheckAsfFile();
 }
 
 long CAsfParser::ReadSectors(QWORD lbn, unsigned char* buf, ULONG* pnRead, void*) {
-    if (!m_pFile || !m_reader || lbn > (QWORD)LONG_MAX) return E_FAIL;
+    if (!m_reader || lbn > (QWORD)LONG_MAX) return E_FAIL;
     m_reader->ReadAt(lbn, buf, pnRead);
     return *pnRead == 0 ? E_FAIL : 0;
 }
@@ -241,6 +229,7 @@ CAsfFrame* CAsfParser::OpenFrame(const char* pszObjectDataName) {
     if (!pszObjectDataName) return nullptr;
     for (const _tagSAsfTagInfo& entry : m_vxAsfTag)
         if (entry.strTagName == pszObjectDataName)
-            return new CAsfFrame(m_strFileName.c_str(), entry.nTagStart, entry.nTagSize);
+            return m_reader ? new CAsfFrame(*m_reader, entry.nTagStart, entry.nTagSize)
+                            : new CAsfFrame(m_strFileName.c_str(), entry.nTagStart, entry.nTagSize);
     return nullptr;
 }

@@ -2,11 +2,11 @@
 // each metadata value lies: the five content-description strings, the
 // extended content descriptors, the metadata-library records (also inside a
 // header extension), and "Play Duration" and "Preroll" of the file
-// properties. Values are not converted; CAsfFrame reads their bytes.
+// properties. Values are not converted; CAsfFrame reads their bytes, through
+// the file the parser was given, or, by a parser that opened the file itself,
+// through a new open of it.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,9 @@ struct _tagSAsfTagInfo {
 class CAsfParser {
 public:
     explicit CAsfParser(const char* pszFileName);
+    // Reads `file`, which must outlive the parser: the frames opened later
+    // read through it.
+    explicit CAsfParser(COBReadFile& file);
     ~CAsfParser();
 
     bool Valid() const { return m_bIsFileValid; }
@@ -43,7 +46,7 @@ public:
     CAsfParser& operator=(const CAsfParser&) = delete;
 
 private:
-    bool OpenFile(const char* pszFileName);
+    void Parse(COBReadFile& file);
     bool CheckAsfFile();
     bool IsAsfFile(QWORD* curPos, EAsfObject* asfobj);
     bool ParseGUID(QWORD* curPos, EAsfObject* asfobj);
@@ -54,18 +57,16 @@ private:
     bool ParseExtendedContentDescription(QWORD* curPos);
     bool ParseHeaderExtension(QWORD* curPos);
     bool ParseMetaDataLibrary(QWORD* curPos);
-    void CloseFile();
 
     bool Read(QWORD* curPos, void* buf, ULONG size);
     bool ReadName(QWORD* curPos, unsigned length, std::string* name);
     void Record(const char* name, QWORD curPos, unsigned size);
 
     unsigned int m_unNumberOfObjects = 0;
-    FILE* m_pFile = nullptr;
     std::string m_strFileName;
     std::vector<_tagSAsfTagInfo> m_vxAsfTag;
     bool m_bIsFileValid = false;
     QWORD m_ulFileSize = 0;
     int m_nExtensionDepth = 0;
-    std::unique_ptr<COBFileByteReader> m_reader;  // reads m_pFile while it is open
+    COBByteReader* m_reader = nullptr;  // the file's bytes while they can be read
 };

@@ -1,13 +1,11 @@
 #include "id3loader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "asf_format.h"
 #include "util.h"
 
 namespace {
@@ -45,30 +43,40 @@ ULONG LeadingNumber(const char* text) {
 
 ULONG LessOrZero(ULONG a, ULONG b) { return a > b ? a - b : 0; }
 
+// A file of PCM samples (a RIFF WAVE file of the PCM or extensible format)
+// or an ASF file, from its first `got` bytes: its bytes can look like MPEG
+// frame headers, and MP3 audio is neither.
+bool IsWavOrAsf(const unsigned char* head, size_t got) {
+    if (got >= 16 && OBAsfClassify(head) == ASF_Header) return true;
+    if (got < 22 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVEfmt ", 8) != 0) return false;
+    const uint16_t format = OBGetLE16(head + 20);
+    return format == 1 || format == 0xFFFE;
+}
+
 }  // namespace
 
 CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? pszFileName : "") {
     if (!pszFileName) return;
-    m_pFile = std::fopen(pszFileName, "rb");
-    if (!m_pFile) {
-        m_nOpenError = errno;
-        return;
-    }
-    // Offsets are 32-bit: larger files are left alone.
-    struct stat st;
-    const bool known = fstat(fileno(m_pFile), &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) m_nOpenError = EISDIR;
-    if (!known || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-        return;
-    }
-    m_ulFileSize = m_ulRealFileSize = (ULONG)st.st_size;
-    m_ulPosition = 0;
-    m_reader.reset(new COBFileByteReader(m_pFile, m_ulRealFileSize));
+    COBReadFile file(pszFileName);
+    Load(file);
+    // Frames opened later open the file anew.
+    m_reader = nullptr;
+}
 
-    ReadId3V2();
-    if (!m_pFile) return;  // a tag larger than the file
+CId3Loader::CId3Loader(COBReadFile& file) { Load(file); }
+
+CId3Loader::~CId3Loader() = default;
+
+void CId3Loader::Load(COBReadFile& file) {
+    m_nOpenError = file.OpenError();
+    COBByteReader* reader = file.Reader();
+    // Offsets are 32-bit: larger files are left alone.
+    if (!reader || reader->Size() > INT_MAX) return;
+    m_reader = reader;
+    m_ulFileSize = m_ulRealFileSize = (ULONG)reader->Size();
+    m_ulPosition = 0;
+
+    if (!ReadId3V2()) return;  // a tag larger than the file
     if (m_bIsFileValidId3V2) {
         ReadTrackLengthFrame();
         m_ulFileSize = LessOrZero(m_ulFileSize, m_ulId3V2Size);
@@ -76,16 +84,10 @@ CId3Loader::CId3Loader(const char* pszFileName) : m_strFileName(pszFileName ? ps
     ReadId3V1();
     ReadLyrics3V2();
 
-    if (m_ulTrackLength == 0 && CheckMp3File(m_ulId3V2Size)) {
+    if (m_ulTrackLength == 0 && !m_bOtherFormat && CheckMp3File(m_ulId3V2Size)) {
         m_bIsFileValid = true;
         if (!CheckXing(m_ulId3V2Size)) m_ulTrackLength = m_ulFileSize / (ULONG)(m_header.nBitRate / 8);
     }
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
-}
-
-CId3Loader::~CId3Loader() {
-    if (m_pFile) std::fclose(m_pFile);
 }
 
 bool CId3Loader::ReadAt(ULONG offset, void* buf, size_t size) {
@@ -97,26 +99,21 @@ bool CId3Loader::ReadAt(ULONG offset, void* buf, size_t size) {
 
 bool CId3Loader::ReadNext(void* buf, size_t size) { return ReadAt(m_ulPosition, buf, size); }
 
-void CId3Loader::ReadId3V2() {
-    unsigned char head[6];
-    ReadAt(0, head, 6);
+bool CId3Loader::ReadId3V2() {
+    unsigned char head[22];
+    ReadAt(0, head, sizeof head);
     const size_t got = m_ulPosition;  // bytes read from the start
-    if (got < 3 || std::memcmp(head, "ID3", 3) != 0) return;
+    if (got < 3 || std::memcmp(head, "ID3", 3) != 0) {
+        m_bOtherFormat = IsWavOrAsf(head, got);
+        return true;
+    }
     m_bIsFileValidId3V2 = m_bIsFileValid = true;
     unsigned char sizeBytes[4];
-    if (got < 6 || !ReadNext(sizeBytes, 4)) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-        return;
-    }
+    if (got < 6 || !ReadAt(6, sizeBytes, 4)) return false;
     ULONG tagSize = 0;
     for (unsigned char b : sizeBytes) tagSize = tagSize * 128 + b;
     // The tag with its header must lie within the file.
-    if (tagSize > m_ulRealFileSize || tagSize + 10 > m_ulRealFileSize) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-        return;
-    }
+    if (tagSize > m_ulRealFileSize || tagSize + 10 > m_ulRealFileSize) return false;
 
     ULONG pos = 10, remaining = tagSize;
     while (remaining > 0) {
@@ -141,6 +138,7 @@ void CId3Loader::ReadId3V2() {
         remaining -= 10 + frameSize;
     }
     m_ulId3V2Size = pos;
+    return true;
 }
 
 void CId3Loader::ReadTrackLengthFrame() {
@@ -330,10 +328,12 @@ CId3Frame* CId3Loader::OpenFrame(const char* pszTag) {
     if (!pszTag) return nullptr;
     size_t length = std::strlen(pszTag);
     if (length != 3 && length != 4) return nullptr;
-    for (const _tagSId3TagInfo& entry : m_vxID3Tag)
-        if (entry.strTagName == pszTag)
-            return entry.bHeld ? new CId3Frame(entry.strBody, entry.nTagStart)
-                               : new CId3Frame(m_strFileName.c_str(), entry.nTagStart, entry.nTagSize, length == 4);
+    for (const _tagSId3TagInfo& entry : m_vxID3Tag) {
+        if (entry.strTagName != pszTag) continue;
+        if (entry.bHeld) return new CId3Frame(entry.strBody, entry.nTagStart);
+        if (m_reader) return new CId3Frame(*m_reader, entry.nTagStart, entry.nTagSize, length == 4);
+        return new CId3Frame(m_strFileName.c_str(), entry.nTagStart, entry.nTagSize, length == 4);
+    }
     return nullptr;
 }
 

@@ -3,11 +3,12 @@
 // the "TLEN" frame or the MPEG frames (a Xing header, else a constant-bitrate
 // estimate). Everything is read in the constructor; the loader then only
 // answers queries. Small bodies are kept from that reading, so their frames
-// need no file; OpenFrame opens the file anew only for the others.
+// need no file; the others are read through the file the loader was given,
+// or, by a loader that opened the file itself, through a new open of it.
+// A file that begins as a WAV or ASF file is no MP3 file: it is not searched
+// for MPEG frames.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ constexpr unsigned OBId3MaxTextSize = 64 * 1024;
 class CId3Loader {
 public:
     explicit CId3Loader(const char* pszFileName);
+    // Reads `file`, which must outlive the loader: the frames opened later
+    // read through it.
+    explicit CId3Loader(COBReadFile& file);
     virtual ~CId3Loader();
 
     // The first recorded entry of that ID (4 characters: ID3v2 frame, 3:
@@ -77,7 +81,8 @@ private:
     bool CheckXing(ULONG a_dwStartPosition);
     static void EndianChange4byte(unsigned char* headPos);
 
-    void ReadId3V2();
+    void Load(COBReadFile& file);
+    bool ReadId3V2();
     void ReadTrackLengthFrame();
     void ReadId3V1();
     void ReadLyrics3V2();
@@ -87,7 +92,6 @@ private:
 
     std::vector<_tagSId3TagInfo> m_vxID3Tag;
     std::string m_strFileName;
-    FILE* m_pFile = nullptr;
     int m_nOpenError = 0;
     ULONG m_ulTrackLength = 0;
     ULONG m_ulFileSize = 0;   // bytes of audio data: the file less every tag found
@@ -101,7 +105,8 @@ private:
     ULONG m_ulRealFileSize = 0;  // the whole file
     ULONG m_ulPosition = 0;      // the end of the last read
     ULONG m_ulHeldBytes = 0;     // body bytes kept in the entries
-    std::unique_ptr<COBFileByteReader> m_reader;  // reads m_pFile while it is open
+    bool m_bOtherFormat = false;  // the file begins as a WAV or ASF file
+    COBByteReader* m_reader = nullptr;  // the file's bytes while they can be read
 };
 
 // Reads an ID3v2 text frame of the loader: its encoding byte and its text,

@@ -1,6 +1,9 @@
 #include "byte_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 COBFileByteReader::COBFileByteReader(FILE* file, uint64_t fileSize) : m_file(file), m_fileSize(fileSize) {
@@ -31,4 +34,22 @@ HRESULT COBFileByteReader::ReadAt(uint64_t offset, BYTE* buffer, ULONG* length) 
         *length += n;
     }
     return S_OK;
+}
+
+COBReadFile::COBReadFile(const char* path) {
+    if (!path) return;
+    m_file = std::fopen(path, "rb");
+    if (!m_file) {
+        m_error = errno;
+        return;
+    }
+    struct stat st;
+    const bool known = fstat(fileno(m_file), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) m_error = EISDIR;
+    if (known && S_ISREG(st.st_mode)) m_reader.reset(new COBFileByteReader(m_file, (uint64_t)st.st_size));
+}
+
+COBReadFile::~COBReadFile() {
+    m_reader.reset();
+    if (m_file) std::fclose(m_file);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "OBResult.h"
@@ -76,4 +77,27 @@ private:
     uint64_t m_blockStart = 0;
     size_t m_blockLength = 0;
     BYTE m_block[8192];
+};
+
+// One regular file opened for the tag readers: its size taken once and every
+// read through one block-buffered reader, so that the readers of a file share
+// one open of it.
+class COBReadFile {
+public:
+    explicit COBReadFile(const char* path);
+    ~COBReadFile();
+
+    // Null when the file could not be opened or is not a regular file.
+    COBFileByteReader* Reader() { return m_reader.get(); }
+    // Why the file could not be read: the error of opening it, EISDIR for a
+    // folder; 0 when it was opened.
+    int OpenError() const { return m_error; }
+
+    COBReadFile(const COBReadFile&) = delete;
+    COBReadFile& operator=(const COBReadFile&) = delete;
+
+private:
+    FILE* m_file = nullptr;
+    int m_error = 0;
+    std::unique_ptr<COBFileByteReader> m_reader;
 };

@@ -1,7 +1,5 @@
 #include "wav_parser.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -17,30 +15,21 @@ const uint16_t kFormatExtensible = 0xFFFE;
 }  // namespace
 
 CWavParser::CWavParser(const char* a_pszFileName) {
-    if (a_pszFileName) OpenFile(a_pszFileName);
+    if (!a_pszFileName) return;
+    COBReadFile file(a_pszFileName);
+    Check(file);
 }
 
-CWavParser::~CWavParser() { CloseFile(); }
+CWavParser::CWavParser(COBReadFile& file) { Check(file); }
 
-void CWavParser::OpenFile(const char* a_pszFileName) {
-    m_pFile = std::fopen(a_pszFileName, "rb");
-    if (!m_pFile) return;
-    struct stat st;
-    if (fstat(fileno(m_pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-        CloseFile();
-        return;
-    }
-    COBFileByteReader reader(m_pFile, (uint64_t)st.st_size);
-    m_reader = &reader;
+CWavParser::~CWavParser() = default;
+
+void CWavParser::Check(COBReadFile& file) {
+    m_reader = file.Reader();
+    if (!m_reader) return;
     m_bIsFileValid = CheckWaveFile();
     m_reader = nullptr;
     if (!m_bIsFileValid) m_ulTrackLength = 0;
-    CloseFile();
-}
-
-void CWavParser::CloseFile() {
-    if (m_pFile) std::fclose(m_pFile);
-    m_pFile = nullptr;
 }
 
 int CWavParser::GetTrackLength(ULONG* a_ulTrackLength) {

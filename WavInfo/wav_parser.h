@@ -1,10 +1,9 @@
 // Decides whether a file is a PCM WAVE file (plain PCM or the extensible form
 // with the PCM sub-format) and computes its play length. All reading happens
-// in the constructor; no file stays open afterwards.
+// in the constructor; a file it opened itself does not stay open afterwards.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "OBTypes.h"
 #include "byte_reader.h"
@@ -12,6 +11,7 @@
 class CWavParser {
 public:
     explicit CWavParser(const char* a_pszFileName);
+    explicit CWavParser(COBReadFile& file);
     ~CWavParser();
 
     bool Valid() const { return m_bIsFileValid; }
@@ -22,13 +22,11 @@ public:
     CWavParser& operator=(const CWavParser&) = delete;
 
 private:
-    void OpenFile(const char* a_pszFileName);
+    void Check(COBReadFile& file);
     bool CheckWaveFile();
-    void CloseFile();
     bool ReadAt(uint64_t* position, void* buffer, size_t size);
 
-    FILE* m_pFile = nullptr;
     ULONG m_ulTrackLength = 0;
     bool m_bIsFileValid = false;
-    COBByteReader* m_reader = nullptr;  // reads m_pFile during the check
+    COBByteReader* m_reader = nullptr;  // reads the file during the check
 };

@@ -306,18 +306,23 @@ bool FindFolderCover(const std::string& folder, std::string* name) {
 
 }  // namespace
 
-COBMusicFile::COBMusicFile(const char* path) : m_path(path ? path : "") {}
+COBMusicFile::COBMusicFile(const char* path) : m_file(new COBReadFile(path)) {}
 
 COBMusicFile::~COBMusicFile() = default;
 
 CId3Loader& COBMusicFile::Id3() {
-    if (!m_id3) m_id3.reset(new CId3Loader(m_path.c_str()));
+    if (!m_id3) m_id3.reset(new CId3Loader(*m_file));
     return *m_id3;
 }
 
 CAsfParser& COBMusicFile::Asf() {
-    if (!m_asf) m_asf.reset(new CAsfParser(m_path.c_str()));
+    if (!m_asf) m_asf.reset(new CAsfParser(*m_file));
     return *m_asf;
+}
+
+CWavParser& COBMusicFile::Wav() {
+    if (!m_wav) m_wav.reset(new CWavParser(*m_file));
+    return *m_wav;
 }
 
 bool COBMusicFile::KnownAsf() const { return m_asf && m_asf->Valid(); }
@@ -357,7 +362,7 @@ void OBReadMusicTags(const char* path, const char* codePage, SOBMusicTags* tags,
         // An ASF file cannot be a WAV file: they begin differently.
         ReadAsfTags(file->Asf(), tags);
     } else {
-        CWavParser wav(path);
+        CWavParser& wav = file->Wav();
         if (wav.Valid()) {
             wav.GetTrackLength(&tags->ulTrackLength);
         } else if (file->Asf().Valid()) {

@@ -12,9 +12,12 @@
 
 class CAsfParser;
 class CId3Loader;
+class COBReadFile;
+class CWavParser;
 
 // The readers of one audio file, each made when first asked for and shared
-// by OBFindMusicCover and OBReadMusicTags, so that each walks the file once.
+// by OBFindMusicCover and OBReadMusicTags, so that each walks the file once;
+// the file is opened once, here, and all of them read through that open.
 class COBMusicFile {
 public:
     explicit COBMusicFile(const char* path);
@@ -24,13 +27,15 @@ public:
 
     CId3Loader& Id3();
     CAsfParser& Asf();
+    CWavParser& Wav();
     // The ASF parser, when it was made and found an ASF file.
     bool KnownAsf() const;
 
 private:
-    std::string m_path;
+    std::unique_ptr<COBReadFile> m_file;  // first, so the readers go before it
     std::unique_ptr<CId3Loader> m_id3;
     std::unique_ptr<CAsfParser> m_asf;
+    std::unique_ptr<CWavParser> m_wav;
 };
 
 // The text that marks a value no source has given yet.

@@ -2,8 +2,12 @@
 // some pictures, WMA and WAV) with tagdump and with a TagLib program of the
 // same output, all of them and then each format alone, runs of the two
 // alternated, and prints files per second of each (from the median and the
-// fastest run) and their ratio. Goals: tagdump at least 1.5 times as fast as
-// TagLib over all files and at least as fast on every format.
+// fastest run) and their ratio. A format's files are named over again up to
+// 1,000 names a run, so that its runs are as long as those of all files and
+// the start of the process weighs as much. Goals: tagdump at least 1.5 times
+// as fast as TagLib over all files and at least as fast on every format.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,14 +89,44 @@ Bytes Id3v1(int i) {
     return tag;
 }
 
-// Seconds one run of `command` over all files takes; its output goes to `out`.
-double TimeRun(const std::string& command, const std::string& out) {
+struct STimes {
+    double wall = -1;
+    double cpu = -1;  // user and system
+};
+
+// One run of the program `args` with its output going to `out`: the wall
+// time and the processor time of the process itself, with no shell around it.
+STimes TimeRun(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    STimes times;
     auto start = std::chrono::steady_clock::now();
-    bool ok = Shell(command + " > '" + out + "'");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    return seconds;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+        close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed: %s\n", args[0].c_str());
+        return times;
+    }
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return times;
 }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
 
@@ -122,9 +156,8 @@ int main(int argc, char** argv) {
     // All files, then each format alone.
     struct SSet {
         const char* name;
-        std::string list;
-        int files = 0;
-    } sets[] = {{"all", "", 0}, {"MP3", "", 0}, {"WMA", "", 0}, {"WAV", "", 0}};
+        std::vector<std::string> list;
+    } sets[] = {{"all", {}}, {"MP3", {}}, {"WMA", {}}, {"WAV", {}}};
     const int total = 1000;
     for (int i = 0; i < total; ++i) {
         std::string name;
@@ -139,31 +172,43 @@ int main(int argc, char** argv) {
             WriteFile(name, Id3v2(i, cover), i % 2 ? vbr : mp3, Id3v1(i));
         }
         SSet& format = sets[i % 10 == 8 ? 2 : i % 10 == 9 ? 3 : 1];
-        for (SSet* set : {&sets[0], &format}) {
-            set->list += " '" + name + "'";
-            set->files++;
-        }
+        for (SSet* set : {&sets[0], &format}) set->list.push_back(name);
     }
+    for (SSet& set : sets)
+        for (size_t i = set.list.size(); i < (size_t)total; ++i) set.list.push_back(set.list[i % set.list.size()]);
 
-    std::printf("files: %d (800 MP3 with ID3v2.3 and ID3v1, 160 with a picture; 100 WMA; 100 WAV), runs: %d\n", total, runs);
-    std::printf("%-4s %6s  %-24s %-24s %s\n", "set", "files", "tagdump files/s (med min)", "TagLib files/s (med min)",
-                "ratio of speeds (med min)");
+    std::printf("files: %d (800 MP3 with ID3v2.3 and ID3v1, 160 with a picture; 100 WMA; 100 WAV), runs: %d\n"
+                "each format's files named over again up to %d names a run\n",
+                total, runs, total);
+    std::printf("Files per second from the median and the fastest run; the ratio of the speeds (TagLib's time over\n"
+                "tagdump's) of each alternated pair, median and least, and the median of the pairs' CPU ratios.\n");
+    std::printf("%-4s %6s  %-24s %-24s %s\n", "set", "files", "tagdump files/s (med max)", "TagLib files/s (med max)",
+                "speed ratio (med min)  CPU ratio (med)");
     for (const SSet& set : sets) {
-        std::string tagdump = std::string(TAGDUMP_PATH) + " --cache '" + folder + "/cache'" + set.list;
-        std::string taglib = std::string(TAGLIB_TAGS_PATH) + set.list;
+        std::vector<std::string> tagdump = {TAGDUMP_PATH, "--cache", folder + "/cache"};
+        std::vector<std::string> taglib = {TAGLIB_TAGS_PATH};
+        tagdump.insert(tagdump.end(), set.list.begin(), set.list.end());
+        taglib.insert(taglib.end(), set.list.begin(), set.list.end());
         // One warm-up run of each fills the page cache and the cover cache.
         TimeRun(tagdump, folder + "/tagdump.txt");
         TimeRun(taglib, folder + "/taglib.txt");
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, ratio, cpuRatio;
         for (int r = 0; r < runs; ++r) {
-            ours.push_back(TimeRun(tagdump, folder + "/tagdump.txt"));
-            theirs.push_back(TimeRun(taglib, folder + "/taglib.txt"));
+            STimes a = TimeRun(tagdump, folder + "/tagdump.txt");
+            STimes b = TimeRun(taglib, folder + "/taglib.txt");
+            if (a.wall <= 0 || b.wall <= 0) {
+                Shell("rm -rf '" + folder + "'");
+                return 1;
+            }
+            ours.push_back(a.wall);
+            theirs.push_back(b.wall);
+            ratio.push_back(b.wall / a.wall);
+            if (a.cpu > 0 && b.cpu > 0) cpuRatio.push_back(b.cpu / a.cpu);
         }
-        std::sort(ours.begin(), ours.end());
-        std::sort(theirs.begin(), theirs.end());
-        const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
-        std::printf("%-4s %6d  %11.0f %11.0f  %11.0f %11.0f  %11.2f %5.2f\n", set.name, set.files, set.files / a,
-                    set.files / ours[0], set.files / b, set.files / theirs[0], b / a, theirs[0] / ours[0]);
+        const double files = (double)set.list.size();
+        std::printf("%-4s %6zu  %11.0f %11.0f  %11.0f %11.0f  %10.2f %5.2f  %10.2f\n", set.name, set.list.size(),
+                    files / Median(ours), files / Least(ours), files / Median(theirs), files / Least(theirs),
+                    Median(ratio), Least(ratio), cpuRatio.empty() ? 0.0 : Median(cpuRatio));
     }
     std::printf("goals: all at least 1.50, every format at least 1.00\n");
     Shell("rm -rf '" + folder + "'");

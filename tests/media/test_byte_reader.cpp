@@ -3,7 +3,12 @@
 // against its blocks, and the field reads must take the byte orders apart.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,6 +105,35 @@ TEST(MediaByteReader, FileThatCannotBeReadFails) {
     got = sizeof buffer;
     EXPECT_EQ(E_FAIL, none.ReadAt(0, buffer, &got));
     EXPECT_EQ(0u, got);
+}
+
+TEST(MediaByteReader, OpenFileGivesAReaderOnlyForARegularFile) {
+    test_support::TempDir dir;
+    const Bytes data = Pattern(3 * kBlock);
+    const std::string path = WriteFile(dir, data);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // Opened for reading with no writer, a FIFO would block the open.
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    struct {
+        std::string path;
+        int error;
+        bool reader;
+    } cases[] = {
+        {path, 0, true}, {dir / "missing", ENOENT, false}, {dir.Path(), EISDIR, false}, {fifo, 0, false},
+    };
+    for (const auto& c : cases) {
+        COBReadFile file(c.path.c_str());
+        EXPECT_EQ(c.error, file.OpenError()) << c.path;
+        EXPECT_EQ(c.reader, file.Reader() != nullptr) << c.path;
+        if (!file.Reader()) continue;
+        EXPECT_EQ(data.size(), file.Reader()->Size());
+        Bytes got(20);
+        ASSERT_TRUE(file.Reader()->ReadExact(kBlock - 5, got.data(), (ULONG)got.size()));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + kBlock - 5));
+    }
+    close(writer);
 }
 
 TEST(MediaByteReader, FieldsInEitherByteOrder) {

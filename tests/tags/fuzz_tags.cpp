@@ -1,5 +1,7 @@
 // Fuzz targets of the tag readers and the picture extractors. The readers
-// take paths, so each input is written to a file in a private folder first.
+// take paths, so each input is written to a file in a private folder first;
+// the readers made over a file opened once must find what those made from
+// its path find.
 // Built once per target with FUZZ_ID3, FUZZ_WAV, FUZZ_ASF or FUZZ_COVER.
 #include <unistd.h>
 
@@ -44,17 +46,23 @@ std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
     return path;
 }
 
-// Reads every recorded body through its frame, as callers do.
+// Reads every recorded body through its frame, as callers do, and gives
+// the bytes read.
 template <typename Reader, typename Entries>
-void ReadAll(Reader& reader, const Entries& entries) {
+std::string ReadAll(Reader& reader, const Entries& entries) {
+    std::string bytes;
     unsigned char buffer[512];
     for (const auto& entry : entries) {
         auto* frame = reader.OpenFrame(entry.strTagName.c_str());
         if (!frame) std::abort();  // every recorded name opens
-        frame->Read(buffer, sizeof buffer);
-        frame->Read(buffer, sizeof buffer);
+        for (int i = 0; i < 2; ++i) {
+            std::memset(buffer, 0, sizeof buffer);
+            frame->Read(buffer, sizeof buffer);
+            bytes.append(reinterpret_cast<char*>(buffer), sizeof buffer);
+        }
         frame->Close();
     }
+    return bytes;
 }
 
 }  // namespace
@@ -69,21 +77,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if defined(FUZZ_ID3)
     std::string path = WriteInput("in.mp3", data, size);
     CId3Loader loader(path.c_str());
-    ReadAll(loader, loader.Entries());
+    const std::string bodies = ReadAll(loader, loader.Entries());
     ULONG length;
     loader.GetTrackLength(&length);
     SOBId3V1TagInfo info;
     loader.GetId3V1TagInfo(&info);
+    // Read through a file opened once, the same entries, bodies and length.
+    COBReadFile file(path.c_str());
+    CId3Loader shared(file);
+    ULONG sharedLength;
+    shared.GetTrackLength(&sharedLength);
+    if (shared.Entries().size() != loader.Entries().size() || sharedLength != length ||
+        ReadAll(shared, shared.Entries()) != bodies)
+        std::abort();
 #elif defined(FUZZ_WAV)
     std::string path = WriteInput("in.wav", data, size);
     CWavParser parser(path.c_str());
     ULONG length;
     parser.GetTrackLength(&length);
     if (!parser.Valid() && length != 0) std::abort();
+    COBReadFile file(path.c_str());
+    CWavParser shared(file);
+    ULONG sharedLength;
+    shared.GetTrackLength(&sharedLength);
+    if (shared.Valid() != parser.Valid() || sharedLength != length) std::abort();
 #elif defined(FUZZ_ASF)
     std::string path = WriteInput("in.wma", data, size);
     CAsfParser parser(path.c_str());
-    ReadAll(parser, parser.Entries());
+    const std::string values = ReadAll(parser, parser.Entries());
+    COBReadFile file(path.c_str());
+    CAsfParser shared(file);
+    if (shared.Valid() != parser.Valid() || shared.Entries().size() != parser.Entries().size() ||
+        ReadAll(shared, shared.Entries()) != values)
+        std::abort();
 #elif defined(FUZZ_COVER)
     std::string cover;
     for (const char* name : {"in.mp3", "in.wma"}) {

@@ -348,6 +348,36 @@ TEST_F(Id3Loader, SearchFindsTheFirstFrameAfterJunkWhereverTheWindowsEnd) {
     }
 }
 
+TEST_F(Id3Loader, WavAndAsfFilesAreNotSearchedForFrames) {
+    // Samples or ASF packets can hold what reads as MPEG frames; a RIFF file
+    // of MPEG audio is still searched.
+    const Bytes audio = Audio(16000);
+    SWavFormat pcm, extensible, mpeg;
+    extensible.formatTag = 0xFFFE;
+    mpeg.formatTag = 0x55;
+    const Bytes asf = AsfHeaderObject({AsfFileProperties(10000000, 0)});
+    struct {
+        const char* name;
+        Bytes file;
+        bool searched;
+    } cases[] = {
+        {"PCM WAV", Concat({Wav(pcm, {}, 16000), audio}), false},
+        {"extensible WAV", Concat({Wav(extensible, {}, 16000), audio}), false},
+        {"ASF", Concat({asf, audio}), false},
+        {"RIFF of MPEG audio", Concat({Wav(mpeg, {}, 16000), audio}), true},
+        {"RIFF without WAVE", Concat({Text("RIFF"), Le32(16000), Text("AVI fmt "), Bytes(8, 1), audio}), true},
+        {"part of an ASF GUID", Concat({Bytes(asf.begin(), asf.begin() + 15), audio}), true},
+        {"no header", audio, true},
+    };
+    for (const auto& c : cases) {
+        CId3Loader loader(Write("other.bin", c.file).c_str());
+        EXPECT_EQ(c.searched, loader.Valid()) << c.name;
+        EXPECT_EQ(c.searched ? 128 : 0, loader.Header().nBitRate) << c.name;
+        // The estimate counts every byte of the file as audio.
+        EXPECT_EQ(c.searched ? (ULONG)(c.file.size() / 16) : 0u, Length(loader)) << c.name;
+    }
+}
+
 TEST_F(Id3Loader, SearchLimitsAndShortFiles) {
     // A lone header whose next frame would lie past the audio end: not found.
     Bytes lone = Audio(418);

@@ -7,6 +7,7 @@
 
 #include "audio_util.h"
 #include "XmbItems/ob_music_tags.h"
+#include "id3loader.h"
 #include "tag_writers.h"
 #include "temp_dir_support.h"
 
@@ -171,6 +172,75 @@ TEST_F(MusicTags, WavAndAsfFilesWithoutId3) {
     EXPECT_EQ("Unknown", tags.strAlbum);
     EXPECT_EQ("empty", tags.strTitle);
     EXPECT_EQ(1000u, tags.ulTrackLength);
+}
+
+TEST_F(MusicTags, WavAndAsfFilesWhoseBytesLookLikeMpegFrames) {
+    // MPEG frames in the samples or behind the ASF header do not make the
+    // file an MP3 file: the WAV length and the ASF values are taken.
+    SWavFormat f;
+    SOBMusicTags tags = Read("frames.wav", Concat({Wav(f, {}, 176400 * 2), *s_audio}));
+    EXPECT_EQ(2000u, tags.ulTrackLength);
+    Bytes header = AsfHeaderObject({AsfFileProperties(50000000, 0),
+                                    AsfContentDescription(AsfString("Asf title"), AsfString("Asf author"), {})});
+    tags = Read("frames.wma", Concat({header, *s_audio}));
+    EXPECT_EQ(5000u, tags.ulTrackLength);
+    EXPECT_EQ("Asf title", tags.strTitle);
+    EXPECT_EQ("Asf author", tags.strArtist);
+}
+
+TEST_F(MusicTags, ReadersOfAFileReadItsOneOpen) {
+    // The readers read what was there when the file was opened: the file
+    // removed right after, every value and picture still comes.
+    Bytes picture = MakePicture(m_folder.Path(), "png", "red");
+    ASSERT_GT(picture.size(), 100u);
+    Bytes big = picture;
+    big.resize(20000, 0x5A);  // past the bodies the loader keeps in memory
+    SWavFormat f;
+    struct {
+        const char* name;
+        Bytes file;
+        const char* title;
+        ULONG ms;
+        const char* cover;  // suffix of the cached picture, null without one
+    } cases[] = {
+        {"song.mp3",
+         Mp3(Concat({Id3Text("TIT2", 0, Text("Mp3 title")), Id3Frame("APIC", ApicBody(0, "image/png", {}, big))})),
+         "Mp3 title", 0, ".jpg"},
+        {"song.wma",
+         AsfHeaderObject({AsfFileProperties(30000000, 0), AsfContentDescription(AsfString("Wma title"), {}, {}),
+                          AsfExtendedContent({{AsfString("WM/Picture"), AsfPicture("image/png", "", big)}})}),
+         "Wma title", 3000, ".png"},
+        {"song.wav", Wav(f, {}, 176400 * 4), "song", 4000, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string path = m_folder / c.name;
+        WriteAll(path, c.file);
+        SOBMusicTags fresh;
+        OBReadMusicTags(path.c_str(), nullptr, &fresh);
+
+        COBMusicFile file(path.c_str());
+        ASSERT_EQ(0, file.Id3().OpenError()) << c.name;
+        ASSERT_EQ(0, unlink(path.c_str())) << c.name;
+        std::string cover;
+        EXPECT_EQ(c.cover != nullptr, OBFindMusicCover(path.c_str(), &cover, &file)) << c.name;
+        if (c.cover) {
+            std::string cached;
+            HashFileName(path.c_str(), &cached, c.cover);
+            EXPECT_EQ(cached, cover) << c.name;
+            EXPECT_EQ(big, ReadAll(cover)) << c.name;
+        }
+        SOBMusicTags tags;
+        OBReadMusicTags(path.c_str(), nullptr, &tags, OBGetID3Genre, &file);
+        EXPECT_EQ(c.title, tags.strTitle) << c.name;
+        EXPECT_EQ(fresh.strTitle, tags.strTitle) << c.name;
+        EXPECT_EQ(fresh.strArtist, tags.strArtist) << c.name;
+        EXPECT_EQ(fresh.strGenre, tags.strGenre) << c.name;
+        EXPECT_EQ(fresh.ulYear, tags.ulYear) << c.name;
+        EXPECT_EQ(fresh.ulTrackLength, tags.ulTrackLength) << c.name;
+        if (c.ms) {
+            EXPECT_EQ(c.ms, tags.ulTrackLength) << c.name;
+        }
+    }
 }
 
 TEST_F(MusicTags, TitleFromTheFileName) {
