@@ -5,10 +5,11 @@
 // performance counter's count), for Setuvo.exe of RUN_FOLDER against PEER, a
 // minimal GDI+ program that opens the same full-screen window and shows one
 // frame. The two are started in turn, N times each, in this wine; median and
-// minimum of each and the ratio of the medians (goal: at most 3). Setuvo is
-// ended once it has shown its frame. Beside it: Setuvo.exe --help from
-// exec to exit, and when each line of RUN_FOLDER\Scripts\scripts.log (the
-// scripts the program runs log there) was first seen.
+// minimum of each and the ratios of the medians and of the minima (goal: at
+// most 2). Setuvo is ended once it has shown its frame. Beside it:
+// Setuvo.exe --help from exec to exit, and when each line of
+// RUN_FOLDER\Scripts\scripts.log (the scripts the program runs log there)
+// was first seen.
 //
 // Idle: the CPU time of Setuvo's process over S seconds while its
 // confirmation box waits, as a share of one core (goal: under 2 %), and the
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr double kRatioGoal = 3.0;
+constexpr double kRatioGoal = 2.0;
 constexpr double kIdleGoalPercent = 2.0;
 constexpr DWORD kFrameTimeoutMs = 60000;
 // After PostStartup has run, the screen fades in and opens its box.
@@ -337,11 +338,12 @@ int main(int argc, char** argv) {
     const SStats p = Summarise(peer);
     const SStats s = Summarise(setuvo);
     const double ratio = s.median / p.median;
-    std::printf("exec to first presented frame under wine, %d starts each (ms)\n", runs);
+    std::printf("exec to first presented frame under wine, %d alternated starts each (ms)\n", runs);
     std::printf("  %-28s %8s %8s\n", "", "median", "min");
     std::printf("  %-28s %8.1f %8.1f\n", "minimal GDI+ program", p.median, p.min);
     std::printf("  %-28s %8.1f %8.1f\n", "Setuvo installer screen", s.median, s.min);
-    std::printf("  ratio %.2f (goal at most %.0f): %s\n", ratio, kRatioGoal, ratio <= kRatioGoal ? "met" : "missed");
+    std::printf("  ratio %8.2f %8.2f (goal at most %.0f): %s\n", ratio, s.min / p.min, kRatioGoal,
+                ratio <= kRatioGoal ? "met" : "missed");
     std::printf("  Setuvo, median ms from exec:\n");
     std::printf("    %-36s %8.1f\n", "--help ended", Summarise(help).median);
     PrintLineTimes(setuvoRuns);

@@ -228,8 +228,16 @@ Harness::~Harness() {
 
 void Harness::setupScript() {
   duk_push_global_stash(m_ctx);
-  duk_push_object(m_ctx);
+  // An array: its slots are kept by number, not turned into strings.
+  duk_push_array(m_ctx);
+  m_stash = duk_get_heapptr(m_ctx, -1);
   duk_put_prop_string(m_ctx, -2, "npharness");
+  duk_push_string(m_ctx, DUK_HIDDEN_SYMBOL("obj"));
+  m_methodObjectKey = duk_get_heapptr(m_ctx, -1);
+  duk_put_prop_string(m_ctx, -2, "npharness method object key");
+  duk_push_string(m_ctx, DUK_HIDDEN_SYMBOL("name"));
+  m_methodNameKey = duk_get_heapptr(m_ctx, -1);
+  duk_put_prop_string(m_ctx, -2, "npharness method name key");
   duk_push_array(m_ctx);
   duk_put_prop_string(m_ctx, -2, kPageKeys);
   // Object.keys as it was before any page script, for enumeration: the

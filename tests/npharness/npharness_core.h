@@ -169,6 +169,10 @@ class Harness {
   void pushIdentifier(NPIdentifier id);
   // Pushes the page's Object.keys as it was before any page script ran.
   void pushOwnKeys() { duk_push_heapptr(m_ctx, m_ownKeys); }
+  // Push the hidden keys under which a plug-in object's method function
+  // holds its object and its name.
+  void pushMethodObjectKey() { duk_push_heapptr(m_ctx, m_methodObjectKey); }
+  void pushMethodNameKey() { duk_push_heapptr(m_ctx, m_methodNameKey); }
   NPObject* createObject(NPP npp, NPClass* aClass);
   NPObject* retain(NPObject* obj);
   void release(NPObject* obj);
@@ -231,13 +235,19 @@ class Harness {
   std::unordered_map<const void*, Identifier*> m_idsByPageKey;
   uint32_t m_pageKeys = 0;
   void* m_ownKeys = nullptr;  // kept in the stash
+  // Interned once and kept in the stash: a key pushed by its text is looked
+  // up in duktape's string table at every use, among all the page's strings.
+  void* m_methodObjectKey = nullptr;
+  void* m_methodNameKey = nullptr;
 
   std::map<NPObject*, NPP> m_objects;  // live objects and their creating instance
   std::map<NPObject*, Proxy> m_proxies;
   std::map<void*, NPObject*> m_proxyByHeap;
   std::map<void*, NPObject*> m_proxyTargets;
   std::map<void*, NPObject*> m_jsObjects;  // page objects by heap pointer
+  void* m_stash = nullptr;  // the object holding the stash slots
   uint32_t m_nextStash = 1;
+  std::vector<uint32_t> m_freeStash;  // slots given back, taken again first
 
   std::set<Instance*> m_instances;
   std::vector<std::unique_ptr<Instance>> m_allInstances;

@@ -16,8 +16,6 @@ namespace {
 
 Harness& H() { return *Harness::current(); }
 
-const char kStash[] = "npharness";
-
 struct JsObject : NPObject {
   uint32_t key = 0;
   void* heap = nullptr;
@@ -221,9 +219,11 @@ duk_ret_t callWithArgs(duk_context* ctx, NPObject* obj, NPIdentifier method, duk
 duk_ret_t methodCaller(duk_context* ctx) {
   duk_idx_t count = duk_get_top(ctx);
   duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, DUK_HIDDEN_SYMBOL("obj"));
+  H().pushMethodObjectKey();
+  duk_get_prop(ctx, -2);
   NPObject* obj = static_cast<NPObject*>(duk_get_pointer(ctx, -1));
-  duk_get_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("name"));
+  H().pushMethodNameKey();
+  duk_get_prop(ctx, -3);
   NPIdentifier method = nameIdentifier(ctx, -1);
   duk_pop_3(ctx);
   if (!obj || !H().isLiveProxyObject(obj)) {
@@ -240,10 +240,12 @@ duk_ret_t trapGet(duk_context* ctx) {
   NPP npp = H().mainInstance() ? &H().mainInstance()->npp : nullptr;
   if (f.hasmethod(npp, obj, id)) {
     duk_push_c_function(ctx, methodCaller, DUK_VARARGS);
+    H().pushMethodObjectKey();
     duk_push_pointer(ctx, obj);
-    duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("obj"));
+    duk_put_prop(ctx, -3);
+    H().pushMethodNameKey();
     duk_dup(ctx, 1);
-    duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("name"));
+    duk_put_prop(ctx, -3);
     return 1;
   }
   if (f.hasproperty(npp, obj, id)) {
@@ -289,30 +291,36 @@ duk_ret_t proxyTarget(duk_context*) { return 0; }
 
 }  // namespace
 
+// Slots are taken again once given back, so that the stash stays a dense
+// array: keys that only grew would turn it into a sparse object, each new
+// slot a new string in duktape's string table.
 uint32_t Harness::stash(duk_idx_t index) {
   index = duk_normalize_index(m_ctx, index);
-  uint32_t key = m_nextStash++;
-  duk_push_global_stash(m_ctx);
-  duk_get_prop_string(m_ctx, -1, kStash);
+  uint32_t key = m_nextStash;
+  if (m_freeStash.empty()) {
+    ++m_nextStash;
+  } else {
+    key = m_freeStash.back();
+    m_freeStash.pop_back();
+  }
+  duk_push_heapptr(m_ctx, m_stash);
   duk_dup(m_ctx, index);
   duk_put_prop_index(m_ctx, -2, key);
-  duk_pop_2(m_ctx);
+  duk_pop(m_ctx);
   return key;
 }
 
 void Harness::pushStashed(uint32_t key) {
-  duk_push_global_stash(m_ctx);
-  duk_get_prop_string(m_ctx, -1, kStash);
+  duk_push_heapptr(m_ctx, m_stash);
   duk_get_prop_index(m_ctx, -1, key);
-  duk_replace(m_ctx, -3);
-  duk_pop(m_ctx);
+  duk_remove(m_ctx, -2);
 }
 
 void Harness::unstash(uint32_t key) {
-  duk_push_global_stash(m_ctx);
-  duk_get_prop_string(m_ctx, -1, kStash);
+  duk_push_heapptr(m_ctx, m_stash);
   duk_del_prop_index(m_ctx, -1, key);
-  duk_pop_2(m_ctx);
+  duk_pop(m_ctx);
+  m_freeStash.push_back(key);
 }
 
 NPObject* Harness::objectFor(duk_idx_t index) {

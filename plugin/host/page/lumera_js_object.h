@@ -243,6 +243,16 @@ class LumeraJSObject : public NpJSObject {
   PageTypeTable m_mediaInfoTypes;
   PageTypeTable m_detailInfoTypes;
   PageKeys m_pageKeys;
+  // The identifiers of a table's names in the table's order, asked for once
+  // while the browser stays the same: an item reads every name of its table.
+  struct TableIdentifiers {
+    NpnBrowser* browser = nullptr;
+    std::vector<NPIdentifier> ids;
+  };
+  TableIdentifiers m_mediaInfoIds;
+  TableIdentifiers m_detailInfoIds;
+  // Those of one of the two tables above; null for any other table.
+  const std::vector<NPIdentifier>* tableIdentifiers(const PageTypeTable& table);
   // The web data whose items reached the bound, said once.
   const LumeraWebData* m_itemsBoundSaid = nullptr;
 };

@@ -158,9 +158,10 @@ bool accepts(const PageMemberType& type, const NPVariant& value) {
 // answers whether it took the value; a name seen before keeps its first
 // value. A member of another type refuses the whole object, and a refused
 // object enters nothing.
+// `ids`, when given, are the identifiers of the table's names in its order.
 template <typename Keep>
-bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object,
-                      const PageTypeTable& table, Keep keep) {
+bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object, const PageTypeTable& table,
+                      const std::vector<NPIdentifier>* ids, Keep keep) {
   struct Found {
     const std::string* name;
     PageField field;
@@ -171,8 +172,9 @@ bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object,
   if (keys.isScriptObject(browser, object)) {
     // The page's own object: only the names of the table are asked for,
     // however many keys it has.
+    size_t index = 0;
     for (const auto& entry : table) {
-      const NPIdentifier id = keys.names().identifier(browser, entry.first);
+      const NPIdentifier id = ids ? (*ids)[index++] : keys.names().identifier(browser, entry.first);
       NPVariant value;
       VOID_TO_NPVARIANT(value);
       if (!browser->GetProperty(object, id, &value)) continue;
@@ -202,9 +204,22 @@ bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object,
 
 }  // namespace
 
+const std::vector<NPIdentifier>* LumeraJSObject::tableIdentifiers(const PageTypeTable& table) {
+  TableIdentifiers* kept = &table == &m_mediaInfoTypes    ? &m_mediaInfoIds
+                           : &table == &m_detailInfoTypes ? &m_detailInfoIds
+                                                          : nullptr;
+  if (!kept || !m_browser) return nullptr;
+  if (kept->browser != m_browser || kept->ids.size() != table.size()) {
+    kept->ids.clear();
+    for (const auto& entry : table) kept->ids.push_back(m_pageKeys.names().identifier(m_browser, entry.first));
+    kept->browser = m_browser;
+  }
+  return &kept->ids;
+}
+
 bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
                                        PageObjectMembers& members) {
-  return readTypedMembers(m_browser, m_pageKeys, object, table,
+  return readTypedMembers(m_browser, m_pageKeys, object, table, tableIdentifiers(table),
                           [&](const std::string& name, PageField, const NPVariant& value) {
                             return members.values().emplace(name, value).second;
                           });
@@ -212,7 +227,7 @@ bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& ta
 
 bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
                                        ItemMembers& members) {
-  return readTypedMembers(m_browser, m_pageKeys, object, table,
+  return readTypedMembers(m_browser, m_pageKeys, object, table, tableIdentifiers(table),
                           [&](const std::string&, PageField field, const NPVariant& value) {
                             return members.put(field, value);
                           });
