@@ -292,10 +292,12 @@ TEST_F(ItemsTest, KeptCompositionShowsTheFrameADirectDrawingGives) {
         {"all unchanged again", [] {}, true},
         {"bottom item half transparent under the others", [&] { items[0]->SetAlpha(128, TRUE); }, true},
         {"bottom item unchanged again: composed", [] {}, true},
-        {"bottom item moved under the others, its rectangles alone redrawn",
-         [&] { items[0]->SetPosition(40, 30, 900, 500, 128, FALSE); }, false},
-        {"middle item moved over the moving bottom one, their rectangles alone redrawn",
+        {"middle item moved over the half-transparent bottom one, its rectangles alone redrawn",
          [&] { items[1]->SetPosition(130, 90, 300, 200, 160, FALSE); }, false},
+        {"middle item on its way back, its rectangles alone redrawn", [] {}, false},
+        {"top item moved, its rectangles alone redrawn", [&] { items[2]->SetPosition(420, 320, 64, 64, 90, FALSE); },
+         false},
+        {"bottom item moved under the others", [&] { items[0]->SetPosition(40, 30, 900, 500, 128, FALSE); }, true},
         {"all unchanged once more", [] {}, true},
     };
     for (const Step& step : steps) {
