@@ -85,7 +85,9 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* d, const uint32_t* s
             _mm256_and_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dp, 8), low), inverse), high);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(sp, _mm256_or_si256(rb, ag)));
     }
-    BlendRow(d + i, s + i, n - i, scale);
+    // The last pixels here too: a call into the SSE row from AVX code costs
+    // the processor a state transition on every row.
+    for (; i < n; i++) d[i] = BlendPixel(s[i], d[i], scale);
 }
 
 bool IsArgb(IDirectFBSurface* surface) {

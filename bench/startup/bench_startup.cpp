@@ -3,7 +3,7 @@
 // Start-up: from just before fork/exec to the first frame the shell shows,
 // which its graphic universe stamps into OB_FIRST_FRAME_FILE (steady clock,
 // nanoseconds), against a minimal DirectFB program that opens the same
-// screen, flips once and stamps the same file. Goal: at most 2 times the
+// screen, flips once and stamps the same file. Goal: at most 1.5 times the
 // minimal program (ratio of the medians).
 //
 // Idle: utime + stime of the shell from /proc/<pid>/stat over a few seconds
@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRatioGoal = 2.0;
+constexpr double kRatioGoal = 1.5;
 constexpr double kIdleGoalPercent = 2.0;
 constexpr int kFrameTimeoutMs = 20000;
 constexpr int kPollMs = 1;
@@ -460,7 +460,7 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %8s %8s %8s\n", "", "median", "min", "max");
     std::printf("  %-28s %8.1f %8.1f %8.1f\n", "minimal DirectFB program", m.median, m.min, m.max);
     std::printf("  %-28s %8.1f %8.1f %8.1f\n", "tamboro recovery screen", s.median, s.min, s.max);
-    std::printf("  ratio %.2f (goal at most %.0f): %s\n", ratio, kRatioGoal, ratio <= kRatioGoal ? "met" : "missed");
+    std::printf("  ratio %.2f (goal at most %.1f): %s\n", ratio, kRatioGoal, ratio <= kRatioGoal ? "met" : "missed");
     std::printf("  tamboro, median ms from exec:\n");
     std::printf("    %-26s %8.1f\n", "--help ended", Summarise(help).median);
     PrintScriptTimes(shellRuns);

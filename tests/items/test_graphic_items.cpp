@@ -276,21 +276,33 @@ TEST_F(ItemsTest, KeptCompositionShowsTheFrameADirectDrawingGives) {
     };
     IDirectFBSurface* expected = Surface(1024, 600, 0);
     const DFBRectangle whole = {0, 0, 1024, 600};
+    // Each step's change, then the whole screen invalidated as well, or
+    // only the rectangles the items invalidated themselves.
     struct Step {
         const char* what;
         std::function<void()> change;
+        bool whole;
     } steps[] = {
-        {"first frame", [] {}},
-        {"unchanged: composed", [] {}},
-        {"unchanged: shown as it is", [] {}},
-        {"top item moved", [&] { items[2]->SetPosition(170, 120, 64, 64, 200, FALSE); }},
-        {"top item moved again", [&] { items[2]->SetPosition(400, 300, 64, 64, 90, FALSE); }},
-        {"middle item faded", [&] { items[1]->SetAlpha(40, TRUE); }},
-        {"all unchanged again", [] {}},
+        {"first frame", [] {}, true},
+        {"unchanged: composed", [] {}, true},
+        {"unchanged: shown as it is", [] {}, true},
+        {"top item moved", [&] { items[2]->SetPosition(170, 120, 64, 64, 200, FALSE); }, true},
+        {"top item moved again", [&] { items[2]->SetPosition(400, 300, 64, 64, 90, FALSE); }, true},
+        {"middle item faded", [&] { items[1]->SetAlpha(40, TRUE); }, true},
+        {"all unchanged again", [] {}, true},
+        {"bottom item half transparent under the others", [&] { items[0]->SetAlpha(128, TRUE); }, true},
+        {"bottom item unchanged again: composed", [] {}, true},
+        {"middle item moved over the half-transparent bottom one, its rectangles alone redrawn",
+         [&] { items[1]->SetPosition(130, 90, 300, 200, 160, FALSE); }, false},
+        {"middle item on its way back, its rectangles alone redrawn", [] {}, false},
+        {"top item moved, its rectangles alone redrawn", [&] { items[2]->SetPosition(420, 320, 64, 64, 90, FALSE); },
+         false},
+        {"bottom item moved under the others", [&] { items[0]->SetPosition(40, 30, 900, 500, 128, FALSE); }, true},
+        {"all unchanged once more", [] {}, true},
     };
     for (const Step& step : steps) {
         step.change();
-        universe->InvalidateRect(&whole);
+        if (step.whole) universe->InvalidateRect(&whole);
         impl->RunCycle();
         DrawDirectly(expected, items);
         EXPECT_EQ(test_support::PixelsDiffering(screen, expected), 0) << step.what;
