@@ -223,6 +223,10 @@ for _ in $(seq 1 120); do
   shows kinds "$shop" && break
   sleep 1
 done
+# A click on the wall while it still moves in is lost: the box is taken
+# once the wall has come to rest.
+settled 1024x600+0+0 || fail "the kinds wall never stopped moving"
+screen kinds
 box=$(convert "$work/kinds.png" -alpha off -fuzz 5% -fill black +opaque "#$shop" -format %@ info:)
 w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
 for _ in 1 2 3; do
