@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "ob_image_load.h"
 #include "util.h"
@@ -13,6 +15,27 @@ namespace {
 
 std::atomic<int> g_overrideMajor{-1};
 std::atomic<int> g_overrideMinor{-1};
+
+// DirectFB's own counting calls of each interface given to
+// OBSerializeDirectFBReferences, by interface; an address DirectFB hands out
+// again for a new interface is taken over at its own call.
+struct SCountCalls {
+    DirectResult (*addRef)(IDirectFB*);
+    DirectResult (*release)(IDirectFB*);
+};
+// Recursive: the last release tears the core down under the lock.
+std::recursive_mutex g_countLock;
+std::unordered_map<IDirectFB*, SCountCalls> g_countCalls;
+
+DirectResult SerializedAddRef(IDirectFB* thiz) {
+    std::lock_guard<std::recursive_mutex> lock(g_countLock);
+    return g_countCalls.at(thiz).addRef(thiz);
+}
+
+DirectResult SerializedRelease(IDirectFB* thiz) {
+    std::lock_guard<std::recursive_mutex> lock(g_countLock);
+    return g_countCalls.at(thiz).release(thiz);
+}
 
 bool IsLineEndBlank(char c) { return c == '\r' || c == '\n' || c == ' '; }
 
@@ -63,6 +86,15 @@ BOOL OBDirectFBNeedsBreakCorrection() {
 void OBSetDirectFBVersionOverride(int major, int minor) {
     g_overrideMinor.store(minor);
     g_overrideMajor.store(major);
+}
+
+void OBSerializeDirectFBReferences(IDirectFB* dfb) {
+    if (!dfb) return;
+    std::lock_guard<std::recursive_mutex> lock(g_countLock);
+    if (dfb->AddRef == SerializedAddRef) return;
+    g_countCalls[dfb] = SCountCalls{dfb->AddRef, dfb->Release};
+    dfb->AddRef = SerializedAddRef;
+    dfb->Release = SerializedRelease;
 }
 
 BOOL CreateImageSurface(IDirectFB* dfb, const char* szFileName, int width, int height, IDirectFBSurface** out,

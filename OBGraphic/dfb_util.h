@@ -18,6 +18,13 @@ typedef std::vector<std::pair<int, int>> OBLineInfoVector;
 BOOL CreateImageSurface(IDirectFB* dfb, const char* szFileName, int width, int height, IDirectFBSurface** out,
                         BOOL bKeepAspect = FALSE, float fAspectRate = 1.0f);
 
+// DirectFB counts the references of its main interface with a plain
+// increment and decrement: two threads that take or drop one at the same
+// moment can lose a count, and the core is then torn down while the program
+// still draws. After this call every AddRef and Release of `dfb` takes one
+// process-wide lock; calling it again for the same interface does nothing.
+void OBSerializeDirectFBReferences(IDirectFB* dfb);
+
 // Breaks UTF-8 text into lines no wider than width; always at least one line.
 int GetLineInfo(IDirectFBFont* font, const char* text, int width, OBLineInfoVector& lines);
 

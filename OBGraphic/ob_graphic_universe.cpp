@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dfb_util.h"
 #include "ob_graphic_wrappers.h"
 #include "ob_image_load.h"
 
@@ -100,6 +101,9 @@ HRESULT COBGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned c
         m_dfb = nullptr;
         return E_FAIL;
     }
+    // Widgets built on the workers and the render thread take and drop
+    // references of it at the same time.
+    OBSerializeDirectFBReferences(m_dfb);
     m_nWidth = nScreenWidth;
     m_nHeight = nScreenHeight;
 

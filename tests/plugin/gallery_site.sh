@@ -223,10 +223,19 @@ for _ in $(seq 1 120); do
   shows kinds "$shop" && break
   sleep 1
 done
+# A click on the wall while it still moves in is lost: the box is taken
+# once the wall has come to rest.
+settled 1024x600+0+0 || fail "the kinds wall never stopped moving"
+screen kinds
 box=$(convert "$work/kinds.png" -alpha off -fuzz 5% -fill black +opaque "#$shop" -format %@ info:)
 w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
+# A press counts on the tile the wall found under the pointer in a frame
+# drawn before it: the pointer goes there first, and the click follows once
+# the wall has drawn it there and come to rest again.
 for _ in 1 2 3; do
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  settled 1024x600+0+0 || fail "the kinds wall never came to rest under the pointer"
+  xdotool click 1
   logged page.log '^setDetailedInfo kind-4-2 2$' && break
 done
 check "onRequestDetailedInfo for the shop item" 1 "$(count page.log '^event onRequestDetailedInfo\(1,kind-4-2,2\)$')"
