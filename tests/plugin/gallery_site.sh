@@ -177,15 +177,18 @@ check "each thumbnail fetched once" 30 "$once"
 # A double click on the first flower opens the single view. Its callout's
 # link ("cbRequestHash:abc") asks the page; Right picks the second flower,
 # whose link opens the club's page in a new window.
-# Up to three tries, each on the flower where the last screenshot shows it:
-# on a loaded machine the wall may still move, or the two clicks come apart.
+# Up to three tries, each on the flower where a screenshot of the wall at
+# rest shows it, once the wall has drawn the pointer there and come to rest
+# again (a press counts on the tile found in a frame drawn before it): on a
+# loaded machine the two clicks may still come apart.
 opened=no
 for _ in 1 2 3; do
+  settled 1024x600+0+0 || fail "the flowers wall never stopped moving"
   screen single
   box=$(convert "$work/single.png" -alpha off -fuzz 5% -fill black +opaque "#$(colour "$site/thumbs/01.png")" -format %@ info:)
   w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
-  sleep 1
+  settled 1024x600+0+0 || fail "the flowers wall never came to rest under the pointer"
   xdotool click --repeat 2 --delay 80 1
   for _ in $(seq 1 200); do
     [[ $(count page.log '^event onSlideShowModeChanged\(true\)$') -ge 1 ]] && opened=yes && break 2
