@@ -5,11 +5,11 @@
 // reflection; client vertex arrays, blending and the depth test as the wall
 // draws them. Textures are made once; each frame is the drawing and
 // glFinish (no buffer swap). Prints the median and minimum frame time for
-// 30, 120 and 240 tiles. With --offset-per-tile every tile gets polygon
+// N tiles (default 240). With --offset-per-tile every tile gets polygon
 // offsets of its own, as the wall once gave them: llvmpipe builds triangle
 // set-up code for each offset and keeps a limited number, so with many
 // tiles it builds them again every frame.
-//   bench_gallery_minimal [--frames N] [--offset-per-tile]      (needs an X display)
+//   bench_gallery_minimal [--tiles N] [--frames F] [--offset-per-tile]      (needs an X display)
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -161,9 +161,10 @@ std::vector<double> timeQuads(int count, int frames, bool offsetPerTile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 200;
+    int count = 240, frames = 200;
     bool offsetPerTile = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiles") == 0 && i + 1 < argc) count = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--offset-per-tile") == 0) offsetPerTile = true;
     }
@@ -192,12 +193,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_gallery_minimal: no GL context\n");
         return 1;
     }
-    for (int count : {30, 120, 240}) {
-        const std::vector<double> times = timeQuads(count, frames, offsetPerTile);
-        std::printf("minimal tiles %d median %.3f ms min %.3f ms\n", count, median(times),
-                    *std::min_element(times.begin(), times.end()));
-        std::fflush(stdout);
-    }
+    const std::vector<double> times = timeQuads(count, frames, offsetPerTile);
+    std::printf("minimal tiles %d median %.3f ms min %.3f ms\n", count, median(times),
+                *std::min_element(times.begin(), times.end()));
     glXMakeCurrent(display, None, nullptr);
     glXDestroyContext(display, context);
     XDestroyWindow(display, window);
