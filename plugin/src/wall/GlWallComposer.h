@@ -459,6 +459,10 @@ private:
     std::atomic<bool> m_sourceBusy{false};
     Vertex m_unitQuad[4];
     int m_renderPass = 0;
+    // Projection times model-view while the wall's tiles are drawn: quads
+    // wholly outside the view volume are not sent to GL.
+    float m_tileClip[16];
+    bool m_cullTiles = false;
     double m_dimLevel = 0.0;
     double m_dimTarget = 0.0;
     ScreenRect m_lastReportedRect{-1.0f, -1.0f, 0.0f, 0.0f};
