@@ -6,8 +6,9 @@
 # both alike. Per size it prints the medians of the rounds, the ratio of
 # each round's medians (minimum, median, maximum) and the wall's frame rate.
 # Goals: at 240 tiles a ratio of at most 1.3 in every round; at 960 tiles
-# 60 frames a second or more in every round.
-#   bench/gallery/frame.sh [BUILD_DIR] [ROUNDS] [FRAMES] [SECONDS]
+# 60 frames a second or more in every round. PEER_FLAGS are passed to the
+# bare program (--compressed: its textures stored as the wall's are).
+#   [PEER_FLAGS=...] bench/gallery/frame.sh [BUILD_DIR] [ROUNDS] [FRAMES] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -26,7 +27,8 @@ for tiles in 60 240 960; do
     # Lines: NAME tiles N median M ms min X ms ...
     wall=$("$bench/gallery_frame_bench" --tiles "$tiles" --frames "$frames" --seconds "$seconds" \
       --folder "$pictures/$tiles" 2>/dev/null)
-    bare=$("$bench/bench_gallery_minimal" --tiles "$tiles" --frames "$frames" 2>/dev/null)
+    # shellcheck disable=SC2086 # the flags split into words
+    bare=$("$bench/bench_gallery_minimal" --tiles "$tiles" --frames "$frames" ${PEER_FLAGS:-} 2>/dev/null)
     echo "round $round: $wall; $bare"
     lines+=("$(awk '{ print $5, $8 }' <<<"$wall") $(awk '{ print $5, $8 }' <<<"$bare")")
   done
