@@ -1,9 +1,10 @@
 // Time from setMediaSource of a folder of N pictures (100, 1,000 and 10,000)
 // to the host's item window of 120 tiles (or all N, when fewer) holding
 // their previews, against a plain loop that decodes the same files with
-// gdk_pixbuf_new_from_file_at_scale at 256x256. The folders hold 120
-// different 1600x1200 JPEGs, first by name, and hard links to them after
-// that: the wall scans every file's header, decodes the window's. Runs of
+// gdk_pixbuf_new_from_file_at_scale at 256x256 on a thread of its own. The
+// folders hold 120 different 1600x1200 JPEGs, first by name, and hard links
+// to them after that: the wall scans every file's header, decodes the
+// window's. Runs of
 // the two alternate; per size the minimum and median of each, and the
 // ratio of each run pair (minimum, median, maximum). Goal: a ratio of at
 // most 1.2 in every run, not growing with the folder's size.
@@ -150,7 +151,13 @@ int main(int argc, char** argv) {
         std::vector<double> wall, plain, ratios;
         for (int i = 0; i < runs; ++i) {
             wall.push_back(fillOnce(dir, expected));
-            plain.push_back(decodeOnce(dir, expected));
+            // On a thread of its own, as the wall decodes: on this thread,
+            // the one holding the GL context, the same loop runs two to
+            // three times slower here.
+            double seconds = 0.0;
+            std::thread peer([&] { seconds = decodeOnce(dir, expected); });
+            peer.join();
+            plain.push_back(seconds);
             if (plain.back() < 0) {
                 std::fprintf(stderr, "gallery_fill_bench: a picture did not decode\n");
                 status = 1;
