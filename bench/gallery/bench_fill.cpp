@@ -90,12 +90,12 @@ double fillOnce(const std::string& dir, unsigned expected) {
     while (!windowHeld(wall, expected)) {
         if (wall.isCleanAllPending()) wall.gltCleanAllMediaSourceResources();
         const unsigned counted = std::min<unsigned>(std::max(wall.getMediaCount(), 0), kWindow);
-        for (unsigned id = 0; id < counted; ++id) {
-            wall.lockMediaItems();
-            const bool held = wall.findMediaItem(id) != nullptr;
-            wall.unLockMediaItems();
-            if (!held) wall.setPendingRequest(id, 1);
-        }
+        // Looked up and asked for under one hold of the item lock, as the
+        // drawing does: a tile stored in between would be asked for again.
+        wall.lockMediaItems();
+        for (unsigned id = 0; id < counted; ++id)
+            if (!wall.findMediaItem(id)) wall.setPendingRequest(id, 1);
+        wall.unLockMediaItems();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
