@@ -494,9 +494,10 @@ private:
     // (scanning, answering) so that the next one should come soon, and when
     // the source last brought anything.
     bool m_sourceWorking = false;
-    // Request thread only: the last pass saw a new update time or count, so
-    // the next one follows at once.
-    bool m_listChanged = false;
+    // Request thread only: how many passes are still to follow at once, as
+    // the source lists: the two after a new update time (the source lists
+    // in the second), the one after a new count.
+    unsigned int m_listingPasses = 0;
     std::chrono::steady_clock::time_point m_lastSourceActivity;
     std::map<unsigned int, unsigned char> m_pending;
     std::map<unsigned int, bool> m_requested;

@@ -344,7 +344,7 @@ void GlWallComposer::executeRequestImageProcess() {
             reportInThread("executeRequestImageProcess", 1342, error.what());
         }
         // A source that has just changed its list is still listing.
-        if (loaded || m_listChanged) continue;
+        if (loaded || m_listingPasses > 0) continue;
         std::unique_lock<std::mutex> lock(m_requestWakeLock);
         m_requestWake.wait_for(lock, m_sourceWorking ? kIdlePass : kRestingPass,
                                [this] { return m_requestWoken; });
@@ -405,7 +405,7 @@ bool GlWallComposer::iltRequestMedias() {
         m_sourceWorking = active || (awaiting && now - m_lastSourceActivity < kAnswerWait);
     };
     m_sourceWorking = false;
-    m_listChanged = false;
+    if (m_listingPasses > 0) --m_listingPasses;
 
     if (m_iconManager->hasUnloadedIlImages()) m_iconManager->litLoadIlImages();
     loadBackground();
@@ -427,7 +427,7 @@ bool GlWallComposer::iltRequestMedias() {
         m_sourceUpdateTime = updated;
         source->cancelAll();
         passEnds(true, false);
-        m_listChanged = true;
+        m_listingPasses = 2;
         return false;
     }
 
@@ -438,7 +438,7 @@ bool GlWallComposer::iltRequestMedias() {
     if (counted) {
         setMediaCount(count);
         repaint();
-        m_listChanged = true;
+        m_listingPasses = std::max(m_listingPasses, 1u);
     }
 
     {
