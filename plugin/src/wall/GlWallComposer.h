@@ -461,7 +461,7 @@ private:
     int m_renderPass = 0;
     // Projection times model-view while the wall's tiles are drawn: quads
     // wholly outside the view volume are not sent to GL.
-    float m_tileClip[16];
+    float m_tileClip[16] = {};
     bool m_cullTiles = false;
     double m_dimLevel = 0.0;
     double m_dimTarget = 0.0;
