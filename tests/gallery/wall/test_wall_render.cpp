@@ -202,6 +202,21 @@ struct RenderWall {
         wall.unLockMediaItems();
         return textured;
     }
+    // All `items` tiles in the item window of a wall of three rows, drawn
+    // until every one has its picture, then settled. Some `items` frames
+    // that draw as many tiles each: seconds, on a loaded machine and in the
+    // sanitizer build well under a minute.
+    bool fillWindow(unsigned items) {
+        wall.setWindowSize(items, items);
+        activate(3, items);
+        const bool filled = WaitUntil([&] {
+            wall.gltDisplay(kFrame);
+            wall.iltRequestMedias();
+            return texturedTiles() == items;
+        });
+        settle(10);
+        return filled;
+    }
 
     gallery_test::GlTestContext gl;
     test_support::TempDir dir;
@@ -266,16 +281,7 @@ TEST(WallFrame, TheWholeFrameLooksLikeItsPicture) {
 TEST(WallFrame, AWallOf240PicturesFills) {
     RenderWall w(true);
     REQUIRE_GL(w);
-    w.wall.setWindowSize(240, 240);
-    w.activate(3, 240);
-    // Some 240 frames that draw 240 quads each: seconds, on a loaded
-    // machine and in the sanitizer build well under a minute.
-    ASSERT_TRUE(WaitUntil([&] {
-        w.wall.gltDisplay(kFrame);
-        w.wall.iltRequestMedias();
-        return w.texturedTiles() == 240;
-    })) << w.texturedTiles() << " of 240 tiles have their pictures";
-    w.settle(10);
+    ASSERT_TRUE(w.fillWindow(240)) << w.texturedTiles() << " of 240 tiles have their pictures";
     for (unsigned id = 0; id < 6; ++id)
         EXPECT_TRUE(near(w.tileCentre(id), parse(kColours[id]))) << "tile " << id;
 }
@@ -287,14 +293,7 @@ TEST(WallFrame, AWallOf240PicturesFills) {
 TEST(WallFrame, QuadsOutsideTheViewAreNotSent) {
     RenderWall w(true);
     REQUIRE_GL(w);
-    w.wall.setWindowSize(240, 240);
-    w.activate(3, 240);
-    ASSERT_TRUE(WaitUntil([&] {
-        w.wall.gltDisplay(kFrame);
-        w.wall.iltRequestMedias();
-        return w.texturedTiles() == 240;
-    })) << w.texturedTiles() << " of 240 tiles have their pictures";
-    w.settle(10);
+    ASSERT_TRUE(w.fillWindow(240)) << w.texturedTiles() << " of 240 tiles have their pictures";
     GLuint query = 0;
     glGenQueries(1, &query);
     glBeginQuery(GL_PRIMITIVES_GENERATED, query);
