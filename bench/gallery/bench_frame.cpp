@@ -1,13 +1,17 @@
-// Frame time of the wall at 1024x600: a folder of N pictures (30, 120, 240),
+// Frame time of the wall at 1024x600: a folder of N pictures (default 240),
 // three rows, every tile in the item window and textured, the camera
 // settled; each frame is gltDisplay and glFinish (no buffer swap). Prints
-// the median and minimum per count, in the form bench_gallery_minimal
-// prints its own (bench/gallery/frame.sh compares the two).
+// the median and minimum, in the form bench_gallery_minimal prints its own
+// (bench/gallery/frame.sh alternates and compares the two). The pictures
+// are made in the folder given, unless it is there already, so that
+// repeated runs share them; without one, in a folder of their own.
 // A wall that has not filled within the time limit reports the frames it
 // drew while filling.
-//   gallery_frame_bench [--frames N] [--seconds S]      (needs an X display for GL)
+//   gallery_frame_bench [--tiles N] [--frames F] [--seconds S] [--folder DIR]
+//                                                      (needs an X display for GL)
 #include <GL/gl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,18 +44,16 @@ constexpr int kHeight = 600;
 constexpr unsigned kRows = 3;
 constexpr double kFrame = 1.0 / 60;
 
-// N pictures of 256x160, each its own colour.
-std::string makeFolder(int count) {
-    char pattern[] = "/tmp/gallery-frame-XXXXXX";
-    if (!mkdtemp(pattern)) return "";
-    const std::string dir = pattern;
+// N pictures of 256x160, each its own colour, in `dir` (made here).
+bool makeFolder(const std::string& dir, int count) {
+    if (mkdir(dir.c_str(), 0700) != 0) return false;
     for (int i = 0; i < count; ++i) {
         char name[32], colour[16];
-        std::snprintf(name, sizeof name, "/p%03d.png", i);
+        std::snprintf(name, sizeof name, "/p%05d.png", i);
         std::snprintf(colour, sizeof colour, "#%02x%02x%02x", (i * 37) % 256, (i * 91) % 256, 160);
-        if (!gallery_test::makePicture(dir + name, 256, 160, colour)) return "";
+        if (!gallery_test::makePicture(dir + name, 256, 160, colour)) return false;
     }
-    return dir;
+    return true;
 }
 
 size_t texturedTiles(GlWallComposer& wall) {
@@ -131,35 +133,41 @@ std::vector<double> timeWall(const std::string& dir, int count, int frames, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 200, seconds = 120;
+    int count = 240, frames = 200, seconds = 120;
+    std::string dir;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiles") == 0) count = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--folder") == 0) dir = argv[i + 1];
     }
     gallery_test::GlTestContext gl(kWidth, kHeight);
     if (!gl.ok()) {
         std::fprintf(stderr, "gallery_frame_bench: %s\n", gl.error().c_str());
         return 1;
     }
-    for (int count : {30, 120, 240}) {
-        const std::string dir = makeFolder(count);
-        if (dir.empty()) {
-            std::fprintf(stderr, "gallery_frame_bench: could not make the pictures\n");
-            return 1;
-        }
-        size_t filled = 0;
-        const std::vector<double> times = timeWall(dir, count, frames, seconds, filled);
-        std::system(("rm -rf '" + dir + "'").c_str());
-        if (times.empty()) {
-            std::fprintf(stderr, "gallery_frame_bench: the wall of %d drew no frame\n", count);
-            return 1;
-        }
-        std::printf("wall tiles %d median %.3f ms min %.3f ms", count, median(times),
-                    *std::min_element(times.begin(), times.end()));
-        if (filled < size_t(count))
-            std::printf(" (%zu frames while filling: %zu textured in %d s)", times.size(), filled, seconds);
-        std::printf("\n");
-        std::fflush(stdout);
+    const bool own = dir.empty();
+    if (own) {
+        char pattern[] = "/tmp/gallery-frame-XXXXXX";
+        if (!mkdtemp(pattern)) return 1;
+        dir = std::string(pattern) + "/pictures";
     }
+    struct stat held;
+    if (stat(dir.c_str(), &held) != 0 && !makeFolder(dir, count)) {
+        std::fprintf(stderr, "gallery_frame_bench: could not make the pictures\n");
+        return 1;
+    }
+    size_t filled = 0;
+    const std::vector<double> times = timeWall(dir, count, frames, seconds, filled);
+    if (own) std::system(("rm -rf '" + dir.substr(0, dir.rfind('/')) + "'").c_str());
+    if (times.empty()) {
+        std::fprintf(stderr, "gallery_frame_bench: the wall of %d drew no frame\n", count);
+        return 1;
+    }
+    std::printf("wall tiles %d median %.3f ms min %.3f ms", count, median(times),
+                *std::min_element(times.begin(), times.end()));
+    if (filled < size_t(count))
+        std::printf(" (%zu frames while filling: %zu textured in %d s)", times.size(), filled, seconds);
+    std::printf("\n");
     return 0;
 }

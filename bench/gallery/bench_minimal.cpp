@@ -5,11 +5,14 @@
 // reflection; client vertex arrays, blending and the depth test as the wall
 // draws them. Textures are made once; each frame is the drawing and
 // glFinish (no buffer swap). Prints the median and minimum frame time for
-// 30, 120 and 240 tiles. With --offset-per-tile every tile gets polygon
+// N tiles (default 240). With --offset-per-tile every tile gets polygon
 // offsets of its own, as the wall once gave them: llvmpipe builds triangle
 // set-up code for each offset and keeps a limited number, so with many
-// tiles it builds them again every frame.
-//   bench_gallery_minimal [--frames N] [--offset-per-tile]      (needs an X display)
+// tiles it builds them again every frame. With --compressed the textures
+// are stored as the wall stores its previews and icons, GL_COMPRESSED_RGBA
+// (S3TC on llvmpipe, whose sampling costs about twice the plain RGBA's).
+//   bench_gallery_minimal [--tiles N] [--frames F] [--offset-per-tile] [--compressed]
+//                                                      (needs an X display)
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -55,7 +58,7 @@ void makeQuad(Vertex* quad, float left, float top, float right, float bottom, fl
                          1.0f, 1.0f, 1.0f, i < 2 ? alphaTop : alphaBottom};
 }
 
-GLuint makeTexture(int width, int height, const std::vector<unsigned char>& rgba) {
+GLuint makeTexture(int width, int height, const std::vector<unsigned char>& rgba, bool compressed) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -63,7 +66,7 @@ GLuint makeTexture(int width, int height, const std::vector<unsigned char>& rgba
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, compressed ? GL_COMPRESSED_RGBA : GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return texture;
 }
 
@@ -74,7 +77,7 @@ double median(std::vector<double> v) {
 
 // offsetPerTile: each tile's picture and shadow get their own polygon
 // offset; otherwise one for every shadow, as the wall draws them.
-std::vector<double> timeQuads(int count, int frames, bool offsetPerTile) {
+std::vector<double> timeQuads(int count, int frames, bool offsetPerTile, bool compressed) {
     std::vector<GLuint> pictures;
     for (int i = 0; i < count; ++i) {
         std::vector<unsigned char> rgba(256 * 160 * 4);
@@ -84,7 +87,7 @@ std::vector<double> timeQuads(int count, int frames, bool offsetPerTile) {
             rgba[p + 2] = 160;
             rgba[p + 3] = 255;
         }
-        pictures.push_back(makeTexture(256, 160, rgba));
+        pictures.push_back(makeTexture(256, 160, rgba, compressed));
     }
     // The shadow: black, its alpha falling off towards the edges.
     std::vector<unsigned char> shade(64 * 64 * 4, 0);
@@ -93,7 +96,7 @@ std::vector<double> timeQuads(int count, int frames, bool offsetPerTile) {
             const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
             shade[(y * 64 + x) * 4 + 3] = static_cast<unsigned char>(std::min(255, edge * 32));
         }
-    const GLuint shadow = makeTexture(64, 64, shade);
+    const GLuint shadow = makeTexture(64, 64, shade, compressed);
 
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
@@ -161,11 +164,13 @@ std::vector<double> timeQuads(int count, int frames, bool offsetPerTile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 200;
-    bool offsetPerTile = false;
+    int count = 240, frames = 200;
+    bool offsetPerTile = false, compressed = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tiles") == 0 && i + 1 < argc) count = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--offset-per-tile") == 0) offsetPerTile = true;
+        if (std::strcmp(argv[i], "--compressed") == 0) compressed = true;
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -192,12 +197,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_gallery_minimal: no GL context\n");
         return 1;
     }
-    for (int count : {30, 120, 240}) {
-        const std::vector<double> times = timeQuads(count, frames, offsetPerTile);
-        std::printf("minimal tiles %d median %.3f ms min %.3f ms\n", count, median(times),
-                    *std::min_element(times.begin(), times.end()));
-        std::fflush(stdout);
-    }
+    const std::vector<double> times = timeQuads(count, frames, offsetPerTile, compressed);
+    std::printf("minimal tiles %d median %.3f ms min %.3f ms\n", count, median(times),
+                *std::min_element(times.begin(), times.end()));
     glXMakeCurrent(display, None, nullptr);
     glXDestroyContext(display, context);
     XDestroyWindow(display, window);

@@ -459,6 +459,10 @@ private:
     std::atomic<bool> m_sourceBusy{false};
     Vertex m_unitQuad[4];
     int m_renderPass = 0;
+    // Projection times model-view while the wall's tiles are drawn: quads
+    // wholly outside the view volume are not sent to GL.
+    float m_tileClip[16] = {};
+    bool m_cullTiles = false;
     double m_dimLevel = 0.0;
     double m_dimTarget = 0.0;
     ScreenRect m_lastReportedRect{-1.0f, -1.0f, 0.0f, 0.0f};
@@ -490,6 +494,10 @@ private:
     // (scanning, answering) so that the next one should come soon, and when
     // the source last brought anything.
     bool m_sourceWorking = false;
+    // Request thread only: how many passes are still to follow at once, as
+    // the source lists: the two after a new update time (the source lists
+    // in the second), the one after a new count.
+    unsigned int m_listingPasses = 0;
     std::chrono::steady_clock::time_point m_lastSourceActivity;
     std::map<unsigned int, unsigned char> m_pending;
     std::map<unsigned int, bool> m_requested;

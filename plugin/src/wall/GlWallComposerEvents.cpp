@@ -35,8 +35,9 @@ using Vectormath::Aos::Vector3;
 
 namespace {
 constexpr const char* kSource = "src/GlWallComposer";
-// Between passes while the source is at work, and while it rests (it changes
-// its list without telling the wall: a folder change shows within this).
+// Between passes while requests wait for a source that answers later, and
+// while it rests (it changes its list without telling the wall: a folder
+// change shows within this).
 constexpr auto kIdlePass = std::chrono::milliseconds(6);
 constexpr auto kRestingPass = std::chrono::milliseconds(100);
 // How long unanswered requests keep the passes short.
@@ -143,6 +144,8 @@ void GlWallComposer::mstPostMediaSourceEvent(MediaSourceEvent* event) {
                                                              : MediaSource::REQUEST_NORMAL;
                     source->requestMedia(id, *preview, state);
                 }
+                // Sources that answer at once have the picture ready now.
+                wakeRequestThread();
                 break;
             case MediaSourceEvent::REQUEST_MORE_MEDIAS: {
                 std::lock_guard<std::recursive_mutex> lock(m_itemLock);
@@ -340,7 +343,8 @@ void GlWallComposer::executeRequestImageProcess() {
         } catch (const std::exception& error) {
             reportInThread("executeRequestImageProcess", 1342, error.what());
         }
-        if (loaded) continue;
+        // A source that has just changed its list is still listing.
+        if (loaded || m_listingPasses > 0) continue;
         std::unique_lock<std::mutex> lock(m_requestWakeLock);
         m_requestWake.wait_for(lock, m_sourceWorking ? kIdlePass : kRestingPass,
                                [this] { return m_requestWoken; });
@@ -401,6 +405,7 @@ bool GlWallComposer::iltRequestMedias() {
         m_sourceWorking = active || (awaiting && now - m_lastSourceActivity < kAnswerWait);
     };
     m_sourceWorking = false;
+    if (m_listingPasses > 0) --m_listingPasses;
 
     if (m_iconManager->hasUnloadedIlImages()) m_iconManager->litLoadIlImages();
     loadBackground();
@@ -422,6 +427,7 @@ bool GlWallComposer::iltRequestMedias() {
         m_sourceUpdateTime = updated;
         source->cancelAll();
         passEnds(true, false);
+        m_listingPasses = 2;
         return false;
     }
 
@@ -432,6 +438,7 @@ bool GlWallComposer::iltRequestMedias() {
     if (counted) {
         setMediaCount(count);
         repaint();
+        m_listingPasses = std::max(m_listingPasses, 1u);
     }
 
     {

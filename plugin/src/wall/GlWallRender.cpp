@@ -65,6 +65,56 @@ public:
 
 Point3 at(const Vertex& v) { return Point3(v.x, v.y, v.z); }
 
+// Column-major 4x4 product a * b, as GL keeps matrices.
+void multiply(const float* a, const float* b, float* product) {
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
+            product[column * 4 + row] = sum;
+        }
+}
+
+// Whether every corner lies beyond one and the same face of the view
+// volume (clip: projection times model-view), so that GL would clip the
+// whole quad away. The margin keeps corners on a face drawn.
+bool outsideView(const float* clip, const Vertex* corners, int count) {
+    constexpr float kMargin = 1e-4f;
+    unsigned int common = 0x3f;
+    for (int i = 0; i < count && common; ++i) {
+        const Vertex& v = corners[i];
+        float c[4];
+        for (int row = 0; row < 4; ++row)
+            c[row] = clip[row] * v.x + clip[4 + row] * v.y + clip[8 + row] * v.z + clip[12 + row];
+        const float w = c[3] + kMargin * std::fabs(c[3]);
+        unsigned int beyond = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (c[axis] < -w) beyond |= 1u << (2 * axis);
+            if (c[axis] > w) beyond |= 2u << (2 * axis);
+        }
+        common &= beyond;
+    }
+    return common != 0;
+}
+
+// Quads are culled while it lives, thrown out of or not.
+class TileCulling {
+public:
+    TileCulling(bool& on, float* clip) : m_on(on) {
+        float modelView[16], projection[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        multiply(projection, modelView, clip);
+        m_on = true;
+    }
+    ~TileCulling() { m_on = false; }
+    TileCulling(const TileCulling&) = delete;
+    TileCulling& operator=(const TileCulling&) = delete;
+
+private:
+    bool& m_on;
+};
+
 void place(Vertex& v, const Point3& p) {
     v.x = p.getX();
     v.y = p.getY();
@@ -363,6 +413,8 @@ void GlWallComposer::gltRenderWall(double elapsed) {
     unsigned int textureless = 0;
 
     PushedMatrix wallMatrix;
+    // The tiles move no matrix: one view volume for all of them.
+    TileCulling culling(m_cullTiles, m_tileClip);
     std::lock_guard<std::recursive_mutex> sceneLock(m_sceneLock);
     unsigned int budget;
     {
@@ -697,15 +749,17 @@ void GlWallComposer::gltRenderWall(double elapsed) {
 
 void GlWallComposer::gltDrawArrays(unsigned int mode, const Vertex* vertices, int first, int count,
                                    unsigned char selected, unsigned char report) {
+    // A quad GL would clip away whole is not sent; it is still reported.
+    const bool shown = !m_cullTiles || !outsideView(m_tileClip, vertices + first, count);
     switch (m_renderPass) {
     case 0:
-        GalleryUtils::gltDrawArray(mode, first, count, vertices);
+        if (shown) GalleryUtils::gltDrawArray(mode, first, count, vertices);
         break;
     case 1:
-        if (selected) GalleryUtils::gltDrawArray(mode, first, count, vertices);
+        if (selected && shown) GalleryUtils::gltDrawArray(mode, first, count, vertices);
         break;
     case 2:
-        if (!selected) GalleryUtils::gltDrawArray(mode, first, count, vertices);
+        if (!selected && shown) GalleryUtils::gltDrawArray(mode, first, count, vertices);
         break;
     default:
         std::fprintf(stderr, "GlWallRender.cpp: In member function 'gltDrawArrays': Unknow render mode: %d\n",

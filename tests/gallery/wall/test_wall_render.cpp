@@ -3,7 +3,9 @@
 // reports, dimming, the progress bar and the single view with its
 // transitions; whole frames against the golden pictures of
 // tests/gallery/golden (GALLERY_UPDATE_GOLDEN=1 rewrites them).
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -200,6 +202,21 @@ struct RenderWall {
         wall.unLockMediaItems();
         return textured;
     }
+    // All `items` tiles in the item window of a wall of three rows, drawn
+    // until every one has its picture, then settled. Some `items` frames
+    // that draw as many tiles each: seconds, on a loaded machine and in the
+    // sanitizer build well under a minute.
+    bool fillWindow(unsigned items) {
+        wall.setWindowSize(items, items);
+        activate(3, items);
+        const bool filled = WaitUntil([&] {
+            wall.gltDisplay(kFrame);
+            wall.iltRequestMedias();
+            return texturedTiles() == items;
+        });
+        settle(10);
+        return filled;
+    }
 
     gallery_test::GlTestContext gl;
     test_support::TempDir dir;
@@ -264,16 +281,30 @@ TEST(WallFrame, TheWholeFrameLooksLikeItsPicture) {
 TEST(WallFrame, AWallOf240PicturesFills) {
     RenderWall w(true);
     REQUIRE_GL(w);
-    w.wall.setWindowSize(240, 240);
-    w.activate(3, 240);
-    // Some 240 frames that draw 240 quads each: seconds, on a loaded
-    // machine and in the sanitizer build well under a minute.
-    ASSERT_TRUE(WaitUntil([&] {
-        w.wall.gltDisplay(kFrame);
-        w.wall.iltRequestMedias();
-        return w.texturedTiles() == 240;
-    })) << w.texturedTiles() << " of 240 tiles have their pictures";
-    w.settle(10);
+    ASSERT_TRUE(w.fillWindow(240)) << w.texturedTiles() << " of 240 tiles have their pictures";
+    for (unsigned id = 0; id < 6; ++id)
+        EXPECT_TRUE(near(w.tileCentre(id), parse(kColours[id]))) << "tile " << id;
+}
+
+// Of 240 tiles a few columns lie in the view: the quads of the others
+// would be clipped away whole, and are not sent. Counted by the driver as
+// the primitives its vertex stage received over one frame; every tile's
+// picture and shadow sent would be 480 quads or more.
+TEST(WallFrame, QuadsOutsideTheViewAreNotSent) {
+    RenderWall w(true);
+    REQUIRE_GL(w);
+    ASSERT_TRUE(w.fillWindow(240)) << w.texturedTiles() << " of 240 tiles have their pictures";
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    w.wall.gltDisplay(kFrame);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint primitives = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
+    glDeleteQueries(1, &query);
+    EXPECT_GT(primitives, 0u);
+    EXPECT_LT(primitives, 120u);
+    // The tiles in the view are all there.
     for (unsigned id = 0; id < 6; ++id)
         EXPECT_TRUE(near(w.tileCentre(id), parse(kColours[id]))) << "tile " << id;
 }
