@@ -1,6 +1,5 @@
 #include "ob_shared_path.h"
 
-#ifndef WELKARA
 #include <cstring>
 #include <new>
 
@@ -35,4 +34,3 @@ void CSharedPath::Drop() {
     }
     m_text = nullptr;
 }
-#endif

@@ -1,7 +1,6 @@
 // A base path text owned by every element that uses it.
 #pragma once
 
-#ifndef WELKARA
 #include <atomic>
 #include <cstddef>
 
@@ -27,4 +26,3 @@ private:
 
     Text* m_text = nullptr;
 };
-#endif

@@ -9,19 +9,13 @@ CXmlElement::CXmlElement() : m_props(new CNamedValues) {
     SetContent(m_props);
 }
 
-CXmlElement::CXmlElement(const char* name) : CTreeItem(name), m_props(new CNamedValues) {
+CXmlElement::CXmlElement(const char* name) : CXmlElementEdition(name), m_props(new CNamedValues) {
     m_props->AddRef();
     SetContent(m_props);
 }
 
-#ifndef WELKARA
-CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
-                         const CSharedPath& basePath)
-    : CTreeItem(name), m_props(attributes), m_pszBasePath(basePath) {
-#else
 CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount)
-    : CTreeItem(name), m_props(attributes) {
-#endif
+    : CXmlElementEdition(name), m_props(attributes) {
     m_vxChildItems.assign(children, childCount);  // the last step that can throw
     // Neither is seen by anyone else yet: their first references need no
     // atomic operations, which a large document pays for per element.
@@ -135,20 +129,11 @@ static ITreeItem* TreeItemOf(IXmlElement* element) {
     return item;
 }
 
-#ifndef WELKARA
-// The element's CXmlElement side when it is one of ours, else null.
-static CXmlElement* OwnElement(ITreeItem* item) {
-    return dynamic_cast<CXmlElement*>(item);
-}
-#endif
-
 HRESULT CXmlElement::AddChildElement(IXmlElement* child) {
     CComPtr<ITreeItem> item;
     item.Attach(TreeItemOf(child));
     if (!item) return E_FAIL;
-#ifndef WELKARA
     PassBasePath(child, item);
-#endif
     return AddChildItem(item);
 }
 
@@ -165,42 +150,6 @@ HRESULT CXmlElement::InsertChildElement(UINT index, IXmlElement* child) {
     CComPtr<ITreeItem> item;
     item.Attach(TreeItemOf(child));
     if (!item) return E_FAIL;
-#ifndef WELKARA
     PassBasePath(child, item);
-#endif
     return InsertChildItem(index, item);
 }
-
-#ifndef WELKARA
-void CXmlElement::PassBasePath(IXmlElement* child, ITreeItem* item) {
-    if (CXmlElement* own = OwnElement(item))
-        own->ShareBasePath(m_pszBasePath);
-    else
-        child->SetBasePath(m_pszBasePath.c_str(), TRUE);
-}
-
-HRESULT CXmlElement::GetBasePath(const char** path) {
-    if (!path) return E_INVALIDARG;
-    *path = m_pszBasePath.c_str();
-    return S_OK;
-}
-
-HRESULT CXmlElement::SetBasePath(const char* path, BOOL) {
-    // Text from outside is always copied: its owner may free it, and the
-    // copy is then shared by the whole subtree.
-    ShareBasePath(CSharedPath(path));
-    return S_OK;
-}
-
-void CXmlElement::ShareBasePath(const CSharedPath& path) {
-    m_pszBasePath = path;
-    for (ITreeItem* item : m_vxChildItems) {
-        if (CXmlElement* own = OwnElement(item)) {
-            own->ShareBasePath(path);
-            continue;
-        }
-        CComPtr<IXmlElement> element;
-        if (SUCCEEDED(item->QueryInterface(IID_IXmlElement, (void**)&element))) element->SetBasePath(path.c_str(), TRUE);
-    }
-}
-#endif

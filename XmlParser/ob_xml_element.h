@@ -2,10 +2,12 @@
 #pragma once
 
 #include "OBXmlElement.h"
-#include "ob_shared_path.h"
 #include "ob_tree_item.h"
+// The build's half: its tree item and interface side, with or without base
+// paths.
+#include "ob_xml_element_edition.h"
 
-class CXmlElement : public CTreeItem, public IXmlElement {
+class CXmlElement : public CXmlElementEdition {
 public:
     CXmlElement();
     explicit CXmlElement(const char* name);
@@ -13,12 +15,7 @@ public:
     // its attributes (a store of CNamedValues::Create that nobody holds yet,
     // which it takes) and its children, whose references it takes over.
     // Nothing is taken when it throws.
-#ifndef WELKARA
-    CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount,
-                const CSharedPath& basePath);
-#else
     CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* const* children, size_t childCount);
-#endif
 
     static void* operator new(size_t bytes) { return OBTreeAllocate(bytes); }
     static void operator delete(void* p) { OBTreeFree(p); }
@@ -40,10 +37,6 @@ public:
     HRESULT RemoveChildElement(UINT index) override;
     HRESULT RemoveChildElement(IXmlElement* child) override;
     HRESULT InsertChildElement(UINT index, IXmlElement* child) override;
-#ifndef WELKARA
-    HRESULT GetBasePath(const char** path) override;
-    HRESULT SetBasePath(const char* path, BOOL shared) override;
-#endif
 
     // The child of one path step (no "/"): plain name, [n] or [@a="v"].
     // No reference added; null when none matches.
@@ -52,15 +45,5 @@ public:
 protected:
     virtual ~CXmlElement();
 
-#ifndef WELKARA
-    // Points this element and its subtree at the text, which they then share.
-    void ShareBasePath(const CSharedPath& path);
-    // Gives a child being added this element's base path.
-    void PassBasePath(IXmlElement* child, ITreeItem* item);
-#endif
-
     CNamedValues* m_props;
-#ifndef WELKARA
-    CSharedPath m_pszBasePath;
-#endif
 };

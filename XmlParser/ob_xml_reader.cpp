@@ -33,13 +33,12 @@ HRESULT CReadXmlFormat::GetRoot(ITreeItem** root) {
     return S_OK;
 }
 
-void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
+void CReadXmlFormat::OnStart(const char** attrs) {
     if (m_nDepth >= kOBXmlMaxDepth) {
-        XML_StopParser(static_cast<XML_Parser>(m_parser), XML_FALSE);
+        Stop();
         return;
     }
     if (m_nDepth == m_stack.size()) m_stack.emplace_back();
-    OpenElement* parent = m_nDepth > 0 ? &m_stack[m_nDepth - 1] : nullptr;
     OpenElement& open = m_stack[m_nDepth];
     open.text.clear();
     open.hasText = false;
@@ -75,20 +74,6 @@ void CReadXmlFormat::OnStart(const char* name, const char** attrs) {
         }
         open.lengths.push_back((size_t)(at - start) - 1);
     }
-#ifndef WELKARA
-    open.include = parent ? parent->include : -1;
-    open.site = -1;
-    if (m_file && name[0] == 'I' && std::strcmp(name, "Include") == 0) {
-        // The element and its parent are filled in when they are made.
-        UINT index = parent ? (UINT)parent->children.size() : 0;
-        m_file->includes.push_back(SIncludeSite{nullptr, nullptr, index, open.include});
-        open.site = open.include = (int)m_file->includes.size() - 1;
-        if (parent) parent->childSites.push_back((size_t)open.site);
-    }
-#else
-    (void)parent;
-    (void)name;
-#endif
     ++m_nDepth;
 }
 
@@ -110,8 +95,8 @@ void CReadXmlFormat::OnText(const char* data, int len) {
     open.text.append(data, (size_t)len);
 }
 
-void CReadXmlFormat::OnEnd(const char* name) {
-    if (m_nDepth == 0) return;
+CXmlElement* CReadXmlFormat::OnEnd(const char* name) {
+    if (m_nDepth == 0) return nullptr;
     OpenElement& open = m_stack[m_nDepth - 1];
     // Room for every string and the text; each entry is filled field by
     // field (a whole pair built on the stack and copied would be read
@@ -138,12 +123,7 @@ void CReadXmlFormat::OnEnd(const char* name) {
     CNamedValues* values = CNamedValues::Create(m_pairs.data(), (size_t)(pair - m_pairs.data()) / 2);
     CXmlElement* element = nullptr;
     try {
-#ifndef WELKARA
-        element = new CXmlElement(name, values, open.children.data(), open.children.size(),
-                                  m_file ? m_file->basePath : CSharedPath());
-#else
         element = new CXmlElement(name, values, open.children.data(), open.children.size());
-#endif
     } catch (...) {
         // Nobody took the store: its first reference frees it.
         values->AddRef();
@@ -151,13 +131,6 @@ void CReadXmlFormat::OnEnd(const char* name) {
         throw;
     }
     open.children.clear();  // the element holds them now, and we its first reference
-#ifndef WELKARA
-    if (m_file) {
-        if (open.site >= 0) m_file->includes[(size_t)open.site].element = element;
-        for (size_t site : open.childSites) m_file->includes[site].parent = element;
-    }
-    open.childSites.clear();
-#endif
     --m_nDepth;
     if (m_input) {
         const XML_Index now = XML_GetCurrentByteIndex(static_cast<XML_Parser>(m_parser));
@@ -165,7 +138,7 @@ void CReadXmlFormat::OnEnd(const char* name) {
     }
     if (m_nDepth == 0) {
         m_pRoot = element;
-        return;
+        return element;
     }
     std::vector<ITreeItem*>& siblings = m_stack[m_nDepth - 1].children;
     try {
@@ -174,25 +147,25 @@ void CReadXmlFormat::OnEnd(const char* name) {
         element->Release();
         throw;
     }
+    return element;
 }
 
-// expat calls these from C: nothing may be thrown through it, so a failed
-// allocation stops the parse, which then reports an error.
-#define OB_XML_GUARD(self, call)                                       \
-    CReadXmlFormat* reader = static_cast<CReadXmlFormat*>(self);       \
-    try {                                                              \
-        reader->call;                                                  \
-    } catch (const std::bad_alloc&) {                                  \
-        XML_StopParser(static_cast<XML_Parser>(reader->m_parser), XML_FALSE); \
-    }
+void CReadXmlFormat::Stop() { XML_StopParser(static_cast<XML_Parser>(m_parser), XML_FALSE); }
 
-void CReadXmlFormat::expatStartElement(void* self, const char* name, const char** attrs) {
-    OB_XML_GUARD(self, OnStart(name, attrs))
+void CReadXmlFormat::expatStartElement(void* self, const char*, const char** attrs) {
+    CReadXmlFormat* reader = static_cast<CReadXmlFormat*>(self);
+    reader->Guard([=] { reader->OnStart(attrs); });
 }
 
-void CReadXmlFormat::expatCharacterData(void* self, const char* data, int len) { OB_XML_GUARD(self, OnText(data, len)) }
+void CReadXmlFormat::expatCharacterData(void* self, const char* data, int len) {
+    CReadXmlFormat* reader = static_cast<CReadXmlFormat*>(self);
+    reader->Guard([=] { reader->OnText(data, len); });
+}
 
-void CReadXmlFormat::expatEndElement(void* self, const char* name) { OB_XML_GUARD(self, OnEnd(name)) }
+void CReadXmlFormat::expatEndElement(void* self, const char* name) {
+    CReadXmlFormat* reader = static_cast<CReadXmlFormat*>(self);
+    reader->Guard([=] { reader->OnEnd(name); });
+}
 
 BOOL CReadXmlFormat::Hand(ITreeItem** root) {
     if (!m_pRoot) return FALSE;
@@ -211,7 +184,7 @@ BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
     try {
         m_parser = parser;
         XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, expatStartElement, expatEndElement);
+        XML_SetElementHandler(parser, m_startHandler, m_endHandler);
         XML_SetCharacterDataHandler(parser, expatCharacterData);
         if (feed(parser)) built = Hand(root);
     } catch (const std::bad_alloc&) {
@@ -302,26 +275,16 @@ BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
     return built;
 }
 
-BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
-    if (!stream) return FALSE;
+BOOL CReadXmlFormat::ParseStream(FILE* stream, ITreeItem** root) {
     CTreeArenaScope arena(FileSize(stream));
-    CReadXmlFormat reader;
-    return reader.Parse([&reader, stream](XML_Parser parser) { return reader.FeedStream(stream, parser); }, root);
+    return Parse([this, stream](XML_Parser parser) { return FeedStream(stream, parser); }, root);
 }
 
-#ifndef WELKARA
-BOOL CReadXmlFormat::Read(FILE* stream, SFileRead& file, ITreeItem** root) {
+BOOL CReadXmlFormat::Read(FILE* stream, ITreeItem** root) {
     if (!stream) return FALSE;
-    CTreeArenaScope arena(FileSize(stream));
     CReadXmlFormat reader;
-    reader.m_file = &file;
-    BOOL built =
-        reader.Parse([&reader, stream](XML_Parser parser) { return reader.FeedStream(stream, parser); }, root);
-    // A refused document's elements are gone with the reader.
-    if (!built) file.includes.clear();
-    return built;
+    return reader.ParseStream(stream, root);
 }
-#endif
 
 BOOL CReadXmlFormat::StringRead(const char* text, ITreeItem** root) {
     if (!text) return FALSE;

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "OBTreeItem.h"
-#include "ob_shared_path.h"
 #include "ob_tree_item.h"
 
 class CXmlElement;
@@ -25,28 +25,6 @@ public:
     // Runs the command through the system shell and parses its output.
     static BOOL PipeRead(const char* command, ITreeItem** root);
 
-#ifndef WELKARA
-    // An "Include" element as read, with its place in the tree.
-    struct SIncludeSite {
-        CXmlElement* element;
-        CXmlElement* parent;  // null for the root
-        UINT index;           // among the parent's children
-        int enclosing;        // the nearest Include around it in the list, or -1
-    };
-    // What the read of a named file gathers beside the tree, so that giving
-    // every element its base path and finding the Include elements need no
-    // walks of their own.
-    struct SFileRead {
-        CSharedPath basePath;
-        // In document order; the pointers hold no references and stay valid
-        // while the element is in the tree.
-        std::vector<SIncludeSite> includes;
-    };
-    // Read(stream, root), each element made with file.basePath and each
-    // Include recorded in file.includes.
-    static BOOL Read(FILE* stream, SFileRead& file, ITreeItem** root);
-#endif
-
     // The root with one reference added (null when none); S_OK.
     HRESULT GetRoot(ITreeItem** root);
 
@@ -58,7 +36,7 @@ public:
     CReadXmlFormat& operator=(const CReadXmlFormat&) = delete;
     ~CReadXmlFormat();
 
-private:
+protected:
     // An open element: its attributes, the character data and the children
     // gathered for it so far (its name comes again with its end). The element is made when it ends,
     // with its attributes and its text (as "Value") in one block and its
@@ -75,13 +53,6 @@ private:
         bool hasText = false;
         // The elements made for its children, one reference each.
         std::vector<ITreeItem*> children;
-#ifndef WELKARA
-        // The nearest Include at or around this element in m_file, or -1.
-        int include = -1;
-        // Its own entry there, or -1, and the entries of its children.
-        int site = -1;
-        std::vector<size_t> childSites;
-#endif
         // Where its start tag lies in m_input, and its length.
         size_t tagAt = 0;
         size_t tagBytes = 0;
@@ -89,7 +60,39 @@ private:
 
     CReadXmlFormat() = default;
 
-    // Reads with this reader, which serves one parse.
+    // Reads the stream with this reader, which serves one parse.
+    BOOL ParseStream(FILE* stream, ITreeItem** root);
+
+    // Opens an element with its attributes; at kOBXmlMaxDepth the parse
+    // stops instead.
+    void OnStart(const char** attrs);
+    // Makes the element that ends and hands it to its parent or keeps it as
+    // the root; null when none was open. No reference added.
+    CXmlElement* OnEnd(const char* name);
+
+    // Runs a handler's work. expat calls the handlers from C: nothing may be
+    // thrown through it, so a failed allocation stops the parse, which then
+    // reports an error.
+    template <class Call>
+    void Guard(Call call) {
+        try {
+            call();
+        } catch (const std::bad_alloc&) {
+            Stop();
+        }
+    }
+    void Stop();
+
+    // The handlers of element starts and ends that a parse installs: this
+    // reader's, or those of a reader built on it.
+    void (*m_startHandler)(void* self, const char* name, const char** attrs) = expatStartElement;
+    void (*m_endHandler)(void* self, const char* name) = expatEndElement;
+
+    // Entries beyond m_nDepth are kept for reuse of their buffers.
+    std::vector<OpenElement> m_stack;
+    size_t m_nDepth = 0;
+
+private:
     template <class Feed>
     BOOL Parse(Feed feed, ITreeItem** root);
     BOOL Hand(ITreeItem** root);
@@ -98,10 +101,8 @@ private:
     // tags.
     void ReleaseInput(size_t now);
 
-    void OnStart(const char* name, const char** attrs);
     static const char* AttributeValue(const OpenElement& open, size_t index);
     void OnText(const char* data, int len);
-    void OnEnd(const char* name);
 
     static void expatStartElement(void* self, const char* name, const char** attrs);
     static void expatCharacterData(void* self, const char* data, int len);
@@ -110,16 +111,10 @@ private:
     ITreeItem* m_pRoot = nullptr;
     // The names and values handed to an element that ends.
     std::vector<CNamedValues::SText> m_pairs;
-    // Entries beyond m_nDepth are kept for reuse of their buffers.
-    std::vector<OpenElement> m_stack;
-    size_t m_nDepth = 0;
     void* m_parser = nullptr;
     // A whole file's bytes while expat parses them in one call, and how far
     // its pages were handed back.
     char* m_input = nullptr;
     char* m_releasedTo = nullptr;
     size_t m_nextRelease = 0;
-#ifndef WELKARA
-    SFileRead* m_file = nullptr;
-#endif
 };

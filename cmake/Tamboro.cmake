@@ -93,9 +93,10 @@ endfunction()
 
 # tamboro_add_welkara(TARGET)
 # The earlier Windows build's edition of a static library, TARGET_welkara:
-# the same sources compiled with WELKARA (no Include, no base paths, fixed
-# install folders), over the _welkara editions of its libraries where they
-# exist. Programs that link it are compiled with WELKARA too.
+# the sources listed so far compiled with WELKARA (fixed install folders),
+# over the _welkara editions of its libraries where they exist. Sources only
+# the later builds have are listed after the call. Programs that link it are
+# compiled with WELKARA too.
 function(tamboro_add_welkara target)
   get_target_property(listed ${target} SOURCES)
   # Sources listed in the library's own folder are relative to it.

@@ -8,6 +8,7 @@
 #include "OBXmlElement.h"
 #include "ob_tree_memory.h"
 #include "ob_xml_element.h"
+#include "ob_xml_include.h"
 #include "ob_xml_reader.h"
 #include "ob_xml_text.h"
 #include "xml_test_support.h"
@@ -48,12 +49,14 @@ std::string DocumentOfSize(size_t size) {
 }
 
 // Elements nested `depth` levels deep, the innermost holding "end".
-std::string Nested(size_t depth) {
+// `depth` levels of elements, the deepest with the text "end" or empty
+// ("<e/>", whose end expat still reports when its start stopped the parse).
+std::string Nested(size_t depth, bool emptyDeepest = false) {
     std::string text;
     text.reserve(depth * 8);
-    for (size_t i = 0; i < depth; ++i) text += "<e>";
-    text += "end";
-    for (size_t i = 0; i < depth; ++i) text += "</e>";
+    for (size_t i = 1; i < depth; ++i) text += "<e>";
+    text += emptyDeepest ? "<e/>" : "<e>end</e>";
+    for (size_t i = 1; i < depth; ++i) text += "</e>";
     return text;
 }
 
@@ -265,14 +268,17 @@ TEST(XmlReader, NestingDeeperThanTheBoundIsRefused) {
     TempFolder folder;
     struct {
         size_t depth;
+        bool emptyDeepest;
         bool read;
     } cases[] = {
-        {kOBXmlMaxDepth, true},
-        {kOBXmlMaxDepth + 1, false},
-        {100000, false},
+        {kOBXmlMaxDepth, false, true},
+        {kOBXmlMaxDepth, true, true},
+        {kOBXmlMaxDepth + 1, false, false},
+        {kOBXmlMaxDepth + 1, true, false},
+        {100000, false, false},
     };
     for (const auto& c : cases) {
-        std::string text = Nested(c.depth);
+        std::string text = Nested(c.depth, c.emptyDeepest);
         ITreeItem* untouched = reinterpret_cast<ITreeItem*>(&folder);
         ITreeItem* root = untouched;
         EXPECT_EQ(c.read, !!CReadXmlFormat::StringRead(text.c_str(), &root)) << c.depth;
@@ -281,22 +287,27 @@ TEST(XmlReader, NestingDeeperThanTheBoundIsRefused) {
         WriteFile(path, text);
         ITreeItem* fromFile = untouched;
         EXPECT_EQ(c.read, !!CReadXmlFormat::Read(path.c_str(), &fromFile)) << c.depth;
+        // A file read by name, whose reader also looks for Include elements.
+        ITreeItem* byName = untouched;
+        EXPECT_EQ(c.read, !!ReadXmlFile(path.c_str(), &byName)) << c.depth;
         if (!c.read) {
             EXPECT_EQ(untouched, root) << c.depth;
             EXPECT_EQ(untouched, fromFile) << c.depth;
+            EXPECT_EQ(untouched, byName) << c.depth;
             continue;
         }
-        // The deepest element is there with its text.
-        CComPtr<ITreeItem> item;
-        item.Attach(root);
-        for (size_t level = 1; level < c.depth; ++level) {
-            CComPtr<ITreeItem> child;
-            ASSERT_EQ(S_OK, item->GetChildItem(0, &child)) << level;
-            item = child;
+        // The deepest element of each read is there, with its text or none.
+        for (ITreeItem* read : {root, fromFile, byName}) {
+            CComPtr<ITreeItem> item;
+            item.Attach(read);
+            for (size_t level = 1; level < c.depth; ++level) {
+                CComPtr<ITreeItem> child;
+                ASSERT_EQ(S_OK, item->GetChildItem(0, &child)) << level;
+                item = child;
+            }
+            EXPECT_EQ(0u, item->GetChildCount());
+            EXPECT_EQ(c.emptyDeepest ? "<absent>" : "end", Attr(ElementOf(item), "Value"));
         }
-        EXPECT_EQ(0u, item->GetChildCount());
-        EXPECT_EQ("end", Attr(ElementOf(item), "Value"));
-        fromFile->Release();
     }
 }
 
