@@ -143,6 +143,9 @@ bool OpenScreen(const SConfiguration& config, SShell& shell, std::string* proble
     }
     shell.universe->SetOption("System", config.system.c_str());
     shell.universe->SetOption("Background", config.background.c_str());
+    // DirectFB decodes the picture as its background while it starts; the
+    // start-up wallpaper's copy is decoded beside it.
+    if (!config.background.empty()) OBDecodePictureAhead(config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
     if (FAILED(shell.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0))) {
         *problem = "the screen cannot be opened";
         return false;

@@ -1,8 +1,12 @@
+#include <png.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ob_image_load.h"
 #include "MenuManager/ob_menu_pictures_dfb.h"
@@ -16,24 +20,128 @@ IDirectFB* DirectFBOf(IOBGraphicUniverse* universe) {
     return dfb;
 }
 
+// libpng leaves a failing read by longjmp: these steps stand apart so that
+// no C++ object lives between the jump and its target.
+bool ReadPngInfo(png_structp png, png_infop info, FILE* file) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    return true;
+}
+
+bool ReadPngRows(png_structp png, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// The pixels (0xAARRGGBB, row by row) of an 8-bit RGB or RGBA PNG file of
+// exactly width x height whose pixels are all opaque: what DirectFB's PNG
+// provider renders of it, straight or premultiplied alike. Empty for any
+// other file, which the provider then renders. Closes the file.
+std::vector<uint32_t> DecodeOpaquePng(FILE* file, int width, int height) {
+    std::vector<uint32_t> pixels;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info && ReadPngInfo(png, info, file)) {
+        const int type = png_get_color_type(png, info);
+        if (png_get_bit_depth(png, info) == 8 && (type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGBA) &&
+            !png_get_valid(png, info, PNG_INFO_tRNS) && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+            width > 0 && height > 0 && png_get_image_width(png, info) == (png_uint_32)width &&
+            png_get_image_height(png, info) == (png_uint_32)height && OBSurfaceSizeAllowed(width, height)) {
+            png_set_bgr(png);
+            if (type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+            pixels.resize((size_t)width * height);
+            std::vector<png_bytep> rows((size_t)height);
+            for (int y = 0; y < height; y++) rows[y] = reinterpret_cast<png_bytep>(&pixels[(size_t)y * width]);
+            uint32_t all = 0xFF000000u;
+            if (ReadPngRows(png, rows.data()))
+                for (uint32_t p : pixels) all &= p;
+            else
+                all = 0;
+            if ((all & 0xFF000000u) != 0xFF000000u) pixels.clear();
+        }
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return pixels;
+}
+
+// The picture decoded before the universe opened, with what it was asked for.
+struct SDecodedPicture {
+    std::mutex lock;
+    std::string path;
+    int width = 0, height = 0;
+    std::future<std::vector<uint32_t>> pixels;  // valid while nobody has taken it
+};
+
+SDecodedPicture& Decoded() {
+    static SDecodedPicture decoded;
+    return decoded;
+}
+
+// The pixels decoded ahead for this path and size, once decoded; empty when
+// there are none.
+std::vector<uint32_t> TakeDecoded(const char* path, int width, int height) {
+    SDecodedPicture& decoded = Decoded();
+    std::future<std::vector<uint32_t>> pixels;
+    {
+        std::lock_guard<std::mutex> hold(decoded.lock);
+        if (decoded.pixels.valid() && decoded.path == path && decoded.width == width && decoded.height == height)
+            pixels = std::move(decoded.pixels);
+    }
+    return pixels.valid() ? pixels.get() : std::vector<uint32_t>();
+}
+
+// A new ARGB surface for a picture, or null when the size is not allowed.
+IDirectFBSurface* NewPictureSurface(IDirectFB* dfb, int width, int height, bool premultiplied) {
+    DFBSurfaceDescription desc;
+    memset(&desc, 0, sizeof desc);
+    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
+    desc.caps = premultiplied ? DSCAPS_PREMULTIPLIED : DSCAPS_NONE;
+    desc.width = width;
+    desc.height = height;
+    desc.pixelformat = DSPF_ARGB;
+    IDirectFBSurface* surface = nullptr;
+    if (!OBSurfaceSizeAllowed(width, height) || dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) return nullptr;
+    return surface;
+}
+
+IDirectFBSurface* SurfaceOfPixels(IDirectFB* dfb, const std::vector<uint32_t>& pixels, int width, int height,
+                                  bool premultiplied) {
+    IDirectFBSurface* surface = NewPictureSurface(dfb, width, height, premultiplied);
+    if (!surface) return nullptr;
+    void* data = nullptr;
+    int pitch = 0;
+    if (surface->Lock(surface, DSLF_WRITE, &data, &pitch) != DFB_OK) {
+        surface->Release(surface);
+        return nullptr;
+    }
+    for (int y = 0; y < height; y++)
+        memcpy(static_cast<char*>(data) + (size_t)y * pitch, &pixels[(size_t)y * width], (size_t)width * 4);
+    surface->Unlock(surface);
+    return surface;
+}
+
 IDirectFBSurface* RenderPictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
                                     const OBRect* where, bool premultiplied) {
     IDirectFB* dfb = DirectFBOf(universe);
     if (!dfb) return nullptr;
     IDirectFBSurface* surface = nullptr;
+    if (path && !where) {
+        const std::vector<uint32_t> pixels = TakeDecoded(path, width, height);
+        if (!pixels.empty()) surface = SurfaceOfPixels(dfb, pixels, width, height, premultiplied);
+        if (surface) {
+            dfb->Release(dfb);
+            return surface;
+        }
+    }
     DFBSurfaceDescription picture;
     if (IDirectFBImageProvider* provider = path && *path ? OBOpenPicture(dfb, path, &picture) : nullptr) {
         if (width == 0) width = picture.width;
         if (height == 0) height = picture.height;
-        DFBSurfaceDescription desc;
-        memset(&desc, 0, sizeof desc);
-        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
-        desc.caps = premultiplied ? DSCAPS_PREMULTIPLIED : DSCAPS_NONE;
-        desc.width = width;
-        desc.height = height;
-        desc.pixelformat = DSPF_ARGB;
-        if (!OBSurfaceSizeAllowed(width, height) || dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK)
-            surface = nullptr;
+        surface = NewPictureSurface(dfb, width, height, premultiplied);
         if (surface && where) surface->Clear(surface, 0, 0, 0, 0);
         if (surface && provider->RenderTo(provider, surface, where) != DFB_OK) {
             surface->Release(surface);
@@ -96,14 +204,39 @@ void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int wi
     ReleaseFuture(std::move(before));
 }
 
+void OBDecodePictureAhead(const char* path, int width, int height) {
+    // Opened here: what is decoded is the file as it was when asked for.
+    FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
+    SDecodedPicture& decoded = Decoded();
+    std::future<std::vector<uint32_t>> before;
+    {
+        std::lock_guard<std::mutex> hold(decoded.lock);
+        before = std::move(decoded.pixels);
+        if (file) {
+            decoded.path = path;
+            decoded.width = width;
+            decoded.height = height;
+            decoded.pixels = std::async(std::launch::async,
+                                        [file, width, height] { return DecodeOpaquePng(file, width, height); });
+        }
+    }
+    if (before.valid()) before.wait();
+}
+
 void OBDropPreparedPicture() {
     SPreparedPicture& prepared = Prepared();
     std::future<IDirectFBSurface*> surface;
+    std::future<std::vector<uint32_t>> pixels;
     {
         std::lock_guard<std::mutex> hold(prepared.lock);
         surface = TakePrepared(prepared);
     }
+    {
+        std::lock_guard<std::mutex> hold(Decoded().lock);
+        pixels = std::move(Decoded().pixels);
+    }
     ReleaseFuture(std::move(surface));
+    if (pixels.valid()) pixels.wait();
 }
 
 bool OBPictureFileSize(IOBGraphicUniverse* universe, const char* path, int* width, int* height) {

@@ -12,6 +12,16 @@
 void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
                           bool premultiplied);
 
+// Starts decoding a picture file of width x height on a thread of its own,
+// before the universe is open (the decoding needs no DirectFB), so that it
+// overlaps DirectFB's start. The next rendering of that file at that size,
+// prepared or not, takes the pixels instead of decoding the file again. Only
+// opaque 8-bit RGB and RGBA PNG files of that very size are decoded so,
+// whose pixels are the same as DirectFB's provider's; any other file is
+// left to the provider. One picture at a time.
+void OBDecodePictureAhead(const char* path, int width, int height);
+
 // Waits for a prepared picture nobody has taken and releases it; to be
-// called before the universe closes.
+// called before the universe closes. A picture decoded ahead and not taken
+// is dropped too.
 void OBDropPreparedPicture();

@@ -8,6 +8,8 @@
 //
 // Idle: utime + stime of the shell from /proc/<pid>/stat over a few seconds
 // while the confirmation box waits for a key. Goal: under 2 % of one core.
+// Beside it the waiting shell's resident memory against the minimal
+// program's, kept on its screen after its frame. Goal: at most 1.5 times.
 //
 // The shell runs in a fresh copy of sample/ with a private HOME, the sample
 // scripts (they only log) and the stand-in network library.
@@ -43,6 +45,10 @@ namespace {
 
 constexpr double kRatioGoal = 1.5;
 constexpr double kIdleGoalPercent = 2.0;
+constexpr double kResidentGoal = 1.5;
+// Time a started program is left after its first frame before its
+// resident memory is read.
+constexpr int kSettleMs = 1000;
 constexpr int kFrameTimeoutMs = 20000;
 constexpr int kPollMs = 1;
 constexpr char kPowerKey = (char)156;
@@ -131,6 +137,7 @@ void RemoveQueue() {
 enum EEnd {
     EEnd_Itself,    // the program ends by itself
     EEnd_PowerKey,  // the shell: powered off through its command queue
+    EEnd_Signal,    // waits for SIGTERM
 };
 
 // One started program; ended and reaped when it goes out of scope.
@@ -178,7 +185,7 @@ public:
     // it does not end within a few seconds.
     void End() {
         if (m_end == EEnd_PowerKey && g_privateIpc && Running()) PostPowerKey();
-        if (WaitEnd(5000)) return;
+        if (m_end != EEnd_Signal && WaitEnd(5000)) return;
         kill(m_pid, SIGTERM);
         if (WaitEnd(3000)) return;
         kill(m_pid, SIGKILL);
@@ -327,17 +334,36 @@ bool ScriptLogged(const CWorkFolder& folder, const std::string& name) {
     return std::find(lines.begin(), lines.end(), name) != lines.end();
 }
 
+// VmRSS of a running process in kB, or -1.
+long ResidentKb(pid_t pid) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The resident memory of the minimal program holding its screen after its
+// frame, in kB, or -1.
+long MinimalResidentKb(const CWorkFolder& folder) {
+    ClearRunFiles(folder);
+    CChild child(folder, STARTUP_MINIMAL, {"--wait"}, EEnd_Signal);
+    if (!child.Started() || WaitForFirstFrame(child, folder, NowNs()).frameMs < 0) return -1;
+    SleepMs(kSettleMs);
+    return child.Running() ? ResidentKb(child.Pid()) : -1;
+}
+
 // Starts the shell, waits until its confirmation box is up, then measures
 // its CPU use over `seconds`: the percentage of one core from utime + stime
-// (and from schedstat into `finePercent`), or -1.
-double MeasureIdle(const CWorkFolder& folder, int seconds, double* finePercent) {
+// (and from schedstat into `finePercent`), or -1. Its resident memory then
+// goes to `residentKb`.
+double MeasureIdle(const CWorkFolder& folder, int seconds, double* finePercent, long* residentKb) {
     ClearRunFiles(folder);
     CChild child(folder, STARTUP_TAMBORO, {"--system", "dummy"}, EEnd_PowerKey);
     if (!child.Started() || WaitForFirstFrame(child, folder, NowNs()).frameMs < 0) return -1;
     for (int i = 0; i < kFrameTimeoutMs / 10 && !ScriptLogged(folder, "CheckOrblDataReady"); ++i) SleepMs(10);
     if (!ScriptLogged(folder, "CheckOrblDataReady")) return -1;
     // The box opens right after the check script; let its first frames pass.
-    SleepMs(1000);
+    SleepMs(kSettleMs);
     if (!child.Running()) return -1;
 
     const std::string proc = "/proc/" + std::to_string(child.Pid());
@@ -351,10 +377,8 @@ double MeasureIdle(const CWorkFolder& folder, int seconds, double* finePercent) 
     if (before.ticks < 0 || after.ticks < 0 || !child.Running()) return -1;
 
     const double wall = (double)(t1 - t0) / 1e9;
-    // Resident memory of the waiting shell (VmRSS, kB) and its mapped libraries.
-    std::istringstream status(ReadFile(proc + "/status"));
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) std::printf("  resident memory:%s\n", line.substr(6).c_str());
+    *residentKb = ResidentKb(child.Pid());
+    // The libraries the waiting shell has mapped.
     std::istringstream maps(ReadFile(proc + "/maps"));
     std::vector<std::string> libraries;
     for (std::string line; std::getline(maps, line);) {
@@ -468,7 +492,8 @@ int main(int argc, char** argv) {
 
     std::printf("idle CPU while the confirmation box waits\n");
     double fine = -1;
-    const double idle = MeasureIdle(folder, idleSeconds, &fine);
+    long shellKb = -1;
+    const double idle = MeasureIdle(folder, idleSeconds, &fine, &shellKb);
     if (idle < 0) {
         std::fprintf(stderr, "bench_startup: the confirmation box did not come up; output:\n%s",
                      ReadFile(folder.Path("out.log")).c_str());
@@ -477,5 +502,18 @@ int main(int argc, char** argv) {
     std::printf("  utime+stime: %.2f %% of one core over %d s (goal under %.0f %%): %s\n", idle, idleSeconds,
                 kIdleGoalPercent, idle < kIdleGoalPercent ? "met" : "missed");
     if (fine >= 0) std::printf("  schedstat:   %.3f %% of one core\n", fine);
+
+    const long minimalKb = MinimalResidentKb(folder);
+    if (minimalKb <= 0 || shellKb <= 0) {
+        std::fprintf(stderr, "bench_startup: no resident memory read; output:\n%s",
+                     ReadFile(folder.Path("out.log")).c_str());
+        return 1;
+    }
+    const double resident = (double)shellKb / (double)minimalKb;
+    std::printf("resident memory %.1f s after the first frame (VmRSS, kB)\n", kSettleMs / 1000.0);
+    std::printf("  %-28s %8ld\n", "minimal DirectFB program", minimalKb);
+    std::printf("  %-28s %8ld\n", "tamboro, box waiting", shellKb);
+    std::printf("  ratio %.2f (goal at most %.1f): %s\n", resident, kResidentGoal,
+                resident <= kResidentGoal ? "met" : "missed");
     return 0;
 }

@@ -3,8 +3,10 @@
 // background over its pictures in this folder's solvane/.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "menu_test_support.h"
+#include "png_support.h"
 #include "MenuManager/ob_menu_pictures_dfb.h"
 #include "MenuManager/ob_wallpaper.h"
 
@@ -229,6 +231,68 @@ TEST_F(WallpaperTest, PreparedBackgroundIsTakenOnceByTheSameRequest) {
     OBPreparePictureFile(universe, "pictures/cyan64x32.png", 1024, 600, true);
     OBDropPreparedPicture();
     OBDropPreparedPicture();  // nothing left: fine
+}
+
+// A picture decoded before the universe opens is taken by the next rendering
+// of that file at that size, with the very pixels DirectFB's provider makes
+// of it; a file it cannot vouch for so is left to the provider.
+TEST_F(WallpaperTest, PictureDecodedAheadIsTheProvidersRendering) {
+    std::vector<uint32_t> opaque(64 * 32), translucent;
+    for (size_t i = 0; i < opaque.size(); i++) opaque[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+    translucent = opaque;
+    translucent[700] = 0x80402010u;
+    home.Write("opaque.png", test_support::EncodePng(64, 32, opaque));
+    home.Write("translucent.png", test_support::EncodePng(64, 32, translucent));
+    CopyFile("solvane/background.png", home.Path() + "/rgb.png");  // 8-bit RGB, compressed and filtered
+    CopyFile("pictures/cyan64x32.png", home.Path() + "/palette.png");
+    struct SCase {
+        const char* file;
+        int width, height;
+        bool premultiplied;
+        bool taken;
+    } cases[] = {
+        {"opaque.png", 64, 32, true, true},        {"opaque.png", 64, 32, false, true},
+        {"rgb.png", 64, 32, true, true},           {"translucent.png", 64, 32, true, false},
+        {"opaque.png", 32, 16, true, false},       {"palette.png", 64, 32, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.width) + (c.premultiplied ? " premultiplied" : ""));
+        const std::string path = home.Path() + "/" + c.file;
+        const std::string kept = path + ".kept";
+        CopyFile(path, kept);
+        OBDecodePictureAhead(path.c_str(), c.width, c.height);
+        if (!universe) OpenAt(1024, 600);  // the decoding needs no open universe
+        // DirectFB's own rendering of the file, before it is taken away.
+        IDirectFB* dfb = nullptr;
+        ASSERT_EQ(universe->GetDirectFB(&dfb), S_OK);
+        IDirectFBImageProvider* provider = nullptr;
+        ASSERT_EQ(dfb->CreateImageProvider(dfb, path.c_str(), &provider), DFB_OK);
+        DFBSurfaceDescription desc = {};
+        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
+        desc.caps = c.premultiplied ? DSCAPS_PREMULTIPLIED : DSCAPS_NONE;
+        desc.width = c.width;
+        desc.height = c.height;
+        desc.pixelformat = DSPF_ARGB;
+        IDirectFBSurface* reference = nullptr;
+        ASSERT_EQ(dfb->CreateSurface(dfb, &desc, &reference), DFB_OK);
+        EXPECT_EQ(provider->RenderTo(provider, reference, nullptr), DFB_OK);
+        provider->Release(provider);
+        dfb->Release(dfb);
+
+        // Without the file only pixels decoded ahead can be rendered.
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        IDirectFBSurface* rendered =
+            OBRenderPictureFile(universe, path.c_str(), c.width, c.height, nullptr, c.premultiplied);
+        EXPECT_EQ(rendered != nullptr, c.taken);
+        if (rendered) {
+            EXPECT_EQ(test_support::PixelsDiffering(rendered, reference), 0);
+            rendered->Release(rendered);
+        }
+        // Taken once: the next rendering reads the file again.
+        EXPECT_EQ(OBRenderPictureFile(universe, path.c_str(), c.width, c.height, nullptr, c.premultiplied), nullptr);
+        reference->Release(reference);
+        ASSERT_EQ(std::rename(kept.c_str(), path.c_str()), 0);
+    }
 }
 
 // The menu screen's background is its picture with the dot pattern blended
