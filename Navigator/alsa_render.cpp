@@ -87,6 +87,7 @@ HRESULT CAlsaRender::Open(ULONG card, ULONG channels, ULONG bytesPerSample, ULON
     m_periodBytes = (size_t)m_periodFrames * FrameBytes();
     m_staging.assign(2 * m_periodBytes, 0);
     m_fill = 0;
+    m_head = 0;
     m_card = (long)card;
 
     EnableSpdifOutput();
@@ -213,6 +214,7 @@ HRESULT CAlsaRender::Close() {
     std::vector<BYTE>().swap(m_staging);
     std::vector<BYTE>().swap(m_scaled);
     m_fill = 0;
+    m_head = 0;
     m_periodBytes = 0;
     return S_OK;
 }
@@ -266,28 +268,39 @@ const BYTE* CAlsaRender::ApplyVolume(const BYTE* data, size_t bytes) {
     return m_scaled.data();
 }
 
-HRESULT CAlsaRender::WriteStaged(size_t bytes) {
-    size_t frameBytes = FrameBytes();
-    bytes -= bytes % frameBytes;
-    const BYTE* data = ApplyVolume(m_staging.data(), bytes);
-    size_t written = 0;
-    HRESULT hr = S_OK;
-    while (written < bytes) {
-        snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, data + written, (bytes - written) / frameBytes);
+HRESULT CAlsaRender::WriteFrames(const BYTE* frames, size_t bytes, size_t* written) {
+    const size_t frameBytes = FrameBytes();
+    const BYTE* data = ApplyVolume(frames, bytes);
+    *written = 0;
+    while (*written < bytes) {
+        snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, data + *written, (bytes - *written) / frameBytes);
         if (n == -EAGAIN) {
             snd_pcm_wait(m_pcm, 1000);
             continue;
         }
         if (n < 0) {
             Recover((int)n);
-            hr = E_FAIL;
-            break;
+            return E_FAIL;
         }
-        written += (size_t)n * frameBytes;
+        *written += (size_t)n * frameBytes;
     }
-    // What reached the device leaves the staging buffer; the rest stays.
-    std::memmove(m_staging.data(), m_staging.data() + written, m_fill - written);
-    m_fill -= written;
+    return S_OK;
+}
+
+// The staged bytes start at m_head and may wrap round the end of the
+// buffer, so that what stays staged is never moved.
+HRESULT CAlsaRender::WriteStaged(size_t bytes) {
+    bytes -= bytes % FrameBytes();
+    HRESULT hr = S_OK;
+    while (bytes > 0 && SUCCEEDED(hr)) {
+        const size_t piece = std::min(bytes, m_staging.size() - m_head);
+        size_t written = 0;
+        hr = WriteFrames(m_staging.data() + m_head, piece, &written);
+        // What reached the device leaves the staging buffer; the rest stays.
+        m_head = (m_head + written) % m_staging.size();
+        m_fill -= written;
+        bytes -= written;
+    }
     return hr;
 }
 
@@ -295,10 +308,15 @@ HRESULT CAlsaRender::Write(BYTE* data, ULONG* length, ULONG* delay) {
     if (!length || (!data && *length)) return E_INVALIDARG;
     std::lock_guard<std::mutex> hold(m_device);
     if (!m_pcm) return E_FAIL;
-    size_t room = 2 * m_periodBytes - m_fill;
-    size_t take = std::min((size_t)*length, room);
-    std::memcpy(m_staging.data() + m_fill, data, take);
-    m_fill += take;
+    const size_t size = m_staging.size();
+    const size_t take = std::min((size_t)*length, size - m_fill);
+    if (take) {
+        const size_t tail = (m_head + m_fill) % size;
+        const size_t first = std::min(take, size - tail);
+        std::memcpy(m_staging.data() + tail, data, first);
+        std::memcpy(m_staging.data(), data + first, take - first);
+        m_fill += take;
+    }
     *length -= (ULONG)take;
 
     if (m_fill > m_periodBytes && FAILED(WriteStaged(m_periodBytes))) return E_FAIL;
@@ -330,6 +348,7 @@ HRESULT CAlsaRender::DevWaitFlushData() {
     // The staged tail is the end of the track: it is played, not dropped.
     HRESULT hr = m_fill ? WriteStaged(m_fill) : S_OK;
     m_fill = 0;
+    m_head = 0;
     std::fill(m_staging.begin(), m_staging.end(), 0);
     m_periodBytes = (size_t)m_periodFrames * FrameBytes();
     if (snd_pcm_drain(m_pcm) < 0) hr = E_FAIL;
@@ -343,6 +362,7 @@ HRESULT CAlsaRender::DevReset() {
     snd_pcm_drain(m_pcm);
     snd_pcm_prepare(m_pcm);
     m_fill = 0;
+    m_head = 0;
     return S_OK;
 }
 

@@ -57,7 +57,9 @@ private:
     HRESULT SetSoftwareParams();
     void EnableSpdifOutput();
     int Recover(int error);
-    HRESULT WriteStaged(size_t bytes);  // the first `bytes` of the staging buffer
+    HRESULT WriteStaged(size_t bytes);  // the first `bytes` of what is staged
+    // Whole frames to the device; *written: the bytes it took.
+    HRESULT WriteFrames(const BYTE* frames, size_t bytes, size_t* written);
     const BYTE* ApplyVolume(const BYTE* data, size_t bytes);
     size_t FrameBytes() const { return (size_t)m_channels * m_bytesPerSample; }
 
@@ -76,7 +78,8 @@ private:
     snd_pcm_uframes_t m_bufferFrames = 0;
 
     bool m_spdif = false;
-    std::vector<BYTE> m_staging;  // two periods
+    std::vector<BYTE> m_staging;  // two periods, used as a ring
+    size_t m_head = 0;            // where the staged bytes start
     size_t m_fill = 0;
     size_t m_periodBytes = 0;
     std::vector<BYTE> m_scaled;  // a period after volume and mute

@@ -3,6 +3,7 @@
 // devices with and without S/PDIF controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -143,6 +144,30 @@ TEST_F(CaptureTest, FlushPlaysTheStagedTail) {
         ASSERT_EQ(S_OK, render->Open(0, 2, 2, 44100, 0, 0));
     }
     render->Close();
+}
+
+// The staged bytes wrap round the staging buffer when the pieces offered are
+// not whole periods; the device still gets every byte once, in order.
+TEST_F(CaptureTest, PiecesOfAnySizeReachTheDeviceInOrder) {
+    CAlsaRender render;
+    ASSERT_EQ(S_OK, render.Open(0, 2, 2, 44100, 0, 0));
+    ULONG period = 0;
+    render.GetDevBufferSize(&period);
+    render.Close();
+    for (size_t piece : {(size_t)4, (size_t)400, (size_t)period - 4, (size_t)period + 4, (size_t)period * 3 / 2}) {
+        ASSERT_EQ(S_OK, render.Open(0, 2, 2, 44100, 0, 0));
+        std::vector<unsigned char> bytes = Pattern(5 * period + 124);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ULONG offered = (ULONG)std::min(piece, bytes.size() - done);
+            ULONG length = offered, delay = 0;
+            ASSERT_EQ(S_OK, render.Write(bytes.data() + done, &length, &delay)) << piece;
+            done += offered - length;
+        }
+        ASSERT_EQ(S_OK, render.DevWaitFlushData());
+        render.Close();
+        EXPECT_EQ(bytes, ReadWholeFile(capture)) << piece;
+    }
 }
 
 TEST_F(CaptureTest, VolumeAndMuteScaleTheSamples) {
