@@ -174,14 +174,15 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
         m_bRenderOpen = true;
         m_nPeriodBytes = 0;
         m_pRender->GetDevBufferSize(&m_nPeriodBytes);
-        // Room for one step's whole output on top of a part period.
-        size_t size = (size_t)m_nPeriodBytes * kStagingPeriods;
-        if (size < (size_t)m_nPeriodBytes + m_nOutBufferSize) size = (size_t)m_nPeriodBytes + m_nOutBufferSize;
-        m_vxStaging.assign(size, 0);
-        m_nStaged = 0;
         m_nSkipBytes = OutputBytes(leading);
         m_nHoldBackBytes = std::min<ULONG>(OutputBytes(trailing), m_nOutBufferSize);
     }
+    // The codec writes each step's output behind the staged bytes: room for
+    // it on top of a part period and what is held back.
+    m_vxStaging.assign(std::max((size_t)m_nPeriodBytes * kStagingPeriods,
+                                (size_t)m_nPeriodBytes + m_nHoldBackBytes + m_nOutBufferSize),
+                       0);
+    m_nStaged = 0;
     // A PCM pack holds 1024 frames; fast play moves the clock by what it drops.
     if (m_nType == EOBDecoderType_Pcm) m_nSamplesPerPack = 1024;
 
@@ -235,7 +236,6 @@ HRESULT CSWDecoder::Stop() {
     }
     m_bRenderOpen = false;
     std::vector<BYTE>().swap(m_vxStaging);
-    std::vector<BYTE>().swap(m_vxOutput);
     m_nStaged = 0;
     if (m_pStream) {
         m_pStream->Release();
@@ -404,21 +404,19 @@ bool CSWDecoder::RunStep(std::unique_lock<std::mutex>& lk, bool* readSomething) 
     // The pack waits while the decoder is paused.
     if (m_nState != EState_Playing) return false;
     m_bPending = false;
-    std::vector<BYTE>& out = m_vxOutput;
-    out.resize(m_nOutBufferSize);
-    ULONG produced = m_nOutBufferSize;
-    if (!m_pCodec || FAILED(m_pCodec->Decode(m_vxPack.data(), m_nPendingLength, out.data(), &produced))) produced = 0;
-    if (produced) Stage(out.data(), produced);
+    ULONG produced = 0;
+    BYTE* out = StageTail(&produced);
+    if (!m_pCodec || FAILED(m_pCodec->Decode(m_vxPack.data(), m_nPendingLength, out, &produced))) produced = 0;
+    if (produced) Stage(produced);
     return m_bPendingEnd;
 }
 
 // At the end of the stream the codec gives up the samples it still holds.
 void CSWDecoder::DrainCodec() {
     if (!m_pAdapter) return;
-    std::vector<BYTE>& out = m_vxOutput;
-    out.resize(m_nOutBufferSize);
-    ULONG produced = m_nOutBufferSize;
-    if (SUCCEEDED(m_pAdapter->Drain(out.data(), &produced)) && produced) Stage(out.data(), produced);
+    ULONG produced = 0;
+    BYTE* out = StageTail(&produced);
+    if (SUCCEEDED(m_pAdapter->Drain(out, &produced)) && produced) Stage(produced);
 }
 
 // Output bytes of that many samples of the stream.
@@ -427,22 +425,24 @@ ULONG CSWDecoder::OutputBytes(ULONG samples) const {
     return (ULONG)((uint64_t)samples * m_nOutputRate / m_nSamplingFreq) * kOutputFrameBytes;
 }
 
-HRESULT CSWDecoder::Stage(BYTE* data, ULONG length) {
+// Where the codec writes a step's output: behind the staged bytes.
+BYTE* CSWDecoder::StageTail(ULONG* room) {
+    *room = (ULONG)std::min<size_t>(m_vxStaging.size() - m_nStaged, m_nOutBufferSize);
+    return m_vxStaging.data() + m_nStaged;
+}
+
+// Takes the `length` bytes the codec wrote at StageTail into the staging.
+HRESULT CSWDecoder::Stage(ULONG length) {
     if (!m_pRender || !m_bRenderOpen || m_nPeriodBytes == 0) return E_FAIL;
     ULONG skip = std::min(length, m_nSkipBytes);
-    m_nSkipBytes -= skip;
-    data += skip;
-    length -= skip;
-    while (length > 0) {
-        ULONG room = (ULONG)m_vxStaging.size() - m_nStaged;
-        ULONG take = length < room ? length : room;
-        std::memcpy(m_vxStaging.data() + m_nStaged, data, take);
-        m_nStaged += take;
-        data += take;
-        length -= take;
-        if (FAILED(WritePeriods())) return E_FAIL;
+    if (skip) {
+        BYTE* data = m_vxStaging.data() + m_nStaged;
+        std::memmove(data, data + skip, length - skip);
+        m_nSkipBytes -= skip;
+        length -= skip;
     }
-    return S_OK;
+    m_nStaged += length;
+    return WritePeriods();
 }
 
 // Hands every whole period of the staging buffer to the device.
@@ -461,7 +461,9 @@ HRESULT CSWDecoder::WritePeriods() {
         if (FAILED(hr) || consumed == 0) break;
     }
     m_nStaged -= position;
-    std::memmove(m_vxStaging.data(), m_vxStaging.data() + position, m_nStaged);
+    // The rest, less than a period and what is held back, goes to the front,
+    // where the next step's output follows it in memory the cache holds.
+    if (position) std::memmove(m_vxStaging.data(), m_vxStaging.data() + position, m_nStaged);
     return FAILED(hr) ? hr : S_OK;
 }
 

@@ -72,7 +72,8 @@ private:
     HRESULT ReadPack(IOBStreamOutput* stream, BYTE* buffer, ULONG* length, bool* endOfStream);
     void DrainCodec();
     ULONG OutputBytes(ULONG samples) const;
-    HRESULT Stage(BYTE* data, ULONG length);
+    BYTE* StageTail(ULONG* room);
+    HRESULT Stage(ULONG length);
     HRESULT WritePeriods();
     void PlayOutTail();
     void NotifyEndOfStream();
@@ -117,7 +118,6 @@ private:
     bool m_bPending = false;       // m_vxPack holds a pack not decoded yet
     ULONG m_nPendingLength = 0;
     bool m_bPendingEnd = false;
-    std::vector<BYTE> m_vxOutput;
     std::vector<BYTE> m_vxStaging;
     ULONG m_nPeriodBytes = 0;
     ULONG m_nStaged = 0;
