@@ -18,6 +18,8 @@ const ULONG kOutputChannels = 2;
 const ULONG kOutputFrameBytes = 4;
 // Wave format record plus codec data the adapter takes from a WMA stream.
 const ULONG kMaxWaveFormat = 50;
+// Input buffers grow in these steps, so that packs of a varying size share one pool.
+const size_t kInputPoolStep = 4096;
 
 const char* DecoderName(ULONG type, ULONG bytesPerSample) {
     switch (type) {
@@ -120,6 +122,8 @@ HRESULT CFFMPEGAudio::Close() {
     avcodec_free_context(&m_pContext);
     av_frame_free(&m_pFrame);
     av_packet_free(&m_pPacket);
+    av_buffer_pool_uninit(&m_pInputPool);
+    m_nInputPoolSize = 0;
     m_pCodec = nullptr;
     return S_OK;
 }
@@ -167,13 +171,24 @@ HRESULT CFFMPEGAudio::Decode(BYTE* input, ULONG inputLength, BYTE* output, ULONG
     if (!m_pContext) return E_FAIL;
     if (inputLength == 0) return S_OK;
 
-    m_vxInput.assign(input, input + inputLength);
-    m_vxInput.resize(inputLength + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    m_pPacket->data = m_vxInput.data();
+    // The input goes into a buffer of the pool with the zeroed tail the
+    // decoders may read past the end; a packet that owns no buffer the
+    // library would copy into one it allocates for every packet.
+    const size_t needed = (size_t)inputLength + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (!m_pInputPool || needed > m_nInputPoolSize) {
+        av_buffer_pool_uninit(&m_pInputPool);
+        m_nInputPoolSize = (needed + kInputPoolStep - 1) / kInputPoolStep * kInputPoolStep;
+        m_pInputPool = av_buffer_pool_init(m_nInputPoolSize, nullptr);
+    }
+    AVBufferRef* buffer = m_pInputPool ? av_buffer_pool_get(m_pInputPool) : nullptr;
+    if (!buffer) return E_FAIL;
+    std::memcpy(buffer->data, input, inputLength);
+    std::memset(buffer->data + inputLength, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    m_pPacket->buf = buffer;
+    m_pPacket->data = buffer->data;
     m_pPacket->size = (int)inputLength;
     int sent = avcodec_send_packet(m_pContext, m_pPacket);
-    m_pPacket->data = nullptr;
-    m_pPacket->size = 0;
+    av_packet_unref(m_pPacket);
     if (sent < 0) return E_FAIL;
 
     return ReceiveFrames(output, capacity, outputLength);

@@ -2,10 +2,11 @@
 // 16-bit stereo out at 48000 Hz (rates that are multiples of 4000) or 44100 Hz.
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
 #include "Navigator/OBMediaInterfaces.h"
 
+struct AVBufferPool;
 struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
@@ -59,6 +60,6 @@ private:
     ULONG m_nBytesPerSample = 2;
     ULONG m_nSamplingFreq = 48000;
     ULONG m_nOutputRate = 48000;
-    // Input copied with the zeroed tail the decoders may read past the end.
-    std::vector<BYTE> m_vxInput;
+    AVBufferPool* m_pInputPool = nullptr;  // buffers for the packs handed to the decoder
+    size_t m_nInputPoolSize = 0;
 };
