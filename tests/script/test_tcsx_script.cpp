@@ -469,14 +469,20 @@ TEST_F(TcsxScript, StatementsNestedPastTheCapAcrossRunsFail) {
 
 namespace {
 
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
 // A script whose run counts itself on the panel (when `counted`), and then,
 // unless the label's text says it is `limit` runs deep, runs itself `width`
 // times one level deeper; the label is back to what it was once the run
-// ended without failing.
-std::string FanOutScript(int width, size_t limit, bool counted) {
-    std::string calls;
-    for (int i = 0; i < width; ++i)
-        calls += "<CallMethod name=\"Function\"><Object name=\"tavlet\"/><Object name=\"name\"/></CallMethod>";
+// ended without failing. Each run also reads a variable `padding` times, a
+// statement that makes no value.
+std::string FanOutScript(int width, size_t limit, bool counted, int padding = 0) {
+    const std::string calls = Repeated(
+        "<CallMethod name=\"Function\"><Object name=\"tavlet\"/><Object name=\"name\"/></CallMethod>", width);
     const std::string count = counted ? SetText("<Add><CallMethod name=\"GetText\"><Object name=\"tavlet\"/>"
                                                 "</CallMethod><String value=\"x\"/></Add>")
                                       : "";
@@ -485,7 +491,8 @@ std::string FanOutScript(int width, size_t limit, bool counted) {
         "<Integer value=\"2\"/></CallMethod></Assign>"
         "<Assign><Object name=\"depth\"/><CallMethod name=\"GetText\"><Object name=\"label\"/></CallMethod>"
         "</Assign>" +
-        count + "<If><Equal><Object name=\"depth\"/><String value=\"" + std::string(limit, 'd') +
+        count + Repeated("<Object name=\"depth\"/>", padding) +
+        "<If><Equal><Object name=\"depth\"/><String value=\"" + std::string(limit, 'd') +
         "\"/></Equal><Statements/><Statements>"
         "<CallMethod name=\"SetText\"><Object name=\"label\"/><Add><Object name=\"depth\"/><String value=\"d\"/>"
         "</Add></CallMethod>" +
@@ -513,6 +520,9 @@ TEST_F(TcsxScript, ARunawayScriptFailsItsRunWithALineInTheLog) {
         {"self-call 30 deep", FanOutScript(2, 30, false), "more than 65536 values made", true},
         // A text that doubles 40 times.
         {"doubling text", FunctionScript(doubling), "more than 16777216 bytes of text made", false},
+        // 2^12 - 1 runs within the value bound, each reading a variable 100
+        // times.
+        {"statements without values", FanOutScript(2, 11, false, 100), "more than 262144 statements run", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -527,6 +537,8 @@ TEST_F(TcsxScript, ARunawayScriptFailsItsRunWithALineInTheLog) {
         // had, the doubling script never set "after".
         EXPECT_NE("after", panel->text);
         EXPECT_EQ(c.deepened, !label->text.empty());
+        // The next run on this thread starts within every bound again.
+        EXPECT_EQ("after", TextAfterRun(SetText("<String value=\"after\"/>")));
     }
 }
 

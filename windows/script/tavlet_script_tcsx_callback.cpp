@@ -41,13 +41,14 @@ const char kObject[] = "IUnknown";
 thread_local int t_nestedRuns = 0;
 thread_local int t_nestedStatements = 0;
 
-enum EOverrun { EOverrun_None, EOverrun_Runs, EOverrun_Statements, EOverrun_Values, EOverrun_Text };
+enum EOverrun { EOverrun_None, EOverrun_Runs, EOverrun_Statements, EOverrun_Steps, EOverrun_Values, EOverrun_Text };
 
 // What the outermost run on this thread and the runs it nests have made,
 // and the bound it went past, after which every statement fails.
 struct SRunBudget {
     size_t values = 0;
     size_t textBytes = 0;
+    size_t statements = 0;
     EOverrun overrun = EOverrun_None;
 };
 thread_local SRunBudget t_budget;
@@ -67,6 +68,9 @@ void ReportOverrun(IXmlElement* function) {
         break;
     case EOverrun_Statements:
         snprintf(what, sizeof what, "statements nested deeper than %d", kTcsxMostNestedStatements);
+        break;
+    case EOverrun_Steps:
+        snprintf(what, sizeof what, "more than %u statements run", (unsigned)kTcsxMostStatementsPerRun);
         break;
     case EOverrun_Values:
         snprintf(what, sizeof what, "more than %u values made", (unsigned)kTcsxMostValuesPerRun);
@@ -294,6 +298,7 @@ HRESULT CTavletScriptTcsxCallback::EvaluateStatement(IXmlElement* element, Scope
     if (t_budget.overrun != EOverrun_None) return E_FAIL;
     CNesting nesting(t_nestedStatements);
     if (!nesting.Within(kTcsxMostNestedStatements)) return Overrun(EOverrun_Statements);
+    if (++t_budget.statements > kTcsxMostStatementsPerRun) return Overrun(EOverrun_Steps);
     const char* name = nullptr;
     if (FAILED(element->GetName(&name)) || !name) name = "";
     if (std::strcmp(name, "If") == 0) return EvaluateIf(element, scope, returned);

@@ -26,6 +26,9 @@ constexpr int kTcsxMostNestedStatements = 256;
 // without end well within the nesting bound.
 constexpr size_t kTcsxMostValuesPerRun = 1 << 16;
 constexpr size_t kTcsxMostTextBytesPerRun = 1 << 24;
+// ... and runs at most this many statements: statements that make no value
+// cost time all the same, in every one of the runs the value bound allows.
+constexpr size_t kTcsxMostStatementsPerRun = 1 << 18;
 // ETavletMessage_QueryGroup copies the group text into a buffer of this
 // many bytes, its terminating zero included; a longer text is cut.
 constexpr size_t kTcsxGroupBufferSize = 256;
