@@ -299,8 +299,10 @@ TEST_F(ShellE2E, HungUpdateScriptFreezesNothing) {
     const char power[] = {(char)156, 0};
     ASSERT_TRUE(client.PostInput(power, sizeof power));
     EXPECT_EQ(run.Wait(kStepMs), 0) << run.Output();
-    EXPECT_TRUE(run.ScriptRan("Fastboot.Power"));
-    EXPECT_TRUE(run.ScriptRan("Terminate"));
+    // What ran and what the shell said, should either script be missing.
+    const std::string told = "scripts:\n" + ReadFile(run.Path("scripts.log")) + "output:\n" + run.Output();
+    EXPECT_TRUE(run.ScriptRan("Fastboot.Power")) << told;
+    EXPECT_TRUE(run.ScriptRan("Terminate")) << told;
 }
 
 TEST_F(ShellE2E, MessageBoxModeReturnsThePressedButton) {
