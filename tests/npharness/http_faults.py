@@ -7,16 +7,25 @@ Prints its port on the first line, then serves until stdin closes:
   /slow/NAME?size=N      N bytes in 4096-byte pieces, 50 ms apart
   /cut/NAME?size=N       a length of N, half of it sent, then the connection cut
   /endless/PATH          bytes without a length or an end, until the client goes
+  /open/PATH             4 MiB and 64 KiB without a length, then the connection
+                         held open: only the client can end it
+  /long/PATH             a length of 64 MiB announced, 64 KiB sent, then the
+                         connection held open
+  /left                  a line "KIND BYTES" for each endless, open, long or
+                         stall answer the client ended, with the bytes sent
+                         to it
   /stall/PATH            the request read, never an answer; with ?seconds=N the
                          connection is closed unanswered after N seconds
   /held                  how many /stall requests are held now
   /missing/NAME          404
   /echo                  a POST's body sent back
-  /files/PATH            PATH below --root, 404 when absent
+  /files/PATH            PATH below --root with its type, 404 when absent
 """
 import argparse
 import http.server
+import mimetypes
 import os
+import socket
 import sys
 import threading
 import time
@@ -27,6 +36,7 @@ PATTERN = bytes(range(256))
 STALLED = threading.Event()
 HELD = [0]
 HELD_LOCK = threading.Lock()
+LEFT = []
 
 
 def body(size):
@@ -50,6 +60,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         self.end_headers()
         self.wfile.write(data)
+
+    def send_unended(self, kind):
+        """An answer the server never ends; noted in LEFT once the client goes."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/javascript")
+        if kind == "long":
+            self.send_header("Content-Length", str(64 * 1024 * 1024))
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        piece = b" " * 65536
+        pieces = {"endless": None, "open": 65, "long": 1}[kind]
+        sent = 0
+        try:
+            while pieces is None or sent < pieces * len(piece):
+                self.wfile.write(piece)
+                sent += len(piece)
+            self.wfile.flush()
+            if not self.client_gone(None):
+                return
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        with HELD_LOCK:
+            LEFT.append((kind, sent))
+
+    def client_gone(self, until):
+        """Waits until the client closes the connection (True), or the server
+        stops or the monotonic time `until` passes (False). Whatever the
+        client sends meanwhile is dropped."""
+        self.connection.settimeout(0.1)
+        while not STALLED.is_set() and (until is None or time.monotonic() < until):
+            try:
+                if not self.connection.recv(65536):
+                    return True
+            except socket.timeout:
+                pass
+            except ConnectionResetError:
+                return True
+        return False
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -76,35 +125,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body(size)[: size // 2])
             self.wfile.flush()
             self.close_connection = True
-        elif kind == "endless":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/javascript")
-            self.send_header("Connection", "close")
-            self.close_connection = True
-            self.end_headers()
-            piece = b" " * 65536
-            try:
-                while True:
-                    self.wfile.write(piece)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
+        elif kind in ("endless", "open", "long"):
+            self.send_unended(kind)
         elif kind == "stall":
             with HELD_LOCK:
                 HELD[0] += 1
             seconds = query.get("seconds")
-            STALLED.wait(float(seconds[0]) if seconds else None)
+            gone = self.client_gone(time.monotonic() + float(seconds[0]) if seconds else None)
             with HELD_LOCK:
                 HELD[0] -= 1
+                if gone:
+                    LEFT.append((kind, 0))
             self.close_connection = True
         elif kind == "held":
             with HELD_LOCK:
                 held = HELD[0]
             self.send_body(str(held).encode(), content_type="text/plain")
+        elif kind == "left":
+            with HELD_LOCK:
+                left = "".join("%s %d\n" % entry for entry in LEFT)
+            self.send_body(left.encode(), content_type="text/plain")
         elif kind == "files" and self.root:
             path = os.path.realpath(os.path.join(self.root, urllib.parse.unquote(url.path[7:])))
             if path.startswith(self.root + os.sep) and os.path.isfile(path):
+                # A browser shows a page only with its type.
                 with open(path, "rb") as f:
-                    self.send_body(f.read())
+                    self.send_body(f.read(), content_type=mimetypes.guess_type(path)[0]
+                                   or "application/octet-stream")
             else:
                 self.send_error(404)
         else:

@@ -11,6 +11,7 @@
 #include "web/lumera_stream_operator.h"
 #include "searching_text_layout.h"
 #include "temp_dir_support.h"
+#include "wait_until.h"
 
 using namespace Orbilan::Npapi;
 
@@ -138,16 +139,50 @@ TEST_F(FeedFetch, FeedsThatMustNotRun) {
 
 // The limit holds on the stream as it arrives: a body without end is cut by
 // the plug-in once past it, an announced length past it is refused unread.
+// The server ends neither answer: only the browser's cut ends them.
 TEST_F(FeedFetch, AFeedPastTheLimitIsCutAsItArrives) {
-  install("#t=endless", 26, server->url("/endless/site/index.html#t=x"));
-  const std::string endless = server->url("/endless/site/jsfeed/endless.js?v=0.1.20.0");
-  data->ogl_requestMoreMedias();
-  ASSERT_TRUE(harness.runUntil([&] { return countLogged("NPP_URLNotify(" + endless) > 0; }, 60));
-  EXPECT_EQ(countLogged("NPN_DestroyStream(" + std::to_string(NPRES_USER_BREAK) + ") -> 0"), 1u);
-  EXPECT_EQ(countLogged("NPP_URLNotify(" + endless + ", NPRES_USER_BREAK)"), 1u);
-  // 8 KiB pieces: the one that passes 4 MiB is the last one written.
-  EXPECT_LE(countLogged("NPP_Write(" + endless + ", "), 4u * 1024 * 1024 / 8192 + 1);
-  EXPECT_EQ(value("pushed"), "0");
+  struct Case {
+    const char* kind;
+    bool opened;  // whether the plug-in takes the stream until it passes the limit
+    uint32_t serve;
+  } cases[] = {{"endless", true, 26}, {"long", false, 28}};
+  for (const Case& c : cases) {
+    const std::string kind = c.kind;
+    const size_t from = logged().size();
+    install("#t=" + kind, c.serve, server->url("/" + kind + "/site/index.html#t=x"));
+    const std::string url = server->url("/" + kind + "/site/jsfeed/" + kind + ".js?v=0.1.20.0");
+    data->ogl_requestMoreMedias();
+    ASSERT_TRUE(harness.runUntil([&] { return countLogged("NPP_URLNotify(" + url, from) > 0; }, 60))
+        << kind;
+    if (c.opened) {
+      EXPECT_EQ(countLogged("NPN_DestroyStream(" + std::to_string(NPRES_USER_BREAK) + ") -> 0", from),
+                1u);
+      EXPECT_EQ(countLogged("NPP_URLNotify(" + url + ", NPRES_USER_BREAK)", from), 1u);
+      // 8 KiB pieces: the one that passes 4 MiB is the last one written.
+      EXPECT_LE(countLogged("NPP_Write(" + url + ", ", from), 4u * 1024 * 1024 / 8192 + 1);
+    } else {
+      EXPECT_EQ(countLogged("NPP_NewStream(" + url + ", 67108864) -> " +
+                                std::to_string(NPERR_GENERIC_ERROR),
+                            from),
+                1u);
+      EXPECT_EQ(countLogged("NPP_Write(" + url, from), 0u);
+    }
+    EXPECT_EQ(value("pushed"), "0") << kind;
+
+    // The server saw the browser go, having sent it no more than the limit,
+    // the harness's 256 KiB held unwritten and what loopback sockets buffer
+    // (36 MiB here at most): the body is not kept until its transfer ends.
+    std::string left;
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+      left = server->get("/left");
+      return left.find(kind + " ") != std::string::npos;
+    })) << kind;
+    const long sent = std::stol(left.substr(left.find(kind + " ") + kind.size() + 1));
+    EXPECT_LT(sent, 64L * 1024 * 1024) << kind;
+    if (c.opened) {
+      EXPECT_GT(sent, 4L * 1024 * 1024);
+    }
+  }
 
   install("#t=huge", 27, pageUrl());
   fetchFeed("huge");

@@ -16,6 +16,9 @@
 #             of "mimetype" 0 with a yellow thumbnail; a click plays it in
 #             its tile (the stand-in's stripes on the screen) and Escape
 #             closes it again
+#   feeds     feeds the loopback fault server never ends: one without a
+#             length past the 4 MiB limit, one announcing 64 MiB; the browser
+#             ends each connection (the plug-in cut it)
 # Usage: qtwebkit_pages.sh SOURCE_DIR NPLUMERA NPCHECKENV NPSTANDIN
 set -uo pipefail
 root=$1 nplumera=$2 npcheckenv=$3 standin=$4
@@ -156,5 +159,59 @@ holds "the page shows the player's red stripes" stripes "$work/playing.png" '#ff
 holds "the page shows the player's green stripes" stripes "$work/playing.png" '#00ff00'
 holds "Escape closed the item" eval '! stripes "$work/closed.png" "#ff0000" && ! stripes "$work/closed.png" "#00ff00"'
 holds "Escape did not reach the player" test "$(grep -c ' Key\(Press\|Release\) ' "$work/standin.log")" -eq 0
+
+# Feeds past the limit, from the loopback fault server; its pages are below
+# /files/. The page takes the address of the answer's folder before init(),
+# so that its feed is asked of that answer.
+kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+mkdir -p "$work/feeds/site"
+mkfifo "$work/faults.in"
+python3 "$root/tests/npharness/http_faults.py" --root "$work/feeds" <"$work/faults.in" \
+  >"$work/faults.port" 2>"$work/faults.err" &
+server=$!
+exec {faults_in}>"$work/faults.in"
+port=
+for _ in $(seq 1 600); do
+  port=$(head -n 1 "$work/faults.port")
+  [[ -n $port ]] && break
+  sleep 0.1
+done
+holds "the fault server is up" test -n "$port"
+cat >"$work/feeds/site/index.html" <<'PAGE'
+<!DOCTYPE html>
+<html><head><style>html, body { margin: 0; height: 100%; background: #000; }
+embed { width: 100%; height: 100%; display: block; }</style></head><body>
+<embed id="gallery" type="application/x-lumera-plugin" wmode="opaque">
+<script>
+// The answers the browser ended, a line "KIND BYTES" each.
+function left() {
+  var request = new XMLHttpRequest();
+  request.open("GET", "/left", false);
+  request.send();
+  return request.responseText;
+}
+var kind = location.search.slice(1);
+history.replaceState(null, "", "/" + kind + "/site/index.html");
+var plugin = document.getElementById("gallery");
+plugin.init(0);
+plugin.setProperty({rownum: "2"});
+plugin.serve(location.href + "#t=big", 1);
+</script></body></html>
+PAGE
+for kind in open long; do
+  $browser "http://127.0.0.1:$port/files/site/index.html?$kind" --limit 120 \
+    --wait "left().indexOf('$kind ') >= 0" --print "left()" --close >"$work/feed-$kind.log" 2>>"$work/err"
+  holds "the browser ended the $kind feed" test $? -eq 0
+done
+holds "the feed without a length was cut past the limit" \
+  grep -q "feed http://127.0.0.1:$port/open/site/jsfeed/big.js?v=[0-9.]* passed the limit of 4194304 bytes: cut" \
+  "$work/feed-open.log"
+holds "the feed announcing 64 MiB was refused" \
+  grep -q "feed http://127.0.0.1:$port/long/site/jsfeed/big.js?v=[0-9.]* announces 67108864 bytes, past the limit" \
+  "$work/feed-long.log"
+exec {faults_in}>&-
+wait "$server"
+server=
+
 [[ -n ${QTWEBKIT_KEEP:-} ]] && cp "$work"/*.png "$QTWEBKIT_KEEP"/ 2>/dev/null
 checks_summary

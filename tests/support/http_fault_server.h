@@ -19,6 +19,9 @@ class HttpFaultServer {
   }
   // 0 when the server did not start.
   int port() const { return m_port; }
+  // The body of a GET of `path`, asked beside the browser under test; empty
+  // when the server does not answer.
+  std::string get(const std::string& path) const;
 
  private:
   pid_t m_pid = -1;
