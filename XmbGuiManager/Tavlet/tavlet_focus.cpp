@@ -52,6 +52,9 @@ void CTavlet::FocusFirstChild() {
 }
 
 HRESULT CTavlet::SetFocus() {
+    // Cut from its parent, a destroyed widget would otherwise stand on the
+    // input stack as a window of its own and take every key.
+    if (IsDestroyed()) return S_FALSE;
     ITavlet* parent = IsChild() ? ParentRef() : nullptr;
     if (parent) {
         parent->SetFocus(m_self);
@@ -111,7 +114,11 @@ HRESULT CTavlet::GetFocusedCtrl(ITavlet** focus) {
 
 HRESULT CTavlet::AttachInputManager(IOBInputManager* pMgr) {
     RefReplace(m_inputMgr, pMgr);
-    if (pMgr) pMgr->AddConsumer(static_cast<IOBInputConsumer*>(this), nullptr);
+    if (!pMgr) return S_OK;
+    pMgr->AddConsumer(static_cast<IOBInputConsumer*>(this), nullptr);
+    // Destroyed on another thread meanwhile: its own removal from the stack
+    // may have come before it was on it.
+    if (IsDestroyed()) pMgr->RemoveConsumer(static_cast<IOBInputConsumer*>(this));
     return S_OK;
 }
 

@@ -55,6 +55,35 @@ TEST_F(FocusTest, FocusTravelsDownThePathWithActivateMessages) {
     if (top) top->Release();
 }
 
+// A box answered on the input thread is destroyed while its own thread may
+// still be about to focus it; a destroyed widget, cut from its parent, must
+// not then put itself on the input stack, where it would take every key.
+TEST_F(FocusTest, ADestroyedWidgetTakesNoFocus) {
+    ITavlet* backdrop = Make(ETavletClass_PopUp, 0x1, "backdrop", 0, 0, 400, 300);
+    ITavlet* dialog = Make(ETavletClass_PopUp, 0x41, "dialog", 0, 0, 200, 200, backdrop);
+    ITavlet* button = Make(ETavletClass_Button, 0x41, "b", 0, 0, 60, 30, dialog);
+    button->SetFocus();
+    ULONG before = 0;
+    input->GetConsumerCount(&before);
+
+    backdrop->Destroy();
+    ULONG left = 0;
+    input->GetConsumerCount(&left);
+    EXPECT_EQ(left, before - 1);
+    for (ITavlet* late : {dialog, button, backdrop}) {
+        late->SetFocus();
+        ULONG count = 0;
+        input->GetConsumerCount(&count);
+        EXPECT_EQ(count, left);
+        EXPECT_EQ(C(late)->m_inputMgr, nullptr);
+        IOBInputConsumer* top = nullptr;
+        if (SUCCEEDED(input->GetFocusedConsumer(&top)) && top) {
+            EXPECT_NE(top, static_cast<IOBInputConsumer*>(C(late)));
+            top->Release();
+        }
+    }
+}
+
 TEST_F(FocusTest, LostFocusNotifiesTheParentWithStyle2000) {
     CComPtr<CRecorder> rw = new CRecorder();
     ITavlet* window = Make(ETavletClass_PopUp, 0x1, "w", 0, 0, 400, 300, nullptr, 0, rw);
