@@ -19,6 +19,7 @@
 #include "RecordingGalleryEventListener.h"
 #include "RecordingRendererListener.h"
 #include "model/IconSet.h"
+#include "wait_until.h"
 #include "wall/GlWallComposer.h"
 
 using namespace orbilan::gallery;
@@ -705,6 +706,39 @@ TEST(WallGl, StartSetsTheCameraAndUnitQuadAndRunsTheRequestThread) {
     w.wall.gltDisposeGL();
     EXPECT_FALSE(w.wall.isRequestThreadRunning());
     EXPECT_EQ(w.wall.getImageManager(), nullptr);
+}
+
+// The page's change of rows comes on the browser thread: it leaves the
+// zoom while the render thread zooms in and draws. Each change waits for a
+// new frame, so the two threads take turns with no lock between them.
+TEST(WallGl, TheHostChangesTheRowsWhileTheRenderThreadZooms) {
+    gallery_test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    Wall w;
+    w.wall.setMediaCount(40);
+    w.wall.gltInitOpenGL();
+    w.wall.reshape(0, 0, 320, 200, 0);
+    constexpr int kChanges = 100;
+    std::atomic<int> frames{0};
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        for (int i = 0; i < kChanges; ++i) {
+            const int seen = frames;
+            if (!test_support::WaitUntil([&] { return frames > seen; })) break;
+            w.wall.setWallHeight(1 + i % 7);
+        }
+        w.wall.setWallHeight(4);
+        stop = true;
+    });
+    while (!stop) {
+        w.wall.enableViewImageMode();
+        w.wall.gltDisplay(1.0 / 30);
+        ++frames;
+    }
+    host.join();
+    EXPECT_GE(frames, kChanges);
+    EXPECT_EQ(w.wall.getWallHeight(), 4u);
+    w.wall.gltDisposeGL();
 }
 
 TEST(WallDrawables, AGoneItemFreesAReturnedDrawableAndStillRepaints) {
