@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs all tests: a normal
-# build (build/), the same as 32-bit x86 (build-i386/), and an AddressSanitizer
+# build (build/), the same as 32-bit x86 (build-i386/), an AddressSanitizer
 # + UndefinedBehaviorSanitizer build with clang that also carries the fuzz
-# targets (build-san/); then the Windows programs are cross-built (build-win/)
+# targets (build-san/) and a ThreadSanitizer build of the gallery and plug-in
+# tests (build-tsan/); then the Windows programs are cross-built (build-win/)
 # and tested under wine, and cross-built again as 32-bit programs
 # (build-win32/) tested under 32-bit wine.
 set -euo pipefail
@@ -20,6 +21,11 @@ failed_suites=()
 times=()
 start=$SECONDS
 
+record_time() {
+  local dir=$1 began=$2 built=$3
+  times+=("$(printf '%-12s build %5d s   tests %5d s' "$dir" $((built - began)) $((SECONDS - built)))")
+}
+
 run_suite() {
   local dir=$1; shift
   local began=$SECONDS built
@@ -30,7 +36,20 @@ run_suite() {
     status=1
     failed_suites+=("$dir")
   fi
-  times+=("$(printf '%-12s build %5d s   tests %5d s' "$dir" $((built - began)) $((SECONDS - built)))")
+  record_time "$dir" "$began" "$built"
+}
+
+# scripts/tsan.sh builds and runs the gallery and plug-in tests of
+# build-tsan/, a test folder each.
+run_tsan_suite() {
+  local began=$SECONDS built
+  JOBS=$jobs bash scripts/tsan.sh build "$@"
+  built=$SECONDS
+  if ! JOBS=$jobs TEST_JOBS=$test_jobs bash scripts/tsan.sh test; then
+    status=1
+    failed_suites+=(build-tsan/tests/gallery build-tsan/tests/plugin)
+  fi
+  record_time build-tsan "$began" "$built"
 }
 
 # The last lines of each failed test's output, said again at the very end
@@ -74,6 +93,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DTAMBORO_SANITIZE=ON -DTAMBORO_FUZZ=ON -DTAMBORO_BENCH=OFF
+
+echo "== ThreadSanitizer build of the gallery and plug-in tests =="
+# Line tables only, as the other suites.
+run_tsan_suite -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 echo "== Windows cross-build (mingw-w64), tests under wine =="
 run_suite build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -35,6 +36,12 @@ constexpr double kDoubleEpsilon = 2.220446e-16;
 constexpr double kMoveRate = 0.006;
 constexpr double kPixelsPerDragUnit = 256.0;
 constexpr double kMaxViewportPixels = 1 << 20;
+
+// A column is kept one step inside int: a move steps it by one before the
+// window is checked.
+int heldColumn(long long column) {
+    return static_cast<int>(std::clamp<long long>(column, INT_MIN + 1LL, INT_MAX - 1LL));
+}
 }  // namespace
 
 GlWallComposer::GlWallComposer(IconSet* icons)
@@ -488,7 +495,7 @@ void GlWallComposer::goDown() {
 void GlWallComposer::backToSelectedMedia() {
     const int selected = m_selectedId;
     m_cursorId = selected;
-    const unsigned int offset = static_cast<unsigned int>(selected - m_windowStart);
+    const unsigned int offset = static_cast<unsigned int>(static_cast<long long>(selected) - m_windowStart);
     m_column = static_cast<int>(offset / m_rows);
     m_row = static_cast<int>(offset % m_rows);
     repaint();
@@ -629,7 +636,7 @@ void GlWallComposer::setSelectedMediaId(int id) {
 void GlWallComposer::selectNextMedia() {
     // Compared before the step, so that no id overflows at the end of int.
     const int selected = m_selectedId;
-    if (selected < m_mediaCount - 1) {
+    if (selected < m_mediaCount - 1LL) {
         setSelectedMediaId(selected + 1);
         m_transitionProgress = 0.0;
     }
@@ -693,7 +700,7 @@ void GlWallComposer::setDisplayMode(DISPLAY_MODE mode) {
         m_positionSpeed = m_profile.lookSpeed;
         m_stopSwitch = true;
         m_row = 0;
-        m_column = selected - m_windowStart;
+        m_column = heldColumn(static_cast<long long>(selected) - m_windowStart);
         m_waveAmplitude = 0.0;
         if (selected < 0) setSelectedMediaId(m_cursorId);
     } else {
@@ -703,7 +710,7 @@ void GlWallComposer::setDisplayMode(DISPLAY_MODE mode) {
         m_stopSwitch = false;
         m_shownId = -1;
         m_waveAmplitude = m_savedWaveAmplitude;
-        const unsigned int offset = static_cast<unsigned int>(selected - m_windowStart);
+        const unsigned int offset = static_cast<unsigned int>(static_cast<long long>(selected) - m_windowStart);
         m_column = static_cast<int>(offset / m_rows);
         m_row = static_cast<int>(offset % m_rows);
     }

@@ -418,14 +418,16 @@ private:
     // camera
     CameraParameters m_camera;
     Vectormath::Aos::Vector3 m_pan{0.0f, 3.0f, 0.0f};
-    double m_cameraDistance = kDefaultCameraDistance;
+    // The host's change of rows leaves the zoom (releaseFocus) on the
+    // browser thread while the render thread reads both.
+    std::atomic<double> m_cameraDistance{kDefaultCameraDistance};
     double m_minCameraDistance = 1.25;
     Vectormath::Aos::Vector3 m_savedPan;
     double m_savedCameraDistance = 0.0;
     CameraProfile m_profile;
     double m_viewAngle = 45.0;
     double m_positionSpeed = 2.0;
-    bool m_viewImageMode = false;
+    std::atomic<bool> m_viewImageMode{false};
     bool m_showLastPick = false;
     bool m_showSingle = false;
 

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -458,7 +459,10 @@ void GlWallComposer::gltRenderWall(double elapsed) {
 
             PushedMatrix columnMatrix;
             for (unsigned int r = 0; r < rows; ++r) {
-                const int n = start + static_cast<int>(j * rows + r);
+                // Positions past int hold no item (ids stay below the
+                // count): they all take the last id, which is never drawn.
+                const long long position = static_cast<long long>(start) + j * rows + r;
+                const int n = static_cast<int>(std::min<long long>(position, INT_MAX));
                 const bool atCursor = static_cast<int>(j) == m_column && static_cast<int>(r) == m_row;
                 const bool zoomTarget = m_viewImageMode && atCursor;
 
@@ -539,7 +543,7 @@ void GlWallComposer::gltRenderWall(double elapsed) {
                         (tile->*store)(vertices);
                     }
                 };
-                const bool drawn = n >= 0 && n < count && n - start < static_cast<int>(m_windowSize);
+                const bool drawn = n >= 0 && n < count && position - start < m_windowSize;
                 if (drawn) {
                     PushedAttributes state(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT |
                                            GL_CURRENT_BIT);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -332,6 +333,24 @@ TEST(WallFrame, AtMostRowsPlusOneRequestsAndOneUploadAFrame) {
         ASSERT_GT(now, textured) << "a frame uploaded nothing";
         textured = now;
     }
+}
+
+// A count at the end of int: the window's last positions lie past int and
+// hold nothing; the frames ask for the items from the window start to the
+// last one and for nothing else.
+TEST(WallFrame, AWindowAtTheEndOfIntAsksForItsItemsOnly) {
+    RenderWall w;
+    REQUIRE_GL(w);
+    w.activate(3, INT_MAX);
+    w.wall.setWindowStart(INT_MAX - 4);
+    for (int i = 0; i < 12; ++i) w.wall.gltDisplay(kFrame);
+    const int start = w.wall.getWindowStart();
+    ASSERT_GT(static_cast<long long>(start) + w.wall.getWindowSize(), INT_MAX);
+    std::vector<unsigned> expected;
+    for (long long id = start; id < INT_MAX; ++id) expected.push_back(static_cast<unsigned>(id));
+    std::vector<unsigned> asked;
+    for (const auto& request : w.wall.getPendingRequests()) asked.push_back(request.first);
+    EXPECT_EQ(asked, expected);
 }
 
 TEST(WallFrame, TilesWithoutPicturesShowTheHalfOpaquePlaceholder) {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -18,6 +19,7 @@
 #include "RecordingGalleryEventListener.h"
 #include "RecordingRendererListener.h"
 #include "model/IconSet.h"
+#include "wait_until.h"
 #include "wall/GlWallComposer.h"
 
 using namespace orbilan::gallery;
@@ -263,6 +265,75 @@ TEST(WallNavigation, SelectingOnHoldsAtTheEndsOfInt) {
     w.wall.selectPreviousMedia();
     EXPECT_EQ(w.wall.getSelectedMediaId(), 0);
 }
+
+// Counts and selected ids at either end of int, on open and closed walls of
+// one and seven rows and windows of one tile and thirty: every move keeps
+// the window inside the items and the cursor on one of them.
+struct ExtremeCase {
+    int count;
+    int selected;
+    unsigned rows;
+    unsigned window;
+};
+
+class WallExtremeCounts : public testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(WallExtremeCounts, EveryMoveKeepsTheWindowAndCursorInsideTheItems) {
+    const ExtremeCase& c = GetParam();
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed path" : "open path");
+        Wall w;
+        w.wall.setWallHeight(c.rows);
+        w.wall.setWindowSize(c.window, c.window);
+        if (closed) w.wall.setWallPath(closedPath());
+        w.wall.setMediaCount(c.count);
+        const long long last = std::max(c.count, 1) - 1LL;
+        auto inside = [&](const char* after) {
+            SCOPED_TRACE(after);
+            w.wall.gltCheckCameraInBoundary();  // as the next frame does
+            EXPECT_GE(w.wall.getWindowStart(), 0);
+            if (c.count < 0) return;
+            EXPECT_LE(w.wall.getWindowStart(), last);
+            EXPECT_GE(w.wall.getCursorMediaId(), 0);
+            EXPECT_LE(w.wall.getCursorMediaId(), last);
+        };
+        w.wall.goLeft();  // a closed wall wraps to its end
+        inside("left");
+        for (int i = 0; i < 20; ++i) w.wall.goDown();
+        inside("down");
+        for (int i = 0; i < 20; ++i) w.wall.goRight();
+        inside("right");
+        for (int i = 0; i < 20; ++i) w.wall.goUp();
+        inside("up");
+        for (float factor : {1.0f, -1.0f}) {
+            w.wall.setNextLeftRightMoveFactor(factor);
+            for (int i = 0; i < 40; ++i) {
+                w.wall.gltTransformWallPath(0.25);
+                w.wall.gltCheckCameraInBoundary();
+            }
+            inside(factor > 0 ? "scrolled right" : "scrolled left");
+        }
+        w.wall.getTargetMediaId();
+        for (int selected : {c.selected, c.count, std::max(c.count, INT_MIN + 1) - 1}) {
+            w.wall.setSelectedMediaId(selected);
+            w.wall.selectNextMedia();
+            w.wall.selectPreviousMedia();
+            w.wall.setDisplayMode(GlWallComposer::SINGLE);
+            w.wall.setDisplayMode(GlWallComposer::WALL);
+            w.wall.backToSelectedMedia();
+            w.wall.gltCheckCameraInBoundary();
+            inside("selected");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndsOfInt, WallExtremeCounts,
+    testing::Values(ExtremeCase{INT_MAX, INT_MAX, 7, 30}, ExtremeCase{INT_MAX, INT_MIN, 1, 1},
+                    ExtremeCase{INT_MAX - 1, INT_MAX, 1, 30}, ExtremeCase{INT_MAX, -1, 7, 1},
+                    ExtremeCase{INT_MIN, INT_MIN, 7, 30}, ExtremeCase{INT_MIN, INT_MAX, 1, 1},
+                    ExtremeCase{INT_MIN + 1, 0, 7, 1}, ExtremeCase{-2, INT_MIN, 1, 30}),
+    [](const testing::TestParamInfo<ExtremeCase>& info) { return "case_" + std::to_string(info.index); });
 
 TEST(WallNavigation, TargetIdIsOneColumnBehindTheCursor) {
     Wall w;
@@ -635,6 +706,39 @@ TEST(WallGl, StartSetsTheCameraAndUnitQuadAndRunsTheRequestThread) {
     w.wall.gltDisposeGL();
     EXPECT_FALSE(w.wall.isRequestThreadRunning());
     EXPECT_EQ(w.wall.getImageManager(), nullptr);
+}
+
+// The page's change of rows comes on the browser thread: it leaves the
+// zoom while the render thread zooms in and draws. Each change waits for a
+// new frame, so the two threads take turns with no lock between them.
+TEST(WallGl, TheHostChangesTheRowsWhileTheRenderThreadZooms) {
+    gallery_test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    Wall w;
+    w.wall.setMediaCount(40);
+    w.wall.gltInitOpenGL();
+    w.wall.reshape(0, 0, 320, 200, 0);
+    constexpr int kChanges = 100;
+    std::atomic<int> frames{0};
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        for (int i = 0; i < kChanges; ++i) {
+            const int seen = frames;
+            if (!test_support::WaitUntil([&] { return frames > seen; })) break;
+            w.wall.setWallHeight(1 + i % 7);
+        }
+        w.wall.setWallHeight(4);
+        stop = true;
+    });
+    while (!stop) {
+        w.wall.enableViewImageMode();
+        w.wall.gltDisplay(1.0 / 30);
+        ++frames;
+    }
+    host.join();
+    EXPECT_GE(frames, kChanges);
+    EXPECT_EQ(w.wall.getWallHeight(), 4u);
+    w.wall.gltDisposeGL();
 }
 
 TEST(WallDrawables, AGoneItemFreesAReturnedDrawableAndStillRepaints) {
