@@ -27,6 +27,14 @@ NPP ownRecord(NPP npp) {
   return instance ? &instance->npp : npp;
 }
 
+// A call for an instance destroyed before: a browser would look up the
+// record it freed at NPP_Destroy. Said in the log, and refused.
+bool destroyed(NPP npp, const char* call) {
+  if (!H().wasDestroyed(npp)) return false;
+  H().log("%s called with a destroyed instance", call);
+  return true;
+}
+
 NPError b_geturl(NPP npp, const char* url, const char* target) {
   NPError error = H().streams().request(ownRecord(npp), url, target, false, nullptr, nullptr);
   H().log("NPN_GetURL(%s, %s) -> %d", url ? url : "(null)", target ? target : "(null)", error);
@@ -86,9 +94,12 @@ NPError b_destroystream(NPP npp, NPStream* stream, NPReason reason) {
   return error;
 }
 
-void b_status(NPP, const char* message) { H().log("NPN_Status(%s)", message ? message : "(null)"); }
+void b_status(NPP npp, const char* message) {
+  if (destroyed(npp, "NPN_Status")) return;
+  H().log("NPN_Status(%s)", message ? message : "(null)"); }
 
-const char* b_uagent(NPP) {
+const char* b_uagent(NPP npp) {
+  if (destroyed(npp, "NPN_UserAgent")) return nullptr;
   H().log("NPN_UserAgent");
   return "npharness/1.0";
 }
@@ -135,6 +146,7 @@ NPError b_posturlnotify(NPP npp, const char* url, const char* target, uint32_t l
 }
 
 NPError b_getvalue(NPP npp, NPNVariable variable, void* value) {
+  if (destroyed(npp, "NPN_GetValue")) return NPERR_INVALID_INSTANCE_ERROR;
   Harness& h = H();
   NPError result = NPERR_NO_ERROR;
   Instance* instance = h.instanceOf(npp);
@@ -179,6 +191,7 @@ NPError b_getvalue(NPP npp, NPNVariable variable, void* value) {
 }
 
 NPError b_setvalue(NPP npp, NPPVariable variable, void* value) {
+  if (destroyed(npp, "NPN_SetValue")) return NPERR_INVALID_INSTANCE_ERROR;
   // The value of a boolean variable is the pointer itself.
   Instance* instance = H().instanceOf(npp);
   if (instance && variable == NPPVpluginWindowBool) instance->windowless = value == nullptr;
@@ -187,11 +200,18 @@ NPError b_setvalue(NPP npp, NPPVariable variable, void* value) {
 }
 
 void b_invalidaterect(NPP npp, NPRect* rect) {
+  if (destroyed(npp, "NPN_InvalidateRect")) return;
   H().log("NPN_InvalidateRect");
   H().invalidate(npp, rect);
 }
-void b_invalidateregion(NPP, NPRegion) { H().log("NPN_InvalidateRegion"); }
-void b_forceredraw(NPP) { H().log("NPN_ForceRedraw"); }
+void b_invalidateregion(NPP npp, NPRegion) {
+  if (destroyed(npp, "NPN_InvalidateRegion")) return;
+  H().log("NPN_InvalidateRegion");
+}
+void b_forceredraw(NPP npp) {
+  if (destroyed(npp, "NPN_ForceRedraw")) return;
+  H().log("NPN_ForceRedraw");
+}
 
 NPIdentifier b_getstringidentifier(const NPUTF8* name) {
   NPIdentifier id = name ? H().stringIdentifier(name) : nullptr;
@@ -228,6 +248,7 @@ int32_t b_intfromidentifier(NPIdentifier id) {
 }
 
 NPObject* b_createobject(NPP npp, NPClass* aClass) {
+  if (destroyed(npp, "NPN_CreateObject")) return nullptr;
   NPObject* obj = H().createObject(npp, aClass);
   H().log("NPN_CreateObject -> %p", static_cast<void*>(obj));
   return obj;
@@ -244,17 +265,20 @@ void b_releaseobject(NPObject* obj) {
   H().release(obj);
 }
 
-bool b_invoke(NPP, NPObject* obj, NPIdentifier method, const NPVariant* args, uint32_t count,
+bool b_invoke(NPP npp, NPObject* obj, NPIdentifier method, const NPVariant* args, uint32_t count,
               NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
+  if (destroyed(npp, "NPN_Invoke")) return false;
   bool ok = obj && obj->_class && obj->_class->invoke &&
             obj->_class->invoke(obj, method, args, count, result);
   H().log("NPN_Invoke(%p, %s, %u) -> %d", static_cast<void*>(obj), idText(method).c_str(), count, ok);
   return ok;
 }
 
-bool b_invokedefault(NPP, NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+bool b_invokedefault(NPP npp, NPObject* obj, const NPVariant* args, uint32_t count,
+                     NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
+  if (destroyed(npp, "NPN_InvokeDefault")) return false;
   bool ok = obj && obj->_class && obj->_class->invokeDefault &&
             obj->_class->invokeDefault(obj, args, count, result);
   H().log("NPN_InvokeDefault(%p, %u) -> %d", static_cast<void*>(obj), count, ok);
@@ -263,40 +287,46 @@ bool b_invokedefault(NPP, NPObject* obj, const NPVariant* args, uint32_t count, 
 
 bool b_evaluate(NPP npp, NPObject* obj, NPString* script, NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
+  if (destroyed(npp, "NPN_Evaluate")) return false;
   bool ok = obj && script && H().isLive(npp) && H().evaluate(npp, script, result);
   H().log("NPN_Evaluate(%p) -> %d", static_cast<void*>(obj), ok);
   return ok;
 }
 
-bool b_getproperty(NPP, NPObject* obj, NPIdentifier name, NPVariant* result) {
+bool b_getproperty(NPP npp, NPObject* obj, NPIdentifier name, NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
+  if (destroyed(npp, "NPN_GetProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->getProperty &&
             obj->_class->getProperty(obj, name, result);
   H().log("NPN_GetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
   return ok;
 }
 
-bool b_setproperty(NPP, NPObject* obj, NPIdentifier name, const NPVariant* value) {
+bool b_setproperty(NPP npp, NPObject* obj, NPIdentifier name, const NPVariant* value) {
+  if (destroyed(npp, "NPN_SetProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->setProperty &&
             obj->_class->setProperty(obj, name, value);
   H().log("NPN_SetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
   return ok;
 }
 
-bool b_removeproperty(NPP, NPObject* obj, NPIdentifier name) {
+bool b_removeproperty(NPP npp, NPObject* obj, NPIdentifier name) {
+  if (destroyed(npp, "NPN_RemoveProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->removeProperty &&
             obj->_class->removeProperty(obj, name);
   H().log("NPN_RemoveProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
   return ok;
 }
 
-bool b_hasproperty(NPP, NPObject* obj, NPIdentifier name) {
+bool b_hasproperty(NPP npp, NPObject* obj, NPIdentifier name) {
+  if (destroyed(npp, "NPN_HasProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->hasProperty && obj->_class->hasProperty(obj, name);
   H().log("NPN_HasProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
   return ok;
 }
 
-bool b_hasmethod(NPP, NPObject* obj, NPIdentifier name) {
+bool b_hasmethod(NPP npp, NPObject* obj, NPIdentifier name) {
+  if (destroyed(npp, "NPN_HasMethod")) return false;
   bool ok = obj && obj->_class && obj->_class->hasMethod && obj->_class->hasMethod(obj, name);
   H().log("NPN_HasMethod(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
   return ok;
@@ -318,13 +348,18 @@ void b_setexception(NPObject* obj, const NPUTF8* message) {
   H().setException(message ? message : "");
 }
 
-void b_pushpopupsenabledstate(NPP, NPBool enabled) {
+void b_pushpopupsenabledstate(NPP npp, NPBool enabled) {
+  if (destroyed(npp, "NPN_PushPopupsEnabledState")) return;
   H().log("NPN_PushPopupsEnabledState(%d)", enabled);
 }
 
-void b_poppopupsenabledstate(NPP) { H().log("NPN_PopPopupsEnabledState"); }
+void b_poppopupsenabledstate(NPP npp) {
+  if (destroyed(npp, "NPN_PopPopupsEnabledState")) return;
+  H().log("NPN_PopPopupsEnabledState");
+}
 
-bool b_enumerate(NPP, NPObject* obj, NPIdentifier** ids, uint32_t* count) {
+bool b_enumerate(NPP npp, NPObject* obj, NPIdentifier** ids, uint32_t* count) {
+  if (destroyed(npp, "NPN_Enumerate")) return false;
   bool ok = obj && obj->_class && obj->_class->structVersion >= NP_CLASS_STRUCT_VERSION_ENUM &&
             obj->_class->enumerate && obj->_class->enumerate(obj, ids, count);
   H().log("NPN_Enumerate(%p) -> %d", static_cast<void*>(obj), ok);
@@ -337,8 +372,9 @@ void b_pluginthreadasynccall(NPP npp, void (*func)(void*), void* data) {
   H().asyncCall(npp, func, data);
 }
 
-bool b_construct(NPP, NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
+bool b_construct(NPP npp, NPObject* obj, const NPVariant* args, uint32_t count, NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
+  if (destroyed(npp, "NPN_Construct")) return false;
   bool ok = obj && obj->_class && obj->_class->structVersion >= NP_CLASS_STRUCT_VERSION_CTOR &&
             obj->_class->construct && obj->_class->construct(obj, args, count, result);
   H().log("NPN_Construct(%p, %u) -> %d", static_cast<void*>(obj), count, ok);

@@ -414,6 +414,14 @@ Instance* Harness::newInstance(const std::string& mime,
 
 bool Harness::isLive(NPP npp) const { return instanceOf(npp) != nullptr; }
 
+bool Harness::wasDestroyed(NPP npp) const {
+  if (!npp || isLive(npp)) return false;
+  for (const auto& instance : m_allInstances) {
+    if (instance.get() == npp->ndata) return true;
+  }
+  return false;
+}
+
 Instance* Harness::instanceOf(NPP npp) const {
   if (!npp) return nullptr;
   Instance* instance = static_cast<Instance*>(npp->ndata);

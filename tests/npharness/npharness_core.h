@@ -107,6 +107,9 @@ class Harness {
   int releaseInstanceObjects(Instance* instance);
   bool isLive(NPP npp) const;
   Instance* instanceOf(NPP npp) const;
+  // An NPP (or a record carrying its ndata) of an instance destroyed
+  // before: a browser's record of it would be gone.
+  bool wasDestroyed(NPP npp) const;
 
   // The scriptable object, the reference kept by the harness.
   NPObject* requestScriptable(Instance* instance);

@@ -9,6 +9,9 @@
 //   blank     request the first stream's URL into "_blank"
 //   async     ask for NPN_PluginThreadAsyncCall from NPP_New
 //   evaluate  run "1+1" in the page's window from NPP_New
+//   paint-evaluate  the same from the first GraphicsExpose it paints
+// NPSTANDIN_SCRIPT gives the script evaluated instead of "1+1" (a page may
+// destroy the gallery instance from it).
 //   hostile   null arguments to every browser call, NPN_InvalidateRect
 //             from inside NPP_HandleEvent and NPP_SetWindow, requests after
 //             the close
@@ -122,6 +125,26 @@ void hostileInvalidate(NPP instance) {
 
 void asyncRan(void*) { logLine("async callback ran"); }
 
+// NPSTANDIN_SCRIPT, or "1+1", run in the page's window; logged with its
+// answer.
+void evaluateInPage(NPP instance, const char* when) {
+  if (!g_browser.getvalue || !g_browser.evaluate) return;
+  const char* given = std::getenv("NPSTANDIN_SCRIPT");
+  const std::string text = given && *given ? given : "1+1";
+  NPObject* window = nullptr;
+  NPError got = g_browser.getvalue(instance, NPNVWindowNPObject, &window);
+  NPString script{text.c_str(), static_cast<uint32_t>(text.size())};
+  NPVariant result;
+  VOID_TO_NPVARIANT(result);
+  bool ok =
+      got == NPERR_NO_ERROR && window && g_browser.evaluate(instance, window, &script, &result);
+  double value = NPVARIANT_IS_INT32(result) ? result.value.intValue
+                 : NPVARIANT_IS_DOUBLE(result) ? result.value.doubleValue : -1;
+  logLine("NPN_Evaluate(%s) from %s ok=%d value=%g", text.c_str(), when, ok ? 1 : 0, value);
+  if (ok && g_browser.releasevariantvalue) g_browser.releasevariantvalue(&result);
+  if (window && g_browser.releaseobject) g_browser.releaseobject(window);
+}
+
 void paint(NPP instance, const XGraphicsExposeEvent& expose) {
   Standin* self = standinOf(instance);
   Display* display = expose.display;
@@ -166,19 +189,7 @@ NPError standinNew(NPMIMEType type, NPP instance, uint16_t mode, int16_t argc, c
     g_browser.pluginthreadasynccall(instance, &asyncRan, nullptr);
     logLine("asked for an async call");
   }
-  if (modeHas("evaluate") && g_browser.getvalue && g_browser.evaluate) {
-    NPObject* window = nullptr;
-    NPError got = g_browser.getvalue(instance, NPNVWindowNPObject, &window);
-    NPString script{"1+1", 3};
-    NPVariant result;
-    VOID_TO_NPVARIANT(result);
-    bool ok = got == NPERR_NO_ERROR && window && g_browser.evaluate(instance, window, &script, &result);
-    double value = NPVARIANT_IS_INT32(result) ? result.value.intValue
-                   : NPVARIANT_IS_DOUBLE(result) ? result.value.doubleValue : -1;
-    logLine("NPN_Evaluate(1+1) ok=%d value=%g", ok ? 1 : 0, value);
-    if (ok && g_browser.releasevariantvalue) g_browser.releasevariantvalue(&result);
-    if (window && g_browser.releaseobject) g_browser.releaseobject(window);
-  }
+  if (modeHas("evaluate")) evaluateInPage(instance, "NPP_New");
   if (modeHas("hostile")) callEverythingWithNulls();
   return NPERR_NO_ERROR;
 }
@@ -270,6 +281,9 @@ int16_t standinHandleEvent(NPP instance, void* data) {
       if (!standinOf(instance)) return 0;
       if (modeHas("hostile")) hostileInvalidate(instance);
       paint(instance, event.xgraphicsexpose);
+      if (modeHas("paint-evaluate") && standinOf(instance)->frames == 1) {
+        evaluateInPage(instance, "GraphicsExpose");
+      }
       return 1;
     // With members a host may leave out, which then read 0.
     case KeyPress:

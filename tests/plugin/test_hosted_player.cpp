@@ -329,12 +329,55 @@ TEST_F(HostedPlayer, BlankRequestsAreForwardedAndAsyncCallsNeverRun) {
             std::string::npos);
   EXPECT_NE(logged().find("window opened: " + url), std::string::npos);
   EXPECT_NE(logLine("requested _blank " + url + " -> 0"), "");
-  EXPECT_NE(logLine("NPN_Evaluate(1+1) ok=1 value=2"), "");
+  EXPECT_NE(logLine("NPN_Evaluate(1+1) from NPP_New ok=1 value=2"), "");
   close(item);
   ASSERT_TRUE(waitForLog("NPP_Destroy frames"));
   harness.drainAsync();
   EXPECT_EQ(logCount("async callback ran"), 0);
 }
+
+// The player calls into the page, whose script destroys the gallery
+// instance there (as a page removing the embed would): the player's start
+// or painting ends, its own instance is destroyed once its call returned,
+// and nothing of the gone gallery is touched or asked of the browser.
+class PlayerCallDestroys : public HostedPlayer {
+ protected:
+  void destroyFrom(const char* mode, const std::string& when) {
+    setenv("NPSTANDIN_MODE", mode, 1);
+    setenv("NPSTANDIN_SCRIPT", "destroyFromPlayer()", 1);
+    run("var destroyed = [];"
+        "function destroyFromPlayer() { destroyed.push(harness.destroy()); return 5; }");
+    preload(STANDIN_LIBRARY);
+    nameAndSettle({kStandin});
+    PixmapWall wall(wallDisplay, kItem);
+    LumeraStreamOperator* item = itemRequest(server.url("/ok/clip.swf?size=20000"));
+    start(browser(), item, &wall);
+    ASSERT_TRUE(harness.runUntil([&] { return !instance->live; }, kWait));
+    harness.drainAsync();
+    unsetenv("NPSTANDIN_SCRIPT");
+    EXPECT_EQ(value("destroyed.join(',')"), "0");
+    EXPECT_EQ(FlashNPP::FlashNPPCount, 0);
+    EXPECT_EQ(LumeraOGL::LumeraOGLCount, 0);
+    EXPECT_EQ(countLogged("called with a destroyed instance"), 0u) << logged();
+    // The stand-in's call returned before its instance was destroyed.
+    const std::vector<std::string> lines = standinLog();
+    int evaluated = -1, destroyedAt = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      if (lines[i].find("NPN_Evaluate(destroyFromPlayer()) from " + when + " ok=1 value=5") !=
+          std::string::npos) {
+        evaluated = i;
+      }
+      if (lines[i].find("NPP_Destroy frames") != std::string::npos) destroyedAt = i;
+    }
+    EXPECT_GE(evaluated, 0);
+    EXPECT_GT(destroyedAt, evaluated);
+    EXPECT_EQ(logCount("NPP_Destroy frames"), 1);
+  }
+};
+
+TEST_F(PlayerCallDestroys, FromItsNew) { destroyFrom("evaluate", "NPP_New"); }
+
+TEST_F(PlayerCallDestroys, FromItsPainting) { destroyFrom("paint-evaluate", "GraphicsExpose"); }
 
 // An instance destroyed before its requests are notified: the notifications
 // reach nobody.

@@ -450,6 +450,17 @@ TEST_F(PageData, WhatAPageHandsOverIsBounded) {
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(data->ogl_getCurrentMediaCount(), LumeraJSObject::kMaxServeItems);
   EXPECT_EQ(said, "serve past 100000 items: later ones are refused\n");
+
+  // Past every bound the plug-in goes on: a menu within them is read whole,
+  // and the next serve takes items again.
+  LumeraMenuList_ItemNode few = sideMenu("[{title: 'a'}, {title: 'b', rows: [{title: 'c'}]}]");
+  ASSERT_EQ(few.child_size(), 2);
+  EXPECT_EQ(few.child(1).child_size(), 1);
+  install("#t=trees", 2, kPage);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(page()->js_setInformation(&arg, 1, &result));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(data->ogl_getCurrentMediaCount(), 1);
 }
 
 TEST_F(PageData, SearchMenuTrees) {

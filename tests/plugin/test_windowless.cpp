@@ -214,6 +214,29 @@ TEST_F(Windowless, WaitingCallsGoWithTheInstance) {
   EXPECT_EQ(countLogged("still holds"), 0u) << logged();
 }
 
+// A waiting call whose reading destroys the instance once it runs: the calls
+// after it do not run, and the page's objects they held are let go.
+TEST_F(Windowless, AWaitingCallThatDestroysTheInstanceLetsTheRestGo) {
+  ASSERT_TRUE(openWith({{"wmode", "opaque"}}));
+  run("var destroyed = [];"
+      "var trap = {fontscale: '1'};"
+      "Object.defineProperty(trap, 'rownum', {enumerable: true,"
+      "  get: function () { destroyed.push(harness.destroy()); return '3'; }});"
+      "var menu = {garden: {name: 'Garden', link: 't%3Dflowers'}};"
+      "plugin.init(0); plugin.setProperty(trap); plugin.setSearchMenu(menu);"
+      "plugin.setTooltipMsg({'No Data': 'Nothing'});");
+  EXPECT_EQ(page()->waitingCalls(), 4u);
+  ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
+  ASSERT_TRUE(harness.runUntil([&] { return !instance->live; }, 60));
+  harness.drainAsync();
+  EXPECT_EQ(value("destroyed.join(',')"), "0");
+  EXPECT_EQ(value("harness.refCount(menu)"), "0");
+  EXPECT_EQ(value("harness.refCount(trap)"), "0");
+  EXPECT_EQ(LumeraJSObject::LumeraJSObjectCount, 0);
+  EXPECT_EQ(LumeraOGL::LumeraOGLCount, 0);
+  EXPECT_EQ(countLogged("called with a destroyed instance"), 0u) << logged();
+}
+
 TEST_F(Windowless, InitWithoutAWindowSaysOnceWhatIsMissing) {
   ASSERT_TRUE(openWith({}));
   testing::internal::CaptureStderr();

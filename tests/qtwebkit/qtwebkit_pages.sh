@@ -16,6 +16,13 @@
 #             of "mimetype" 0 with a yellow thumbnail; a click plays it in
 #             its tile (the stand-in's stripes on the screen) and Escape
 #             closes it again
+#   destroy   a page that removes its gallery from inside calls the plug-in
+#             makes into it (pages/destroy.html: both handlers of an event,
+#             a reading of what a handler or the page hands over, a call that
+#             waited for the first drawable; the player's site with the
+#             stand-in calling the page from its NPP_New and from its first
+#             painting): the browser lives on, the gallery's threads end
+#             with the removal, the stand-in's instance goes after its call
 #   feeds     feeds the loopback fault server never ends: one without a
 #             length past the 4 MiB limit, one announcing 64 MiB; the browser
 #             ends each connection (the plug-in cut it)
@@ -160,6 +167,52 @@ holds "the page shows the player's green stripes" stripes "$work/playing.png" '#
 holds "Escape closed the item" eval '! stripes "$work/closed.png" "#ff0000" && ! stripes "$work/closed.png" "#00ff00"'
 holds "Escape did not reach the player" test "$(grep -c ' Key\(Press\|Release\) ' "$work/standin.log")" -eq 0
 
+# Pages that remove the gallery from inside a call into them: the browser's
+# threads while the gallery runs, then after the removal. "waiting" calls
+# before the first drawable, so its gallery goes as soon as it starts: its
+# threads after the removal are no more than the first case's.
+for case in event event-read read settings waiting; do
+  if [[ $case == waiting ]]; then
+    steps=()
+  else
+    steps=(--threads --eval "start('$case')")
+  fi
+  $browser "file://$root/tests/qtwebkit/pages/destroy.html#$case" --size 640x400 --limit 60 \
+    --wait "document.readyState == 'complete'" --sleep 1 "${steps[@]}" --wait "outcome != ''" --sleep 2 \
+    --print "outcome" --threads >"$work/destroy-$case.log" 2>>"$work/err"
+  holds "$case: the browser lived on" test $? -eq 0
+  holds "$case: the page removed the gallery once" grep -q "^outcome = removed 1 " "$work/destroy-$case.log"
+  threads=($(awk '/^threads/ {print $2}' "$work/destroy-$case.log"))
+  if [[ $case == waiting ]]; then
+    holds "$case: the gallery's threads ended (${threads[*]}, $after)" test "${threads[0]:-x}" -le "$after"
+  else
+    holds "$case: the gallery's threads ended (${threads[*]})" test "${threads[1]:-x}" -lt "${threads[0]:-0}"
+    [[ $case == event ]] && after=${threads[1]:-0}
+  fi
+done
+# The player's site again, its page removing the gallery when the stand-in
+# evaluates "gone()" in it.
+sed 's|^var plugin = document.getElementById("gallery");$|&\
+var removed = 0;\
+function gone() { if (plugin.parentNode) { plugin.parentNode.removeChild(plugin); removed++; } return 5; }|' \
+  "$work/player/index.html" >"$work/player/destroy.html"
+for mode in evaluate paint-evaluate; do
+  log=$work/standin-$mode.log
+  LD_PRELOAD=$standin NPSTANDIN_MODE=$mode NPSTANDIN_SCRIPT='gone()' NPSTANDIN_LOG=$log \
+    $browser "http://127.0.0.1:$port/destroy.html" --size 1024x600 --limit 120 \
+    --pixel-wait 510,170,e0e020,40 --threads --click 150,400 --settle --move 510,170 --sleep 1 \
+    --click 510,170 --sleep 1 --move 512,172 --sleep 1 --click 512,172 \
+    --wait "removed > 0" --sleep 2 --print "removed" --threads --close \
+    >"$work/destroy-$mode.log" 2>>"$work/err"
+  holds "player $mode: the browser lived on" test $? -eq 0
+  holds "player $mode: the page removed the gallery" grep -q "^removed = 1" "$work/destroy-$mode.log"
+  threads=($(awk '/^threads/ {print $2}' "$work/destroy-$mode.log"))
+  holds "player $mode: the gallery's threads ended (${threads[*]})" test "${threads[1]:-x}" -lt "${threads[0]:-0}"
+  evaluated=$(grep -n ' NPN_Evaluate(gone()) from [A-Za-z_]* ok=1 value=5$' "$log" | cut -d: -f1)
+  destroyed=$(grep -n ' NPP_Destroy ' "$log" | cut -d: -f1)
+  holds "player $mode: its instance went after its call into the page ($evaluated, $destroyed)" \
+    test -n "$evaluated" -a "${destroyed:-0}" -gt "${evaluated:-0}"
+done
 # Feeds past the limit, from the loopback fault server; its pages are below
 # /files/. The page takes the address of the answer's folder before init(),
 # so that its feed is asked of that answer.

@@ -69,110 +69,113 @@ void NpnBrowser::setBrowserFuncs(const NPNetscapeFuncs* funcs) {
 }
 
 NPError NpnBrowser::GetURL(const char* url, const char* target) {
-  return m_funcs.geturl ? m_funcs.geturl(m_instance, url, target) : NPERR_GENERIC_ERROR;
+  return live(m_funcs.geturl) ? m_funcs.geturl(m_instance, url, target) : NPERR_GENERIC_ERROR;
 }
 
 NPError NpnBrowser::PostURL(const char* url, const char* target, uint32_t len, const char* buf,
                             NPBool file) {
-  return m_funcs.posturl ? m_funcs.posturl(m_instance, url, target, len, buf, file)
-                         : NPERR_GENERIC_ERROR;
-}
-
-NPError NpnBrowser::RequestRead(NPStream* stream, NPByteRange* ranges) {
-  return m_funcs.requestread ? m_funcs.requestread(stream, ranges) : NPERR_GENERIC_ERROR;
-}
-
-NPError NpnBrowser::NewStream(NPMIMEType type, const char* target, NPStream** stream) {
-  return m_funcs.newstream ? m_funcs.newstream(m_instance, type, target, stream)
-                           : NPERR_GENERIC_ERROR;
-}
-
-int32_t NpnBrowser::Write(NPStream* stream, int32_t len, void* buffer) {
-  return m_funcs.write ? m_funcs.write(m_instance, stream, len, buffer) : 0;
-}
-
-NPError NpnBrowser::DestroyStream(NPStream* stream, NPReason reason) {
-  return m_funcs.destroystream ? m_funcs.destroystream(m_instance, stream, reason)
+  return live(m_funcs.posturl) ? m_funcs.posturl(m_instance, url, target, len, buf, file)
                                : NPERR_GENERIC_ERROR;
 }
 
+NPError NpnBrowser::RequestRead(NPStream* stream, NPByteRange* ranges) {
+  return live(m_funcs.requestread) ? m_funcs.requestread(stream, ranges) : NPERR_GENERIC_ERROR;
+}
+
+NPError NpnBrowser::NewStream(NPMIMEType type, const char* target, NPStream** stream) {
+  return live(m_funcs.newstream) ? m_funcs.newstream(m_instance, type, target, stream)
+                                 : NPERR_GENERIC_ERROR;
+}
+
+int32_t NpnBrowser::Write(NPStream* stream, int32_t len, void* buffer) {
+  return live(m_funcs.write) ? m_funcs.write(m_instance, stream, len, buffer) : 0;
+}
+
+NPError NpnBrowser::DestroyStream(NPStream* stream, NPReason reason) {
+  return live(m_funcs.destroystream) ? m_funcs.destroystream(m_instance, stream, reason)
+                                     : NPERR_GENERIC_ERROR;
+}
+
 void NpnBrowser::SetStatus(const char* message) {
-  if (m_funcs.status) m_funcs.status(m_instance, message);
+  if (live(m_funcs.status)) m_funcs.status(m_instance, message);
 }
 
 const char* NpnBrowser::UserAgent() {
-  return m_funcs.uagent ? m_funcs.uagent(m_instance) : nullptr;
+  return live(m_funcs.uagent) ? m_funcs.uagent(m_instance) : nullptr;
 }
 
 NPError NpnBrowser::GetURLNotify(const char* url, const char* target, void* notifyData) {
-  return m_funcs.geturlnotify ? m_funcs.geturlnotify(m_instance, url, target, notifyData)
-                              : NPERR_GENERIC_ERROR;
+  return live(m_funcs.geturlnotify) ? m_funcs.geturlnotify(m_instance, url, target, notifyData)
+                                    : NPERR_GENERIC_ERROR;
 }
 
 NPError NpnBrowser::PostURLNotify(const char* url, const char* target, uint32_t len,
                                   const char* buf, NPBool file, void* notifyData) {
-  return m_funcs.posturlnotify
+  return live(m_funcs.posturlnotify)
              ? m_funcs.posturlnotify(m_instance, url, target, len, buf, file, notifyData)
              : NPERR_GENERIC_ERROR;
 }
 
 NPError NpnBrowser::GetValue(NPNVariable variable, void* value) {
-  return m_funcs.getvalue ? m_funcs.getvalue(m_instance, variable, value) : NPERR_GENERIC_ERROR;
+  return live(m_funcs.getvalue) ? m_funcs.getvalue(m_instance, variable, value)
+                                : NPERR_GENERIC_ERROR;
 }
 
 NPError NpnBrowser::SetValue(NPPVariable variable, void* value) {
-  return m_funcs.setvalue ? m_funcs.setvalue(m_instance, variable, value) : NPERR_GENERIC_ERROR;
+  return live(m_funcs.setvalue) ? m_funcs.setvalue(m_instance, variable, value)
+                                : NPERR_GENERIC_ERROR;
 }
 
 void NpnBrowser::InvalidateRect(NPRect* rect) {
-  if (m_funcs.invalidaterect) m_funcs.invalidaterect(m_instance, rect);
+  if (live(m_funcs.invalidaterect)) m_funcs.invalidaterect(m_instance, rect);
 }
 
 void NpnBrowser::InvalidateRegion(NPRegion region) {
-  if (m_funcs.invalidateregion) m_funcs.invalidateregion(m_instance, region);
+  if (live(m_funcs.invalidateregion)) m_funcs.invalidateregion(m_instance, region);
 }
 
 void NpnBrowser::ForceRedraw() {
-  if (m_funcs.forceredraw) m_funcs.forceredraw(m_instance);
+  if (live(m_funcs.forceredraw)) m_funcs.forceredraw(m_instance);
 }
 
 NPObject* NpnBrowser::CreateObject(NPClass* aClass) {
-  return m_funcs.createobject ? m_funcs.createobject(m_instance, aClass) : nullptr;
+  return live(m_funcs.createobject) ? m_funcs.createobject(m_instance, aClass) : nullptr;
 }
 
 bool NpnBrowser::Invoke(NPObject* obj, NPIdentifier method, const NPVariant* args,
                         uint32_t count, NPVariant* result) {
-  return m_funcs.invoke ? m_funcs.invoke(m_instance, obj, method, args, count, result) : false;
+  return live(m_funcs.invoke) ? m_funcs.invoke(m_instance, obj, method, args, count, result)
+                              : false;
 }
 
 bool NpnBrowser::InvokeDefault(NPObject* obj, const NPVariant* args, uint32_t count,
                                NPVariant* result) {
-  return m_funcs.invokeDefault ? m_funcs.invokeDefault(m_instance, obj, args, count, result)
-                               : false;
+  return live(m_funcs.invokeDefault) ? m_funcs.invokeDefault(m_instance, obj, args, count, result)
+                                     : false;
 }
 
 bool NpnBrowser::Evaluate(NPObject* obj, NPString* script, NPVariant* result) {
-  return m_funcs.evaluate ? m_funcs.evaluate(m_instance, obj, script, result) : false;
+  return live(m_funcs.evaluate) ? m_funcs.evaluate(m_instance, obj, script, result) : false;
 }
 
 bool NpnBrowser::GetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
-  return m_funcs.getproperty ? m_funcs.getproperty(m_instance, obj, name, result) : false;
+  return live(m_funcs.getproperty) ? m_funcs.getproperty(m_instance, obj, name, result) : false;
 }
 
 bool NpnBrowser::SetProperty(NPObject* obj, NPIdentifier name, const NPVariant* value) {
-  return m_funcs.setproperty ? m_funcs.setproperty(m_instance, obj, name, value) : false;
+  return live(m_funcs.setproperty) ? m_funcs.setproperty(m_instance, obj, name, value) : false;
 }
 
 bool NpnBrowser::RemoveProperty(NPObject* obj, NPIdentifier name) {
-  return m_funcs.removeproperty ? m_funcs.removeproperty(m_instance, obj, name) : false;
+  return live(m_funcs.removeproperty) ? m_funcs.removeproperty(m_instance, obj, name) : false;
 }
 
 bool NpnBrowser::HasProperty(NPObject* obj, NPIdentifier name) {
-  return m_funcs.hasproperty ? m_funcs.hasproperty(m_instance, obj, name) : false;
+  return live(m_funcs.hasproperty) ? m_funcs.hasproperty(m_instance, obj, name) : false;
 }
 
 bool NpnBrowser::HasMethod(NPObject* obj, NPIdentifier name) {
-  return m_funcs.hasmethod ? m_funcs.hasmethod(m_instance, obj, name) : false;
+  return live(m_funcs.hasmethod) ? m_funcs.hasmethod(m_instance, obj, name) : false;
 }
 
 void NpnBrowser::SetException(NPObject* obj, const NPUTF8* message) {
@@ -180,26 +183,26 @@ void NpnBrowser::SetException(NPObject* obj, const NPUTF8* message) {
 }
 
 void NpnBrowser::PushPopupsEnabledState(NPBool enabled) {
-  if (m_funcs.pushpopupsenabledstate) m_funcs.pushpopupsenabledstate(m_instance, enabled);
+  if (live(m_funcs.pushpopupsenabledstate)) m_funcs.pushpopupsenabledstate(m_instance, enabled);
 }
 
 void NpnBrowser::PopPopupsEnabledState() {
-  if (m_funcs.poppopupsenabledstate) m_funcs.poppopupsenabledstate(m_instance);
+  if (live(m_funcs.poppopupsenabledstate)) m_funcs.poppopupsenabledstate(m_instance);
 }
 
 bool NpnBrowser::Enumerate(NPObject* obj, NPIdentifier** ids, uint32_t* count) {
-  return m_funcs.enumerate ? m_funcs.enumerate(m_instance, obj, ids, count) : false;
+  return live(m_funcs.enumerate) ? m_funcs.enumerate(m_instance, obj, ids, count) : false;
 }
 
 bool NpnBrowser::PluginThreadAsyncCall(void (*func)(void*), void* userData) {
-  if (!m_funcs.pluginthreadasynccall) return false;
+  if (!live(m_funcs.pluginthreadasynccall)) return false;
   m_funcs.pluginthreadasynccall(m_instance, func, userData);
   return true;
 }
 
 bool NpnBrowser::Construct(NPObject* obj, const NPVariant* args, uint32_t count,
                            NPVariant* result) {
-  return m_funcs.construct ? m_funcs.construct(m_instance, obj, args, count, result) : false;
+  return live(m_funcs.construct) ? m_funcs.construct(m_instance, obj, args, count, result) : false;
 }
 
 void* NpnBrowser::MemAlloc(uint32_t size) { return m_module ? m_module->MemAlloc(size) : nullptr; }

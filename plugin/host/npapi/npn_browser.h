@@ -28,6 +28,15 @@ class NpnBrowser {
   const NPNetscapeFuncs& browserFuncs() const { return m_funcs; }
   NPP instance() const { return m_instance; }
 
+  // Browser thread, once NPP_Destroy has shut the instance down. The page
+  // may have destroyed it from inside a call the plug-in made into it: the
+  // frames still on the stack hold this wrapper, which then passes the
+  // browser no call for the instance (its record of it is gone) and answers
+  // each with its fallback. Memory, identifiers, references and variants
+  // need no instance and still work.
+  void instanceDestroyed() { m_destroyed = true; }
+  bool instanceLives() const { return !m_destroyed; }
+
   NPError GetURL(const char* url, const char* target);
   NPError PostURL(const char* url, const char* target, uint32_t len, const char* buf, NPBool file);
   NPError RequestRead(NPStream* stream, NPByteRange* ranges);
@@ -99,9 +108,16 @@ class NpnBrowser {
   // Everything at shutdown, closing the book; otherwise what `owner` posted.
   void dropPending(bool atShutdown, const void* owner);
 
+  // The browser's slot, or null once the instance is destroyed.
+  template <typename Slot>
+  Slot live(Slot slot) const {
+    return m_destroyed ? nullptr : slot;
+  }
+
   NPNetscapeFuncs m_funcs;
   NPP_Module* m_module;
   NPP m_instance;
+  std::atomic<bool> m_destroyed{false};
   std::shared_ptr<PostBook> m_posts;
 };
 

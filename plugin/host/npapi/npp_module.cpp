@@ -83,6 +83,8 @@ NPError entryDestroy(NPP instance, NPSavedData**) {
   NppPlugin* plugin = pluginOf(instance);
   if (!plugin) return NPERR_INVALID_INSTANCE_ERROR;
   NpPData* data = static_cast<NpPData*>(instance->pdata);
+  if (data->m_destroying) return NPERR_INVALID_INSTANCE_ERROR;
+  data->m_destroying = true;
   NPError error = NPERR_NO_ERROR;
   try {
     plugin->shutdown();
@@ -90,8 +92,10 @@ NPError entryDestroy(NPP instance, NPSavedData**) {
     error = NPERR_GENERIC_ERROR;
   }
   // The page may have destroyed the instance from inside a call the plug-in
-  // made: the frames of that call still use the instance.
+  // made: the frames of that call still use the instance, and must not
+  // call the browser for it again.
   instance->pdata = nullptr;
+  if (data->m_browser) data->m_browser->instanceDestroyed();
   BrowserCallDepth::later([plugin, data] {
     delete plugin;
     delete data->m_browser;

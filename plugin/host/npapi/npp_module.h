@@ -69,6 +69,9 @@ struct NpPData {
 
   NppPlugin* m_plugin;
   NpnBrowser* m_browser;
+  // NPP_Destroy is under way: a page may destroy again from a call the
+  // shutdown makes into it (a hosted player's destroy calling the page).
+  bool m_destroying = false;
 
   NP_EXPORT static std::atomic<int32_t> NpPDataObjectCount;
 };

@@ -226,19 +226,22 @@ void LumeraJSObject::galleryStarted() {
 void LumeraJSObject::runWaiting(void* page) {
   LumeraJSObject* self = static_cast<LumeraJSObject*>(page);
   self->m_waitingPosted = false;
+  // The calls read the page's objects, and the page may destroy the
+  // instance from any of them: the later ones do not run then, but what
+  // each holds is still given back through the wrapper, which outlives
+  // this call.
+  NpnBrowser* browser = self->m_browser;
+  if (!browser) return;
   std::vector<WaitingCall> calls;
   calls.swap(self->m_waiting);
   for (WaitingCall& call : calls) {
-    // The instance may go while an earlier call runs.
     if (self->m_browser && self->m_controller) {
       NPVariant result;
       VOID_TO_NPVARIANT(result);
       (self->*call.method)(call.args.data(), static_cast<uint32_t>(call.args.size()), &result);
-      if (self->m_browser) self->m_browser->ReleaseVariantValue(&result);
+      browser->ReleaseVariantValue(&result);
     }
-    if (self->m_browser) {
-      for (NPVariant& value : call.args) self->m_browser->ReleaseVariantValue(&value);
-    }
+    for (NPVariant& value : call.args) browser->ReleaseVariantValue(&value);
   }
 }
 

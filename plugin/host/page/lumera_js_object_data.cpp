@@ -58,18 +58,27 @@ bool isNumber(const NPVariant& value) {
   return NPVARIANT_IS_INT32(value) || NPVARIANT_IS_DOUBLE(value);
 }
 
+// Every reading of a page object runs the page's code (its getters), which
+// may destroy the instance: then whatever the instance owned is gone, and
+// nothing read from then on is used.
+bool instanceWent(NpnBrowser* browser) { return !browser->instanceLives(); }
+
 // Visits the properties of `object` in the browser's order with their
 // name ("" for an index) and value. `visit` answers true when it keeps the
 // value, which its keeper then releases; other values are released here.
-// Once `*stop` holds, nothing more is asked of the browser. False when the
-// browser would not enumerate.
+// Once `*stop` holds, or the instance went, nothing more is asked of the
+// browser. False when the browser would not enumerate, or the instance went.
 template <typename Visit>
 bool forEachProperty(NpnBrowser* browser, PageKeys& keys, NPObject* object, Visit visit,
                      const bool* stop = nullptr) {
+  if (instanceWent(browser)) return false;
   if (stop && *stop) return true;
   std::vector<PageKey> read;
   bool more = false;
-  if (!keys.first(browser, object, LumeraJSObject::kMaxObjectKeys, read, &more)) return false;
+  if (!keys.first(browser, object, LumeraJSObject::kMaxObjectKeys, read, &more) ||
+      instanceWent(browser)) {
+    return false;
+  }
   if (more) {
     std::printf("page object of more than %u keys: only the first %u are read\n",
                 LumeraJSObject::kMaxObjectKeys, LumeraJSObject::kMaxObjectKeys);
@@ -77,8 +86,14 @@ bool forEachProperty(NpnBrowser* browser, PageKeys& keys, NPObject* object, Visi
   for (uint32_t i = 0; i < read.size() && !(stop && *stop); ++i) {
     NPVariant value;
     VOID_TO_NPVARIANT(value);
-    if (!browser->GetProperty(object, read[i].id, &value)) continue;
+    const bool got = browser->GetProperty(object, read[i].id, &value);
+    if (instanceWent(browser)) {
+      browser->ReleaseVariantValue(&value);
+      return false;
+    }
+    if (!got) continue;
     if (!visit(i, read[i].name, value)) browser->ReleaseVariantValue(&value);
+    if (instanceWent(browser)) return false;
   }
   return true;
 }
@@ -177,9 +192,15 @@ bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object, con
       const NPIdentifier id = ids ? (*ids)[index++] : keys.names().identifier(browser, entry.first);
       NPVariant value;
       VOID_TO_NPVARIANT(value);
-      if (!browser->GetProperty(object, id, &value)) continue;
+      const bool got = browser->GetProperty(object, id, &value);
       // Undefined is a value of the wrong type when the object has the key.
-      if (NPVARIANT_IS_VOID(value) && !browser->HasProperty(object, id)) continue;
+      const bool absent = got && NPVARIANT_IS_VOID(value) && !browser->HasProperty(object, id);
+      if (instanceWent(browser)) {
+        browser->ReleaseVariantValue(&value);
+        refused = true;
+        break;
+      }
+      if (!got || absent) continue;
       found.push_back(Found{&entry.first, entry.second.field, value});
       if (!accepts(entry.second, value)) {
         refused = true;
@@ -194,7 +215,7 @@ bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object, con
                                 if (!accepts(type->second, value)) refused = true;
                                 return true;
                               })) {
-    return false;
+    refused = true;
   }
   for (Found& member : found) {
     if (refused || !keep(*member.name, member.field, member.value)) browser->ReleaseVariantValue(&member.value);
@@ -219,6 +240,7 @@ const std::vector<NPIdentifier>* LumeraJSObject::tableIdentifiers(const PageType
 
 bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
                                        PageObjectMembers& members) {
+  if (!m_browser) return false;
   return readTypedMembers(m_browser, m_pageKeys, object, table, tableIdentifiers(table),
                           [&](const std::string& name, PageField, const NPVariant& value) {
                             return members.values().emplace(name, value).second;
@@ -227,6 +249,7 @@ bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& ta
 
 bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& table,
                                        ItemMembers& members) {
+  if (!m_browser) return false;
   return readTypedMembers(m_browser, m_pageKeys, object, table, tableIdentifiers(table),
                           [&](const std::string&, PageField field, const NPVariant& value) {
                             return members.put(field, value);
@@ -235,20 +258,24 @@ bool LumeraJSObject::buildObjectMember(NPObject* object, const PageTypeTable& ta
 
 bool LumeraJSObject::parseLayoutObj(NPObject* object, LumeraMenuList_ItemNode* parent) {
   // Every object read stays held until the end, so that no later object
-  // can take the address of one already seen.
+  // can take the address of one already seen. The browser wrapper outlives
+  // the call even when the page destroys the instance during it.
+  NpnBrowser* browser = m_browser;
+  if (!browser) return false;
   std::set<NPObject*> seen{object};
   bool cut = false;
   bool read = parseLayoutLevel(object, parent, 1, seen, cut);
   if (cut) std::printf("side menu past %zu rows: the rest is left out\n", kMaxMenuRows);
   seen.erase(object);
-  for (NPObject* held : seen) m_browser->ReleaseObject(held);
-  return read;
+  for (NPObject* held : seen) browser->ReleaseObject(held);
+  return read && !instanceWent(browser);
 }
 
 bool LumeraJSObject::parseLayoutLevel(NPObject* object, LumeraMenuList_ItemNode* parent, int depth,
                                       std::set<NPObject*>& seen, bool& cut) {
   LumeraMenuList_ItemNode* current = nullptr;
   NpnBrowser* browser = m_browser;
+  if (!browser) return false;
   return forEachProperty(browser, m_pageKeys, object,
                          [&](uint32_t index, const std::string& name, NPVariant& value) {
     if (NPVARIANT_IS_OBJECT(value)) {
@@ -279,6 +306,8 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
   // Groups and entries together, as the side menu's rows.
   size_t nodes = 0;
   bool full = false;
+  // `pictures` and `ids` belong to the controller: a reading that destroys
+  // the instance ends every loop before either is used again.
   const bool enumerated = forEachProperty(browser, m_pageKeys, menu,
                                           [&](uint32_t, const std::string&, NPVariant& groupValue) {
     if (stopped || !NPVARIANT_IS_OBJECT(groupValue)) return false;
@@ -322,7 +351,7 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
     root->addChild(group);
     return false;
   }, &full);
-  if (!enumerated) {
+  if (!enumerated || instanceWent(browser)) {
     delete root;
     return nullptr;
   }
@@ -331,6 +360,7 @@ MenuTreeNode* LumeraJSObject::buildSearchTree(NPObject* menu, GlobalWebSRCRetrie
 }
 
 bool LumeraJSObject::readStringProperties(NPObject* object, std::map<std::string, std::string>& out) {
+  if (!m_browser) return false;
   return forEachProperty(m_browser, m_pageKeys, object,
                          [&](uint32_t, const std::string& name, NPVariant& value) {
     if (NPVARIANT_IS_STRING(value)) out.emplace(name, textOf(value));

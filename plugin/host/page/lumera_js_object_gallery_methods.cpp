@@ -20,11 +20,14 @@ bool oneNumber(const NPVariant* args, uint32_t count, int32_t* value) {
 }  // namespace
 
 bool LumeraJSObject::js_retrieveURLPath() {
-  if (!m_browser) return false;
+  // The page's location may be a getter that destroys the instance: the
+  // wrapper outlives the call, this object's link to it does not.
+  NpnBrowser* browser = m_browser;
+  if (!browser) return false;
   NPObject* window = nullptr;
-  if (m_browser->GetValue(NPNVWindowNPObject, &window) != NPERR_NO_ERROR || !window) return false;
+  if (browser->GetValue(NPNVWindowNPObject, &window) != NPERR_NO_ERROR || !window) return false;
   bool found = false;
-  if (LumeraPI::location_href(m_browser, window, &m_pageDirectory)) {
+  if (LumeraPI::location_href(browser, window, &m_pageDirectory)) {
     // The folder of the page: up to the last "/" before any fragment.
     const size_t fragment = m_pageDirectory.find('#');
     const size_t slash = m_pageDirectory.rfind('/', fragment);
@@ -33,7 +36,7 @@ bool LumeraJSObject::js_retrieveURLPath() {
       found = true;
     }
   }
-  m_browser->ReleaseObject(window);
+  browser->ReleaseObject(window);
   return found;
 }
 

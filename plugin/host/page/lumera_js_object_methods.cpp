@@ -2,6 +2,9 @@
 // details, the menus, settings and texts, and the end of a push. Each
 // checks its arguments and does nothing when they do not fit; those that
 // change the wall's data are refused while a source switch is pending.
+// Reading what the page hands over runs the page's code, which may destroy
+// the instance: the controller and the web data are looked at again after
+// each reading (both are null once the instance went).
 #include <cstdio>
 
 #include "LumeraMenuList.pb.h"
@@ -68,6 +71,11 @@ bool LumeraJSObject::js_setSideMenu(const NPVariant* args, uint32_t count, NPVar
   list->set_accept_language("en-US");
   list->set_geolocation("en-US");
   parseLayoutObj(NPVARIANT_TO_OBJECT(args[0]), list->add_rootchild());
+  // The page may have destroyed the instance while the menu was read.
+  if (!m_controller) {
+    delete list;
+    return false;
+  }
   m_controller->js_setSideMenu(list);
   return true;
 }
@@ -78,6 +86,10 @@ bool LumeraJSObject::js_setSearchMenu(const NPVariant* args, uint32_t count, NPV
       buildSearchTree(NPVARIANT_TO_OBJECT(args[0]), m_controller->resourceProvider(),
                       m_controller->utils());
   if (!root) return false;
+  if (!m_controller) {
+    delete root;
+    return false;
+  }
   m_controller->js_setSearchMenu(root);
   return true;
 }
@@ -85,7 +97,7 @@ bool LumeraJSObject::js_setSearchMenu(const NPVariant* args, uint32_t count, NPV
 bool LumeraJSObject::js_setProperty(const NPVariant* args, uint32_t count, NPVariant*) {
   if (!isObjectArg(args, count) || switchPending() || !m_controller) return false;
   std::map<std::string, std::string> read;
-  if (!readStringProperties(NPVARIANT_TO_OBJECT(args[0]), read)) return false;
+  if (!readStringProperties(NPVARIANT_TO_OBJECT(args[0]), read) || !m_controller) return false;
   LumeraOGL::StringMap properties;
   auto take = [&](const char* name, const char* key) {
     auto it = read.find(name);

@@ -77,7 +77,10 @@ void PageKeys::lookAt(NpnBrowser* browser) {
     script.UTF8Length = static_cast<uint32_t>(std::strlen(kListKeys));
     NPVariant made;
     VOID_TO_NPVARIANT(made);
-    if (browser->Evaluate(window, &script, &made) && NPVARIANT_IS_OBJECT(made)) {
+    // The script reads the page's builtins, which the page may have made
+    // getters that destroy the instance: then nothing is kept.
+    if (browser->Evaluate(window, &script, &made) && NPVARIANT_IS_OBJECT(made) &&
+        browser->instanceLives()) {
       m_listKeys = browser->RetainObject(NPVARIANT_TO_OBJECT(made));
     }
     browser->ReleaseVariantValue(&made);
@@ -115,7 +118,11 @@ bool PageKeys::indexed(NpnBrowser* browser, NPObject* object, uint32_t limit, st
   for (uint32_t i = 0; i < length && i / 4 < limit && present <= limit; ++i) {
     name = std::to_string(i);
     const NPIdentifier id = m_names.identifier(browser, name);
-    if (!browser->HasProperty(object, id)) continue;
+    if (!browser->HasProperty(object, id)) {
+      // The page may destroy the instance from any call into it.
+      if (!browser->instanceLives()) break;
+      continue;
+    }
     if (present++ < limit) keys.push_back(PageKey{id, name});
   }
   if (present > limit) {

@@ -16,10 +16,12 @@ void notImplemented(const char* name) {
   std::fflush(stdout);
 }
 
-// The browser-side instance of the hosted instance `npp`, or null.
+// The browser-side instance of the hosted instance `npp`, or null; null too
+// once the gallery instance it played in is gone (the browser's record of
+// that instance went with it).
 NPP asGallery(NPP npp) {
   FlashNPP* instance = FlashNPP::fromHosted(npp);
-  return instance ? instance->browserSide() : nullptr;
+  return instance && !instance->closed() ? instance->browserSide() : nullptr;
 }
 
 }  // namespace

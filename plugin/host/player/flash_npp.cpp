@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "npapi/browser_call_depth.h"
 #include "player/flash_npn.h"
 #include "player/flash_player_singleton.h"
 #include "web/global_nso.h"
@@ -22,18 +23,22 @@ std::mutex g_liveLock;
 std::set<FlashNPP*> g_live;
 
 // While the hosted plug-in handles a stream, the stream carries the notify
-// data it chose; afterwards the request again.
+// data it chose; afterwards the request again, unless the gallery went
+// meanwhile (with its requests).
 class NotifyDataExchange {
  public:
-  NotifyDataExchange(NPStream* stream, LumeraStreamOperator* request)
-      : m_stream(stream), m_request(request) {
+  NotifyDataExchange(NPStream* stream, LumeraStreamOperator* request, const FlashNPP* player)
+      : m_stream(stream), m_request(request), m_player(player) {
     m_stream->notifyData = request->getClientNotifyData();
   }
-  ~NotifyDataExchange() { m_stream->notifyData = m_request; }
+  ~NotifyDataExchange() {
+    if (!m_player->closed()) m_stream->notifyData = m_request;
+  }
 
  private:
   NPStream* m_stream;
   LumeraStreamOperator* m_request;
+  const FlashNPP* m_player;
 };
 
 // The instance a stream's request belongs to.
@@ -59,17 +64,25 @@ FlashNPP::~FlashNPP() {
     std::lock_guard<std::mutex> lock(g_liveLock);
     g_live.erase(this);
   }
+  unlink();
+  if (m_holdsPlayer) FlashPlayer_Singleton::Destroy();
+  --FlashNPPCount;
+  pthread_mutex_destroy(&m_lock);
+}
+
+void FlashNPP::unlink() {
   // The registry still holds every record of the key until it is released.
   for (LumeraStreamOperator* request : m_made) {
     if (request->getClientInstance() == this) request->setClientInstance(nullptr);
   }
+  m_made.clear();
   if (m_mainRequest && m_mainRequest->getClientInstance() == this) {
     m_mainRequest->setClientInstance(nullptr);
   }
+  m_mainRequest = nullptr;
   if (m_registry && m_key >= 0) m_registry->releaseKey(static_cast<uint32_t>(m_key));
-  if (m_holdsPlayer) FlashPlayer_Singleton::Destroy();
-  --FlashNPPCount;
-  pthread_mutex_destroy(&m_lock);
+  m_registry = nullptr;
+  m_key = -1;
 }
 
 FlashNPP* FlashNPP::fromHosted(NPP hosted) {
@@ -90,8 +103,26 @@ void FlashNPP::closeAllOf(NpnBrowser* browser) {
   // The wall goes with the gallery instance: it is not asked for anything.
   for (FlashNPP* instance : mine) {
     instance->m_active = false;
-    instance->NPP_Destroy();
-    delete instance;
+    if (instance->m_calls == 0) {
+      instance->NPP_Destroy();
+      delete instance;
+      continue;
+    }
+    // The page destroyed the gallery from inside a call of this instance's
+    // into the page: the hosted plug-in is still on the stack. Everything of
+    // the gallery's is let go of now; the instance goes later.
+    instance->m_closed = true;
+    instance->unlink();
+    {
+      MutexLock lock(&instance->m_lock);
+      instance->m_tracked.clear();
+    }
+    instance->m_drawable = nullptr;
+    instance->m_browser = nullptr;
+    BrowserCallDepth::later([instance] {
+      instance->NPP_Destroy();
+      delete instance;
+    });
   }
 }
 
@@ -121,6 +152,9 @@ void FlashNPP::close() {
 
 void FlashNPP::destroyWhenDone(FlashNPP* instance) {
   if (!instance->stop()) return;
+  // Its destroy may have called into the page, which may have destroyed the
+  // gallery: then the instance is closed, and goes as closeAllOf said.
+  if (instance->m_closed) return;
   if (instance->m_mainRequest) instance->m_mainRequest->setClientInstance(nullptr);
   delete instance;
 }
@@ -128,6 +162,7 @@ void FlashNPP::destroyWhenDone(FlashNPP* instance) {
 NPError FlashNPP::NPP_New(NPMIMEType type, uint16_t mode, int16_t argc, char* argn[],
                           char* argv[]) {
   if (!m_pNPPFuncs || !m_pNPPFuncs->newp) return NPERR_GENERIC_ERROR;
+  HostedCall call(this);
   return m_pNPPFuncs->newp(type, &m_hosted, mode, argc, argn, argv, m_saved);
 }
 
@@ -136,6 +171,7 @@ NPError FlashNPP::NPP_Destroy() {
   // Called once: a second destroy of the hosted instance would be its fault.
   NPP_DestroyProcPtr destroy = m_pNPPFuncs->destroy;
   m_pNPPFuncs = nullptr;
+  HostedCall call(this);
   return destroy(&m_hosted, &m_saved);
 }
 
@@ -152,11 +188,13 @@ NPError FlashNPP::NPP_SetWindow(NPWindow* window) {
   window->clipRect.right = static_cast<uint16_t>(m_width);
   window->type = NPWindowTypeDrawable;
   if (!m_pNPPFuncs || !m_pNPPFuncs->setwindow) return NPERR_GENERIC_ERROR;
+  HostedCall call(this);
   return m_pNPPFuncs->setwindow(&m_hosted, window);
 }
 
 int16_t FlashNPP::NPP_HandleEvent(void* event) {
   if (!event || !m_pNPPFuncs || !m_pNPPFuncs->event) return 0;
+  HostedCall call(this);
   return m_pNPPFuncs->event(&m_hosted, event);
 }
 
@@ -166,9 +204,10 @@ NPError FlashNPP::NPP_NewStream(LumeraStreamOperator* request, NPMIMEType type, 
   if (!self || !self->m_pNPPFuncs || !self->m_pNPPFuncs->newstream) return NPERR_GENERIC_ERROR;
   NPError result;
   {
-    NotifyDataExchange exchange(stream, request);
+    NotifyDataExchange exchange(stream, request, self);
+    HostedCall call(self);
     result = self->m_pNPPFuncs->newstream(&self->m_hosted, type, stream, seekable, stype);
-    request->setClientNotifyData(stream->notifyData);
+    if (!self->m_closed) request->setClientNotifyData(stream->notifyData);
   }
   return result;
 }
@@ -177,7 +216,8 @@ NPError FlashNPP::NPP_DestroyStream(LumeraStreamOperator* request, NPStream* str
                                     NPReason reason) {
   FlashNPP* self = playerOf(request, stream);
   if (!self || !self->m_pNPPFuncs || !self->m_pNPPFuncs->destroystream) return NPERR_GENERIC_ERROR;
-  NotifyDataExchange exchange(stream, request);
+  NotifyDataExchange exchange(stream, request, self);
+  HostedCall call(self);
   return self->m_pNPPFuncs->destroystream(&self->m_hosted, stream, reason);
 }
 
@@ -189,7 +229,8 @@ int32_t FlashNPP::NPP_WriteReady(LumeraStreamOperator* request, NPStream* stream
   if (!self) return request ? request->getWriteReadyValue() : -1;
   int32_t ready = 0;
   if (self->m_pNPPFuncs && self->m_pNPPFuncs->writeready) {
-    NotifyDataExchange exchange(stream, request);
+    NotifyDataExchange exchange(stream, request, self);
+    HostedCall call(self);
     ready = self->m_pNPPFuncs->writeready(&self->m_hosted, stream);
   }
   if (!self->m_active) FlashNPN::NPN_DestroyStream(&self->m_hosted, stream, NPRES_USER_BREAK);
@@ -202,7 +243,8 @@ int32_t FlashNPP::NPP_Write(LumeraStreamOperator* request, NPStream* stream, int
   if (!self) return -1;
   int32_t written = 0;
   if (self->m_pNPPFuncs && self->m_pNPPFuncs->write) {
-    NotifyDataExchange exchange(stream, request);
+    NotifyDataExchange exchange(stream, request, self);
+    HostedCall call(self);
     written = self->m_pNPPFuncs->write(&self->m_hosted, stream, offset, len, buffer);
   }
   if (!self->m_active) FlashNPN::NPN_DestroyStream(&self->m_hosted, stream, NPRES_USER_BREAK);
@@ -213,8 +255,11 @@ void FlashNPP::NPP_URLNotify(LumeraStreamOperator* request, const char* url, NPR
   if (!request) return;
   FlashNPP* self = request->getClientInstance();
   if (self && self->m_pNPPFuncs && self->m_pNPPFuncs->urlnotify) {
+    HostedCall call(self);
     self->m_pNPPFuncs->urlnotify(&self->m_hosted, url, reason, request->getClientNotifyData());
   }
+  // The gallery went meanwhile, and its requests with it.
+  if (self && self->m_closed) return;
   request->signalCompleted(reason == NPRES_DONE);
   if (self) destroyWhenDone(self);
 }
@@ -251,8 +296,11 @@ void FlashNPP::paint() {
                                            static_cast<int>(m_height));
   if (!drawable) return;
   // The hosted plug-in may ask for a repaint from inside its own painting.
+  // Either call may reach the page, which may destroy the gallery and the
+  // wall with it: the drawable is then not the wall's to take back.
   m_painting = true;
   NPP_SetWindow(&m_window);
+  if (m_closed) return;
   XEvent event;
   std::memset(&event, 0, sizeof event);
   event.xgraphicsexpose.type = GraphicsExpose;
@@ -262,6 +310,7 @@ void FlashNPP::paint() {
   event.xgraphicsexpose.height = static_cast<int>(m_height);
   NPP_HandleEvent(&event);
   m_painting = false;
+  if (m_closed) return;
   m_drawable->returnDrawable(m_itemId, drawable);
 }
 

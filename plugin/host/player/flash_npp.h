@@ -38,7 +38,14 @@ class FlashNPP {
   static FlashNPP* fromHosted(NPP hosted);
   // At a gallery instance's shutdown: destroys its hosted instances, done
   // streaming or not, as the browser will not call that instance again.
+  // The page may destroy the gallery from inside a hosted instance's call
+  // into it: that instance lets go of the gallery at once and is destroyed
+  // once the browser's outermost call has returned, with no call of its own
+  // on the stack any more.
   static void closeAllOf(NpnBrowser* browser);
+  // Closed by closeAllOf: the gallery it played in is gone. Its frames still
+  // on the stack end at once, and no call of its is forwarded any more.
+  bool closed() const { return m_closed; }
 
   bool IsAllLumeraStreamOperatorComplete();
   void addLumeraStreamOperator(LumeraStreamOperator* request);
@@ -85,6 +92,21 @@ class FlashNPP {
 
   // Deletes the instance when stop() allows it.
   static void destroyWhenDone(FlashNPP* instance);
+  // Unlinks every request it made and releases its registry key.
+  void unlink();
+
+  // Held across each call into the hosted plug-in.
+  class HostedCall {
+   public:
+    explicit HostedCall(FlashNPP* instance) : m_instance(instance) { ++instance->m_calls; }
+    ~HostedCall() { --m_instance->m_calls; }
+    HostedCall(const HostedCall&) = delete;
+    HostedCall& operator=(const HostedCall&) = delete;
+
+   private:
+    FlashNPP* m_instance;
+  };
+  friend class HostedCall;
 
   std::list<LumeraStreamOperator*> m_tracked;
   pthread_mutex_t m_lock;
@@ -108,6 +130,8 @@ class FlashNPP {
   std::list<LumeraStreamOperator*> m_made;
   bool m_painting = false;
   bool m_holdsPlayer = false;
+  int m_calls = 0;
+  bool m_closed = false;
 };
 
 }  // namespace Npapi

@@ -130,11 +130,16 @@ void FlashPlayer_Singleton::Async_StartThread(void* data) {
   char* argv[] = {argv0, argv1, argv2};
   char mime[sizeof kHostedMime];
   std::memcpy(mime, kHostedMime, sizeof kHostedMime);
+  // Each call of the hosted plug-in may reach the page, which may destroy
+  // the gallery instance: the start ends there (the instance is closed).
   instance->NPP_New(mime, NP_EMBED, 3, argn, argv);
+  if (instance->closed()) return;
   instance->m_window = *request.browser->m_pluginWindow;
   instance->NPP_SetWindow(&instance->m_window);
+  if (instance->closed()) return;
   NPRect none{0, 0, 0, 0};
   FlashNPN::NPN_InvalidateRect(instance->hosted(), &none);
+  if (instance->closed()) return;
   if (instance->m_drawable) instance->m_drawable->startPlay(instance->m_itemId);
   const std::string url = request.mainRequest->getUrl();
   FlashNPN::NPN_GetURLNotify(instance->hosted(), url.c_str(), nullptr, request.mainRequest);
