@@ -138,13 +138,71 @@ bool ReadJpegSize(std::FILE* file, long long* width, long long* height) {
     }
 }
 
+// Whether the decoder can follow the LZW codes of a GIF image that start at
+// the file's position. It takes a code beyond the next entry of its table as
+// that entry, so such codes can make entries that lead to one another, and
+// following them it fills its stack past its end. So every code names an
+// entry that is there or the one made next, the first after a clear is a
+// colour, and no code takes bits its blocks do not give (the decoder reads
+// one block at a time and would take the rest from old bytes). The codes are
+// read as the decoder reads them, to the end code or the empty block; data
+// cut off before either is refused, as the decoder then reads old bytes too.
+bool GifCodesFollowable(std::FILE* file, int minCodeSize) {
+    constexpr int kMaxCodeSize = 12;
+    const int clear = 1 << minCodeSize, end = clear + 1;
+    int codeSize = minCodeSize + 1, next = clear + 2;
+    bool coloured = false;  // clears before the first colour are passed over, later ones not
+    bool first = true;      // the next code is the first of a table
+    unsigned char buffer[2 + 255] = {};
+    int bytes = 2, bit = 0, bits = 0;
+    bool blocksEnded = false;
+    for (;;) {
+        if (bit + codeSize >= bits) {
+            if (blocksEnded) return true;  // the decoder's end of data
+            buffer[0] = buffer[bytes - 2];
+            buffer[1] = buffer[bytes - 1];
+            const int count = std::fgetc(file);
+            if (count == EOF || (size_t)count != std::fread(buffer + 2, 1, (size_t)count, file)) return false;
+            blocksEnded = count == 0;
+            bytes = 2 + count;
+            bit = bit - bits + 16;
+            bits = bytes * 8;
+            // A last code cut short ends the data: the decoder reads no code
+            // after it, so its old bits cannot lead the table anywhere.
+            if (bit + codeSize > bits) return blocksEnded;
+        }
+        int code = 0;
+        for (int i = 0; i < codeSize; ++i, ++bit) code |= ((buffer[bit / 8] >> (bit % 8)) & 1) << i;
+
+        if (first) {
+            if (code == clear && !coloured) continue;
+            if (code >= clear) return false;
+            first = false;
+            coloured = true;
+            continue;
+        }
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            next = clear + 2;
+            first = true;
+            continue;
+        }
+        if (code == end) return true;
+        if (next < (1 << kMaxCodeSize)) {
+            if (code > next) return false;
+            ++next;
+            if (next >= (1 << codeSize) && codeSize < kMaxCodeSize) ++codeSize;
+        }
+    }
+}
+
 // The logical screen of a GIF file, which the decoder accepts after "GIF8"
 // whatever the version and draws its first image into. Like the decoder,
 // bytes that start no block are passed over. A file that ends before its
 // first image (the decoder would search past its end for ever), a screen or
-// an image with a side of 0, an image that does not lie within the screen or
-// whose data has a code size beyond 8 bits (the decoder writes past its
-// buffers for these) declares 0 x 0.
+// an image with a side of 0, an image that does not lie within the screen,
+// whose data has a code size beyond 8 bits or codes the decoder cannot
+// follow (it writes past its buffers for these) declares 0 x 0.
 bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long long* width, long long* height) {
     long offset = 13;
     if (header[10] & 0x80) offset += 3L << ((header[10] & 7) + 1);  // global colour table
@@ -162,7 +220,7 @@ bool ReadGifSize(std::FILE* file, const unsigned char* header, size_t got, long 
             const uint32_t left = OBGetLE16(b), top = OBGetLE16(b + 2);
             const uint32_t imageWidth = OBGetLE16(b + 4), imageHeight = OBGetLE16(b + 6);
             if (imageWidth == 0 || imageHeight == 0 || left + imageWidth > screenWidth ||
-                top + imageHeight > screenHeight)
+                top + imageHeight > screenHeight || !GifCodesFollowable(file, codeSize))
                 return true;
             *width = screenWidth;
             *height = screenHeight;

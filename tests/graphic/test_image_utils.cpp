@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,163 @@ TEST_F(ImageUtilTest, GifPicturesBeyondTheLimitsAreRefusedBeforeOpening) {
         long long width = 0, height = 0;
         ASSERT_TRUE(OBReadPictureSize(path.c_str(), &width, &height)) << c.what;
         EXPECT_EQ(c.loads, OBPictureWithinLimits(path.c_str())) << c.what;
+    }
+}
+
+// A GIF of one image of `codes`, packed at the code sizes the decoder reads
+// them with, in data blocks of `block` bytes, over a table of 256 greys.
+std::string GifOfCodes(const std::vector<int>& codes, int width, int height, int minCodeSize = 8,
+                       size_t block = 255) {
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1, next = clear + 2;
+    bool first = true;
+    std::string data;
+    uint32_t pending = 0;
+    int pendingBits = 0;
+    for (int code : codes) {
+        pending |= (uint32_t)code << pendingBits;
+        pendingBits += size;
+        for (; pendingBits >= 8; pendingBits -= 8, pending >>= 8) data += (char)(pending & 0xFF);
+        if (code == clear) {
+            size = minCodeSize + 1, next = clear + 2, first = true;
+        } else if (first) {
+            first = false;
+        } else if (next < 4096 && ++next >= (1 << size) && size < 12) {
+            ++size;
+        }
+    }
+    if (pendingBits) data += (char)(pending & 0xFF);
+    auto put16 = [](std::string& to, int v) { to += (char)(v & 0xFF), to += (char)(v >> 8 & 0xFF); };
+    std::string file = "GIF89a";
+    put16(file, width), put16(file, height);
+    file += std::string("\xF7\0\0", 3);
+    for (int i = 0; i < 256; ++i) file += std::string(3, (char)i);
+    file += ',';
+    put16(file, 0), put16(file, 0), put16(file, width), put16(file, height);
+    file += '\0';
+    file += (char)minCodeSize;
+    for (size_t at = 0; at < data.size(); at += block) {
+        const std::string part = data.substr(at, block);
+        file += (char)part.size() + part;
+    }
+    return file + std::string("\0;", 2);
+}
+
+// The pixels ffmpeg decodes from a picture, as 0xAARRGGBB row by row; empty
+// when it cannot decode it.
+std::vector<uint32_t> FfmpegPixels(const std::string& picture) {
+    const std::string raw = picture + ".raw";
+    const std::string decode =
+        "ffmpeg -nostdin -v error -y -i '" + picture + "' -frames:v 1 -f rawvideo -pix_fmt bgra '" + raw + "'";
+    if (std::system(decode.c_str()) != 0) return {};
+    const std::string bytes = graphic_test::ReadFile(raw);
+    std::vector<uint32_t> pixels(bytes.size() / 4);
+    if (!pixels.empty()) std::memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
+    return pixels;
+}
+
+// How many pixels of the surface differ from `pixels`; -1 when their counts differ.
+int PixelsDifferingFrom(IDirectFBSurface* surface, const std::vector<uint32_t>& pixels) {
+    int w = 0, h = 0;
+    surface->GetSize(surface, &w, &h);
+    if ((size_t)w * h != pixels.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) differing += PixelAt(surface, x, y) != pixels[(size_t)y * w + x];
+    return differing;
+}
+
+// The LZW codes of a GIF's image, which the decoder follows without looking
+// where they lead: a code beyond the next entry of its table makes entries
+// that lead to one another, and the decoder then writes its stack past its
+// end or prints an error for each pixel of a large screen; data cut off
+// gives it codes of old bytes. Such files are refused before it opens them
+// (the fuzz target's findings among them: it hung on two, and crashed after
+// the third); codes it can follow load, with the pixels ffmpeg decodes.
+TEST_F(ImageUtilTest, GifCodesTheDecoderCannotFollowAreRefusedBeforeOpening) {
+    graphic_test::TempDir dir;
+    const int kClear = 256, kEnd = 257;
+    auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<int> colours = {kClear};
+    for (int i = 0; i < 100; ++i) colours.push_back(i * 7 % 256);
+    // Code 300 when 258 comes next; entries 259 and 300 then lead to each other.
+    std::vector<int> loop = {kClear, 0, 300};
+    loop.insert(loop.end(), 40, 1);
+    loop = join(loop, {259, 0, 259, kEnd});
+    // Colours fill the table to its end; twelve-bit codes go on without a clear.
+    std::vector<int> full = {kClear};
+    for (int i = 0; i < 3994; ++i) full.push_back(i % 256);
+    full = join(full, {4095, 300, 4000, kEnd});
+    const PictureFileCase cases[] = {
+        {"colours", GifOfCodes(join(colours, {kEnd}), 10, 10), true},
+        {"the entry the table adds next", GifOfCodes({kClear, 5, 258, 259, 260, kEnd}, 5, 2), true},
+        {"clears before the first colour", GifOfCodes({kClear, kClear, 1, 2, 258, kEnd}, 4, 1), true},
+        {"a clear within the data", GifOfCodes({kClear, 1, 2, 258, kClear, 3, 258, kEnd}, 7, 1), true},
+        {"a full table", GifOfCodes(full, 80, 50), true},
+        {"two-bit colours", GifOfCodes({4, 1, 2, 6, 7, 8, 5}, 3, 3, 2), true},
+        {"two-byte blocks", GifOfCodes(join(colours, {kEnd}), 10, 10, 8, 2), true},
+        {"no end code", GifOfCodes(colours, 10, 10), true},
+        {"codes that lead to one another", GifOfCodes(loop, 10, 10), false},
+        {"a code beyond the next entry", GifOfCodes({kClear, 1, 259, 1, kEnd}, 4, 1), false},
+        {"an entry as the first code", GifOfCodes({kClear, 258, 1, kEnd}, 4, 1), false},
+        {"the end code as the first", GifOfCodes({kClear, kEnd}, 4, 1), false},
+        {"a clear right after a clear within the data", GifOfCodes({kClear, 1, kClear, kClear, 1, kEnd}, 4, 1),
+         false},
+        // Nine-bit codes: one takes bits from three blocks.
+        {"one-byte blocks", GifOfCodes(join(colours, {kEnd}), 10, 10, 8, 1), false},
+        {"data cut off", GifOfCodes(join(colours, {kEnd}), 10, 10).substr(0, 800), false},
+        {"found: data cut off", graphic_test::ReadFile(PICTURE_CORPUS "/gif_data_cut_off.gif"), false},
+        {"found: data cut off, then a crash",
+         graphic_test::ReadFile(PICTURE_CORPUS "/gif_data_cut_off_crash.gif"), false},
+        {"found: a code beyond the next entry",
+         graphic_test::ReadFile(PICTURE_CORPUS "/gif_code_beyond_next_entry.gif"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File(std::string(c.what) + ".gif");
+        graphic_test::WriteFile(path, c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.loads, OBPictureWithinLimits(path.c_str()));
+        IDirectFBSurface* s = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.loads, CreateImageSurface(m_dfb, path.c_str(), 0, 0, &s));
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.loads) {
+            EXPECT_NE(std::string::npos, err.find("Picture " + path + " is refused")) << err;
+            continue;
+        }
+        if (!s) continue;
+        Keep(s);
+        EXPECT_EQ(0, PixelsDifferingFrom(s, FfmpegPixels(path)));
+    }
+}
+
+// GIFs as an encoder writes them (ffmpeg's, of a test picture and of noise,
+// whose codes grow to twelve bits and fill the table) load with their pixels.
+TEST_F(ImageUtilTest, GifsOfAnEncoderLoadWithTheirPixels) {
+    graphic_test::TempDir dir;
+    const struct {
+        const char* what;
+        const char* source;
+    } pictures[] = {
+        {"test picture", "testsrc2=s=97x61"},
+        {"noise", "color=c=gray:s=320x200:d=0.04,noise=alls=100:allf=t,split[a][b];[a]palettegen[p];[b][p]paletteuse"},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.what);
+        const std::string gif = dir.File(std::string(picture.what) + ".gif");
+        const std::string encode =
+            std::string("ffmpeg -nostdin -v error -y -f lavfi -i '") + picture.source + "' -frames:v 1 '" + gif + "'";
+        ASSERT_EQ(0, std::system(encode.c_str()));
+        EXPECT_TRUE(OBPictureWithinLimits(gif.c_str()));
+        IDirectFBSurface* s = nullptr;
+        ASSERT_TRUE(CreateImageSurface(m_dfb, gif.c_str(), 0, 0, &s));
+        Keep(s);
+        EXPECT_EQ(0, PixelsDifferingFrom(s, FfmpegPixels(gif)));
     }
 }
 

@@ -202,6 +202,12 @@ bool CShellRun::Start(const std::vector<std::string>& args, const std::string& d
         // DirectFB's own messages go to out.log, which failing tests print.
         setenv("DFBARGS", "disable-module=gl", 1);
         for (const std::string& name : m_unset) unsetenv(name.c_str());
+        if (m_fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = (rlim_t)m_fileSizeLimit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         int out = open("out.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);

@@ -71,6 +71,9 @@ public:
     void UnsetEnv(const std::string& name) { m_unset.push_back(name); }
     // Replaces a script of Scripts/ by `body` (a shell script).
     void SetScript(const std::string& name, const std::string& body);
+    // Files of the run cannot grow past `bytes`: a write beyond fails as on a
+    // full disk (SIGXFSZ is ignored).
+    void SetFileSizeLimit(long bytes) { m_fileSizeLimit = bytes; }
 
     bool Start(const std::vector<std::string>& args, const std::string& display = "");
     // The exit code, or -1 when it did not end in time (it is killed then).
@@ -96,6 +99,7 @@ private:
     std::string m_folder;
     std::vector<std::pair<std::string, std::string>> m_env;
     std::vector<std::string> m_unset;
+    long m_fileSizeLimit = -1;
     pid_t m_pid = -1;
     int m_exit = -1;
     long m_peakRssKb = 0;

@@ -1,13 +1,16 @@
 // The command line, --help, the extra start-up script and start-up that
 // cannot get a screen; then the shut-down road on the dummy system, driven
 // through the command queue.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/msg.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,35 +283,68 @@ TEST(ShellProgram, StopSignalsShutDownAndKeepTheSettings) {
     }
 }
 
-// The settings' folder is taken by a file, so no save can write: the shell
-// says so once (the failed save at the end and the service's last release
-// alike) and ends with 1, by the power code or by its signal after shutting
-// down.
+// A save that cannot write: the settings' folder is taken by a file, or the
+// disk is full (a file-size limit that the old file is already beyond, so the
+// new one cannot be written to its end). The shell says so once (the failed
+// save at the end and the service's last release alike) and ends with 1, by
+// the power code or by its signal after shutting down; the old file stays.
 TEST(ShellProgram, SettingsThatCannotBeSavedAreSaidOnceAndEndTheRunWithOne) {
     REQUIRE_PRIVATE_IPC();
-    for (int signal : {0, SIGTERM}) {
-        SCOPED_TRACE(signal ? strsignal(signal) : "power code");
-        CShellRun run;
-        WriteFile(run.Path("home/.orbilan"), "not a folder");
-        CQueueClient client;
-        ASSERT_NO_FATAL_FAILURE(StartWithProbeSetting(run, client));
+    // Old settings of about 96 KiB; the run's files may take 64 KiB.
+    std::string big = "<MenuSetting>\n";
+    for (int i = 0; i < 96; ++i)
+        big += "    <Old" + std::to_string(i) + " value=\"" + std::string(1000, 'x') + "\"/>\n";
+    big += "</MenuSetting>\n";
+    const struct {
+        const char* what;
+        std::function<void(CShellRun&)> block;
+        const char* kept;  // the file that keeps what it had
+        std::string contents;
+        const char* reason;
+    } causes[] = {
+        {"folder taken by a file", [](CShellRun& run) { WriteFile(run.Path("home/.orbilan"), "not a folder"); },
+         "home/.orbilan", "not a folder", "Not a directory"},
+        {"full disk",
+         [&](CShellRun& run) {
+             ASSERT_EQ(mkdir(run.Path("home/.orbilan").c_str(), 0700), 0);
+             WriteFile(run.Path("home/.orbilan/config.xml"), big);
+             run.SetFileSizeLimit(64 * 1024);
+         },
+         "home/.orbilan/config.xml", big, "File too large"},
+    };
+    for (const auto& cause : causes) {
+        for (int signal : {0, SIGTERM}) {
+            SCOPED_TRACE(std::string(cause.what) + ", " + (signal ? strsignal(signal) : "power code"));
+            CShellRun run;
+            ASSERT_NO_FATAL_FAILURE(cause.block(run));
+            CQueueClient client;
+            ASSERT_NO_FATAL_FAILURE(StartWithProbeSetting(run, client));
 
-        if (signal) {
-            ASSERT_TRUE(run.Signal(signal));
-            EXPECT_EQ(run.Wait(kRunMs), -1) << run.Output();
-            EXPECT_EQ(run.EndSignal(), signal) << run.Output();
-        } else {
-            const char power[] = {(char)156, 0};
-            ASSERT_TRUE(client.PostInput(power, sizeof power));
-            EXPECT_EQ(run.Wait(kRunMs), 1) << run.Output();
+            if (signal) {
+                ASSERT_TRUE(run.Signal(signal));
+                EXPECT_EQ(run.Wait(kRunMs), -1) << run.Output();
+                EXPECT_EQ(run.EndSignal(), signal) << run.Output();
+            } else {
+                const char power[] = {(char)156, 0};
+                ASSERT_TRUE(client.PostInput(power, sizeof power));
+                EXPECT_EQ(run.Wait(kRunMs), 1) << run.Output();
+            }
+            const std::string out = run.Output();
+            const std::string line = "Settings are not saved: " + run.Path("home/.orbilan/config.xml") +
+                                     " cannot be written (" + cause.reason + "); the file keeps what it had\n";
+            const size_t at = out.find(line);
+            EXPECT_NE(at, std::string::npos) << out;
+            EXPECT_EQ(out.find("Settings are not saved", at + 1), std::string::npos) << "said more than once:\n"
+                                                                                     << out;
+            EXPECT_EQ(ReadFile(run.Path(cause.kept)), cause.contents);
+            // Nor is a part of the new file left beside it.
+            if (DIR* folder = opendir(run.Path("home/.orbilan").c_str())) {
+                while (const dirent* entry = readdir(folder))
+                    EXPECT_TRUE(entry->d_name[0] == '.' || std::string(entry->d_name) == "config.xml")
+                        << entry->d_name;
+                closedir(folder);
+            }
         }
-        const std::string out = run.Output();
-        const std::string line = "Settings are not saved: " + run.Path("home/.orbilan/config.xml") +
-                                 " cannot be written (Not a directory)";
-        const size_t at = out.find(line);
-        EXPECT_NE(at, std::string::npos) << out;
-        EXPECT_EQ(out.find("Settings are not saved", at + 1), std::string::npos) << "said more than once:\n" << out;
-        EXPECT_EQ(ReadFile(run.Path("home/.orbilan")), "not a folder");
     }
 }
 
