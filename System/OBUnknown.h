@@ -30,10 +30,12 @@ inline LONG InterlockedDecrement(LONG* value) { return __atomic_sub_fetch(value,
 
 // AddRef/Release over a member `LONG m_nRef` (0 after construction). Placed in
 // the most-derived class, it serves every interface part of the object.
-#define OB_IMPLEMENT_REFCOUNT()                                                                \
+#define OB_IMPLEMENT_REFCOUNT() OB_IMPLEMENT_REFCOUNT_BY(InterlockedDecrement)
+// The same with `decrement(&m_nRef)` answering the count a release leaves.
+#define OB_IMPLEMENT_REFCOUNT_BY(decrement)                                                    \
     ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&m_nRef); } \
     ULONG STDMETHODCALLTYPE Release() override {                                               \
-        LONG n = InterlockedDecrement(&m_nRef);                                                \
+        LONG n = decrement(&m_nRef);                                                           \
         if (n == 0) delete this;                                                               \
         return (ULONG)n;                                                                       \
     }

@@ -285,18 +285,17 @@ size_t CNamedValues::FindString(const char* name, bool* found) const {
 }
 
 void CNamedValues::MoveList(uint32_t capacity) {
-    StringEntry* list = static_cast<StringEntry*>(::operator new(capacity * sizeof(StringEntry)));
+    StringEntry* list = static_cast<StringEntry*>(::operator new((capacity + 1) * sizeof(StringEntry))) + 1;
+    list[-1] = reinterpret_cast<StringEntry>((uintptr_t)capacity);
     for (uint32_t i = 0; i < m_stringCount; ++i) list[i] = EntryAt(i);
-    if (!OffsetList()) ::operator delete(m_list);
+    FreePointers();
     m_list = list;
-    m_stringCapacity = capacity;
 }
 
 void CNamedValues::InsertString(size_t at, StringEntry entry) {
-    if (m_stringCount == m_stringCapacity)
-        MoveList(m_stringCapacity ? 2 * m_stringCapacity : 4);
-    else if (OffsetList())
-        MoveList(m_stringCapacity);
+    // The list of Create is full: the first insertion moves it out.
+    const uint32_t capacity = Capacity();
+    if (m_stringCount == capacity) MoveList(capacity ? 2 * capacity : 4);
     StringEntry* list = Pointers();
     std::memmove(list + at + 1, list + at, (m_stringCount - at) * sizeof(StringEntry));
     list[at] = entry;
@@ -400,7 +399,7 @@ CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
         if (SortDistinctNames(offsets, count, base)) {
             values->m_blockBytes = (uint32_t)bytes;
             values->m_list = offsets;
-            values->m_stringCount = values->m_stringCapacity = (uint32_t)count;
+            values->m_stringCount = (uint32_t)count;
             return values;
         }
     }
@@ -476,10 +475,10 @@ HRESULT CNamedValues::Clear() {
     // moved out when there are no rare parts.
     if (m_rare || !OffsetList())
         for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(EntryAt(i));
-    if (!OffsetList()) ::operator delete(m_list);
+    FreePointers();
     m_rare.reset();
     m_list = nullptr;
     m_blockBytes = 0;  // what was in the block is gone; the bytes go with the store
-    m_stringCount = m_stringCapacity = m_stringCursor = 0;
+    m_stringCount = m_stringCursor = 0;
     return S_OK;
 }

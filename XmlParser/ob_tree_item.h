@@ -11,6 +11,13 @@
 #include "OBTreeItem.h"
 #include "ob_tree_memory.h"
 
+// The count left by one release of `count`. The sole reference ends without
+// an atomic operation: nobody else holds one to take another with, and the
+// release of a large document ends hundreds of thousands of them.
+inline LONG OBReleaseTreeCount(LONG* count) {
+    return __atomic_load_n(count, __ATOMIC_ACQUIRE) == 1 ? 0 : InterlockedDecrement(count);
+}
+
 // The children of a tree item: one pointer to a block that holds their
 // number, its room and the items, so a leaf (most items of a large
 // document) costs 8 bytes instead of a vector's 24. Growing throws
@@ -87,7 +94,7 @@ public:
     explicit CTreeItem(const char* name);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    OB_IMPLEMENT_REFCOUNT()
+    OB_IMPLEMENT_REFCOUNT_BY(OBReleaseTreeCount)
     HRESULT SetName(const char* name) override;
     HRESULT GetName(const char** name) override;
     HRESULT SetContent(IUnknown* content) override;
@@ -113,7 +120,7 @@ public:
     CNamedValues();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    OB_IMPLEMENT_REFCOUNT()
+    OB_IMPLEMENT_REFCOUNT_BY(OBReleaseTreeCount)
     HRESULT SetDWORD(const char* name, DWORD value) override;
     HRESULT GetDWORD(const char* name, DWORD* value) override;
     HRESULT GetFirstDWORD(const char** name, DWORD* value) override;
@@ -184,6 +191,14 @@ protected:
         return OffsetList() ? BlockStart() + static_cast<const uint32_t*>(m_list)[at] : Pointers()[at];
     }
     StringEntry* Pointers() const { return static_cast<StringEntry*>(m_list); }
+    // A list of pointers keeps its room in the slot before its first entry
+    // (8 bytes less in every store); the list of Create has no room to spare.
+    uint32_t Capacity() const {
+        return !m_list || OffsetList() ? m_stringCount : (uint32_t)reinterpret_cast<uintptr_t>(Pointers()[-1]);
+    }
+    void FreePointers() {
+        if (m_list && !OffsetList()) ::operator delete(Pointers() - 1);
+    }
     // Makes the list one of pointers with room for `capacity` entries.
     void MoveList(uint32_t capacity);
     // The position of the name, or where it would be inserted.
@@ -200,7 +215,6 @@ protected:
     // half the room of pointers; the first insertion moves the list out.
     void* m_list = nullptr;
     uint32_t m_stringCount = 0;
-    uint32_t m_stringCapacity = 0;
     // The bytes behind the store that Create filled with the list and the
     // entries.
     uint32_t m_blockBytes = 0;

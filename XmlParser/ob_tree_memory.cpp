@@ -23,6 +23,13 @@ const size_t kLargestInChunk = kChunkBytes / 16;
 // not fresh (32 MiB at most).
 const size_t kKeptChunks = 16;
 
+// The chunks of a read advised as huge pages. Past a few dozen megabytes
+// fresh huge pages cost more than the faults of small pages they save: the
+// system must find free 2 MiB blocks for them, which a virtual machine then
+// backs anew (a 64 MiB document's tree took 3 to 4 times the system time of
+// small pages with every chunk advised; at 16 MiB small pages took longer).
+const size_t kHugeChunks = 16;
+
 struct Chunk {
     Chunk* next;
 };
@@ -33,7 +40,7 @@ std::mutex g_keptLock;
 Chunk* g_kept = nullptr;
 size_t g_keptCount = 0;
 
-Chunk* NewChunk() {
+Chunk* NewChunk(bool huge) {
     {
         std::lock_guard<std::mutex> lock(g_keptLock);
         if (Chunk* chunk = g_kept) {
@@ -44,7 +51,9 @@ Chunk* NewChunk() {
     }
     Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
 #ifdef __linux__
-    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages still work
+    if (huge) madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages still work
+#else
+    (void)huge;
 #endif
     return chunk;
 }
@@ -100,7 +109,7 @@ private:
         }
     }
     void NewChunk() {
-        Chunk* chunk = ::NewChunk();
+        Chunk* chunk = ::NewChunk(m_chunkCount++ < kHugeChunks);
         chunk->next = m_chunks;
         m_chunks = chunk;
         m_next = reinterpret_cast<char*>(chunk + 1);
@@ -113,6 +122,7 @@ private:
     std::atomic<size_t> m_live{kOpen};
     size_t m_taken = 0;
     Chunk* m_chunks = nullptr;
+    size_t m_chunkCount = 0;
     char* m_next = nullptr;
     size_t m_left = 0;
 };

@@ -1,9 +1,10 @@
 // Memory of tree items, child lists and attribute stores. While a reader of
 // a large document has an arena open on its thread, blocks come from a few
-// large chunks (advised as huge pages where the system offers them): fresh
-// memory costs a page fault a page, and a document of many megabytes would
-// take thousands. The chunks go when the arena is closed and the last block
-// taken from it is freed, on whatever thread that happens.
+// large chunks (the first of a read advised as huge pages where the system
+// offers them): fresh memory costs a page fault a page, and a document of
+// many megabytes would take thousands. The chunks go when the arena is
+// closed and the last block taken from it is freed, on whatever thread that
+// happens.
 #pragma once
 
 #include <cstddef>

@@ -24,7 +24,14 @@ CXmlElement::CXmlElement(const char* name, CNamedValues* attributes, ITreeItem* 
     m_pContent = m_props;
 }
 
-CXmlElement::~CXmlElement() { m_props->Release(); }
+CXmlElement::~CXmlElement() {
+    // A store with two references, both ours as attributes and content, ends
+    // with the content's release without an atomic operation for this one.
+    if (m_pContent == m_props && __atomic_load_n(&m_props->m_nRef, __ATOMIC_ACQUIRE) == 2)
+        m_props->m_nRef = 1;
+    else
+        m_props->Release();
+}
 
 HRESULT STDMETHODCALLTYPE CXmlElement::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;

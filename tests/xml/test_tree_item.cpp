@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,58 @@ TEST(NamedValues, StringsWalkInByteOrder) {
     EXPECT_EQ(S_OK, values->GetString("a", &value));
     EXPECT_STREQ("changed", value);
     EXPECT_EQ(E_FAIL, values->RemoveString("missing"));
+}
+
+// A store made in one block, emptied in part and grown far past its first
+// size, and one of single entries: both hold what a map of the same steps
+// holds, whichever list they keep.
+TEST(NamedValues, StoresGrowPastTheirFirstListAndShrink) {
+    const char* const pairs[] = {"m", "1", "c", "2", "x", "3"};
+    CComPtr<CNamedValues> block = CNamedValues::Create(Texts({pairs, pairs + 6}).data(), 3);
+    CComPtr<INamedValues> single = new CNamedValues;
+    std::map<std::string, std::string> expected = {{"m", "1"}, {"c", "2"}, {"x", "3"}};
+    for (int i = 0; i < 3; ++i) single->SetString(pairs[2 * i], pairs[2 * i + 1]);
+    std::vector<INamedValues*> both = {block.p, single.p};
+    for (INamedValues* values : both) EXPECT_EQ(S_OK, values->RemoveString("c"));
+    expected.erase("c");
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = "n" + std::to_string((i * 37) % 70), value = std::to_string(i);
+        for (INamedValues* values : both) values->SetString(name.c_str(), value.c_str());
+        expected[name] = value;
+        if (i % 9 == 4) {
+            const std::string gone = "n" + std::to_string((i * 11) % 70);
+            for (INamedValues* values : both) values->RemoveString(gone.c_str());
+            expected.erase(gone);
+        }
+    }
+    std::vector<std::string> walk;
+    for (const auto& entry : expected) walk.push_back(entry.first + "=" + entry.second);
+    EXPECT_EQ(walk, StringWalk(block));
+    EXPECT_EQ(walk, StringWalk(single));
+}
+
+// The last reference to an item or a store frees it; one held elsewhere
+// keeps it, and the count each release answers is what is left.
+TEST(NamedValues, ReleaseAnswersTheReferencesLeft) {
+    bool gone = false;
+    CTreeItem* item = new CTreeItem("item");
+    CNamedValues* values = new CNamedValues;
+    EXPECT_EQ(1u, item->AddRef());
+    EXPECT_EQ(1u, values->AddRef());
+    EXPECT_EQ(2u, values->AddRef());
+    item->SetContent(values);  // the third
+    item->SetContent(new Probe(&gone));
+    EXPECT_EQ(1u, values->Release());
+    values->SetString("kept", "yes");
+    const char* value = nullptr;
+    EXPECT_EQ(S_OK, values->GetString("kept", &value));
+    EXPECT_STREQ("yes", value);
+    EXPECT_EQ(0u, values->Release());
+    EXPECT_EQ(2u, item->AddRef());
+    EXPECT_EQ(1u, item->Release());
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(0u, item->Release());
+    EXPECT_TRUE(gone);
 }
 
 TEST(NamedValues, NumbersAndStringsAreSeparate) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OBXmlElement.h"
@@ -264,6 +265,29 @@ TEST(XmlReader, HandedRootHoldsTheTree) {
     EXPECT_EQ(1u, b->GetChildCount());
 }
 
+// An element's attributes held past the element: the store outlives the
+// tree, readable and still taking changes.
+TEST(XmlReader, AttributesHeldPastTheirElementStay) {
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::StringRead("<a x=\"1\">text<b y=\"2\"/></a>", &tree));
+    CComPtr<INamedValues> rootValues, childValues;
+    ASSERT_EQ(S_OK, tree->QueryContentInterface(IID_INamedValues, (void**)&rootValues));
+    CComPtr<ITreeItem> child;
+    ASSERT_EQ(S_OK, tree->GetChildItem(0, &child));
+    ASSERT_EQ(S_OK, child->QueryContentInterface(IID_INamedValues, (void**)&childValues));
+    child = nullptr;
+    tree = nullptr;
+    auto text = [](INamedValues* values, const char* name) {
+        const char* value = nullptr;
+        return SUCCEEDED(values->GetString(name, &value)) ? std::string(value) : "<absent>";
+    };
+    EXPECT_EQ("1", text(rootValues, "x"));
+    EXPECT_EQ("text", text(rootValues, "Value"));
+    EXPECT_EQ("2", text(childValues, "y"));
+    EXPECT_EQ(S_OK, childValues->SetString("z", "added after the tree went"));
+    EXPECT_EQ("added after the tree went", text(childValues, "z"));
+}
+
 TEST(XmlReader, NestingDeeperThanTheBoundIsRefused) {
     TempFolder folder;
     struct {
@@ -375,6 +399,50 @@ TEST(XmlReader, ALargeFileReadsAsTheSameText) {
     section = nullptr;
     EXPECT_EQ("353", Attr(item, "id"));
     EXPECT_EQ("v353text 353", Attr(item, "Value"));
+}
+
+// A file, handed to expat whole, reads as the same text read from a string:
+// references, sections, comments, instructions, line breaks of every kind, a
+// joined "Value", a byte order mark, a document type's entities and another
+// encoding.
+TEST(XmlReader, AFileReadWholeReadsAsTheSameText) {
+    const std::vector<std::string> cases = {
+        "<r>plain</r>",
+        "<r>\n  <c/>\n  <c>x</c>\n</r>\n",
+        "<r>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</r>",
+        "<r>&#65;&#x42;&#xe9;&#x20AC;&#x1F600;&#233;&#10;&#13;x</r>",
+        "<r>one\r\ntwo\rthree\r\r\nfour\r</r>",
+        "<r>a<![CDATA[<raw> & \r\n]]>b<![CDATA[]]>c<![CDATA[x]]]></r>",
+        "<r>a<!-- note > - -->b<?pi data ?>c<!---->d<?x?></r>",
+        "<r><!-- only a comment --></r>",
+        "<r><![CDATA[]]></r>",
+        "<r Value=\"pre-\" b=\"1\">text<c Value=\"kept\"/>&amp;more</r>",
+        "<r Value=\"pre-\"><!-- no text --></r>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>caf\xC3\xA9 &#x263A;</r>",
+        "<?xml version=\"1.0\"?>\r\n<!-- before -->\r\n<r>\r\n <a>1</a>\r\n</r>\r\n<!-- after -->",
+        "<!DOCTYPE r [<!ENTITY e \"expanded &amp; more\">]><r>a &e; b</r>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\">caf\xE9</r>",
+    };
+    TempFolder folder;
+    const std::string path = folder / "text.xml";
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        WriteFile(path, text);
+        CComPtr<IXmlElement> fromText = ReadText(text.c_str());
+        ASSERT_TRUE(fromText);
+        CComPtr<ITreeItem> tree;
+        ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree));
+        EXPECT_EQ(Dump(fromText), Dump(ElementOf(tree)));
+    }
+    // A few texts checked by hand.
+    const std::pair<size_t, const char*> values[] = {
+        {5, "a<raw> & \nbcx]"}, {13, "a expanded & more b"}, {14, "caf\xC3\xA9"}};
+    for (const auto& value : values) {
+        WriteFile(path, cases[value.first]);
+        CComPtr<ITreeItem> tree;
+        ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree));
+        EXPECT_EQ(value.second, Attr(ElementOf(tree), "Value"));
+    }
 }
 
 // The elements of a large file change like any others, and the last one
