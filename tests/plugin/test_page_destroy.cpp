@@ -36,6 +36,13 @@ class PageDestroys : public DisplayFrontDoor {
         "}");
   }
 
+  // A new instance and window after a case that destroyed the last one.
+  void reopenIfGone() {
+    if (instance->live) return;
+    ASSERT_NE(openPage(), nullptr);
+    ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
+  }
+
   // The instance went once, and with it everything it had.
   void expectGone() {
     harness.drainAsync();
@@ -71,10 +78,7 @@ TEST_F(PageDestroys, AGetterOfTheSettingsOrTextsEndsTheCall) {
   for (const char* call : {"plugin.setProperty(trap({}, 'rownum', '3'));",
                            "plugin.setTooltipMsg(trap({'a': 'b'}, 'No Data', 'Nothing'));"}) {
     SCOPED_TRACE(call);
-    if (!instance->live) {
-      ASSERT_NE(openPage(), nullptr);
-      ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
-    }
+    ASSERT_NO_FATAL_FAILURE(reopenIfGone());
     run("destroyed = [];");
     run(call);
     expectGone();
@@ -82,16 +86,12 @@ TEST_F(PageDestroys, AGetterOfTheSettingsOrTextsEndsTheCall) {
 }
 
 TEST_F(PageDestroys, AGetterOfAnItemOrItsDetailsEndsTheCall) {
-  run("plugin.serve('#t=flowers', 1);");
   for (const char* call :
        {"plugin.setInformation(trap({index: 0, sn: 1, mimetype: 0}, 'title', 'Rose'));",
         "plugin.setDetailedInfo(trap({sn: 1, mimetype: 0}, 'title', 'Rose'));"}) {
     SCOPED_TRACE(call);
-    if (!instance->live) {
-      ASSERT_NE(openPage(), nullptr);
-      ASSERT_EQ(harness.openWindow(instance, npharness::WindowGeometry()), NPERR_NO_ERROR);
-      run("plugin.serve('#t=flowers', 1);");
-    }
+    ASSERT_NO_FATAL_FAILURE(reopenIfGone());
+    run("plugin.serve('#t=flowers', 1);");
     run("destroyed = [];");
     run(call);
     expectGone();
