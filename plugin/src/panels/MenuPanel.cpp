@@ -14,6 +14,10 @@ MenuPanel::MenuPanel(GltIconManager* icons, IconSet* iconSet, KeySymbolHelper* k
 
 MenuPanel::~MenuPanel() {
     // The icon manager must not repaint a panel that is gone.
+    leaveIconManager();
+}
+
+void MenuPanel::leaveIconManager() {
     if (m_icons) m_icons->unregisterRepaintableComponent(this);
 }
 

@@ -30,6 +30,10 @@ public:
     void setVisible(unsigned char visible) { m_visible = visible != 0; }
 
 protected:
+    // Called first by each menu's own destructor: once that has begun, a
+    // repaint from the icon manager's thread would reach a half-destroyed
+    // panel, and the base's destructor comes too late.
+    void leaveIconManager();
     // Text-rendering thread: hands the queued events to the pointer.
     void takeEvents();
     // Window coordinates.

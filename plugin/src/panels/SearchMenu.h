@@ -21,6 +21,7 @@ public:
     enum SLIDE { FROM_RIGHT = 0, FROM_LEFT = 1, AT_REST = 2 };
 
     GltSearchMenu(GltIconManager* icons, IconSet* iconSet, KeySymbolHelper* keys);
+    ~GltSearchMenu() override { leaveIconManager(); }
 
     // Not owned; the menu starts at the model's root.
     void setSearchMenuModel(SearchMenuModel* model);

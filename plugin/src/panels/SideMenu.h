@@ -22,6 +22,7 @@ public:
     // The model and the others are not owned; a null model paints nothing.
     GltSideMenu(UserMenuListModel* model, GltIconManager* icons, IconSet* iconSet,
                 KeySymbolHelper* keys);
+    ~GltSideMenu() override { leaveIconManager(); }
     // A page may give its menu after the panels were made: the model is
     // read afresh on every update and paint.
     void setModel(UserMenuListModel* model);
