@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,4 +200,49 @@ TEST_F(GdiInput, CloseEndsAWaitingCallAndRefusesLaterOnes) {
     EXPECT_EQ(S_FALSE, waited.load());
     EXPECT_FALSE(provider->IsBusy());
     EXPECT_EQ(E_FAIL, provider->ProcessInput());
+}
+
+// A box's modal loop reads beside the input thread. While one reader is
+// still dispatching a key's press, the other must not dispatch its release:
+// a button that saw the release first would stay pressed for good.
+TEST_F(GdiInput, AReleaseWaitsWhileItsPressIsBeingDispatched) {
+    class HoldingConsumer : public RecordingConsumer {
+    public:
+        explicit HoldingConsumer(IOBInputProvider* provider) : m_provider(provider) {}
+        HRESULT Process(const char* record) override {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            events.push_back(std::string(record[0] == (char)EInputCode_Release ? "release" : "press") + " in");
+            m_changed.notify_all();
+            if (record[0] != (char)EInputCode_Release) {
+                // Held until the second reader has come in (it is busy then),
+                // and a while longer for a release it would dispatch at once.
+                for (int i = 0; i < 6000 && !m_provider->IsBusy() && events.size() == 1; ++i)
+                    m_changed.wait_for(lock, std::chrono::milliseconds(10));
+                m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return events.size() > 1; });
+            }
+            events.push_back(std::string(record[0] == (char)EInputCode_Release ? "release" : "press") + " out");
+            return S_OK;
+        }
+        void WaitForEvents(size_t count) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return events.size() >= count; });
+        }
+        std::vector<std::string> events;
+
+    private:
+        IOBInputProvider* m_provider;
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+    };
+    HoldingConsumer consumer(provider);
+    manager->AddConsumer(&consumer, nullptr);
+    Message(WM_KEYDOWN, VK_RETURN, 0);
+    Message(WM_KEYUP, VK_RETURN, 0);
+    std::thread input([&] { EXPECT_EQ(S_OK, provider->ProcessInput()); });
+    consumer.WaitForEvents(1);
+    std::thread box([&] { EXPECT_EQ(S_OK, provider->ProcessInput()); });
+    input.join();
+    box.join();
+    EXPECT_EQ((std::vector<std::string>{"press in", "press out", "release in", "release out"}), consumer.events);
+    manager->RemoveConsumer(&consumer);
 }

@@ -1,6 +1,7 @@
 #include "gdi_keyboard_input_provider.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -73,13 +74,20 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
     // Counted as waiting before the queue is looked at, so that a record
     // posted after that look finds the count and wakes the wait.
     ++m_waiting;
+    // A record is taken and dispatched under one lock: with a box's modal
+    // loop reading beside the input thread, a key's release could otherwise
+    // be dispatched before its press, and the press would stay unanswered.
+    // The lock is not held while waiting, so a second reader still gets in.
+    std::unique_lock<std::recursive_mutex> order(m_dispatchOrder);
     while (!m_queue.Take(record, &postedAt)) {
+        order.unlock();
         if (m_bQuit) {
             --m_waiting;
             m_keyFlag = false;
             return S_FALSE;
         }
         WaitForSingleObject(m_posted, kWaitMilliseconds);
+        order.lock();
     }
     --m_waiting;
     m_keyFlag = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "OBGraphic.h"
 #include "OBInput.h"
@@ -53,6 +54,7 @@ private:
     LONG m_nRef = 0;
     IOBInputManager* m_mgr = nullptr;
     std::atomic<bool> m_keyFlag{false};
+    std::recursive_mutex m_dispatchOrder;
     IOBGraphicUniverse* m_universe;
     COBInputQueue m_queue;
     // Set by a post while a ProcessInput waits for the queue, and by Close.
