@@ -1,5 +1,6 @@
 #include "ob_tree_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,11 @@ const size_t kKeptChunks = 16;
 // backs anew (a 64 MiB document's tree took 3 to 4 times the system time of
 // small pages with every chunk advised; at 16 MiB small pages took longer).
 const size_t kHugeChunks = 16;
+// A huge page counts whole in the resident memory once touched: only chunks
+// a document of this size fills are advised, taking its tree as twice its
+// bytes (an element of attributes and short text takes about two and a half
+// times its markup). The rest take small pages, which count as touched.
+const size_t kTreeBytesPerDocumentByte = 2;
 
 struct Chunk {
     Chunk* next;
@@ -75,7 +81,8 @@ void FreeChunk(Chunk* chunk) {
 
 class CArena {
 public:
-    CArena() = default;
+    explicit CArena(size_t expectedBytes)
+        : m_hugeChunks(std::min(kHugeChunks, expectedBytes / (kChunkBytes / kTreeBytesPerDocumentByte))) {}
     CArena(const CArena&) = delete;
     CArena& operator=(const CArena&) = delete;
 
@@ -109,7 +116,7 @@ private:
         }
     }
     void NewChunk() {
-        Chunk* chunk = ::NewChunk(m_chunkCount++ < kHugeChunks);
+        Chunk* chunk = ::NewChunk(m_chunkCount++ < m_hugeChunks);
         chunk->next = m_chunks;
         m_chunks = chunk;
         m_next = reinterpret_cast<char*>(chunk + 1);
@@ -123,6 +130,7 @@ private:
     size_t m_taken = 0;
     Chunk* m_chunks = nullptr;
     size_t m_chunkCount = 0;
+    const size_t m_hugeChunks;
     char* m_next = nullptr;
     size_t m_left = 0;
 };
@@ -198,7 +206,7 @@ void OBDiscardPages(void* from, void* to) {
 
 CTreeArenaScope::CTreeArenaScope(size_t expectedBytes) {
     if (t_openArena || expectedBytes < kLeastDocument) return;
-    m_arena = new CArena;
+    m_arena = new CArena(expectedBytes);
     t_openArena = m_arena;
 }
 
