@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -12,12 +11,13 @@
 #include <unistd.h>
 #endif
 
+class CArena;
+
 namespace {
 
 // A huge page on x86-64; chunks are aligned to it.
-const size_t kChunkBytes = 2 << 20;
-// Each block starts with the arena it came from (null: the heap).
-const size_t kHeader = 8;
+const size_t kChunkShift = 21;
+const size_t kChunkBytes = (size_t)1 << kChunkShift;
 // Blocks larger than this go to the heap, so a chunk wastes little at its end.
 const size_t kLargestInChunk = kChunkBytes / 16;
 // Chunks of freed trees kept for the next large read, whose memory is then
@@ -38,7 +38,33 @@ const size_t kTreeBytesPerDocumentByte = 2;
 
 struct Chunk {
     Chunk* next;
+    // The arena whose blocks it holds: a block finds it at the start of its
+    // chunk, so blocks carry no header (8 bytes of every element and store).
+    CArena* arena;
 };
+
+// One bit for each chunk-aligned stretch of the address space below
+// 2^kAddressBits, set while a chunk lies there: a free tells a chunk's block
+// from a heap block by its address alone. 8 MiB of zeros on 64-bit systems,
+// of which only the pages of the few addresses used become resident.
+const unsigned kAddressBits = sizeof(void*) == 8 ? 47 : 32;
+const size_t kChunkWords = ((size_t)1 << (kAddressBits - kChunkShift)) / 64;
+std::atomic<uint64_t> g_chunkBits[kChunkWords];
+
+bool InChunk(const void* p) {
+    const uint64_t at = (uintptr_t)p >> kChunkShift;
+    if (at >= 64 * (uint64_t)kChunkWords) return false;
+    return (g_chunkBits[at / 64].load(std::memory_order_acquire) >> (at % 64)) & 1;
+}
+
+void MarkChunk(const void* chunk, bool present) {
+    const uint64_t at = (uintptr_t)chunk >> kChunkShift;
+    const uint64_t bit = (uint64_t)1 << (at % 64);
+    if (present)
+        g_chunkBits[at / 64].fetch_or(bit, std::memory_order_release);
+    else
+        g_chunkBits[at / 64].fetch_and(~bit, std::memory_order_release);
+}
 
 std::mutex g_keptLock;
 // Linked through their first word; a plain pointer, so the chunks stay
@@ -46,6 +72,8 @@ std::mutex g_keptLock;
 Chunk* g_kept = nullptr;
 size_t g_keptCount = 0;
 
+// Null when the system gave memory beyond the addresses chunks are kept
+// track of.
 Chunk* NewChunk(bool huge) {
     {
         std::lock_guard<std::mutex> lock(g_keptLock);
@@ -56,6 +84,11 @@ Chunk* NewChunk(bool huge) {
         }
     }
     Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
+    if (((uintptr_t)chunk >> kChunkShift) >= 64 * (uint64_t)kChunkWords) {
+        ::operator delete(chunk, std::align_val_t(kChunkBytes));
+        return nullptr;
+    }
+    MarkChunk(chunk, true);
 #ifdef __linux__
     if (huge) madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages still work
 #else
@@ -74,6 +107,7 @@ void FreeChunk(Chunk* chunk) {
             return;
         }
     }
+    MarkChunk(chunk, false);
     ::operator delete(chunk, std::align_val_t(kChunkBytes));
 }
 
@@ -87,9 +121,9 @@ public:
     CArena& operator=(const CArena&) = delete;
 
     // `bytes` is a multiple of 8, at most kLargestInChunk; only the thread
-    // that has the arena open takes blocks.
+    // that has the arena open takes blocks. Null when no chunk could be had.
     char* Take(size_t bytes) {
-        if (m_left < bytes) NewChunk();
+        if (m_left < bytes && !NewChunk()) return nullptr;
         char* block = m_next;
         m_next += bytes;
         m_left -= bytes;
@@ -115,12 +149,16 @@ private:
             m_chunks = next;
         }
     }
-    void NewChunk() {
-        Chunk* chunk = ::NewChunk(m_chunkCount++ < m_hugeChunks);
+    bool NewChunk() {
+        Chunk* chunk = ::NewChunk(m_chunkCount < m_hugeChunks);
+        if (!chunk) return false;
+        ++m_chunkCount;
         chunk->next = m_chunks;
+        chunk->arena = this;
         m_chunks = chunk;
         m_next = reinterpret_cast<char*>(chunk + 1);
         m_left = kChunkBytes - sizeof(Chunk);
+        return true;
     }
     // While the arena is open, kOpen less the blocks freed (so no free can
     // bring it to zero) and the blocks taken apart, counted without an
@@ -154,23 +192,18 @@ thread_local SFreeBatch t_freeBatch;
 }  // namespace
 
 void* OBTreeAllocate(size_t bytes) {
-    if (bytes > SIZE_MAX - 2 * kHeader) throw std::bad_alloc();
-    const size_t total = (bytes + kHeader + 7) & ~(size_t)7;
-    CArena* arena = total <= kLargestInChunk ? t_openArena : nullptr;
-    char* block = arena ? arena->Take(total) : static_cast<char*>(::operator new(bytes + kHeader));
-    std::memcpy(block, &arena, sizeof arena);
-    return block + kHeader;
+    if (CArena* arena = t_openArena; arena && bytes <= kLargestInChunk)
+        if (void* block = arena->Take((bytes + 7) & ~(size_t)7)) return block;
+    return ::operator new(bytes);
 }
 
 void OBTreeFree(void* p) {
     if (!p) return;
-    char* block = static_cast<char*>(p) - kHeader;
-    CArena* arena;
-    std::memcpy(&arena, block, sizeof arena);
-    if (!arena) {
-        ::operator delete(block);
+    if (!InChunk(p)) {
+        ::operator delete(p);
         return;
     }
+    CArena* arena = reinterpret_cast<Chunk*>((uintptr_t)p & ~(uintptr_t)(kChunkBytes - 1))->arena;
     SFreeBatch& batch = t_freeBatch;
     if (!batch.open) {
         arena->Drop();
