@@ -48,22 +48,23 @@ struct Chunk {
 // from a heap block by its address alone. 8 MiB of zeros on 64-bit systems,
 // of which only the pages of the few addresses used become resident.
 const unsigned kAddressBits = sizeof(void*) == 8 ? 47 : 32;
-const size_t kChunkWords = ((size_t)1 << (kAddressBits - kChunkShift)) / 64;
-std::atomic<uint64_t> g_chunkBits[kChunkWords];
+const size_t kBitsPerWord = 8 * sizeof(uintptr_t);
+const size_t kChunkWords = ((size_t)1 << (kAddressBits - kChunkShift)) / kBitsPerWord;
+std::atomic<uintptr_t> g_chunkBits[kChunkWords];
 
-bool InChunk(const void* p) {
+// The word that counts the chunk at this address and its bit there; null
+// beyond the addresses counted.
+std::atomic<uintptr_t>* ChunkWord(const void* p, uintptr_t* bit) {
     const uint64_t at = (uintptr_t)p >> kChunkShift;
-    if (at >= 64 * (uint64_t)kChunkWords) return false;
-    return (g_chunkBits[at / 64].load(std::memory_order_acquire) >> (at % 64)) & 1;
+    if (at >= (uint64_t)kChunkWords * kBitsPerWord) return nullptr;
+    *bit = (uintptr_t)1 << (at % kBitsPerWord);
+    return &g_chunkBits[at / kBitsPerWord];
 }
 
-void MarkChunk(const void* chunk, bool present) {
-    const uint64_t at = (uintptr_t)chunk >> kChunkShift;
-    const uint64_t bit = (uint64_t)1 << (at % 64);
-    if (present)
-        g_chunkBits[at / 64].fetch_or(bit, std::memory_order_release);
-    else
-        g_chunkBits[at / 64].fetch_and(~bit, std::memory_order_release);
+bool InChunk(const void* p) {
+    uintptr_t bit = 0;
+    std::atomic<uintptr_t>* word = ChunkWord(p, &bit);
+    return word && (word->load(std::memory_order_acquire) & bit);
 }
 
 std::mutex g_keptLock;
@@ -84,11 +85,13 @@ Chunk* NewChunk(bool huge) {
         }
     }
     Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
-    if (((uintptr_t)chunk >> kChunkShift) >= 64 * (uint64_t)kChunkWords) {
+    uintptr_t bit = 0;
+    std::atomic<uintptr_t>* word = ChunkWord(chunk, &bit);
+    if (!word) {
         ::operator delete(chunk, std::align_val_t(kChunkBytes));
         return nullptr;
     }
-    MarkChunk(chunk, true);
+    word->fetch_or(bit, std::memory_order_release);
 #ifdef __linux__
     if (huge) madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages still work
 #else
@@ -107,7 +110,8 @@ void FreeChunk(Chunk* chunk) {
             return;
         }
     }
-    MarkChunk(chunk, false);
+    uintptr_t bit = 0;
+    ChunkWord(chunk, &bit)->fetch_and(~bit, std::memory_order_release);  // counted when it was made
     ::operator delete(chunk, std::align_val_t(kChunkBytes));
 }
 
