@@ -1,8 +1,8 @@
 #include "ob_tree_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -11,12 +11,13 @@
 #include <unistd.h>
 #endif
 
+class CArena;
+
 namespace {
 
 // A huge page on x86-64; chunks are aligned to it.
-const size_t kChunkBytes = 2 << 20;
-// Each block starts with the arena it came from (null: the heap).
-const size_t kHeader = 8;
+const size_t kChunkShift = 21;
+const size_t kChunkBytes = (size_t)1 << kChunkShift;
 // Blocks larger than this go to the heap, so a chunk wastes little at its end.
 const size_t kLargestInChunk = kChunkBytes / 16;
 // Chunks of freed trees kept for the next large read, whose memory is then
@@ -29,10 +30,42 @@ const size_t kKeptChunks = 16;
 // backs anew (a 64 MiB document's tree took 3 to 4 times the system time of
 // small pages with every chunk advised; at 16 MiB small pages took longer).
 const size_t kHugeChunks = 16;
+// A huge page counts whole in the resident memory once touched: only chunks
+// a document of this size fills are advised, taking its tree as twice its
+// bytes (an element of attributes and short text takes about two and a half
+// times its markup). The rest take small pages, which count as touched.
+const size_t kTreeBytesPerDocumentByte = 2;
 
 struct Chunk {
     Chunk* next;
+    // The arena whose blocks it holds: a block finds it at the start of its
+    // chunk, so blocks carry no header (8 bytes of every element and store).
+    CArena* arena;
 };
+
+// One bit for each chunk-aligned stretch of the address space below
+// 2^kAddressBits, set while a chunk lies there: a free tells a chunk's block
+// from a heap block by its address alone. 8 MiB of zeros on 64-bit systems,
+// of which only the pages of the few addresses used become resident.
+const unsigned kAddressBits = sizeof(void*) == 8 ? 47 : 32;
+const size_t kBitsPerWord = 8 * sizeof(uintptr_t);
+const size_t kChunkWords = ((size_t)1 << (kAddressBits - kChunkShift)) / kBitsPerWord;
+std::atomic<uintptr_t> g_chunkBits[kChunkWords];
+
+// The word that counts the chunk at this address and its bit there; null
+// beyond the addresses counted.
+std::atomic<uintptr_t>* ChunkWord(const void* p, uintptr_t* bit) {
+    const uint64_t at = (uintptr_t)p >> kChunkShift;
+    if (at >= (uint64_t)kChunkWords * kBitsPerWord) return nullptr;
+    *bit = (uintptr_t)1 << (at % kBitsPerWord);
+    return &g_chunkBits[at / kBitsPerWord];
+}
+
+bool InChunk(const void* p) {
+    uintptr_t bit = 0;
+    std::atomic<uintptr_t>* word = ChunkWord(p, &bit);
+    return word && (word->load(std::memory_order_acquire) & bit);
+}
 
 std::mutex g_keptLock;
 // Linked through their first word; a plain pointer, so the chunks stay
@@ -40,6 +73,8 @@ std::mutex g_keptLock;
 Chunk* g_kept = nullptr;
 size_t g_keptCount = 0;
 
+// Null when the system gave memory beyond the addresses chunks are kept
+// track of.
 Chunk* NewChunk(bool huge) {
     {
         std::lock_guard<std::mutex> lock(g_keptLock);
@@ -50,6 +85,13 @@ Chunk* NewChunk(bool huge) {
         }
     }
     Chunk* chunk = static_cast<Chunk*>(::operator new(kChunkBytes, std::align_val_t(kChunkBytes)));
+    uintptr_t bit = 0;
+    std::atomic<uintptr_t>* word = ChunkWord(chunk, &bit);
+    if (!word) {
+        ::operator delete(chunk, std::align_val_t(kChunkBytes));
+        return nullptr;
+    }
+    word->fetch_or(bit, std::memory_order_release);
 #ifdef __linux__
     if (huge) madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages still work
 #else
@@ -68,6 +110,8 @@ void FreeChunk(Chunk* chunk) {
             return;
         }
     }
+    uintptr_t bit = 0;
+    ChunkWord(chunk, &bit)->fetch_and(~bit, std::memory_order_release);  // counted when it was made
     ::operator delete(chunk, std::align_val_t(kChunkBytes));
 }
 
@@ -75,14 +119,15 @@ void FreeChunk(Chunk* chunk) {
 
 class CArena {
 public:
-    CArena() = default;
+    explicit CArena(size_t expectedBytes)
+        : m_hugeChunks(std::min(kHugeChunks, expectedBytes / (kChunkBytes / kTreeBytesPerDocumentByte))) {}
     CArena(const CArena&) = delete;
     CArena& operator=(const CArena&) = delete;
 
     // `bytes` is a multiple of 8, at most kLargestInChunk; only the thread
-    // that has the arena open takes blocks.
+    // that has the arena open takes blocks. Null when no chunk could be had.
     char* Take(size_t bytes) {
-        if (m_left < bytes) NewChunk();
+        if (m_left < bytes && !NewChunk()) return nullptr;
         char* block = m_next;
         m_next += bytes;
         m_left -= bytes;
@@ -108,12 +153,16 @@ private:
             m_chunks = next;
         }
     }
-    void NewChunk() {
-        Chunk* chunk = ::NewChunk(m_chunkCount++ < kHugeChunks);
+    bool NewChunk() {
+        Chunk* chunk = ::NewChunk(m_chunkCount < m_hugeChunks);
+        if (!chunk) return false;
+        ++m_chunkCount;
         chunk->next = m_chunks;
+        chunk->arena = this;
         m_chunks = chunk;
         m_next = reinterpret_cast<char*>(chunk + 1);
         m_left = kChunkBytes - sizeof(Chunk);
+        return true;
     }
     // While the arena is open, kOpen less the blocks freed (so no free can
     // bring it to zero) and the blocks taken apart, counted without an
@@ -123,6 +172,7 @@ private:
     size_t m_taken = 0;
     Chunk* m_chunks = nullptr;
     size_t m_chunkCount = 0;
+    const size_t m_hugeChunks;
     char* m_next = nullptr;
     size_t m_left = 0;
 };
@@ -146,23 +196,18 @@ thread_local SFreeBatch t_freeBatch;
 }  // namespace
 
 void* OBTreeAllocate(size_t bytes) {
-    if (bytes > SIZE_MAX - 2 * kHeader) throw std::bad_alloc();
-    const size_t total = (bytes + kHeader + 7) & ~(size_t)7;
-    CArena* arena = total <= kLargestInChunk ? t_openArena : nullptr;
-    char* block = arena ? arena->Take(total) : static_cast<char*>(::operator new(bytes + kHeader));
-    std::memcpy(block, &arena, sizeof arena);
-    return block + kHeader;
+    if (CArena* arena = t_openArena; arena && bytes <= kLargestInChunk)
+        if (void* block = arena->Take((bytes + 7) & ~(size_t)7)) return block;
+    return ::operator new(bytes);
 }
 
 void OBTreeFree(void* p) {
     if (!p) return;
-    char* block = static_cast<char*>(p) - kHeader;
-    CArena* arena;
-    std::memcpy(&arena, block, sizeof arena);
-    if (!arena) {
-        ::operator delete(block);
+    if (!InChunk(p)) {
+        ::operator delete(p);
         return;
     }
+    CArena* arena = reinterpret_cast<Chunk*>((uintptr_t)p & ~(uintptr_t)(kChunkBytes - 1))->arena;
     SFreeBatch& batch = t_freeBatch;
     if (!batch.open) {
         arena->Drop();
@@ -198,7 +243,7 @@ void OBDiscardPages(void* from, void* to) {
 
 CTreeArenaScope::CTreeArenaScope(size_t expectedBytes) {
     if (t_openArena || expectedBytes < kLeastDocument) return;
-    m_arena = new CArena;
+    m_arena = new CArena(expectedBytes);
     t_openArena = m_arena;
 }
 

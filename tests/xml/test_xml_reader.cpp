@@ -377,10 +377,12 @@ std::string Dump(IXmlElement* root) {
 }  // namespace
 
 // A large file's tree lives in memory of its own: it reads as the same
-// text read from a string, and its parts outlive the root.
+// text read from a string, and its parts outlive the root. A text too large
+// for that memory goes to the heap among the blocks of the rest.
 TEST(XmlReader, ALargeFileReadsAsTheSameText) {
     TempFolder folder;
-    const std::string text = LargeDocument(CTreeArenaScope::kLeastDocument + (1 << 20));
+    std::string text = LargeDocument(CTreeArenaScope::kLeastDocument + (1 << 20));
+    text.insert(text.rfind("</theme>"), "<big>" + std::string(300 << 10, 'x') + "</big>\n");
     const std::string path = folder / "large.xml";
     WriteFile(path, text);
     CComPtr<IXmlElement> fromText = ReadText(text.c_str());
