@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,46 @@ std::string mimeOf(const std::string& url) {
 
 int abandonCheck(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::atomic<bool>*>(request)->load() ? 1 : 0;
+}
+
+// libcurl, mapped at the first loopback request: a browser's network stack
+// is up long before any plug-in starts, and the 26 libraries curl brings
+// along would otherwise be loaded, and searched by every symbol lookup of
+// the GL driver, in each start of a plug-in that fetches nothing. Set up
+// once for the process and never unmapped, as a browser keeps its network
+// stack.
+#define NPHARNESS_CURL_CALLS(CALL)                                                        \
+  CALL(easy_init) CALL(easy_setopt) CALL(easy_getinfo) CALL(easy_cleanup) CALL(multi_init) \
+  CALL(multi_add_handle) CALL(multi_perform) CALL(multi_poll) CALL(multi_info_read)        \
+  CALL(multi_remove_handle) CALL(multi_cleanup) CALL(multi_wakeup)
+
+struct Curl {
+#define NPHARNESS_CURL_SLOT(name) decltype(&curl_##name) name;
+  NPHARNESS_CURL_CALLS(NPHARNESS_CURL_SLOT)
+#undef NPHARNESS_CURL_SLOT
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// The table once curl is mapped and set up; null when it cannot be.
+const Curl* loadCurl() {
+  static std::once_flag once;
+  static Curl curl;
+  static bool loaded = false;
+  std::call_once(once, [] {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    decltype(&curl_global_init) global_init = nullptr;
+#define NPHARNESS_CURL_BIND(name) &&bind(library, "curl_" #name, curl.name)
+    loaded = library && bind(library, "curl_global_init", global_init)
+        NPHARNESS_CURL_CALLS(NPHARNESS_CURL_BIND) && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+#undef NPHARNESS_CURL_BIND
+    if (!loaded) std::fprintf(stderr, "npharness: no libcurl: %s\n", library ? "incomplete" : dlerror());
+  });
+  return loaded ? &curl : nullptr;
 }
 
 // A file name made of the URL's last part, in characters safe anywhere.
@@ -112,7 +153,6 @@ struct StreamEngine::Request {
 
 StreamEngine::StreamEngine(std::function<void(const std::string&)> log, std::function<void()> wake)
     : m_log(std::move(log)), m_wake(std::move(wake)) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   char pattern[] = "/tmp/npharness-streams-XXXXXX";
   if (mkdtemp(pattern)) m_fileFolder = pattern;
 }
@@ -133,7 +173,6 @@ StreamEngine::~StreamEngine() {
     }
     rmdir(m_fileFolder.c_str());
   }
-  curl_global_cleanup();
 }
 
 void StreamEngine::serve(const std::string& prefix, const std::string& folder) {
@@ -209,6 +248,7 @@ size_t appendHeader(char* data, size_t size, size_t count, void* raw) {
 }
 
 struct BodySink {
+  const Curl* api;
   StreamEngine::Request* request;
   CURL* curl;
   const std::function<void()>* wake;
@@ -224,12 +264,12 @@ size_t appendBody(char* data, size_t size, size_t count, void* raw) {
     std::unique_lock<std::mutex> hold(request->lock);
     if (!result.headed) {
       long status = 0;
-      curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+      sink->api->easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
       if (status < 200 || status >= 300) return size * count;  // an error page: no stream
       curl_off_t length = -1;
-      curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      sink->api->easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       char* type = nullptr;
-      curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_TYPE, &type);
+      sink->api->easy_getinfo(sink->curl, CURLINFO_CONTENT_TYPE, &type);
       result.mime = type ? type : mimeOf(request->url);
       result.declared = length;
       result.answered = result.headed = true;
@@ -260,29 +300,29 @@ void StreamEngine::fetch(Request* request) {
       result.mime = mimeOf(request->url);
     }
     result.headed = true;
-  } else if (isLoopbackHttp(request->url)) {
-    CURL* curl = curl_easy_init();
-    BodySink sink{request, curl, &m_wake};
-    curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abandonCheck);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request->abandoned);
+  } else if (const Curl* api = isLoopbackHttp(request->url) ? loadCurl() : nullptr) {
+    CURL* curl = api->easy_init();
+    BodySink sink{api, request, curl, &m_wake};
+    api->easy_setopt(curl, CURLOPT_URL, request->url.c_str());
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendHeader);
+    api->easy_setopt(curl, CURLOPT_HEADERDATA, request);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abandonCheck);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &request->abandoned);
     if (request->post) {
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
+      api->easy_setopt(curl, CURLOPT_POSTFIELDS, request->body.data());
+      api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
     }
     // A multi handle, so that an abandoned request is woken at once, not at
     // curl's next progress call.
-    CURLM* multi = curl_multi_init();
-    curl_multi_add_handle(multi, curl);
+    CURLM* multi = api->multi_init();
+    api->multi_add_handle(multi, curl);
     {
       std::lock_guard<std::mutex> hold(request->lock);
       request->multi = multi;
@@ -290,26 +330,26 @@ void StreamEngine::fetch(Request* request) {
     CURLcode code = CURLE_ABORTED_BY_CALLBACK;
     int running = 1;
     while (running && !request->abandoned) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-      if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      if (api->multi_perform(multi, &running) != CURLM_OK) break;
+      if (running) api->multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = api->multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE) code = message->data.result;
     }
     {
       std::lock_guard<std::mutex> hold(request->lock);
       request->multi = nullptr;
     }
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
+    api->multi_remove_handle(multi, curl);
+    api->multi_cleanup(multi);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     std::lock_guard<std::mutex> hold(request->lock);
     if (!result.headed) {
       // No body came: a good empty answer still streams.
       char* type = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+      api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
       result.mime = type ? type : mimeOf(request->url);
       result.declared = 0;
       result.answered = status >= 200 && status < 300 && code == CURLE_OK;
@@ -317,7 +357,7 @@ void StreamEngine::fetch(Request* request) {
     // A good one cut short streams what came.
     result.complete = result.answered && code == CURLE_OK;
     result.headed = true;
-    curl_easy_cleanup(curl);
+    api->easy_cleanup(curl);
   } else {
     std::lock_guard<std::mutex> hold(request->lock);
     result.headed = true;
@@ -331,7 +371,7 @@ void StreamEngine::stopFetch(Request* request) {
     std::lock_guard<std::mutex> hold(request->lock);
     request->abandoned = true;
     request->room.notify_all();
-    if (request->multi) curl_multi_wakeup(request->multi);
+    if (request->multi) loadCurl()->multi_wakeup(request->multi);
   }
 }
 

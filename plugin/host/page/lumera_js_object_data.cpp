@@ -182,7 +182,10 @@ bool readTypedMembers(NpnBrowser* browser, PageKeys& keys, NPObject* object, con
     PageField field;
     NPVariant value;
   };
+  // Each of the table's names is found once at most: room for all of them
+  // at once instead of the vector's growth, four allocations an item.
   std::vector<Found> found;
+  found.reserve(table.size());
   bool refused = false;
   if (keys.isScriptObject(browser, object)) {
     // The page's own object: only the names of the table are asked for,

@@ -5,9 +5,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "interfaces/GlobalResourceSource.h"
 #include "interfaces/RepaintableComponent.h"
@@ -206,7 +209,47 @@ void GltIconManager::unregisterRepaintableComponent(RepaintableComponent* compon
     for (auto& entry : m_repaintLists) entry.second->remove(component);
 }
 
+ImageItem* GltIconManager::decode(const std::string& path, unsigned int id) const {
+    ImageItem* item = new ImageItem{nullptr, false};
+    if (isPng(path)) {
+        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+            std::fprintf(stderr,
+                         "src/GltIconManager: 204: In member function 'litLoadIlImages': "
+                         "Error in loading png file: %s, error: %d\n",
+                         path.c_str(), (int)cairo_surface_status(png));
+        }
+        if (usable(png)) {
+            item->surface = png;
+        } else {
+            cairo_surface_destroy(png);
+        }
+    } else {
+        Vectormath::Aos::Vector3 size;
+        unsigned long long length = 0;
+        GdkPixbuf* pixbuf = m_generator ? m_generator->loadImage(path, size, length, -1, -1) : nullptr;
+        if (pixbuf) {
+            item->surface = createCairoSurface(pixbuf);
+            item->ownsPixels = item->surface != nullptr;
+            g_object_unref(pixbuf);
+        }
+        if (!item->surface) {
+            std::fprintf(stderr,
+                         "src/GltIconManager: 231: In member function 'litLoadIlImages': "
+                         "Error in loading image: %s, %u\n",
+                         path.c_str(), id);
+        }
+    }
+    return item;
+}
+
 void GltIconManager::litLoadIlImages() {
+    struct Ready {
+        MediaInputStream* stream;
+        ImageItem* item;
+    };
+    std::vector<Ready> streams;
+    std::set<unsigned int> collected;
     MutexGuard guard(m_mutex);
     bool hasLoading = false;
     const unsigned int loadingId = loadingIconId(hasLoading);
@@ -230,55 +273,45 @@ void GltIconManager::litLoadIlImages() {
             delete entry;
             continue;
         }
-        const unsigned int id = stream->getId();
-        bool stored = false;
-        if (m_items.find(id) == m_items.end()) {
-            const std::string& path = stream->getHref();
-            ImageItem* item = new ImageItem{nullptr, false};
-            if (isPng(path)) {
-                cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-                if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-                    std::fprintf(stderr,
-                                 "src/GltIconManager: 204: In member function 'litLoadIlImages': "
-                                 "Error in loading png file: %s, error: %d\n",
-                                 path.c_str(), (int)cairo_surface_status(png));
-                }
-                if (usable(png)) {
-                    item->surface = png;
-                } else {
-                    cairo_surface_destroy(png);
-                }
-            } else {
-                Vectormath::Aos::Vector3 size;
-                unsigned long long length = 0;
-                GdkPixbuf* pixbuf =
-                    m_generator ? m_generator->loadImage(path, size, length, -1, -1) : nullptr;
-                if (pixbuf) {
-                    item->surface = createCairoSurface(pixbuf);
-                    item->ownsPixels = item->surface != nullptr;
-                    g_object_unref(pixbuf);
-                }
-                if (!item->surface) {
-                    std::fprintf(stderr,
-                                 "src/GltIconManager: 231: In member function 'litLoadIlImages': "
-                                 "Error in loading image: %s, %u\n",
-                                 path.c_str(), id);
-                }
-            }
-            m_items[id] = item;
-            m_requested.erase(id);
-            stored = true;
-            auto waiting = m_repaintLists.find(id);
-            if (waiting != m_repaintLists.end()) {
-                for (RepaintableComponent* component : *waiting->second)
-                    if (m_registered.count(component)) component->repaint();
-                delete waiting->second;
-                m_repaintLists.erase(waiting);
-            }
+        // An icon already decoded, or twice in the list, is decoded once.
+        if (m_items.count(stream->getId()) || !collected.insert(stream->getId()).second) {
+            m_loadingPhases.erase(stream->getId());
+            delete stream;
+            continue;
         }
-        if (stored && hasLoading && id == loadingId) createLoadingAnimations(m_items[id]->surface);
+        streams.push_back(Ready{stream, nullptr});
+    }
+
+    // Decoded over a few threads: the gallery's start waits for all of its
+    // 175 icons. The render thread waits on the mutex meanwhile, as it did
+    // for one thread; each stream is its own decoder's.
+    std::atomic<size_t> next{0};
+    auto decodeRest = [&] {
+        for (size_t i = next++; i < streams.size(); i = next++) {
+            streams[i].item = decode(streams[i].stream->getHref(), streams[i].stream->getId());
+        }
+    };
+    const size_t helpers = std::min<size_t>(
+        {kMaxDecoders - 1, static_cast<size_t>(std::thread::hardware_concurrency()), streams.size() / 8});
+    std::vector<std::thread> decoders;
+    for (size_t i = 0; i < helpers; ++i) decoders.emplace_back(decodeRest);
+    decodeRest();
+    for (std::thread& decoder : decoders) decoder.join();
+
+    for (const Ready& entry : streams) {
+        const unsigned int id = entry.stream->getId();
+        m_items[id] = entry.item;
+        m_requested.erase(id);
+        auto waiting = m_repaintLists.find(id);
+        if (waiting != m_repaintLists.end()) {
+            for (RepaintableComponent* component : *waiting->second)
+                if (m_registered.count(component)) component->repaint();
+            delete waiting->second;
+            m_repaintLists.erase(waiting);
+        }
+        if (hasLoading && id == loadingId) createLoadingAnimations(entry.item->surface);
         m_loadingPhases.erase(id);
-        delete stream;
+        delete entry.stream;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "interfaces/Runnable.h"
@@ -73,6 +74,11 @@ public:
     size_t loadingFrameCount();
 
 private:
+    // The threads one loading pass decodes on, the calling one included.
+    static constexpr size_t kMaxDecoders = 4;
+
+    // The picture at `path`; an item without a surface when it does not decode.
+    ImageItem* decode(const std::string& path, unsigned int id) const;
     // Under the mutex.
     ImageItem* lookUp(unsigned int id, RepaintableComponent* component);
     unsigned int loadingIconId(bool& exists);
