@@ -201,9 +201,7 @@ choose() {  # choose PROGRAM STYLE MESSAGE KEYS...
     echo "no box: $seen"
     return
   fi
-  id=$(gdi_window "$pid")
-  xdotool windowfocus "$id" 2>/dev/null
-  xdotool key --window "$id" --delay 150 "$@"
+  press_keys "$(gdi_window "$pid")" "$@"
   for _ in $(seq 1 600); do
     running || break
     sleep 0.1

@@ -13,6 +13,7 @@
 # and tests/support/checks.sh sourced:
 #   start PROGRAM ARGS...                 runs it in the background (PID)
 #   running                               whether it still runs
+#   press_keys WINDOW KEYS...             presses the keys on the window
 #   answer KEYS...                        presses the keys until it ends
 #   lines FILE                            the file's lines joined by "|"
 #   settings_file                         the programs' config.xml in the
@@ -49,6 +50,20 @@ start() {
   pid=$!
 }
 running() { kill -0 "$pid" 2>/dev/null; }
+# Presses the keys on the window, 150 ms apart. xdotool types a key through
+# the X test extension while the window has the focus and sends it to the
+# window otherwise: a box that closes on a press (Welkara's) has its
+# release sent to a window that went, the key stays down on the X server
+# and repeats into the next program's box. So each key is let go through
+# the test extension afterwards (the server drops a release of a key that
+# is up).
+press_keys() {  # press_keys WINDOW KEYS...
+  local id=$1
+  shift
+  xdotool windowfocus "$id" 2>/dev/null
+  xdotool key --window "$id" --delay 150 "$@" 2>/dev/null
+  xdotool keyup "$@" 2>/dev/null
+}
 # Until the program ends (two minutes at most), presses the keys on its
 # window every half second: a key sent before a box is up reaches the
 # screen, which ignores it. Then the program's exit code.
@@ -57,10 +72,7 @@ answer() {
   for _ in $(seq 1 240); do
     running || break
     id=$(gdi_window "$pid")
-    if [[ -n $id ]]; then
-      xdotool windowfocus "$id" 2>/dev/null
-      xdotool key --window "$id" "$@" 2>/dev/null
-    fi
+    [[ -n $id ]] && press_keys "$id" "$@"
     sleep 0.5
   done
   running && { kill "$pid"; echo "the program did not end"; }

@@ -147,9 +147,8 @@ launch() {
 keys() {
   local id
   id=$(gdi_window_id "$pid") || return 1
-  xdotool windowfocus "$id" 2>/dev/null
   # shellcheck disable=SC2046
-  xdotool key --window "$id" --delay 150 $(tr ',' ' ' <<<"$1")
+  press_keys "$id" $(tr ',' ' ' <<<"$1")
 }
 # A press and a release of Return (its character, 13) as records of type 1.
 queue_return() { "$run" "$queue_post" 0d000000 ff0d0000 >>"$work/queue.log" 2>&1; }
