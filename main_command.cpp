@@ -8,14 +8,39 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kPollMs = 50;
 constexpr int kGraceMs = 2000;
+
+// The words of "sh FILE [ARG...]" when none of them is anything but a plain
+// word to the shell (no quoting, expansion, redirection or separator): the
+// shell in front would only start that same sh, found on the PATH. Empty
+// for any other command.
+std::vector<std::string> PlainShWords(const char* command) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = command;; ++c) {
+        if (*c == ' ' || !*c) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (!*c) break;
+            continue;
+        }
+        if (!std::isalnum((unsigned char)*c) && !std::strchr("._/+,:@%-", *c)) return {};
+        word += *c;
+    }
+    if (words.size() < 2 || words[0] != "sh") return {};
+    return words;
+}
 
 }  // namespace
 
@@ -44,9 +69,17 @@ pid_t COBCommandRunner::SSteps::Spawn(COBCommandRunner& runner, const char* comm
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) != 0) pid = -1;
+    const std::vector<std::string> words = PlainShWords(command);
+    if (!words.empty()) {
+        std::vector<char*> argv;
+        for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "sh", &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    }
+    // Any other command, or one whose sh did not start (the shell says why).
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command), nullptr};
+    if (pid < 0 && posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) != 0) pid = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (pid > 0) runner.m_child = pid;

@@ -1,7 +1,7 @@
 // Commands that the shell can stop: each runs through /bin/sh in its own
-// process group (on Windows as a process without a window and without a
-// command interpreter in front), and Stop ends whatever runs and every later
-// call.
+// process group ("sh FILE ARG..." in plain words as that sh alone; on
+// Windows as a process without a window and without a command interpreter
+// in front), and Stop ends whatever runs and every later call.
 #pragma once
 
 #include <atomic>

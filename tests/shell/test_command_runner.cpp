@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,6 +39,37 @@ TEST(CommandRunner, RunGivesTheExitStatusOfTheCommand) {
         COBCommandRunner runner;
         EXPECT_EQ(c.status, runner.Run(c.command)) << c.command;
     }
+}
+
+// "sh FILE ARG..." in plain words is that sh started by the runner itself,
+// with no shell in front; any other form of it still goes through one, and
+// both give the script's exit status.
+TEST(CommandRunner, APlainShCommandRunsItsScriptWithoutAShellInFront) {
+    test_support::TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string script = dir / "script.sh", parent = dir / "parent";
+    std::ofstream(script) << "echo $PPID > " << parent << "\nexit $1\n";
+    struct Case {
+        std::string command;
+        int status;
+        bool direct;  // the script's parent is this process
+    };
+    const Case cases[] = {
+        {"sh " + script + " 3", 3, true},
+        {"sh  " + script + "  4 ", 4, true},
+        {"sh " + script + " \"5\"", 5, false},
+        {"sh " + script + " 6; true", 0, false},
+        {"sh " + script + " $((3 + 4))", 7, false},
+    };
+    for (const Case& c : cases) {
+        std::remove(parent.c_str());
+        COBCommandRunner runner;
+        EXPECT_EQ(c.status, runner.Run(c.command.c_str())) << c.command;
+        EXPECT_EQ(c.direct, std::atol(ReadFile(parent).c_str()) == (long)getpid()) << c.command;
+    }
+    // A script that is not there: sh says so, as before.
+    COBCommandRunner runner;
+    EXPECT_NE(0, runner.Run(("sh " + dir / "none.sh").c_str()));
 }
 
 TEST(CommandRunner, ReadFirstLineTakesTheLineWithItsEndAndWaits) {
