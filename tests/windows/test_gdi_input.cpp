@@ -45,6 +45,37 @@ private:
     HRESULT m_answer;
 };
 
+// Holds the dispatch of a press until a second call has come in (the
+// provider is busy then), and a while longer for a record that call would
+// dispatch at once; writes down when each dispatch begins and ends.
+class HoldingConsumer : public RecordingConsumer {
+public:
+    explicit HoldingConsumer(IOBInputProvider* provider) : m_provider(provider) {}
+    HRESULT Process(const char* record) override {
+        const std::string what = record[0] == (char)EInputCode_Release ? "release" : "press";
+        std::unique_lock<std::mutex> lock(m_mutex);
+        events.push_back(what + " in");
+        m_changed.notify_all();
+        if (what == "press") {
+            for (int i = 0; i < 6000 && !m_provider->IsBusy() && events.size() == 1; ++i)
+                m_changed.wait_for(lock, std::chrono::milliseconds(10));
+            m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return events.size() > 1; });
+        }
+        events.push_back(what + " out");
+        return S_OK;
+    }
+    void WaitForEvents(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return events.size() >= count; });
+    }
+    std::vector<std::string> events;
+
+private:
+    IOBInputProvider* m_provider;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
 class GdiInput : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,38 +233,11 @@ TEST_F(GdiInput, CloseEndsAWaitingCallAndRefusesLaterOnes) {
     EXPECT_EQ(E_FAIL, provider->ProcessInput());
 }
 
+
 // A box's modal loop reads beside the input thread. While one reader is
 // still dispatching a key's press, the other must not dispatch its release:
 // a button that saw the release first would stay pressed for good.
 TEST_F(GdiInput, AReleaseWaitsWhileItsPressIsBeingDispatched) {
-    class HoldingConsumer : public RecordingConsumer {
-    public:
-        explicit HoldingConsumer(IOBInputProvider* provider) : m_provider(provider) {}
-        HRESULT Process(const char* record) override {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            events.push_back(std::string(record[0] == (char)EInputCode_Release ? "release" : "press") + " in");
-            m_changed.notify_all();
-            if (record[0] != (char)EInputCode_Release) {
-                // Held until the second reader has come in (it is busy then),
-                // and a while longer for a release it would dispatch at once.
-                for (int i = 0; i < 6000 && !m_provider->IsBusy() && events.size() == 1; ++i)
-                    m_changed.wait_for(lock, std::chrono::milliseconds(10));
-                m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return events.size() > 1; });
-            }
-            events.push_back(std::string(record[0] == (char)EInputCode_Release ? "release" : "press") + " out");
-            return S_OK;
-        }
-        void WaitForEvents(size_t count) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return events.size() >= count; });
-        }
-        std::vector<std::string> events;
-
-    private:
-        IOBInputProvider* m_provider;
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
-    };
     HoldingConsumer consumer(provider);
     manager->AddConsumer(&consumer, nullptr);
     Message(WM_KEYDOWN, VK_RETURN, 0);
@@ -244,5 +248,25 @@ TEST_F(GdiInput, AReleaseWaitsWhileItsPressIsBeingDispatched) {
     input.join();
     box.join();
     EXPECT_EQ((std::vector<std::string>{"press in", "press out", "release in", "release out"}), consumer.events);
+    manager->RemoveConsumer(&consumer);
+}
+
+// The box's loop waits in the provider while the input thread dispatches
+// the key that closes the box: its call ends once that dispatch is over,
+// so the loop sees the box gone without waiting for another key.
+TEST_F(GdiInput, AWaitingCallEndsOnceAnotherCallsRecordIsDispatched) {
+    HoldingConsumer consumer(provider);
+    manager->AddConsumer(&consumer, nullptr);
+    Message(WM_KEYDOWN, VK_RETURN, 0);
+    std::thread input([&] { EXPECT_EQ(S_OK, provider->ProcessInput()); });
+    consumer.WaitForEvents(1);
+    std::atomic<HRESULT> waited{E_PENDING};
+    std::thread box([&] { waited = provider->ProcessInput(); });
+    input.join();
+    for (int i = 0; i < 6000 && waited == E_PENDING; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(S_FALSE, waited.load());
+    if (waited == E_PENDING) Message(WM_KEYUP, 'Q', 0);  // lets the call go
+    box.join();
+    EXPECT_EQ((std::vector<std::string>{"press in", "press out"}), consumer.events);
     manager->RemoveConsumer(&consumer);
 }

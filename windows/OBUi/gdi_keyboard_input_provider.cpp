@@ -74,6 +74,7 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
     // Counted as waiting before the queue is looked at, so that a record
     // posted after that look finds the count and wakes the wait.
     ++m_waiting;
+    const uint32_t dispatchedBefore = m_dispatched;
     // A record is taken and dispatched under one lock: with a box's modal
     // loop reading beside the input thread, a key's release could otherwise
     // be dispatched before its press, and the press would stay unanswered.
@@ -81,7 +82,10 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
     std::unique_lock<std::recursive_mutex> order(m_dispatchOrder);
     while (!m_queue.Take(record, &postedAt)) {
         order.unlock();
-        if (m_bQuit) {
+        // Once another reader's record has been dispatched the caller looks
+        // again whether it still waits for input: a box that record closed
+        // would otherwise wait here for the next key.
+        if (m_bQuit || m_dispatched != dispatchedBefore) {
             --m_waiting;
             m_keyFlag = false;
             return S_FALSE;
@@ -91,8 +95,13 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
     }
     --m_waiting;
     m_keyFlag = false;
-    if (!m_mgr) return S_OK;
+    if (m_mgr) DispatchTaken(record, postedAt);
+    ++m_dispatched;
+    if (m_waiting > 0) SetEvent(m_posted);
+    return S_OK;
+}
 
+void CGDIKeyboardInputProvider::DispatchTaken(COBInputQueue::Record& record, uint32_t postedAt) {
     SOBIPMouseEvent* mouse = reinterpret_cast<SOBIPMouseEvent*>(record.data());
     const bool isMouse = OBIsWindowMouseRecord(record.data());
     COBClickTracker::Result clicks;
@@ -122,7 +131,6 @@ HRESULT CGDIKeyboardInputProvider::ProcessInput() {
             Dispatch(record.data(), true);
         }
     }
-    return S_OK;
 }
 
 HRESULT CGDIKeyboardInputProvider::XOBInputPipe::PostInput(const char* record) {

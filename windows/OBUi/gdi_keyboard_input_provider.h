@@ -50,6 +50,8 @@ private:
     // Filter, then consumers; the result tells whether a mouse filter
     // declined the record.
     HRESULT Dispatch(const char* record, bool mouse);
+    // The taken record with the click and double click its release makes.
+    void DispatchTaken(COBInputQueue::Record& record, uint32_t postedAt);
 
     LONG m_nRef = 0;
     IOBInputManager* m_mgr = nullptr;
@@ -60,6 +62,8 @@ private:
     // Set by a post while a ProcessInput waits for the queue, and by Close.
     HANDLE m_posted;
     std::atomic<int> m_waiting{0};
+    // Records dispatched so far: a waiting call ends when another ends one.
+    std::atomic<uint32_t> m_dispatched{0};
     COBClickTracker m_clicks;
     std::atomic<bool> m_bQuit{false};
     XOBInputPipe m_xInputPipe{this};
