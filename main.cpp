@@ -142,22 +142,18 @@ bool OpenScreen(const SConfiguration& config, SShell& shell, std::string* proble
         return false;
     }
     shell.universe->SetOption("System", config.system.c_str());
-    // A background decoded beside DirectFB's start is shown on the layer
-    // from those pixels; any other DirectFB decodes as its bg-image while it
-    // starts.
-    const bool decodedAhead = !config.background.empty() &&
-                              OBDecodePictureAhead(config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!decodedAhead) shell.universe->SetOption("Background", config.background.c_str());
+    shell.universe->SetOption("Background", config.background.c_str());
+    // DirectFB decodes the picture as its background while it starts; the
+    // start-up wallpaper's copy is decoded beside it.
+    if (!config.background.empty()) OBDecodePictureAhead(config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
     if (FAILED(shell.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0))) {
         *problem = "the screen cannot be opened";
         return false;
     }
     shell.universe->SetCycleTime(kCycleTime);
     // The start-up wallpaper shows this picture at the first frame: it is
-    // rendered while the start-up script, the settings and the theme load.
-    if (decodedAhead)
-        OBPrepareLayerBackground(shell.universe, config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
-    else if (!config.background.empty())
+    // decoded while the start-up script, the settings and the theme load.
+    if (!config.background.empty())
         OBPreparePictureFile(shell.universe, config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT, true);
     // After DirectFB has set up its own handlers, which would end the
     // program without the shut-down.

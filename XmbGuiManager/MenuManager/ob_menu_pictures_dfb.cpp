@@ -36,43 +36,34 @@ bool ReadPngRows(png_structp png, png_bytep* rows) {
     return true;
 }
 
-// Reads the header of an 8-bit RGB or RGBA PNG file of exactly width x
-// height, not interlaced and without a transparency chunk, into a new read
-// (*png, *info): the files whose opaque pixels are what DirectFB's PNG
-// provider renders of them, straight or premultiplied alike. False, with
-// nothing kept and the file closed, for any other file.
-bool OpenPlainPng(FILE* file, int width, int height, png_structp* png, png_infop* info) {
-    *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    *info = *png ? png_create_info_struct(*png) : nullptr;
-    if (*info && ReadPngInfo(*png, *info, file)) {
-        const int type = png_get_color_type(*png, *info);
-        if (png_get_bit_depth(*png, *info) == 8 && (type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGBA) &&
-            !png_get_valid(*png, *info, PNG_INFO_tRNS) && png_get_interlace_type(*png, *info) == PNG_INTERLACE_NONE &&
-            width > 0 && height > 0 && png_get_image_width(*png, *info) == (png_uint_32)width &&
-            png_get_image_height(*png, *info) == (png_uint_32)height && OBSurfaceSizeAllowed(width, height))
-            return true;
+// The pixels (0xAARRGGBB, row by row) of an 8-bit RGB or RGBA PNG file of
+// exactly width x height whose pixels are all opaque: what DirectFB's PNG
+// provider renders of it, straight or premultiplied alike. Empty for any
+// other file, which the provider then renders. Closes the file.
+std::vector<uint32_t> DecodeOpaquePng(FILE* file, int width, int height) {
+    std::vector<uint32_t> pixels;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info && ReadPngInfo(png, info, file)) {
+        const int type = png_get_color_type(png, info);
+        if (png_get_bit_depth(png, info) == 8 && (type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGBA) &&
+            !png_get_valid(png, info, PNG_INFO_tRNS) && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+            width > 0 && height > 0 && png_get_image_width(png, info) == (png_uint_32)width &&
+            png_get_image_height(png, info) == (png_uint_32)height && OBSurfaceSizeAllowed(width, height)) {
+            png_set_bgr(png);
+            if (type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+            pixels.resize((size_t)width * height);
+            std::vector<png_bytep> rows((size_t)height);
+            for (int y = 0; y < height; y++) rows[y] = reinterpret_cast<png_bytep>(&pixels[(size_t)y * width]);
+            uint32_t all = 0xFF000000u;
+            if (ReadPngRows(png, rows.data()))
+                for (uint32_t p : pixels) all &= p;
+            else
+                all = 0;
+            if ((all & 0xFF000000u) != 0xFF000000u) pixels.clear();
+        }
     }
-    png_destroy_read_struct(png, *info ? info : nullptr, nullptr);
-    std::fclose(file);
-    return false;
-}
-
-// The pixels (0xAARRGGBB, row by row) of a file opened by OpenPlainPng when
-// they are all opaque; empty otherwise, and the provider then renders the
-// file. Ends the read and closes the file.
-std::vector<uint32_t> ReadOpaquePixels(png_structp png, png_infop info, FILE* file, int width, int height) {
-    png_set_bgr(png);
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    std::vector<uint32_t> pixels((size_t)width * height);
-    std::vector<png_bytep> rows((size_t)height);
-    for (int y = 0; y < height; y++) rows[y] = reinterpret_cast<png_bytep>(&pixels[(size_t)y * width]);
-    uint32_t all = 0xFF000000u;
-    if (ReadPngRows(png, rows.data()))
-        for (uint32_t p : pixels) all &= p;
-    else
-        all = 0;
-    if ((all & 0xFF000000u) != 0xFF000000u) pixels.clear();
-    png_destroy_read_struct(&png, &info, nullptr);
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     std::fclose(file);
     return pixels;
 }
@@ -104,13 +95,11 @@ std::vector<uint32_t> TakeDecoded(const char* path, int width, int height) {
 }
 
 // A new ARGB surface for a picture, or null when the size is not allowed.
-// A layer takes only a shared surface as its background.
-IDirectFBSurface* NewPictureSurface(IDirectFB* dfb, int width, int height, bool premultiplied, bool shared = false) {
+IDirectFBSurface* NewPictureSurface(IDirectFB* dfb, int width, int height, bool premultiplied) {
     DFBSurfaceDescription desc;
     memset(&desc, 0, sizeof desc);
     desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
-    desc.caps = (DFBSurfaceCapabilities)((premultiplied ? DSCAPS_PREMULTIPLIED : DSCAPS_NONE) |
-                                         (shared ? DSCAPS_SHARED : DSCAPS_NONE));
+    desc.caps = premultiplied ? DSCAPS_PREMULTIPLIED : DSCAPS_NONE;
     desc.width = width;
     desc.height = height;
     desc.pixelformat = DSPF_ARGB;
@@ -120,8 +109,8 @@ IDirectFBSurface* NewPictureSurface(IDirectFB* dfb, int width, int height, bool 
 }
 
 IDirectFBSurface* SurfaceOfPixels(IDirectFB* dfb, const std::vector<uint32_t>& pixels, int width, int height,
-                                  bool premultiplied, bool shared = false) {
-    IDirectFBSurface* surface = NewPictureSurface(dfb, width, height, premultiplied, shared);
+                                  bool premultiplied) {
+    IDirectFBSurface* surface = NewPictureSurface(dfb, width, height, premultiplied);
     if (!surface) return nullptr;
     void* data = nullptr;
     int pitch = 0;
@@ -164,71 +153,6 @@ IDirectFBSurface* RenderPictureFile(IOBGraphicUniverse* universe, const char* pa
     return surface;
 }
 
-// The primary layer shows the picture as its background, as it shows
-// DirectFB's own bg-image, and keeps a reference to it; the mode goes back
-// to don't-care, which the universe set (its window covers the screen).
-void ShowOnLayer(IDirectFB* dfb, IDirectFBSurface* picture) {
-    IDirectFBDisplayLayer* layer = nullptr;
-    if (dfb->GetDisplayLayer(dfb, DLID_PRIMARY, &layer) != DFB_OK) return;
-    if (layer->SetCooperativeLevel(layer, DLSCL_ADMINISTRATIVE) == DFB_OK &&
-        layer->SetBackgroundImage(layer, picture) == DFB_OK) {
-        // The change of mode paints it.
-        layer->SetBackgroundMode(layer, DLBM_IMAGE);
-        layer->SetBackgroundMode(layer, DLBM_DONTCARE);
-    }
-    layer->Release(layer);
-}
-
-// The file rendered as DirectFB renders its bg-image: in the layer's format,
-// stretched over the layer. Null when it does not render.
-IDirectFBSurface* LayerRendering(IDirectFB* dfb, const char* path) {
-    IDirectFBDisplayLayer* layer = nullptr;
-    DFBDisplayLayerConfig config;
-    if (dfb->GetDisplayLayer(dfb, DLID_PRIMARY, &layer) != DFB_OK) return nullptr;
-    const bool known = layer->GetConfiguration(layer, &config) == DFB_OK;
-    layer->Release(layer);
-    DFBSurfaceDescription picture;
-    IDirectFBImageProvider* provider = known ? OBOpenPicture(dfb, path, &picture) : nullptr;
-    if (!provider) return nullptr;
-    DFBSurfaceDescription desc;
-    memset(&desc, 0, sizeof desc);
-    desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
-    desc.caps = DSCAPS_SHARED;
-    desc.width = config.width;
-    desc.height = config.height;
-    desc.pixelformat = config.pixelformat;
-    IDirectFBSurface* surface = nullptr;
-    if (dfb->CreateSurface(dfb, &desc, &surface) != DFB_OK) surface = nullptr;
-    if (surface && provider->RenderTo(provider, surface, nullptr) != DFB_OK) {
-        surface->Release(surface);
-        surface = nullptr;
-    }
-    provider->Release(provider);
-    return surface;
-}
-
-// The premultiplied rendering of a file decoded ahead, after the layer has
-// been given it as its background: the very surface when the decoded pixels
-// were taken (opaque, so straight and premultiplied alike), else DirectFB's
-// rendering for the layer beside the provider's for the caller.
-IDirectFBSurface* RenderLayerBackground(IOBGraphicUniverse* universe, const char* path, int width, int height) {
-    IDirectFB* dfb = DirectFBOf(universe);
-    if (!dfb) return nullptr;
-    const std::vector<uint32_t> pixels = TakeDecoded(path, width, height);
-    IDirectFBSurface* surface = pixels.empty() ? nullptr : SurfaceOfPixels(dfb, pixels, width, height, true, true);
-    if (surface) {
-        ShowOnLayer(dfb, surface);
-    } else {
-        if (IDirectFBSurface* own = LayerRendering(dfb, path)) {
-            ShowOnLayer(dfb, own);
-            own->Release(own);
-        }
-        surface = RenderPictureFile(universe, path, width, height, nullptr, true);
-    }
-    dfb->Release(dfb);
-    return surface;
-}
-
 // The picture being rendered ahead, with what it was asked for.
 struct SPreparedPicture {
     std::mutex lock;
@@ -257,11 +181,10 @@ void ReleaseFuture(std::future<IDirectFBSurface*> surface) {
     if (IDirectFBSurface* s = surface.get()) s->Release(s);
 }
 
-// Starts `render` (path) on a thread of its own as the prepared picture,
-// dropping the one before.
-template <class Render>
-void Prepare(IOBGraphicUniverse* universe, const char* path, int width, int height, bool premultiplied,
-             Render render) {
+}  // namespace
+
+void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
+                          bool premultiplied) {
     if (!universe || !path || !*path) return;
     SPreparedPicture& prepared = Prepared();
     std::future<IDirectFBSurface*> before;
@@ -273,48 +196,31 @@ void Prepare(IOBGraphicUniverse* universe, const char* path, int width, int heig
         prepared.width = width;
         prepared.height = height;
         prepared.premultiplied = premultiplied;
-        prepared.surface = std::async(std::launch::async, [render, file = prepared.path] { return render(file.c_str()); });
+        prepared.surface = std::async(std::launch::async, [universe, file = prepared.path, width, height,
+                                                           premultiplied] {
+            return RenderPictureFile(universe, file.c_str(), width, height, nullptr, premultiplied);
+        });
     }
     ReleaseFuture(std::move(before));
 }
 
-}  // namespace
-
-void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int width, int height,
-                          bool premultiplied) {
-    Prepare(universe, path, width, height, premultiplied, [universe, width, height, premultiplied](const char* file) {
-        return RenderPictureFile(universe, file, width, height, nullptr, premultiplied);
-    });
-}
-
-void OBPrepareLayerBackground(IOBGraphicUniverse* universe, const char* path, int width, int height) {
-    Prepare(universe, path, width, height, true, [universe, width, height](const char* file) {
-        return RenderLayerBackground(universe, file, width, height);
-    });
-}
-
-bool OBDecodePictureAhead(const char* path, int width, int height) {
+void OBDecodePictureAhead(const char* path, int width, int height) {
     // Opened here: what is decoded is the file as it was when asked for.
     FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    const bool plain = file && OpenPlainPng(file, width, height, &png, &info);
     SDecodedPicture& decoded = Decoded();
     std::future<std::vector<uint32_t>> before;
     {
         std::lock_guard<std::mutex> hold(decoded.lock);
         before = std::move(decoded.pixels);
-        if (plain) {
+        if (file) {
             decoded.path = path;
             decoded.width = width;
             decoded.height = height;
-            decoded.pixels = std::async(std::launch::async, [png, info, file, width, height] {
-                return ReadOpaquePixels(png, info, file, width, height);
-            });
+            decoded.pixels = std::async(std::launch::async,
+                                        [file, width, height] { return DecodeOpaquePng(file, width, height); });
         }
     }
     if (before.valid()) before.wait();
-    return plain;
 }
 
 void OBDropPreparedPicture() {

@@ -16,19 +16,10 @@ void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int wi
 // before the universe is open (the decoding needs no DirectFB), so that it
 // overlaps DirectFB's start. The next rendering of that file at that size,
 // prepared or not, takes the pixels instead of decoding the file again. Only
-// 8-bit RGB and RGBA PNG files of that very size, not interlaced and without
-// a transparency chunk, are decoded so, and their pixels are taken only when
-// all opaque: then they are the same as DirectFB's provider's. Any other file
-// is left to the provider. True when the file is decoded so (its header is
-// read before the call returns). One picture at a time.
-bool OBDecodePictureAhead(const char* path, int width, int height);
-
-// As OBPreparePictureFile(universe, path, width, height, true) for a file
-// that OBDecodePictureAhead decodes, instead of DirectFB's bg-image: before
-// the rendering can be taken, the display layer shows the picture as its
-// background as DirectFB shows a bg-image (the opaque pixels decoded ahead
-// are shared by the layer and the rendering).
-void OBPrepareLayerBackground(IOBGraphicUniverse* universe, const char* path, int width, int height);
+// opaque 8-bit RGB and RGBA PNG files of that very size are decoded so,
+// whose pixels are the same as DirectFB's provider's; any other file is
+// left to the provider. One picture at a time.
+void OBDecodePictureAhead(const char* path, int width, int height);
 
 // Waits for a prepared picture nobody has taken and releases it; to be
 // called before the universe closes. A picture decoded ahead and not taken

@@ -7,7 +7,6 @@
 
 #include "menu_test_support.h"
 #include "png_support.h"
-#include "wait_until.h"
 #include "MenuManager/ob_menu_pictures_dfb.h"
 #include "MenuManager/ob_wallpaper.h"
 
@@ -250,19 +249,18 @@ TEST_F(WallpaperTest, PictureDecodedAheadIsTheProvidersRendering) {
         const char* file;
         int width, height;
         bool premultiplied;
-        bool decoded;  // read by the decoder ahead
-        bool taken;    // and its pixels taken
+        bool taken;
     } cases[] = {
-        {"opaque.png", 64, 32, true, true, true},   {"opaque.png", 64, 32, false, true, true},
-        {"rgb.png", 64, 32, true, true, true},      {"translucent.png", 64, 32, true, true, false},
-        {"opaque.png", 32, 16, true, false, false}, {"palette.png", 64, 32, true, false, false},
+        {"opaque.png", 64, 32, true, true},        {"opaque.png", 64, 32, false, true},
+        {"rgb.png", 64, 32, true, true},           {"translucent.png", 64, 32, true, false},
+        {"opaque.png", 32, 16, true, false},       {"palette.png", 64, 32, true, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.width) + (c.premultiplied ? " premultiplied" : ""));
         const std::string path = home.Path() + "/" + c.file;
         const std::string kept = path + ".kept";
         CopyFile(path, kept);
-        EXPECT_EQ(OBDecodePictureAhead(path.c_str(), c.width, c.height), c.decoded);
+        OBDecodePictureAhead(path.c_str(), c.width, c.height);
         if (!universe) OpenAt(1024, 600);  // the decoding needs no open universe
         // DirectFB's own rendering of the file, before it is taken away.
         IDirectFB* dfb = nullptr;
@@ -294,81 +292,6 @@ TEST_F(WallpaperTest, PictureDecodedAheadIsTheProvidersRendering) {
         EXPECT_EQ(OBRenderPictureFile(universe, path.c_str(), c.width, c.height, nullptr, c.premultiplied), nullptr);
         reference->Release(reference);
         ASSERT_EQ(std::rename(kept.c_str(), path.c_str()), 0);
-    }
-}
-
-// A start-up background decoded ahead is what the layer shows, as DirectFB
-// shows it as its bg-image (rendered in the layer's format), before the
-// wallpaper takes the provider's premultiplied rendering; an opaque one
-// and one with a translucent pixel, whose pixels are not taken.
-TEST_F(WallpaperTest, BackgroundDecodedAheadIsTheLayersBgImage) {
-    std::vector<uint32_t> opaque(1024 * 600), translucent;
-    for (size_t i = 0; i < opaque.size(); i++) opaque[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
-    translucent = opaque;
-    for (size_t i = 0; i < translucent.size(); i++) translucent[i] ^= 0x00FFFFFFu;  // differs from the first
-    translucent[5000] = 0x80402010u;
-    home.Write("opaque.png", test_support::EncodePng(1024, 600, opaque));
-    home.Write("translucent.png", test_support::EncodePng(1024, 600, translucent));
-    for (const char* file : {"opaque.png", "translucent.png"}) {
-        SCOPED_TRACE(file);
-        const std::string path = home.Path() + "/" + file;
-        ASSERT_TRUE(OBDecodePictureAhead(path.c_str(), 1024, 600));
-        if (!universe) OpenAt(1024, 600);
-        IDirectFB* dfb = nullptr;
-        ASSERT_EQ(universe->GetDirectFB(&dfb), S_OK);
-        IDirectFBDisplayLayer* layer = nullptr;
-        ASSERT_EQ(dfb->GetDisplayLayer(dfb, DLID_PRIMARY, &layer), DFB_OK);
-        DFBDisplayLayerConfig config;
-        ASSERT_EQ(layer->GetConfiguration(layer, &config), DFB_OK);
-        // DirectFB's renderings: its bg-image's, in the layer's format, and
-        // the wallpaper's.
-        auto render = [&](DFBSurfacePixelFormat format, DFBSurfaceCapabilities caps) {
-            IDirectFBImageProvider* provider = nullptr;
-            EXPECT_EQ(dfb->CreateImageProvider(dfb, path.c_str(), &provider), DFB_OK);
-            DFBSurfaceDescription desc = {};
-            desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT | DSDESC_CAPS);
-            desc.caps = caps;
-            desc.width = 1024;
-            desc.height = 600;
-            desc.pixelformat = format;
-            IDirectFBSurface* surface = nullptr;
-            EXPECT_EQ(dfb->CreateSurface(dfb, &desc, &surface), DFB_OK);
-            if (provider && surface) {
-                EXPECT_EQ(provider->RenderTo(provider, surface, nullptr), DFB_OK);
-            }
-            if (provider) provider->Release(provider);
-            return surface;
-        };
-        IDirectFBSurface* bgImage = render(config.pixelformat, DSCAPS_NONE);
-        IDirectFBSurface* wallpaper = render(DSPF_ARGB, DSCAPS_PREMULTIPLIED);
-        ASSERT_TRUE(bgImage && wallpaper);
-
-        OBPrepareLayerBackground(universe, path.c_str(), 1024, 600);
-        IDirectFBSurface* taken = OBRenderPictureFile(universe, path.c_str(), 1024, 600, nullptr, true);
-        ASSERT_NE(taken, nullptr);
-        EXPECT_EQ(test_support::PixelsDiffering(taken, wallpaper), 0);
-        // The layer's pixels have no alpha of their own; DirectFB draws its
-        // cursor over them (its own shape is 40 x 40, when the universe has
-        // none of the sample's).
-        int cursorX = 0, cursorY = 0;
-        ASSERT_EQ(layer->GetCursorPosition(layer, &cursorX, &cursorY), DFB_OK);
-        auto OverCursor = [&](int x, int y) {
-            return x >= cursorX && x < cursorX + 40 && y >= cursorY && y < cursorY + 40;
-        };
-        IDirectFBSurface* shown = nullptr;
-        ASSERT_EQ(layer->GetSurface(layer, &shown), DFB_OK);
-        int differing = -1;
-        test_support::WaitUntil([&] {
-            differing = 0;
-            for (int y = 0; y < 600; y += 3)
-                for (int x = 0; x < 1024; x += 7)
-                    differing += !OverCursor(x, y) && ((PixelAt(shown, x, y) ^ PixelAt(bgImage, x, y)) & 0xFFFFFFu) != 0;
-            return differing == 0;
-        });
-        EXPECT_EQ(differing, 0);
-        for (IDirectFBSurface* s : {shown, taken, wallpaper, bgImage}) s->Release(s);
-        layer->Release(layer);
-        dfb->Release(dfb);
     }
 }
 
