@@ -12,10 +12,18 @@
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* log = _wgetenv(L"OB_MBOX_LOG");
     if (log && *log) {
+        // Two boxes may start at once: an append is a seek to the end and a
+        // write, so the second writer could overwrite the first one's lines.
+        HANDLE turn = CreateMutexW(nullptr, FALSE, L"ob_mbox_standin_log");
+        if (turn) WaitForSingleObject(turn, INFINITE);
         if (FILE* out = _wfopen(log, L"ab")) {
             std::fprintf(out, "run\n");
             for (int i = 1; i < argc; ++i) std::fprintf(out, "%s\n", OBNarrow(argv[i]).c_str());
             std::fclose(out);
+        }
+        if (turn) {
+            ReleaseMutex(turn);
+            CloseHandle(turn);
         }
     }
     const wchar_t* hold = _wgetenv(L"OB_MBOX_HOLD");
