@@ -390,8 +390,7 @@ private:
 
     // layout
     std::atomic<unsigned int> m_rows{1};
-    // Set under the scene lock; the request thread reads it without.
-    std::atomic<unsigned int> m_windowSize{30};
+    unsigned int m_windowSize = 30;
     std::atomic<int> m_windowStart{0};
     unsigned int m_tileLimit = 30;
     std::atomic<int> m_column{0};
@@ -501,8 +500,6 @@ private:
     // the source lists: the two after a new update time (the source lists
     // in the second), the one after a new count.
     unsigned int m_listingPasses = 0;
-    // Request thread only: whether the last pass decoded pictures.
-    bool m_decodedLastPass = false;
     std::chrono::steady_clock::time_point m_lastSourceActivity;
     std::map<unsigned int, unsigned char> m_pending;
     std::map<unsigned int, bool> m_requested;

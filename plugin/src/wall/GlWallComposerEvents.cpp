@@ -432,13 +432,7 @@ bool GlWallComposer::iltRequestMedias() {
     }
 
     m_downloadProgress = m_selectedId >= 0 ? source->getSelectMediaDownloadProgress() : 1.0;
-    // Once the item window is counted, a pass after one that decoded goes
-    // on with the pictures: the source's scan past the window (a batch of
-    // headers, a third of one picture's decode) waits for a pass with none
-    // to decode.
-    const long long windowEnd = static_cast<long long>(m_windowStart) + m_windowSize;
-    if (!m_decodedLastPass || m_mediaCount < windowEnd) source->iltThreadSafeUpdate();
-    m_decodedLastPass = false;
+    source->iltThreadSafeUpdate();
     const int count = static_cast<int>(std::min<unsigned int>(source->getCurrentMediaCount(), INT_MAX));
     const bool counted = count != m_mediaCount;
     if (counted) {
@@ -555,7 +549,6 @@ bool GlWallComposer::iltRequestMedias() {
         delete stream;
     }
     passEnds(true, true);
-    m_decodedLastPass = loaded;
     return loaded;
 }
 

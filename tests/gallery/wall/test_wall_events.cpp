@@ -382,42 +382,6 @@ TEST(WallRequests, IdsBeyondTheCountWaitForALaterBatch) {
     EXPECT_EQ(w.wall.getMediaCount(), 10);
 }
 
-struct ScanCase {
-    const char* name;
-    unsigned window;
-    unsigned count;
-    bool updatedAfterDecode;
-};
-
-class WallScan : public testing::TestWithParam<ScanCase> {};
-
-// The source's update (a folder's scan) waits after a pass that decoded
-// only while the count covers the item window; the pass after one that
-// decoded nothing updates again.
-TEST_P(WallScan, ThePassAfterADecodeUpdatesOnlyWhileTheWindowIsNotCounted) {
-    const ScanCase& c = GetParam();
-    test_support::TempDir dir;
-    ASSERT_TRUE(gallery_test::makePicture(dir / "a.png", 16, 16));
-    FakeMediaSource source(dir.Path());
-    source.setMediaCount(c.count);
-    EventWall w;
-    w.wall.setWindowSize(c.window, 2 * c.window);
-    // Its last pass is the one that decoded the picture.
-    ASSERT_TRUE(w.loadTiles(&source, {0}, 1));
-    const size_t updates = source.countCalls("iltThreadSafeUpdate");
-    w.wall.iltRequestMedias();
-    EXPECT_EQ(source.countCalls("iltThreadSafeUpdate"), updates + (c.updatedAfterDecode ? 1 : 0));
-    w.wall.iltRequestMedias();
-    EXPECT_EQ(source.countCalls("iltThreadSafeUpdate"), updates + (c.updatedAfterDecode ? 2 : 1));
-    EXPECT_EQ(w.wall.getMediaCount(), static_cast<int>(c.count));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, WallScan,
-    testing::Values(ScanCase{"counted", 30, 100, false}, ScanCase{"exactly_counted", 30, 30, false},
-                    ScanCase{"short_of_the_window", 120, 100, true}),
-    [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
-
 TEST(WallRequests, ANewUpdateTimeClearsTheWallAndCancelsOnce) {
     FakeMediaSource source;
     EventWall w;
