@@ -1,6 +1,5 @@
 #include "ob_tree_memory.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -24,16 +23,11 @@ const size_t kLargestInChunk = kChunkBytes / 16;
 // not fresh (32 MiB at most).
 const size_t kKeptChunks = 16;
 
-// The chunks of a read advised as huge pages. Past a few dozen megabytes
-// fresh huge pages cost more than the faults of small pages they save: the
-// system must find free 2 MiB blocks for them, which a virtual machine then
-// backs anew (a 64 MiB document's tree took 3 to 4 times the system time of
-// small pages with every chunk advised; at 16 MiB small pages took longer).
-const size_t kHugeChunks = 16;
 // A huge page counts whole in the resident memory once touched: only chunks
-// a document of this size fills are advised, taking its tree as twice its
-// bytes (an element of attributes and short text takes about two and a half
-// times its markup). The rest take small pages, which count as touched.
+// a document of this size fills are advised as huge pages, taking its tree
+// as twice its bytes (an element of attributes and short text takes about
+// two and a half times its markup). The rest take small pages, which count
+// as touched.
 const size_t kTreeBytesPerDocumentByte = 2;
 
 struct Chunk {
@@ -120,7 +114,7 @@ void FreeChunk(Chunk* chunk) {
 class CArena {
 public:
     explicit CArena(size_t expectedBytes)
-        : m_hugeChunks(std::min(kHugeChunks, expectedBytes / (kChunkBytes / kTreeBytesPerDocumentByte))) {}
+        : m_hugeChunks(expectedBytes / (kChunkBytes / kTreeBytesPerDocumentByte)) {}
     CArena(const CArena&) = delete;
     CArena& operator=(const CArena&) = delete;
 
@@ -235,6 +229,17 @@ void OBDiscardPages(void* from, void* to) {
     const uintptr_t start = ((uintptr_t)from + page - 1) & ~(page - 1);
     const uintptr_t end = (uintptr_t)to & ~(page - 1);
     if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+void OBAdviseHugePages(void* from, void* to) {
+#ifdef __linux__
+    const uintptr_t start = ((uintptr_t)from + kChunkBytes - 1) & ~(uintptr_t)(kChunkBytes - 1);
+    const uintptr_t end = (uintptr_t)to & ~(uintptr_t)(kChunkBytes - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #else
     (void)from;
     (void)to;

@@ -1,6 +1,6 @@
 // Memory of tree items, child lists and attribute stores. While a reader of
 // a large document has an arena open on its thread, blocks come from a few
-// large chunks (the first of a read advised as huge pages where the system
+// large chunks (those the document fills advised as huge pages where the system
 // offers them): fresh memory costs a page fault a page, and a document of
 // many megabytes would take thousands. The chunks go when the arena is
 // closed and the last block taken from it is freed, on whatever thread that
@@ -33,6 +33,9 @@ private:
 // read as zeros when next touched. Where the system has no such call their
 // bytes stay.
 void OBDiscardPages(void* from, void* to);
+// Advises the whole huge pages between the two addresses as such: fewer
+// faults and TLB misses for memory written from end to end. Advice only.
+void OBAdviseHugePages(void* from, void* to);
 
 // Opens an arena for this thread's allocations until it goes out of scope,
 // when `expectedBytes` (the document's size) is large enough for one to

@@ -224,6 +224,9 @@ bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
         // One byte more than the file had tells a file that grew since.
         char* buffer = static_cast<char*>(XML_GetBuffer(parser, (int)size + 1));
         if (!buffer) return false;
+        // A large file's pages are written once by the read and handed back
+        // behind the parse: huge pages take a fault each instead of 512.
+        OBAdviseHugePages(buffer, buffer + size);
         const size_t got = std::fread(buffer, 1, size + 1, stream);
         if (got <= size) {
             m_input = m_releasedTo = buffer;
