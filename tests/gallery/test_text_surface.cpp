@@ -125,7 +125,7 @@ TEST(Tooltip, StandsOnTheBottomLineAndKeepsInsideTheRequestedWidth) {
 
     surface.ugtDrawTooltip(150, 3, "a tooltip of some width", 50);
     int tw = 0, th = 0;
-    pango_layout_get_pixel_size(surface.m_layout, &tw, &th);
+    pango_layout_get_pixel_size(surface.layout(), &tw, &th);
     ASSERT_GT(tw, 60);
     ASSERT_LT(tw, 200);
     // Moved left so that its right edge meets the requested width, not the buffer's.
@@ -234,9 +234,9 @@ TEST(Measuring, ColumnsOfTheArticleFlowAndEnd) {
     Generator generator(true);
     GltPangoCairoRender surface(&generator, 16);
     surface.ugtSwitchToOutputBufferMode(200, 100);
-    pango_layout_set_width(surface.m_layout, 100 * PANGO_SCALE);
-    pango_layout_set_ellipsize(surface.m_layout, PANGO_ELLIPSIZE_NONE);
-    pango_layout_set_wrap(surface.m_layout, PANGO_WRAP_WORD);
+    pango_layout_set_width(surface.layout(), 100 * PANGO_SCALE);
+    pango_layout_set_ellipsize(surface.layout(), PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_wrap(surface.layout(), PANGO_WRAP_WORD);
     ArrayObject lines(1);
     for (int i = 0; i < 5; ++i) lines.add("word");
     // Each text is one line (about 19 pixels); columns of 45 hold two of them.
@@ -262,8 +262,8 @@ TEST(Fonts, FixedFamiliesFirstThenTheChineseFallback) {
     GltPangoCairoRender surface(&generator, 16);
     EXPECT_EQ(GltPangoCairoRender::pickFontFamily(30),
               "Nimbus Sans L, Arial, Droid Sans Fallback, Droidsans, Sans, Droid Sans Fallback");
-    EXPECT_EQ(pango_font_description_get_size(surface.m_fontDescription), 16 * 1024);
-    EXPECT_EQ(pango_font_description_get_weight(surface.m_fontDescription), 500);
+    EXPECT_EQ(pango_font_description_get_size(surface.fontDescription()), 16 * 1024);
+    EXPECT_EQ(pango_font_description_get_weight(surface.fontDescription()), 500);
 }
 
 TEST(Locking, TheGuardReleasesTheLockWhenAPaintThrows) {

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "gl_driver_pin.h"
+#include "lazy_symbol.h"
 #include "npharness_core.h"
 
 namespace npharness {
@@ -33,6 +35,21 @@ Harness& H() { return *Harness::current(); }
 
 // Stash slot of the identifiers' page strings.
 const char kPageKeys[] = "npharness keys";
+
+// XTest, mapped at the first faked event: most starts fake none.
+struct XTest {
+  decltype(&XTestFakeMotionEvent) motion;
+  decltype(&XTestFakeButtonEvent) button;
+  decltype(&XTestFakeKeyEvent) key;
+};
+
+const XTest* loadXTest() {
+  return loadOnce<XTest>("libXtst.so.6", [](void* library, XTest& xtest) {
+    return bindSymbol(library, "XTestFakeMotionEvent", xtest.motion) &&
+           bindSymbol(library, "XTestFakeButtonEvent", xtest.button) &&
+           bindSymbol(library, "XTestFakeKeyEvent", xtest.key);
+  });
+}
 
 // --- the page's `harness` object ---
 
@@ -753,30 +770,33 @@ std::vector<std::pair<std::string, int32_t>> Harness::counters() const {
 
 bool Harness::fakeMove(int x, int y) {
   Instance* instance = m_main;
-  if (!m_display || !instance || !instance->top) return false;
+  const XTest* xtest = loadXTest();
+  if (!m_display || !instance || !instance->top || !xtest) return false;
   int rx, ry;
   Window child;
   XTranslateCoordinates(m_display, instance->top, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+  xtest->motion(m_display, -1, rx, ry, CurrentTime);
   XSync(m_display, False);
   return true;
 }
 
 bool Harness::fakeClick(int x, int y, unsigned button) {
   if (!fakeMove(x, y)) return false;
-  XTestFakeButtonEvent(m_display, button, True, CurrentTime);
-  XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+  const XTest* xtest = loadXTest();
+  xtest->button(m_display, button, True, CurrentTime);
+  xtest->button(m_display, button, False, CurrentTime);
   XSync(m_display, False);
   return true;
 }
 
 bool Harness::fakeKey(const std::string& name) {
-  if (!m_display) return false;
+  const XTest* xtest = loadXTest();
+  if (!m_display || !xtest) return false;
   KeySym sym = XStringToKeysym(name.c_str());
   KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
   if (!code) return false;
-  XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-  XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+  xtest->key(m_display, code, True, CurrentTime);
+  xtest->key(m_display, code, False, CurrentTime);
   XSync(m_display, False);
   return true;
 }

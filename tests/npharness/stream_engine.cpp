@@ -16,6 +16,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "lazy_symbol.h"
+
 namespace npharness {
 
 namespace {
@@ -67,27 +69,15 @@ struct Curl {
 #undef NPHARNESS_CURL_SLOT
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // The table once curl is mapped and set up; null when it cannot be.
 const Curl* loadCurl() {
-  static std::once_flag once;
-  static Curl curl;
-  static bool loaded = false;
-  std::call_once(once, [] {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  return loadOnce<Curl>("libcurl.so.4", [](void* library, Curl& curl) {
     decltype(&curl_global_init) global_init = nullptr;
-#define NPHARNESS_CURL_BIND(name) &&bind(library, "curl_" #name, curl.name)
-    loaded = library && bind(library, "curl_global_init", global_init)
+#define NPHARNESS_CURL_BIND(name) &&bindSymbol(library, "curl_" #name, curl.name)
+    return bindSymbol(library, "curl_global_init", global_init)
         NPHARNESS_CURL_CALLS(NPHARNESS_CURL_BIND) && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 #undef NPHARNESS_CURL_BIND
-    if (!loaded) std::fprintf(stderr, "npharness: no libcurl: %s\n", library ? "incomplete" : dlerror());
   });
-  return loaded ? &curl : nullptr;
 }
 
 // A file name made of the URL's last part, in characters safe anywhere.

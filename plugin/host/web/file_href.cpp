@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -21,6 +22,26 @@ std::string canonical(const std::string& path) {
   return resolved;
 }
 
+// `folder` (canonical) and `rest` below it, when every part of `rest` is a
+// plain name and no part is a symlink: then that is the canonical path, one
+// lstat a part where realpath reads every part of the whole path as a
+// link. Empty when realpath has to decide, or the path names no file.
+std::string plainFileBelow(const std::string& folder, const std::string& rest) {
+  std::string path = folder;
+  struct stat info;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string part = rest.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return std::string();
+    path += '/';
+    path += part;
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return std::string();
+    if (end == rest.size()) break;
+    start = end + 1;
+  }
+  return S_ISREG(info.st_mode) ? path : std::string();
+}
+
 }  // namespace
 
 bool isFileHref(const std::string& href) { return href.compare(0, kSchemeLength, kScheme) == 0; }
@@ -34,6 +55,11 @@ std::string resolveFileHref(const std::string& pluginDirectory, const std::strin
 
   std::string folder = canonical(pluginDirectory + "/picture");
   if (folder.empty()) return std::string();
+  const std::string pictures = "picture/";
+  if (relative.compare(0, pictures.size(), pictures) == 0) {
+    std::string plain = plainFileBelow(folder, relative.substr(pictures.size()));
+    if (!plain.empty()) return plain;
+  }
   std::string path = canonical(pluginDirectory + "/" + relative);
   if (path.compare(0, folder.size() + 1, folder + "/") != 0) return std::string();
   struct stat info;

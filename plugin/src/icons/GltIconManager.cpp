@@ -38,18 +38,33 @@ private:
     pthread_mutex_t& m_mutex;
 };
 
-// The file starts with the PNG signature, which is what the PNG loaders
-// go by. Asking gdk-pixbuf for the file's format instead costs a content
-// type guess a file, a good part of the gallery's start with its 175 icons.
-bool isPng(const std::string& path) {
+// The file, open at its start, when it starts with the PNG signature, which
+// is what the PNG loaders go by; else null. Asking gdk-pixbuf for the
+// file's format instead costs a content type guess a file, a good part of
+// the gallery's start with its 175 icons. The same handle is decoded.
+FILE* openPng(const std::string& path) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    if (!file) return nullptr;
     unsigned char head[sizeof kSignature];
     const bool png = std::fread(head, 1, sizeof head, file) == sizeof head &&
                      std::memcmp(head, kSignature, sizeof head) == 0;
+    if (png && std::fseek(file, 0, SEEK_SET) == 0) return file;
     std::fclose(file);
-    return png;
+    return nullptr;
+}
+
+// As cairo reads a PNG file it opens itself: a short read is an error at
+// the end of the file or on a read error.
+cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
+    FILE* file = static_cast<FILE*>(closure);
+    while (length) {
+        const size_t read = std::fread(data, 1, length, file);
+        length -= read;
+        data += read;
+        if (length && (std::feof(file) || std::ferror(file))) return CAIRO_STATUS_READ_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
 }
 
 // A surface cairo refused or one of no size counts as no surface.
@@ -211,8 +226,9 @@ void GltIconManager::unregisterRepaintableComponent(RepaintableComponent* compon
 
 ImageItem* GltIconManager::decode(const std::string& path, unsigned int id) const {
     ImageItem* item = new ImageItem{nullptr, false};
-    if (isPng(path)) {
-        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    if (FILE* file = openPng(path)) {
+        cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readPng, file);
+        std::fclose(file);
         if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
             std::fprintf(stderr,
                          "src/GltIconManager: 204: In member function 'litLoadIlImages': "

@@ -12,6 +12,7 @@
 #include "model/MediaInformation.h"
 #include "pages/PageFrame.h"
 #include "panels/ScrollbarFramework.h"
+#include "text/PangoCalls.h"
 
 namespace orbilan {
 namespace gallery {
@@ -95,8 +96,8 @@ const HyperLink* GltPangoCairoRender::ugtDrawFullArticle(
             }
             // What the column cuts off goes on at the top of the next one.
             const int n = (int)((columnHeight - position) / lineHeight);
-            if (n < pango_layout_get_line_count(m_layout))
-                work.push_front(line.substr(pango_layout_get_line_readonly(m_layout, n)->start_index));
+            if (n < pangoCalls().layout_get_line_count(layout()))
+                work.push_front(line.substr(pangoCalls().layout_get_line_readonly(layout(), n)->start_index));
             ++column;
             position = 0;
         }

@@ -10,13 +10,14 @@
 #include "model/GalleryException.h"
 #include "model/HyperLink.h"
 #include "model/Icon.h"
+#include "text/PangoCalls.h"
 
 namespace orbilan {
 namespace gallery {
 namespace page {
 
 PageFrame::PageFrame(GltPangoCairoRender& page)
-    : m_page(page), m_ready(page.m_cairo && page.m_layout) {
+    : m_page(page), m_ready(page.m_cairo && page.layout()) {
     if (m_ready) cairo_save(m_page.m_cairo);
 }
 
@@ -55,31 +56,31 @@ void PageFrame::checkOutputMode() {
     if (m_page.m_outputBufferMode == 0)
         throw GalleryException("Drawing MediaInformation is not support in single line mode!");
     if (m_page.m_outputBufferMode != 1) throw GalleryException("Unknow output mode");
-    pango_layout_set_width(m_page.m_layout, m_page.m_surfaceWidth * PANGO_SCALE);
-    pango_layout_set_height(m_page.m_layout, m_page.m_surfaceHeight * PANGO_SCALE);
+    pangoCalls().layout_set_width(m_page.layout(), m_page.m_surfaceWidth * PANGO_SCALE);
+    pangoCalls().layout_set_height(m_page.layout(), m_page.m_surfaceHeight * PANGO_SCALE);
 }
 
 void layoutText(GltPangoCairoRender& page, const std::string& text, const TextStyle& style,
                 double& width, double& height) {
-    PangoFontDescription* font = page.m_fontDescription;
-    pango_font_description_set_weight(font, (PangoWeight)style.weight);
-    pango_font_description_set_absolute_size(font, style.pixels * PANGO_SCALE);
-    PangoLayout* layout = page.m_layout;
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_spacing(layout, (int)(style.spacing * PANGO_SCALE));
-    pango_layout_set_width(layout, style.width < 0 ? -1 : (int)(style.width * PANGO_SCALE));
-    pango_layout_set_height(layout, style.height);
-    pango_layout_set_ellipsize(layout, style.ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-    pango_layout_set_alignment(layout, style.alignment);
-    pango_layout_set_justify(layout, style.justify);
-    pango_layout_set_text(layout, text.c_str(), -1);
+    PangoFontDescription* font = page.fontDescription();
+    pangoCalls().font_description_set_weight(font, (PangoWeight)style.weight);
+    pangoCalls().font_description_set_absolute_size(font, style.pixels * PANGO_SCALE);
+    PangoLayout* layout = page.layout();
+    pangoCalls().layout_set_font_description(layout, font);
+    pangoCalls().layout_set_spacing(layout, (int)(style.spacing * PANGO_SCALE));
+    pangoCalls().layout_set_width(layout, style.width < 0 ? -1 : (int)(style.width * PANGO_SCALE));
+    pangoCalls().layout_set_height(layout, style.height);
+    pangoCalls().layout_set_ellipsize(layout, style.ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    pangoCalls().layout_set_alignment(layout, style.alignment);
+    pangoCalls().layout_set_justify(layout, style.justify);
+    pangoCalls().layout_set_text(layout, text.c_str(), -1);
     page.layoutSize(width, height);
 }
 
 void showText(GltPangoCairoRender& page, double x, double y, const Color& colour) {
     setColour(page, colour);
     cairo_move_to(page.m_cairo, x, y);
-    pango_cairo_show_layout(page.m_cairo, page.m_layout);
+    pangoCalls().cairo_show_layout(page.m_cairo, page.layout());
 }
 
 void drawText(GltPangoCairoRender& page, const std::string& text, const TextStyle& style,

@@ -7,6 +7,7 @@
 
 #include "icons/GltIconManager.h"
 #include "text/GltPangoCairoRender.h"
+#include "text/PangoCalls.h"
 
 namespace orbilan {
 namespace gallery {
@@ -26,16 +27,16 @@ double pictureHeight(cairo_surface_t* picture) {
 }
 
 void setLayoutFont(GltPangoCairoRender& surface, double pixels, PangoWeight weight) {
-    pango_font_description_set_absolute_size(surface.m_fontDescription, pixels * PANGO_SCALE);
-    pango_font_description_set_weight(surface.m_fontDescription, weight);
-    if (surface.m_layout) pango_layout_set_font_description(surface.m_layout, surface.m_fontDescription);
+    pangoCalls().font_description_set_absolute_size(surface.fontDescription(), pixels * PANGO_SCALE);
+    pangoCalls().font_description_set_weight(surface.fontDescription(), weight);
+    if (surface.layout()) pangoCalls().layout_set_font_description(surface.layout(), surface.fontDescription());
 }
 
 void measureText(GltPangoCairoRender& surface, const std::string& text, double& width,
                  double& height) {
     width = height = 0;
-    if (!surface.m_layout) return;
-    pango_layout_set_text(surface.m_layout, text.c_str(), -1);
+    if (!surface.layout()) return;
+    pangoCalls().layout_set_text(surface.layout(), text.c_str(), -1);
     surface.layoutSize(width, height);
 }
 

@@ -9,6 +9,7 @@
 #include "interfaces/SearchMenuModel.h"
 #include "model/MenuTreeNode.h"
 #include "panels/MenuPainting.h"
+#include "text/PangoCalls.h"
 
 namespace orbilan {
 namespace gallery {
@@ -159,9 +160,9 @@ MenuTreeNode* GltSearchMenu::paintOpenMenu(const CameraParameters& camera) {
     m_x = camera.width - OPEN_WIDTH - 32;
     ugtSwitchToOutputBufferMode((int)OPEN_WIDTH, (int)height);
     cairo_t* cr = m_cairo;
-    if (m_layout) {
-        pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
-        pango_layout_set_width(m_layout, (int)(layoutWidth * PANGO_SCALE));
+    if (layout()) {
+        pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
+        pangoCalls().layout_set_width(layout(), (int)(layoutWidth * PANGO_SCALE));
     }
 
     cairo_save(cr);
@@ -236,10 +237,10 @@ MenuTreeNode* GltSearchMenu::paintOpenMenu(const CameraParameters& camera) {
         }
         if (highlighted) drawIcon(underline, 10, barTop, BAR_X - 20, 18, 1.0);
         if (icon) drawIcon(icon, iconX, barTop, 1.0);
-        pango_layout_set_width(m_layout, (int)((OPEN_WIDTH - textX) * PANGO_SCALE));
+        pangoCalls().layout_set_width(layout(), (int)((OPEN_WIDTH - textX) * PANGO_SCALE));
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_move_to(cr, textX, textTop);
-        showLayout(cr, m_layout);
+        showLayout(cr, layout());
         if (!child->isLeaf() && more)
             drawIcon(more, textX + textWidth + 8, textTop + (textHeight - pictureHeight(more)) / 2, 1.0);
     }

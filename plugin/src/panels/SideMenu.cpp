@@ -12,6 +12,7 @@
 #include "model/Icon.h"
 #include "model/LabelItem.h"
 #include "panels/MenuPainting.h"
+#include "text/PangoCalls.h"
 
 namespace orbilan {
 namespace gallery {
@@ -139,9 +140,9 @@ int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* mo
     auto inGroup = [&](int row) { return row >= groupStart && row <= groupEnd; };
 
     setLayoutFont(*this, 13, PANGO_WEIGHT_BOLD);
-    if (m_layout) {
-        pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
-        pango_layout_set_width(m_layout, 300 * PANGO_SCALE);
+    if (layout()) {
+        pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
+        pangoCalls().layout_set_width(layout(), 300 * PANGO_SCALE);
     }
     Layout l;
     l.thickness = pictureWidth(bar.track);
@@ -270,14 +271,14 @@ int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* mo
             fillAndOutline(cr, fill, line);
             drawIcon(topTitle, iw + w7, Y - h8, 1.0);
             setLayoutFont(*this, 14, PANGO_WEIGHT_BOLD);
-            pango_layout_set_alignment(m_layout, PANGO_ALIGN_CENTER);
-            pango_layout_set_width(m_layout, (int)(w8 * PANGO_SCALE));
+            pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_CENTER);
+            pangoCalls().layout_set_width(layout(), (int)(w8 * PANGO_SCALE));
             measureText(*this, l.selectedTitle, textWidth, textHeight);
             cairo_set_source_rgb(cr, 1 / 255.0, 133 / 255.0, 218 / 255.0);
             cairo_move_to(cr, iw + w7, Y - (h8 + textHeight) / 2);
-            showLayout(cr, m_layout);
+            showLayout(cr, layout());
             setLayoutFont(*this, 13, PANGO_WEIGHT_BOLD);
-            pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
+            pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
             continue;
         }
         if (collapsed) continue;
@@ -316,10 +317,10 @@ int GltSideMenu::paintMenu(const CameraParameters& camera, UserMenuListModel* mo
         const bool hovered = !selected && m_pointer.isOver(x, r, barX - x, textHeight);
         if (hovered || (selected && !firstLevel))
             drawIcon(underline, x, r + 13 - textHeight / 2, barX - x - 10, textHeight, 1.0);
-        pango_layout_set_width(m_layout, (int)((barX - x) * PANGO_SCALE));
+        pangoCalls().layout_set_width(layout(), (int)((barX - x) * PANGO_SCALE));
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_move_to(cr, x, r + 13 - textHeight / 2);
-        showLayout(cr, m_layout);
+        showLayout(cr, layout());
         if (!selected && m_pointer.isPressIn(x, r, barX - x, textHeight)) clicked = (int)i;
     }
     cairo_reset_clip(cr);

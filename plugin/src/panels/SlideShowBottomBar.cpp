@@ -19,6 +19,7 @@
 #include "panels/PanelPictures.h"
 #include "model/MediaInformation.h"
 #include "pages/PageTexts.h"
+#include "text/PangoCalls.h"
 #include "wall/GlWallComposer.h"
 #include "wall/GltMediaItem.h"
 
@@ -390,16 +391,16 @@ void GltSlideShowBottomBar::drawCallout(const Callout& callout, const CameraPara
     cairo_stroke(cr);
 
     auto text = [&](const std::string& content, double size, double textWidth, double x, double y) {
-        pango_font_description_set_weight(m_fontDescription, static_cast<PangoWeight>(500));
-        pango_font_description_set_absolute_size(m_fontDescription, size * PANGO_SCALE);
-        pango_layout_set_font_description(m_layout, m_fontDescription);
-        pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
-        pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_width(m_layout, static_cast<int>(std::max(textWidth, 0.0) * PANGO_SCALE));
-        pango_layout_set_height(m_layout, -1);
-        pango_layout_set_text(m_layout, content.c_str(), -1);
+        pangoCalls().font_description_set_weight(fontDescription(), static_cast<PangoWeight>(500));
+        pangoCalls().font_description_set_absolute_size(fontDescription(), size * PANGO_SCALE);
+        pangoCalls().layout_set_font_description(layout(), fontDescription());
+        pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
+        pangoCalls().layout_set_ellipsize(layout(), PANGO_ELLIPSIZE_END);
+        pangoCalls().layout_set_width(layout(), static_cast<int>(std::max(textWidth, 0.0) * PANGO_SCALE));
+        pangoCalls().layout_set_height(layout(), -1);
+        pangoCalls().layout_set_text(layout(), content.c_str(), -1);
         cairo_move_to(cr, x, y);
-        showLayout(cr, m_layout);
+        showLayout(cr, layout());
     };
     cairo_set_source_rgb(cr, 1, 1, 1);
     text(callout.title, 24, 370, L + 10, 6);

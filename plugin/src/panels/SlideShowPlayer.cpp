@@ -17,6 +17,7 @@
 #include "panels/PanelPictures.h"
 #include "model/MediaInformation.h"
 #include "panels/SlideShowBottomBar.h"
+#include "text/PangoCalls.h"
 #include "wall/GlWallComposer.h"
 #include "wall/GltMediaItem.h"
 
@@ -322,17 +323,17 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
                 m_menuX = menuX;
                 drawIcon(menu, menuX, 0, 1.0);
                 auto text = [&](const std::string& content, double x, double y, bool yellow) {
-                    pango_font_description_set_weight(m_fontDescription, PANGO_WEIGHT_BOLD);
-                    pango_font_description_set_absolute_size(m_fontDescription, 13 * PANGO_SCALE);
-                    pango_layout_set_font_description(m_layout, m_fontDescription);
-                    pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
-                    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-                    pango_layout_set_width(m_layout, pictureWidth(menu) * PANGO_SCALE);
-                    pango_layout_set_height(m_layout, -1);
-                    pango_layout_set_text(m_layout, content.c_str(), -1);
+                    pangoCalls().font_description_set_weight(fontDescription(), PANGO_WEIGHT_BOLD);
+                    pangoCalls().font_description_set_absolute_size(fontDescription(), 13 * PANGO_SCALE);
+                    pangoCalls().layout_set_font_description(layout(), fontDescription());
+                    pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
+                    pangoCalls().layout_set_ellipsize(layout(), PANGO_ELLIPSIZE_END);
+                    pangoCalls().layout_set_width(layout(), pictureWidth(menu) * PANGO_SCALE);
+                    pangoCalls().layout_set_height(layout(), -1);
+                    pangoCalls().layout_set_text(layout(), content.c_str(), -1);
                     cairo_set_source_rgb(cr, 1, 1, yellow ? 0 : 1);
                     cairo_move_to(cr, x, y);
-                    showLayout(cr, m_layout);
+                    showLayout(cr, layout());
                 };
                 auto localized = [&](const char* key) { return m_wall ? m_wall->getLocalizedMessage(key) : key; };
                 text(localized("Duration") + ": " + std::to_string(static_cast<int>(m_duration)), menuX + kMenuTextLeft,
@@ -340,7 +341,7 @@ void GltSlideShowPlayer::paint(const CameraParameters&) {
                 text(localized("Transition") + ":", menuX + kMenuTextLeft, kTransitionTop, false);
                 for (int i = 0; i < static_cast<int>(m_transitionNames.size()); ++i) {
                     const double left = menuX + kMenuTextLeft, top = kTransitionRowsTop + kTransitionRowPitch * i;
-                    pango_layout_set_text(m_layout, m_transitionNames[i].c_str(), -1);
+                    pangoCalls().layout_set_text(layout(), m_transitionNames[i].c_str(), -1);
                     double textWidth = 0, textHeight = 0;
                     layoutSize(textWidth, textHeight);
                     const bool hovered = insideBox(px, py, left, top, textWidth, textHeight);

@@ -8,6 +8,7 @@
 #include "interfaces/CameraParameters.h"
 #include "interfaces/WaitDialogModel.h"
 #include "panels/MenuPainting.h"
+#include "text/PangoCalls.h"
 #include "texture/ILTexImageGenerator.h"
 
 namespace orbilan {
@@ -133,23 +134,23 @@ bool GltWaitDialog::paintDialog(const CameraParameters& camera, double clickX, d
     m_y = 0.33 * camera.height - getMenuHeight() / 2;
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    if (!lightLook && m_layout) {
-        pango_layout_set_alignment(m_layout, PANGO_ALIGN_CENTER);
+    if (!lightLook && layout()) {
+        pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_CENTER);
         setLayoutFont(*this, model->getFontSize(), (PangoWeight)model->getTextWeight());
-        pango_layout_set_justify(m_layout, TRUE);
-        pango_layout_set_width(m_layout, 480 * PANGO_SCALE);
-        pango_layout_set_height(m_layout, -1);
+        pangoCalls().layout_set_justify(layout(), TRUE);
+        pangoCalls().layout_set_width(layout(), 480 * PANGO_SCALE);
+        pangoCalls().layout_set_height(layout(), -1);
         double textWidth = 0, textHeight = 0;
         measureText(*this, model->getText(), textWidth, textHeight);
         const Color colour = model->getTextColor();
         cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                               colour.alpha / 255.0);
         cairo_move_to(cr, 0, (height - textHeight) / 2);
-        showLayout(cr, m_layout);
+        showLayout(cr, layout());
         cairo_surface_t* magnifier = picture(IconSet::LOADING_WINDOW_MAGNIFIER);
         if (model->isInSearchMode() && magnifier) {
             PangoRectangle logical;
-            pango_layout_get_pixel_extents(m_layout, nullptr, &logical);
+            pangoCalls().layout_get_pixel_extents(layout(), nullptr, &logical);
             drawIcon(magnifier, logical.x - 8 - pictureWidth(magnifier),
                      (height - pictureHeight(magnifier)) / 2, 1.0);
         }

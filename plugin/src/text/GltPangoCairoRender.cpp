@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <new>
 
 #include "icons/GltIconManager.h"
@@ -16,6 +17,7 @@
 #include "model/GalleryException.h"
 #include "model/HyperLink.h"
 #include "model/Icon.h"
+#include "text/PangoCalls.h"
 #include "texture/ILTexImageGenerator.h"
 
 namespace orbilan {
@@ -39,24 +41,46 @@ int ceilPowerOfTwo(int v) {
 }  // namespace
 
 GltPangoCairoRender::GltPangoCairoRender(ILTexImageGenerator* generator, int fontSize)
-    : m_fontDescription(nullptr), m_generator(generator), m_textureId(0), m_buffer(nullptr),
-      m_surface(nullptr), m_cairo(nullptr), m_layout(nullptr), m_surfaceWidth(1),
-      m_surfaceHeight(1), m_outputBufferMode(0), m_background(0, 0, 0, 0),
-      m_pangoContext(nullptr), m_measuredId(-1), m_measured(0.0), m_requestedWidth(0),
-      m_requestedHeight(0) {
+    : m_generator(generator), m_textureId(0), m_buffer(nullptr), m_surface(nullptr),
+      m_cairo(nullptr), m_surfaceWidth(1), m_surfaceHeight(1), m_outputBufferMode(0),
+      m_background(0, 0, 0, 0), m_measuredId(-1), m_measured(0.0), m_requestedWidth(0),
+      m_requestedHeight(0), m_fontSize(fontSize), m_fontDescription(nullptr), m_layout(nullptr),
+      m_pangoContext(nullptr) {
     GALLERY_PANGOCAIRO_LOCK_INITED = true;
     PangoCairoLockGuard lock;
-    m_fontDescription = pango_font_description_new();
-    pango_font_description_set_family(m_fontDescription, pickFontFamily(fontSize).c_str());
-    pango_font_description_set_weight(m_fontDescription, (PangoWeight)500);
-    pango_font_description_set_absolute_size(m_fontDescription, fontSize * 1024.0);
     ugtCreateCairoContext(1, 1, 4);
 }
 
 GltPangoCairoRender::~GltPangoCairoRender() {
     gltClearSurface();
     if (m_textureId) glDeleteTextures(1, &m_textureId);
-    pango_font_description_free(m_fontDescription);
+    if (m_fontDescription) pangoCalls().font_description_free(m_fontDescription);
+}
+
+PangoFontDescription* GltPangoCairoRender::fontDescription() {
+    if (m_fontDescription) return m_fontDescription;
+    m_fontDescription = pangoCalls().font_description_new();
+    pangoCalls().font_description_set_family(m_fontDescription, pickFontFamily(m_fontSize).c_str());
+    pangoCalls().font_description_set_weight(m_fontDescription, (PangoWeight)500);
+    pangoCalls().font_description_set_absolute_size(m_fontDescription, m_fontSize * 1024.0);
+    return m_fontDescription;
+}
+
+PangoLayout* GltPangoCairoRender::layout() {
+    if (m_layout || !m_cairo) return m_layout;
+    // Made as on the context just created: with no transformation, whatever
+    // has been drawn since.
+    cairo_save(m_cairo);
+    cairo_identity_matrix(m_cairo);
+    m_pangoContext = pangoCalls().cairo_create_context(m_cairo);
+    pangoCalls().cairo_context_set_resolution(m_pangoContext, 0);
+    pangoCalls().cairo_update_context(m_cairo, m_pangoContext);
+    cairo_restore(m_cairo);
+    m_layout = pangoCalls().layout_new(m_pangoContext);
+    pangoCalls().layout_set_font_description(m_layout, fontDescription());
+    pangoCalls().layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
+    pangoCalls().layout_set_justify(m_layout, TRUE);
+    return m_layout;
 }
 
 void GltPangoCairoRender::startDraw() { pthread_mutex_lock(&PANGO_CAIRO_LOCK); }
@@ -64,6 +88,9 @@ void GltPangoCairoRender::startDraw() { pthread_mutex_lock(&PANGO_CAIRO_LOCK); }
 void GltPangoCairoRender::endDraw() { pthread_mutex_unlock(&PANGO_CAIRO_LOCK); }
 
 std::string GltPangoCairoRender::pickFontFamily(double size) {
+    // Picked at the first font any surface makes, on whichever thread.
+    static std::mutex picking;
+    std::lock_guard<std::mutex> lock(picking);
     if (!FONT_FAMILY.str().empty()) return FONT_FAMILY.str();
     FONT_FAMILY << "Nimbus Sans L, Arial, Droid Sans Fallback, Droidsans, Sans";
     FcPattern* pattern = FcPatternCreate();
@@ -113,19 +140,12 @@ cairo_t* GltPangoCairoRender::ugtCreateCairoContext(int width, int height, int b
         throw GalleryException("create_cairo_context() - Couldn't create surface\n");
     }
     m_cairo = cairo_create(m_surface);
-    m_pangoContext = pango_cairo_create_context(m_cairo);
-    pango_cairo_context_set_resolution(m_pangoContext, 0);
-    pango_cairo_update_context(m_cairo, m_pangoContext);
     if (cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS) {
         gltClearSurface();
         throw GalleryException("create_cairo_context() - Couldn't create context\n");
     }
     cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_SUBPIXEL);
     cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
-    m_layout = pango_layout_new(m_pangoContext);
-    pango_layout_set_font_description(m_layout, m_fontDescription);
-    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_justify(m_layout, TRUE);
     return m_cairo;
 }
 
@@ -166,12 +186,12 @@ void GltPangoCairoRender::gltSetMaxLineWidthInPixels(double pixels) {
         if (max > 0 && m_surfaceWidth > max) m_surfaceWidth = max;
         ugtCreateCairoContext(m_surfaceWidth, m_surfaceHeight, 4);
     }
-    if (m_layout) pango_layout_set_width(m_layout, layoutWidth);
+    if (layout()) pangoCalls().layout_set_width(layout(), layoutWidth);
 }
 
 void GltPangoCairoRender::gltSetFontSize(double size) {
-    pango_font_description_set_absolute_size(m_fontDescription, size * 1024);
-    if (m_layout) pango_layout_set_font_description(m_layout, m_fontDescription);
+    pangoCalls().font_description_set_absolute_size(fontDescription(), size * 1024);
+    if (m_layout) pangoCalls().layout_set_font_description(m_layout, fontDescription());
     if (m_outputBufferMode == 0) {
         const int height = (int)(2 * size);
         // The line buffer is made again at its new height: drawing and
@@ -225,7 +245,7 @@ void GltPangoCairoRender::clearSurface(const Color& color) {
 }
 
 void GltPangoCairoRender::showLayout(cairo_t* cr, PangoLayout* layout) {
-    pango_cairo_show_layout(cr, layout);
+    pangoCalls().cairo_show_layout(cr, layout);
 }
 
 void GltPangoCairoRender::drawIcon(cairo_surface_t* icon, double x, double y, double width,
@@ -272,7 +292,7 @@ void GltPangoCairoRender::drawRoundedRectangle(double x, double y, double width,
 
 void GltPangoCairoRender::layoutSize(double& width, double& height) {
     int w = 0, h = 0;
-    pango_layout_get_pixel_size(m_layout, &w, &h);
+    pangoCalls().layout_get_pixel_size(layout(), &w, &h);
     width = w;
     height = h;
 }
@@ -282,7 +302,7 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
                                                  double, Color normal, Color hover,
                                                  double pointerX, double pointerY,
                                                  unsigned char pressed) {
-    if (!link || !m_cairo || !m_layout) return 0;
+    if (!link || !m_cairo || !layout()) return 0;
     cairo_surface_t* icon =
         icons && link->icon ? icons->getCairoSurface(link->icon, nullptr, -1.0) : nullptr;
     bool hovered;
@@ -298,9 +318,9 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
         }
         drawIcon(icon, x, y, width, height, 1.0);
     } else {
-        pango_font_description_set_weight(m_fontDescription, (PangoWeight)500);
-        pango_layout_set_font_description(m_layout, m_fontDescription);
-        pango_layout_set_text(m_layout, link->text.c_str(), -1);
+        pangoCalls().font_description_set_weight(fontDescription(), (PangoWeight)500);
+        pangoCalls().layout_set_font_description(layout(), fontDescription());
+        pangoCalls().layout_set_text(layout(), link->text.c_str(), -1);
         double tw, th;
         layoutSize(tw, th);
         hovered = pointerX >= x && pointerY >= y && pointerX < x + tw && pointerY < y + th &&
@@ -317,23 +337,23 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
             cairo_stroke(m_cairo);
         }
         cairo_move_to(m_cairo, x, y);
-        pango_cairo_show_layout(m_cairo, m_layout);
+        pangoCalls().cairo_show_layout(m_cairo, layout());
     }
     return hovered ? pressed : 0;
 }
 
 void GltPangoCairoRender::ugtDrawTooltip(double x, double y, const std::string& text,
                                          double bottom) {
-    if (text.empty() || !m_cairo || !m_layout) return;
+    if (text.empty() || !m_cairo || !layout()) return;
     cairo_reset_clip(m_cairo);
-    pango_font_description_set_weight(m_fontDescription, (PangoWeight)500);
-    pango_font_description_set_absolute_size(m_fontDescription, 12288);
-    pango_layout_set_font_description(m_layout, m_fontDescription);
-    pango_layout_set_text(m_layout, text.c_str(), -1);
-    pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
-    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_width(m_layout, m_requestedWidth * 1024);
-    pango_layout_set_height(m_layout, -1);
+    pangoCalls().font_description_set_weight(fontDescription(), (PangoWeight)500);
+    pangoCalls().font_description_set_absolute_size(fontDescription(), 12288);
+    pangoCalls().layout_set_font_description(layout(), fontDescription());
+    pangoCalls().layout_set_text(layout(), text.c_str(), -1);
+    pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
+    pangoCalls().layout_set_ellipsize(layout(), PANGO_ELLIPSIZE_END);
+    pangoCalls().layout_set_width(layout(), m_requestedWidth * 1024);
+    pangoCalls().layout_set_height(layout(), -1);
     double tw, th;
     layoutSize(tw, th);
     if (bottom > 0) y = bottom - th;
@@ -343,20 +363,20 @@ void GltPangoCairoRender::ugtDrawTooltip(double x, double y, const std::string& 
     cairo_fill(m_cairo);
     cairo_set_source_rgb(m_cairo, 1, 1, 1);
     cairo_move_to(m_cairo, x, y);
-    pango_cairo_show_layout(m_cairo, m_layout);
+    pangoCalls().cairo_show_layout(m_cairo, layout());
 }
 
 double GltPangoCairoRender::gltGetDescriptionHeight(unsigned int id, double fontSize, double gap,
                                                     PangoWeight weight, ArrayObject* lines) {
     if ((int)id == m_measuredId) return m_measured;
     m_measuredId = (int)id;
-    pango_font_description_set_weight(m_fontDescription, weight);
-    pango_font_description_set_absolute_size(m_fontDescription, fontSize * 1024);
-    if (m_layout) pango_layout_set_font_description(m_layout, m_fontDescription);
+    pangoCalls().font_description_set_weight(fontDescription(), weight);
+    pangoCalls().font_description_set_absolute_size(fontDescription(), fontSize * 1024);
+    if (layout()) pangoCalls().layout_set_font_description(layout(), fontDescription());
     m_measured = 0.0;
-    if (!lines || !m_layout) return 0.0;
+    if (!lines || !layout()) return 0.0;
     for (unsigned int i = 0; i < lines->getSize(); ++i) {
-        pango_layout_set_text(m_layout, lines->getString(i).c_str(), -1);
+        pangoCalls().layout_set_text(layout(), lines->getString(i).c_str(), -1);
         double w, h;
         layoutSize(w, h);
         m_measured += h + gap;
@@ -369,11 +389,11 @@ double GltPangoCairoRender::gltGetColumnBasedDescriptionsWidth(
     double columnGap, double columnWidth, PangoWeight weight, ArrayObject* lines) {
     if ((int)id == m_measuredId) return m_measured;
     m_measuredId = (int)id;
-    pango_font_description_set_weight(m_fontDescription, weight);
-    pango_font_description_set_absolute_size(m_fontDescription, fontSize * 1024);
-    if (!m_layout) return m_measured = 0.0;
-    pango_layout_set_font_description(m_layout, m_fontDescription);
-    pango_layout_set_text(m_layout, "TEST", -1);
+    pangoCalls().font_description_set_weight(fontDescription(), weight);
+    pangoCalls().font_description_set_absolute_size(fontDescription(), fontSize * 1024);
+    if (!layout()) return m_measured = 0.0;
+    pangoCalls().layout_set_font_description(layout(), fontDescription());
+    pangoCalls().layout_set_text(layout(), "TEST", -1);
     double w, lineHeight;
     layoutSize(w, lineHeight);
 
@@ -392,7 +412,7 @@ double GltPangoCairoRender::gltGetColumnBasedDescriptionsWidth(
             position = 0.0;
             continue;
         }
-        pango_layout_set_text(m_layout, text.c_str(), -1);
+        pangoCalls().layout_set_text(layout(), text.c_str(), -1);
         double tw, th;
         layoutSize(tw, th);
         if (position + th < columnHeight) {
@@ -401,7 +421,7 @@ double GltPangoCairoRender::gltGetColumnBasedDescriptionsWidth(
         }
         const int n = (int)std::floor((columnHeight - position) / lineHeight);
         PangoLayoutLine* line =
-            n >= 0 && n < pango_layout_get_line_count(m_layout) ? pango_layout_get_line_readonly(m_layout, n)
+            n >= 0 && n < pangoCalls().layout_get_line_count(layout()) ? pangoCalls().layout_get_line_readonly(layout(), n)
                                                                 : nullptr;
         // The rest goes on in the next column, unless no line of it fits one.
         if (line && (n > 0 || columnsHoldText)) work.push_front(text.substr(line->start_index));

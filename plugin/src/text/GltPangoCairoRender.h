@@ -148,18 +148,21 @@ public:
                                  unsigned char immediate, double destinationWidth,
                                  double destinationHeight);
 
-    PangoFontDescription* m_fontDescription;
+    // The gallery's font and the layout on the current context, made at
+    // their first use: the pango context starts fontconfig, which a start
+    // that draws no text does without.
+    PangoFontDescription* fontDescription();
+    PangoLayout* layout();
+
     ILTexImageGenerator* m_generator;
     unsigned int m_textureId;
     unsigned char* m_buffer;
     cairo_surface_t* m_surface;
     cairo_t* m_cairo;
-    PangoLayout* m_layout;
     int m_surfaceWidth;
     int m_surfaceHeight;
     int m_outputBufferMode;
     Color m_background;
-    PangoContext* m_pangoContext;
     int m_measuredId;
     double m_measured;
     int m_requestedWidth;
@@ -167,6 +170,12 @@ public:
 
     // Pixel width and height of the layout's logical extents.
     void layoutSize(double& width, double& height);
+
+private:
+    int m_fontSize;
+    PangoFontDescription* m_fontDescription;
+    PangoLayout* m_layout;
+    PangoContext* m_pangoContext;
 };
 
 // Holds PANGO_CAIRO_LOCK for a scope: a throw never leaves it held.
