@@ -236,6 +236,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SettleServer(program);
     if (program.network.Manager()) program.manager->Register(Domain_NetworkManager, program.network.Manager());
     OBStartScreen(program.manager, program.universe, program.inputManager);
+    // The script's process start would hold up the first frame on a busy
+    // machine: it starts once that frame is shown.
+    static_cast<CGDIGraphicUniverse*>(program.universe)->WaitForFirstCycle();
     RunCommand(kPostStartupScript);
 
     while (!program.manager->IsClosed()) Sleep(kPollIntervalMs);

@@ -1,8 +1,8 @@
 // The GDI+ graphic universe under wine and Xvfb: its window, the object
 // list, drawing of the invalid rectangle into the back buffer, dropped
 // frames, hit tests, surfaces from files and "http://" addresses (through
-// the wget stand-in), the input records of its window and the stamp of its
-// first presented frame.
+// the wget stand-in), the input records of its window, the stamp of its
+// first presented frame and the wait for its first cycle.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -110,6 +110,14 @@ protected:
         opened = true;
         universe->SetCycleTime(cycleTime);
         ASSERT_EQ(S_OK, universe->Start());
+    }
+    // A new universe that stamps its first presented frame into the file
+    // (it reads the variable when it is made).
+    void MakeStamping(const std::string& stamp) {
+        _putenv(("OB_FIRST_FRAME_FILE=" + stamp).c_str());
+        universe = nullptr;
+        ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&universe));
+        _putenv("OB_FIRST_FRAME_FILE=");
     }
     CTestObject* Add(const char* name, float depth, SOBRect rect, Pixel colour = kRed) {
         CTestObject* object = new CTestObject(name, depth, rect, colour, &drawLog);
@@ -328,11 +336,7 @@ TEST_F(GdiUniverse, TheBackBufferIsBoundWhileTheNewWindowPaints) {
 TEST_F(GdiUniverse, TheFirstPresentedFrameIsStampedOnceIntoTheNamedFile) {
     test_support::TempDir folder;
     const std::string stamp = folder / "first-frame";
-    // The universe reads the variable when it is made.
-    _putenv(("OB_FIRST_FRAME_FILE=" + stamp).c_str());
-    universe = nullptr;
-    ASSERT_EQ(S_OK, OBCreateGraphicUniverse(&universe));
-    _putenv("OB_FIRST_FRAME_FILE=");
+    MakeStamping(stamp);
     LARGE_INTEGER before;
     QueryPerformanceCounter(&before);
     OpenAndStart();
@@ -351,6 +355,42 @@ TEST_F(GdiUniverse, TheFirstPresentedFrameIsStampedOnceIntoTheNamedFile) {
     ASSERT_TRUE(Redraw(object, {0, 0, 8, 8}));
     ASSERT_TRUE(Redraw(object, {0, 0, 8, 8}));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(stamp.c_str()));
+}
+
+// The start-up waits for the first cycle before it runs the post-start-up
+// script: by then that cycle's frame is in the window, whether it drew or
+// only clocked, and a restart waits for its own first cycle.
+TEST_F(GdiUniverse, WaitingForTheFirstCycleReturnsWithItsFrameShown) {
+    CGDIGraphicUniverse* gdi = static_cast<CGDIGraphicUniverse*>(universe.p);
+    // Not started: nothing to wait for.
+    gdi->WaitForFirstCycle();
+
+    test_support::TempDir folder;
+    const std::string stamp = folder / "first-frame";
+    MakeStamping(stamp);
+    gdi = static_cast<CGDIGraphicUniverse*>(universe.p);
+    ASSERT_EQ(S_OK, universe->Open(320, 240, 255));
+    opened = true;
+    universe->SetCycleTime(500000);
+    CTestObject* object = Add("whole", 0.0f, {0, 0, 320, 240});
+    SOBRect rc = {0, 0, 320, 240};
+    universe->InvalidateRect(&rc);
+    ASSERT_EQ(S_OK, universe->Start());
+    gdi->WaitForFirstCycle();
+    EXPECT_EQ(1, object->draws);
+    EXPECT_EQ(1u, ReadLines(stamp).size());
+
+    // Restarted with nothing to draw, and with its frames dropped.
+    for (const DWORD dropped : {0u, 3u}) {
+        SCOPED_TRACE(dropped);
+        universe->Stop();
+        const int clocks = object->clocks;
+        universe->DropFrames(dropped);
+        ASSERT_EQ(S_OK, universe->Start());
+        gdi->WaitForFirstCycle();
+        EXPECT_GT(object->clocks, clocks);
+        EXPECT_EQ(1, object->draws);
+    }
 }
 
 // The window's background picture serves the first request for that file

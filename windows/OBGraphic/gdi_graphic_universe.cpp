@@ -91,6 +91,7 @@ CGDIGraphicUniverse::CGDIGraphicUniverse() = default;
 
 CGDIGraphicUniverse::~CGDIGraphicUniverse() {
     DropKeptBackground();
+    if (m_firstCycleEvent) CloseHandle(m_firstCycleEvent);
     if (m_inputProvider) m_inputProvider->Release();
 }
 
@@ -335,6 +336,8 @@ HRESULT CGDIGraphicUniverse::SetCycleTime(DWORD microseconds) {
 HRESULT CGDIGraphicUniverse::Start() {
     if (m_renderThread) return S_OK;
     m_bStopped = false;
+    if (!m_firstCycleEvent) m_firstCycleEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_firstCycleEvent) ResetEvent(m_firstCycleEvent);
     // Without a window there is no back buffer: the cycles only clock.
     if (m_hMemDC) {
         COBWinLock hold(m_backBufferMutex);
@@ -342,6 +345,10 @@ HRESULT CGDIGraphicUniverse::Start() {
     }
     m_renderThread = OBStartThread(RenderThread, this);
     return S_OK;
+}
+
+void CGDIGraphicUniverse::WaitForFirstCycle() {
+    if (m_renderThread && m_firstCycleEvent) WaitForSingleObject(m_firstCycleEvent, INFINITE);
 }
 
 HRESULT CGDIGraphicUniverse::Stop() {
@@ -356,6 +363,7 @@ HRESULT CGDIGraphicUniverse::Stop() {
 void* CGDIGraphicUniverse::RenderThread(void* self) {
     CGDIGraphicUniverse* universe = static_cast<CGDIGraphicUniverse*>(self);
     SOBRect drawn = {0, 0, 0, 0};
+    bool cycled = false;
     while (!universe->m_bStopped) {
         const DWORD start = GetTickCount();
         std::vector<IOBGraphicObject*> objects = universe->TakeObjects();
@@ -370,6 +378,9 @@ void* CGDIGraphicUniverse::RenderThread(void* self) {
             RedrawWindow(universe->m_hWnd, &shown, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             universe->m_firstPresent.Presented();
         }
+        // Once: every SetEvent is a call to the wine server.
+        if (!cycled && universe->m_firstCycleEvent) SetEvent(universe->m_firstCycleEvent);
+        cycled = true;
         if (universe->m_nDropFrames > 0) --universe->m_nDropFrames;
 
         // The tick difference is taken in 32 bits: a wrap of the counter does no harm.
@@ -380,6 +391,8 @@ void* CGDIGraphicUniverse::RenderThread(void* self) {
             Sleep(remaining <= (LONG)(kShortSleepMilliseconds * 1000) ? kShortSleepMilliseconds
                                                                        : (DWORD)(remaining / 1000));
     }
+    // A thread stopped before its first cycle lets the waiters go too.
+    if (!cycled && universe->m_firstCycleEvent) SetEvent(universe->m_firstCycleEvent);
     return nullptr;
 }
 

@@ -56,6 +56,9 @@ public:
     // The provider that receives the window's records (one reference kept
     // until the universe is destroyed).
     void SetInputProvider(IOBInputProvider* provider);
+    // Returns once the first render cycle since Start has been through, what
+    // it drew shown in the window; at once when the universe is not started.
+    void WaitForFirstCycle();
 
 private:
     virtual ~CGDIGraphicUniverse();
@@ -93,6 +96,8 @@ private:
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_bCloseWindow{false};
     SOBThread* m_renderThread = nullptr;
+    // Set by the render thread after its first cycle, and when it ends.
+    HANDLE m_firstCycleEvent = nullptr;
     SOBThread* m_windowThread = nullptr;
     COBWinMutex m_ObjectMutex;
     COBWinMutex m_validMutex;
