@@ -1,5 +1,6 @@
 #include "ob_graphic_universe.h"
 
+#include <malloc.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -85,7 +86,8 @@ HRESULT COBGraphicUniverse::SetOption(const char* name, const char* value) {
     if (std::strcmp(name, "Background") == 0) {
         // DirectFB decodes its background picture whole: one too large for
         // the shell is not handed to it.
-        if (value && OBPictureWithinLimits(value)) DirectFBSetOption("bg-image", value);
+        m_bBackgroundPicture = value && OBPictureWithinLimits(value);
+        if (m_bBackgroundPicture) DirectFBSetOption("bg-image", value);
         return S_OK;
     }
     return E_INVALIDARG;
@@ -112,6 +114,7 @@ HRESULT COBGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned c
     if (!m_layer) return S_OK;
     m_layer->SetCooperativeLevel(m_layer, DLSCL_ADMINISTRATIVE);
     m_layer->SetBackgroundMode(m_layer, DLBM_DONTCARE);
+    if (m_bBackgroundPicture) LetGoOfBackgroundPicture();
     SetCursorShape(cursorOpacity);
 
     DFBWindowDescription wdsc;
@@ -131,6 +134,21 @@ HRESULT COBGraphicUniverse::Open(int nScreenWidth, int nScreenHeight, unsigned c
         m_composition.Open(m_dfb, m_surface, m_nWidth, m_nHeight);
     }
     return S_OK;
+}
+
+// DirectFB painted its bg-image on the layer while it started and keeps the
+// decoded picture, a screen's worth; the layer paints no background any
+// more, so a one-pixel stand-in takes its place and DirectFB lets it go.
+void COBGraphicUniverse::LetGoOfBackgroundPicture() {
+    DFBSurfaceDescription dsc;
+    dsc.flags = static_cast<DFBSurfaceDescriptionFlags>(DSDESC_CAPS | DSDESC_WIDTH | DSDESC_HEIGHT);
+    dsc.caps = DSCAPS_SHARED;  // as a layer's background must be
+    dsc.width = 1;
+    dsc.height = 1;
+    IDirectFBSurface* standIn = nullptr;
+    if (m_dfb->CreateSurface(m_dfb, &dsc, &standIn) != DFB_OK) return;
+    m_layer->SetBackgroundImage(m_layer, standIn);
+    standIn->Release(standIn);
 }
 
 void COBGraphicUniverse::SetCursorShape(unsigned char opacity) {
@@ -442,6 +460,9 @@ DWORD COBGraphicUniverse::RunCycle() {
             m_win->SetOpacity(m_win, 255);
             m_bShown = true;
             NoteFirstFrame();
+            // What the start-up decoded and let go of lies freed inside the
+            // heap, where the allocator keeps it: its pages go back.
+            malloc_trim(0);
         }
     }
 

@@ -69,6 +69,7 @@ private:
     // m_ObjectMutex held.
     void InsertLocked(IOBGraphicObject* obj, bool addRef);
     void SetCursorShape(unsigned char opacity);
+    void LetGoOfBackgroundPicture();
 
     LONG m_nRef = 0;
     std::vector<IOBGraphicObject*> m_vxObjs;
@@ -87,6 +88,7 @@ private:
     std::atomic<DWORD> m_nDropFrames{0};
     int m_nWidth = 1024;
     int m_nHeight = 600;
+    bool m_bBackgroundPicture = false;  // handed to DirectFB as its bg-image
 
     // Render thread state.
     std::vector<IOBGraphicObject*> m_vxSnapshot;

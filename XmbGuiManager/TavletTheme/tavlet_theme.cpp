@@ -27,8 +27,34 @@ namespace {
 const char kDefaultThemePath[] = "Config/Moravel.uix";
 const char kDefaultTextFont[] = "MiddleType";
 
-void ReleasePieces(OBSurface** pieces, int count) {
-    for (int i = 0; i < count; i++) Clear(pieces[i]);
+using SPieceSet = CTavletTheme::SPieceSet;
+
+// Forgets the set's pictures and lets go of what was decoded of them.
+void ReleasePieces(SPieceSet& set) {
+    for (int i = 0; i < 9; i++) {
+        Clear(set.surfaces[i]);
+        set.images[i] = SPieceSet::SImage();
+    }
+}
+
+// Names the pictures of the list as the pieces in order; piece i takes the
+// pixel size that size(i, &w, &h) gives.
+template <class Size>
+void ImageList(const char* list, SPieceSet& set, int count, Size size) {
+    std::vector<std::string> names = ThemeSplitImageList(list, (size_t)count);
+    for (size_t i = 0; i < names.size(); i++) {
+        SPieceSet::SImage& image = set.images[i];
+        image.name = names[i];
+        size((int)i, &image.w, &image.h);
+    }
+}
+
+// Nine pieces sized by the borders of their row and column.
+void NineSet(const char* list, SPieceSet& set, const int* vborders, const int (*hborders)[3]) {
+    ImageList(list, set, 9, [&](int i, int* w, int* h) {
+        *w = ThemeScaleX(hborders[i / 3][i % 3]);
+        *h = ThemeScaleY(vborders[i / 3]);
+    });
 }
 
 // The attribute's text, or null when the element lacks it.
@@ -150,27 +176,6 @@ public:
 #endif
     }
 
-    // Loads the names of the list into the pieces in order; piece i takes
-    // the pixel size that size(i, &w, &h) gives.
-    template <class Size>
-    void ImageList(const char* list, OBSurface** pieces, int count, Size size) {
-        std::vector<std::string> names = ThemeSplitImageList(list, (size_t)count);
-        for (size_t i = 0; i < names.size(); i++) {
-            int w = 0, h = 0;
-            size((int)i, &w, &h);
-            Clear(pieces[i]);
-            pieces[i] = Image(names[i], w, h);
-        }
-    }
-
-    // Nine pieces sized by the borders of their row and column.
-    void NineSet(const char* list, OBSurface** pieces, const int* vborders, const int (*hborders)[3]) {
-        ImageList(list, pieces, 9, [&](int i, int* w, int* h) {
-            *w = ThemeScaleX(hborders[i / 3][i % 3]);
-            *h = ThemeScaleY(vborders[i / 3]);
-        });
-    }
-
     // A font of the language table, or null.
     OBFont* Font(const char* id) {
         OBFont* font = nullptr;
@@ -222,7 +227,7 @@ CTavletTheme::CTavletTheme(IOBXmbGuiManager* mgr, const char* path) : m_mgr(mgr)
         if (const char* name = Attribute(rootValues, "name")) m_strTextFontName = name;
         // Also the sections an Include brought in from elsewhere take their
         // images from the folder of the main file.
-        loader.SetBasePath(BasePathOf(m_xmlRoot));
+        m_strImageBase = BasePathOf(m_xmlRoot);
     }
 
     UINT count = m_xmlRoot->GetChildCount();
@@ -236,15 +241,15 @@ CTavletTheme::CTavletTheme(IOBXmbGuiManager* mgr, const char* path) : m_mgr(mgr)
         if (std::strcmp(name, "Windows") == 0) {
             ReadWindows(loader, values);
         } else if (std::strcmp(name, "Menus") == 0) {
-            ReadMenus(loader, values);
+            ReadMenus(values);
         } else if (std::strcmp(name, "Scrolls") == 0) {
-            ReadScrolls(loader, values);
+            ReadScrolls(values);
         } else if (std::strcmp(name, "SelectionFrames") == 0) {
-            ReadHighlight(loader, values, m_surfaceSelFrame, m_frameSelVBorders, m_frameSelHBorders, m_clrSelFrame);
+            ReadHighlight(values, m_surfaceSelFrame, m_frameSelVBorders, m_frameSelHBorders, m_clrSelFrame);
         } else if (std::strcmp(name, "HotFrames") == 0) {
-            ReadHighlight(loader, values, m_surfaceHotFrame, m_frameHotVBorders, m_frameHotHBorders, m_clrHotFrame);
+            ReadHighlight(values, m_surfaceHotFrame, m_frameHotVBorders, m_frameHotHBorders, m_clrHotFrame);
         } else if (std::strcmp(name, "Buttons") == 0) {
-            ReadButtons(loader, values);
+            ReadButtons(values);
         }
     }
 }
@@ -252,16 +257,16 @@ CTavletTheme::CTavletTheme(IOBXmbGuiManager* mgr, const char* path) : m_mgr(mgr)
 CTavletTheme::~CTavletTheme() { Close(); }
 
 void CTavletTheme::ReadWindows(CLoader& loader, INamedValues* values) {
-    ReleasePieces(m_surfaceFrame, 9);
-    ReleasePieces(m_surfaceFrameActive, 9);
-    ReleasePieces(m_surfaceFrameSelect, 9);
+    ReleasePieces(m_surfaceFrame);
+    ReleasePieces(m_surfaceFrameActive);
+    ReleasePieces(m_surfaceFrameSelect);
     Clear(m_fontTitle);
 
     ReadBorders(values, m_frameVBorders, m_frameHBorders);
     ReadInts(values, "clientBorders", m_rgnClientBorder, 4);
-    loader.NineSet(Attribute(values, "imgs"), m_surfaceFrame, m_frameVBorders, m_frameHBorders);
-    loader.NineSet(Attribute(values, "activeImgs"), m_surfaceFrameActive, m_frameVBorders, m_frameHBorders);
-    loader.NineSet(Attribute(values, "selectImgs"), m_surfaceFrameSelect, m_frameVBorders, m_frameHBorders);
+    NineSet(Attribute(values, "imgs"), m_surfaceFrame, m_frameVBorders, m_frameHBorders);
+    NineSet(Attribute(values, "activeImgs"), m_surfaceFrameActive, m_frameVBorders, m_frameHBorders);
+    NineSet(Attribute(values, "selectImgs"), m_surfaceFrameSelect, m_frameVBorders, m_frameHBorders);
     if (kThemeLaterEdition) {
         if (const char* over = Attribute(values, "activeFrameOverChildren"))
             m_bActiveFrameOverChildren = ThemeLeadingInt(over);
@@ -286,17 +291,17 @@ void CTavletTheme::ReadWindows(CLoader& loader, INamedValues* values) {
     ThemeScanColour(Attribute(values, "titleShowDropShadowColor"), m_clrTitleDropShadow);
 }
 
-void CTavletTheme::ReadMenus(CLoader& loader, INamedValues* values) {
-    ReleasePieces(m_surfaceFrameMenu, 9);
-    Clear(m_surfaceMenuCheck);
+void CTavletTheme::ReadMenus(INamedValues* values) {
+    ReleasePieces(m_surfaceFrameMenu);
+    ReleasePieces(m_surfaceMenuCheck);
 
     ReadBorders(values, m_frameMenuVBorders, m_frameMenuHBorders);
     ReadInts(values, "clientBorders", m_rgnMenuClientBorder, 4);
-    loader.NineSet(Attribute(values, "imgs"), m_surfaceFrameMenu, m_frameMenuVBorders, m_frameMenuHBorders);
+    NineSet(Attribute(values, "imgs"), m_surfaceFrameMenu, m_frameMenuVBorders, m_frameMenuHBorders);
     ReadSizes(values, "itemHeight", &m_nMenuItemHeight, 1, kDown);
     ReadSizes(values, "iconWidth", &m_nMenuIconWidth, 1, kAcross);
     if (const char* check = Attribute(values, "checkImg"))
-        m_surfaceMenuCheck = loader.Image(check, ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight));
+        m_surfaceMenuCheck.images[0] = {check, ThemeScaleX(m_nMenuIconWidth), ThemeScaleY(m_nMenuItemHeight)};
     if (!kThemeLaterEdition) return;
     if (const char* colour = Attribute(values, "separatorColor")) {
         // Three fields give an opaque separator.
@@ -306,54 +311,60 @@ void CTavletTheme::ReadMenus(CLoader& loader, INamedValues* values) {
     ReadSizes(values, "separatorHeight", &m_nSeparatorHeight, 1, kDown);
     ReadInts(values, "separatorMargins", m_rgnSeparatorMargins, 4);
 }
-void CTavletTheme::ReadScrolls(CLoader& loader, INamedValues* values) {
-    ReleasePieces(m_surfaceFrameVScrollButton, 3);
-    ReleasePieces(m_surfaceFrameHScrollButton, 3);
+void CTavletTheme::ReadScrolls(INamedValues* values) {
+    ReleasePieces(m_surfaceFrameVScrollButton);
+    ReleasePieces(m_surfaceFrameHScrollButton);
     for (int i = 0; i < 3; i++) m_nVScrollButtonBorders[i] = m_nHScrollButtonBorders[i] = 0;
 
     ReadSizes(values, "vbuttonWidth", &m_nVScrollButtonWidth, 1, kAcross);
     ReadSizes(values, "vbuttonBorders", m_nVScrollButtonBorders, 3, kDown);
-    loader.ImageList(Attribute(values, "vbuttonImgs"), m_surfaceFrameVScrollButton, 3, [&](int i, int* w, int* h) {
+    ImageList(Attribute(values, "vbuttonImgs"), m_surfaceFrameVScrollButton, 3, [&](int i, int* w, int* h) {
         *w = ThemeScaleX(m_nVScrollButtonWidth);
         *h = ThemeScaleY(m_nVScrollButtonBorders[i]);
     });
     ReadSizes(values, "hbuttonHeight", &m_nHScrollButtonHeight, 1, kDown);
     ReadSizes(values, "hbuttonBorders", m_nHScrollButtonBorders, 3, kAcross);
-    loader.ImageList(Attribute(values, "hbuttonImgs"), m_surfaceFrameHScrollButton, 3, [&](int i, int* w, int* h) {
+    ImageList(Attribute(values, "hbuttonImgs"), m_surfaceFrameHScrollButton, 3, [&](int i, int* w, int* h) {
         *w = ThemeScaleX(m_nHScrollButtonBorders[i]);
         *h = ThemeScaleY(m_nHScrollButtonHeight);
     });
 }
 
-void CTavletTheme::ReadHighlight(CLoader& loader, INamedValues* values, OBSurface** pieces, int* vborders,
-                                 int (*hborders)[3], int* colour) {
-    ReleasePieces(pieces, 9);
+void CTavletTheme::ReadHighlight(INamedValues* values, SPieceSet& pieces, int* vborders, int (*hborders)[3],
+                                 int* colour) {
+    ReleasePieces(pieces);
     ReadBorders(values, vborders, hborders);
-    loader.NineSet(Attribute(values, "imgs"), pieces, vborders, hborders);
+    NineSet(Attribute(values, "imgs"), pieces, vborders, hborders);
     ThemeScanColour(Attribute(values, "color"), colour);
 }
 
-void CTavletTheme::ReadButtons(CLoader& loader, INamedValues* values) {
-    OBSurface** looks[3] = {m_surfaceFrameButton, m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
+void CTavletTheme::ReadButtons(INamedValues* values) {
+    SPieceSet* looks[3] = {&m_surfaceFrameButton, &m_surfaceFrameButtonHover, &m_surfaceFrameButtonDown};
     static const char* const kSetNames[3] = {"imgs", "hoverImgs", "downImgs"};
     static const char* const kImageNames[3] = {"img", "hoverImg", "downImg"};
-    for (OBSurface** look : looks) ReleasePieces(look, 9);
+    for (SPieceSet* look : looks) ReleasePieces(*look);
 
     ReadBorders(values, m_frameButtonVBorders, m_frameButtonHBorders);
     for (int i = 0; i < 3; i++) {
         const char* set = Attribute(values, kSetNames[i]);
-        loader.NineSet(set, looks[i], m_frameButtonVBorders, m_frameButtonHBorders);
+        NineSet(set, *looks[i], m_frameButtonVBorders, m_frameButtonHBorders);
         // The later edition reads the single image only without the set.
         if (kThemeLaterEdition && set) continue;
         // Single-image form: the one picture at its own size, stretched when drawn.
-        if (const char* image = Attribute(values, kImageNames[i])) {
-            Clear(looks[i][0]);
-            looks[i][0] = loader.Image(image, 0, 0);
-        }
+        if (const char* image = Attribute(values, kImageNames[i])) looks[i]->images[0] = {image, 0, 0};
     }
 }
 
 OBSurface* CTavletTheme::NewSurface(int width, int height) { return CLoader(m_mgr).NewSurface(width, height); }
+
+OBSurface* const* CTavletTheme::Pieces(SPieceSet& set) {
+    std::call_once(set.decoded, [&] {
+        CLoader loader(m_mgr);
+        loader.SetBasePath(m_strImageBase);
+        for (int i = 0; i < 9; i++) set.surfaces[i] = loader.Image(set.images[i].name, set.images[i].w, set.images[i].h);
+    });
+    return set.surfaces;
+}
 
 HRESULT STDMETHODCALLTYPE CTavletTheme::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_INVALIDARG;
@@ -442,15 +453,13 @@ CTavletTheme::_tagSAnimeData* CTavletTheme::FindBusyAnime(const char* name) {
 }
 
 HRESULT CTavletTheme::Close() {
-    OBSurface** nineSets[] = {m_surfaceFrame,       m_surfaceFrameActive, m_surfaceFrameSelect,
-                              m_surfaceFrameMenu,   m_surfaceSelFrame,    m_surfaceHotFrame,
-                              m_surfaceFrameButton, m_surfaceFrameButtonHover, m_surfaceFrameButtonDown};
-    for (OBSurface** set : nineSets) ReleasePieces(set, 9);
-    ReleasePieces(m_surfaceFrameVScrollButton, 3);
-    ReleasePieces(m_surfaceFrameHScrollButton, 3);
+    SPieceSet* sets[] = {&m_surfaceFrame,       &m_surfaceFrameActive,      &m_surfaceFrameSelect,
+                         &m_surfaceFrameMenu,   &m_surfaceSelFrame,         &m_surfaceHotFrame,
+                         &m_surfaceFrameButton, &m_surfaceFrameButtonHover, &m_surfaceFrameButtonDown,
+                         &m_surfaceFrameVScrollButton, &m_surfaceFrameHScrollButton, &m_surfaceMenuCheck};
+    for (SPieceSet* set : sets) ReleasePieces(*set);
     Clear(m_fontTitle);
     Clear(m_fontText);
-    Clear(m_surfaceMenuCheck);
     {
         std::lock_guard<std::mutex> lock(m_busyAnimesMutex);
         for (_tagSAnimeData& anime : m_vxBusyAnimes)

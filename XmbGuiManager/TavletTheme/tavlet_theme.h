@@ -60,6 +60,19 @@ public:
 
     virtual ~CTavletTheme();
 
+    // A set of the theme's pictures, decoded when first drawn: a screen
+    // draws only a few of the theme's sets.
+    struct SPieceSet {
+        struct SImage {
+            std::string name;  // empty: no picture
+            int w = 0;         // pixels, 0 keeps the picture's own size
+            int h = 0;
+        };
+        SImage images[9];
+        OBSurface* surfaces[9] = {};
+        std::once_flag decoded;
+    };
+
     // One cached busy animation.
     struct _tagSAnimeData {
         std::string name;
@@ -75,11 +88,10 @@ private:
 
     // Section readers; each first releases what the section loaded before.
     void ReadWindows(CLoader& loader, INamedValues* values);
-    void ReadMenus(CLoader& loader, INamedValues* values);
-    void ReadScrolls(CLoader& loader, INamedValues* values);
-    void ReadHighlight(CLoader& loader, INamedValues* values, OBSurface** pieces, int* vborders, int (*hborders)[3],
-                       int* colour);
-    void ReadButtons(CLoader& loader, INamedValues* values);
+    void ReadMenus(INamedValues* values);
+    void ReadScrolls(INamedValues* values);
+    void ReadHighlight(INamedValues* values, SPieceSet& pieces, int* vborders, int (*hborders)[3], int* colour);
+    void ReadButtons(INamedValues* values);
 
     // Draws nine pieces over (x, y, w, h) of the surface.
     static void DrawNineGridFrame(OBSurface* surface, int x, int y, int w, int h, OBSurface* const* pieces,
@@ -91,6 +103,8 @@ private:
     // The title at its anchor; both editions' DrawText end here.
     HRESULT DrawTitle(OBSurface* surface, ETavletClass kind, DWORD style, const BYTE* colour, OBFont* font,
                       const char* text);
+    // The set's surfaces, decoded on the first call.
+    OBSurface* const* Pieces(SPieceSet& set);
     // A new transparent surface of the universe, or null.
     OBSurface* NewSurface(int width, int height);
     // The cached animation of that name, read from "BusyAnimes" on first use.
@@ -99,41 +113,42 @@ private:
     LONG m_nRef = 0;
     IOBXmbGuiManager* m_mgr = nullptr;
     std::string m_strTextFontName;
-    OBSurface* m_surfaceFrame[9] = {};
-    OBSurface* m_surfaceFrameActive[9] = {};
-    OBSurface* m_surfaceFrameSelect[9] = {};
+    std::string m_strImageBase;  // the folder relative picture paths start from
+    SPieceSet m_surfaceFrame;
+    SPieceSet m_surfaceFrameActive;
+    SPieceSet m_surfaceFrameSelect;
     int m_rgnClientBorder[4] = {};  // left, top, right, bottom
     int m_frameVBorders[3] = {};
     int m_frameHBorders[3][3] = {};
     int m_bActiveFrameOverChildren = 1;
-    OBSurface* m_surfaceFrameMenu[9] = {};
+    SPieceSet m_surfaceFrameMenu;
     int m_rgnMenuClientBorder[4] = {};
     int m_frameMenuVBorders[3] = {};
     int m_frameMenuHBorders[3][3] = {};
     int m_nMenuItemHeight = kThemeLaterEdition ? 0 : 20;
     int m_nMenuIconWidth = kThemeLaterEdition ? 0 : 20;
-    OBSurface* m_surfaceMenuCheck = nullptr;
+    SPieceSet m_surfaceMenuCheck;  // one picture
     int m_nSeparatorHeight = 0;
     int m_clrSeparator[4] = {};
     int m_rgnSeparatorMargins[4] = {};
-    OBSurface* m_surfaceFrameButton[9] = {};
-    OBSurface* m_surfaceFrameButtonHover[9] = {};
-    OBSurface* m_surfaceFrameButtonDown[9] = {};
+    SPieceSet m_surfaceFrameButton;
+    SPieceSet m_surfaceFrameButtonHover;
+    SPieceSet m_surfaceFrameButtonDown;
     OBFont* m_fontTitle = nullptr;
     OBFont* m_fontText = nullptr;
     int m_frameButtonVBorders[3] = {};
     int m_frameButtonHBorders[3][3] = {};
-    OBSurface* m_surfaceFrameVScrollButton[3] = {};
+    SPieceSet m_surfaceFrameVScrollButton;  // three pictures
     int m_nVScrollButtonWidth = 0;
     int m_nVScrollButtonBorders[3] = {};
-    OBSurface* m_surfaceFrameHScrollButton[3] = {};
+    SPieceSet m_surfaceFrameHScrollButton;  // three pictures
     int m_nHScrollButtonHeight = 0;
     int m_nHScrollButtonBorders[3] = {};
-    OBSurface* m_surfaceSelFrame[9] = {};
+    SPieceSet m_surfaceSelFrame;
     int m_frameSelVBorders[3] = {};
     int m_frameSelHBorders[3][3] = {};
     int m_clrSelFrame[4] = {64, 64, 0, 255};
-    OBSurface* m_surfaceHotFrame[9] = {};
+    SPieceSet m_surfaceHotFrame;
     int m_frameHotVBorders[3] = {};
     int m_frameHotHBorders[3][3] = {};
     int m_clrHotFrame[4] = {48, 16, 0, 255};

@@ -73,33 +73,33 @@ HRESULT CTavletTheme::DrawFrame(OBSurface* surface, ETavletClass kind, DWORD sty
     case ETavletClass_PopUp:
         // Drawn here, under the children, unless DrawActiveFrame draws it
         // over them.
-        if (!m_bActiveFrameOverChildren && (style & ETavletStyle_Focused) && m_surfaceFrameActive[0])
-            DrawWindowFrame(surface, m_surfaceFrameActive, width, height);
-        else if (!m_bActiveFrameOverChildren && (style & ETavletStyle_Selected) && m_surfaceFrameSelect[0])
-            DrawWindowFrame(surface, m_surfaceFrameSelect, width, height);
+        if (!m_bActiveFrameOverChildren && (style & ETavletStyle_Focused) && Pieces(m_surfaceFrameActive)[0])
+            DrawWindowFrame(surface, Pieces(m_surfaceFrameActive), width, height);
+        else if (!m_bActiveFrameOverChildren && (style & ETavletStyle_Selected) && Pieces(m_surfaceFrameSelect)[0])
+            DrawWindowFrame(surface, Pieces(m_surfaceFrameSelect), width, height);
         else
-            DrawWindowFrame(surface, m_surfaceFrame, width, height);
+            DrawWindowFrame(surface, Pieces(m_surfaceFrame), width, height);
         break;
     case ETavletClass_Menu:
-        DrawNineGridFrame(surface, 0, 0, width, height, m_surfaceFrameMenu, m_frameMenuVBorders,
+        DrawNineGridFrame(surface, 0, 0, width, height, Pieces(m_surfaceFrameMenu), m_frameMenuVBorders,
                           m_frameMenuHBorders);
         break;
     case ETavletClass_Button: {
-        if (!m_surfaceFrameButton[0]) break;
+        OBSurface* const* look = Pieces(m_surfaceFrameButton);
+        if (!look[0]) break;
         bool hovered = (state & ETavletState_Hovered) != 0;
         bool pressed = (state & ETavletState_Pressed) != 0;
-        bool haveHover = m_surfaceFrameButtonHover[0] != nullptr;
-        bool haveDown = m_surfaceFrameButtonDown[0] != nullptr;
-        OBSurface** look = m_surfaceFrameButton;
+        // Whether the other looks exist is only asked when they would be drawn.
+        auto have = [this](SPieceSet& set) { return Pieces(set)[0] != nullptr; };
         if (state & ETavletState_CheckMask) {
-            if (haveHover && hovered)
-                look = m_surfaceFrameButtonHover;
-            else if (haveDown)
-                look = m_surfaceFrameButtonDown;
-        } else if (haveDown && pressed) {
-            look = m_surfaceFrameButtonDown;
-        } else if (haveHover && hovered) {
-            look = m_surfaceFrameButtonHover;
+            if (hovered && have(m_surfaceFrameButtonHover))
+                look = Pieces(m_surfaceFrameButtonHover);
+            else if (have(m_surfaceFrameButtonDown))
+                look = Pieces(m_surfaceFrameButtonDown);
+        } else if (pressed && have(m_surfaceFrameButtonDown)) {
+            look = Pieces(m_surfaceFrameButtonDown);
+        } else if (hovered && have(m_surfaceFrameButtonHover)) {
+            look = Pieces(m_surfaceFrameButtonHover);
         }
         if (look[1])
             DrawNineGridFrame(surface, 0, 0, width, height, look, m_frameButtonVBorders, m_frameButtonHBorders);
@@ -121,11 +121,11 @@ HRESULT CTavletTheme::DrawActiveFrame(OBSurface* surface, ETavletClass kind, DWO
     if (kind != ETavletClass_PopUp || !(style & ETavletStyle_Frame) || !m_bActiveFrameOverChildren) return S_OK;
 
     bool focused = (style & ETavletStyle_Focused) != 0;
-    if (focused && m_surfaceFrameActive[0])
-        DrawWindowFrame(surface, m_surfaceFrameActive, width, height);
+    if (focused && Pieces(m_surfaceFrameActive)[0])
+        DrawWindowFrame(surface, Pieces(m_surfaceFrameActive), width, height);
     // The later edition tries no selected frame for a focused window.
-    else if ((style & ETavletStyle_Selected) && !(focused && kThemeLaterEdition) && m_surfaceFrameSelect[0])
-        DrawWindowFrame(surface, m_surfaceFrameSelect, width, height);
+    else if ((style & ETavletStyle_Selected) && !(focused && kThemeLaterEdition) && Pieces(m_surfaceFrameSelect)[0])
+        DrawWindowFrame(surface, Pieces(m_surfaceFrameSelect), width, height);
     return S_OK;
 }
 
@@ -143,13 +143,13 @@ void CTavletTheme::DrawHighlight(OBSurface* surface, int x, int y, int w, int h,
 
 HRESULT CTavletTheme::DrawSelectionFrame(OBSurface* surface, int x, int y, int w, int h) {
     if (!surface) return E_INVALIDARG;
-    DrawHighlight(surface, x, y, w, h, m_surfaceSelFrame, m_frameSelVBorders, m_frameSelHBorders, m_clrSelFrame);
+    DrawHighlight(surface, x, y, w, h, Pieces(m_surfaceSelFrame), m_frameSelVBorders, m_frameSelHBorders, m_clrSelFrame);
     return S_OK;
 }
 
 HRESULT CTavletTheme::DrawHotFrame(OBSurface* surface, int x, int y, int w, int h) {
     if (!surface) return E_INVALIDARG;
-    DrawHighlight(surface, x, y, w, h, m_surfaceHotFrame, m_frameHotVBorders, m_frameHotHBorders, m_clrHotFrame);
+    DrawHighlight(surface, x, y, w, h, Pieces(m_surfaceHotFrame), m_frameHotVBorders, m_frameHotHBorders, m_clrHotFrame);
     return S_OK;
 }
 
@@ -244,8 +244,7 @@ HRESULT CTavletTheme::GetMenuItemConfig(SMenuItemConfig* config) {
     if (!config) return E_INVALIDARG;
     config->nItemHeight = m_nMenuItemHeight;
     config->nIconWidth = m_nMenuIconWidth;
-    if (m_surfaceMenuCheck) ts::AddRef(m_surfaceMenuCheck);
-    config->pCheckImage = m_surfaceMenuCheck;
+    config->pCheckImage = ts::Retain(Pieces(m_surfaceMenuCheck)[0]);
     config->nSeparatorHeight = m_nSeparatorHeight;
     for (int i = 0; i < 4; i++) {
         config->clrSeparator[i] = m_clrSeparator[i];
@@ -258,8 +257,7 @@ HRESULT CTavletTheme::GetMenuItemConfig(int* itemHeight, int* iconWidth, OBSurfa
     if (!itemHeight || !iconWidth || !check) return E_INVALIDARG;
     *itemHeight = m_nMenuItemHeight;
     *iconWidth = m_nMenuIconWidth;
-    if (m_surfaceMenuCheck) ts::AddRef(m_surfaceMenuCheck);
-    *check = m_surfaceMenuCheck;
+    *check = ts::Retain(Pieces(m_surfaceMenuCheck)[0]);
     return S_OK;
 }
 #endif
@@ -268,7 +266,7 @@ HRESULT CTavletTheme::CreateScrollButtonSurfaces(DWORD style, float fullness, in
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     bool horizontal = (style & ETavletScrollStyle_Horizontal) != 0;
-    OBSurface* const* pieces = horizontal ? m_surfaceFrameHScrollButton : m_surfaceFrameVScrollButton;
+    OBSurface* const* pieces = Pieces(horizontal ? m_surfaceFrameHScrollButton : m_surfaceFrameVScrollButton);
     const int* borders = horizontal ? m_nHScrollButtonBorders : m_nVScrollButtonBorders;
     int b0 = horizontal ? ThemeScaleX(borders[0]) : ThemeScaleY(borders[0]);
     int b2 = horizontal ? ThemeScaleX(borders[2]) : ThemeScaleY(borders[2]);

@@ -34,6 +34,8 @@ TEST_F(ThemeTest, KeysOfASectionAreReadInTableOrderSoSizesComeFirst) {
     // Images before their sizes in the file.
     Load("<Theme><Windows activeImgs=\"a0.png\" imgs=\"w0.png,w1.png\" hborders1=\"3,4,5\" vborders=\"6,7,8\" "
          "clientBorders=\"1,2,3,4\"/></Theme>");
+    theme->DrawFrame(Surface(100, 80), ETavletClass_PopUp, 0, 0);
+    theme->DrawActiveFrame(Surface(100, 80), ETavletClass_PopUp, ETavletStyle_Frame | ETavletStyle_Focused);
     EXPECT_EQ(universe->loads, (std::vector<std::string>{"w0.png 6x12", "w1.png 8x12", "a0.png 6x12"}));
     int l = 0, t = 0, r = 0, b = 0;
     theme->GetClientBorders(ETavletClass_PopUp, ETavletStyle_Frame, &l, &t, &r, &b);
@@ -53,7 +55,23 @@ TEST_F(ThemeTest, ImagesAreAskedAtTheirScaledSizes) {
          "<Buttons hborders1=\"9,9,9\" vborders=\"9,9,9\" img=\"b\" hoverImg=\"bh\" downImgs=\"d0\" downImg=\"x\"/>"
          "<SelectionFrames vborders=\"2,2,2\" hborders1=\"3,3,3\" imgs=\"s0,s1\"/>"
          "</Theme>");
-    EXPECT_EQ(universe->loads,
+    // Each set as it is first used, in the order of the file.
+    theme->DrawFrame(Surface(50, 50), ETavletClass_Menu, 0, 0);
+    SMenuItemConfig config = {};
+    theme->GetMenuItemConfig(&config);
+    if (config.pCheckImage) config.pCheckImage->Release();
+    for (DWORD style : {0x0, 0x10000}) {
+        IOBGraphicSurface* thumb = nullptr;
+        theme->CreateScrollButtonSurfaces(style, 0.5f, 100, &thumb);
+        if (thumb) surfaces.push_back(thumb);
+    }
+    theme->DrawFrame(Surface(50, 50), ETavletClass_Button, 0, ETavletState_Hovered);
+    theme->DrawFrame(Surface(50, 50), ETavletClass_Button, 0, ETavletState_Pressed);
+    theme->DrawSelectionFrame(Surface(50, 50), 0, 0, 20, 20);
+    std::vector<std::string> pictures;
+    for (const std::string& load : universe->loads)
+        if (load.compare(0, 4, "new ") != 0) pictures.push_back(load);
+    EXPECT_EQ(pictures,
               (std::vector<std::string>{"m3 2x10", "m4 4x10", "m5 6x10", "c 22x20", "v0 14x2", "v1 14x4", "v2 14x6",
                                         "h0 8x10", "h1 10x10", "h2 12x10", "b 0x0", "bh 0x0", "d0 18x18", "s0 6x4",
                                         "s1 6x4"}));
@@ -62,9 +80,9 @@ TEST_F(ThemeTest, ImagesAreAskedAtTheirScaledSizes) {
 TEST_F(ThemeTest, MenusWithoutItemSizesAskTheCheckMarkAtItsOwnSize) {
     Load("<Theme><Menus checkImg=\"c\" separatorColor=\"#10 20 30\" separatorHeight=\"3\" "
          "separatorMargins=\"1,2,3,4\"/></Theme>");
-    EXPECT_EQ(universe->loads, std::vector<std::string>{"c 0x0"});
     SMenuItemConfig config = {};
     ASSERT_EQ(theme->GetMenuItemConfig(&config), S_OK);
+    EXPECT_EQ(universe->loads, std::vector<std::string>{"c 0x0"});
     EXPECT_EQ(config.nItemHeight, 0);
     EXPECT_EQ(config.nIconWidth, 0);
     ASSERT_NE(config.pCheckImage, nullptr);
@@ -80,13 +98,13 @@ TEST_F(ThemeTest, MenusWithoutItemSizesAskTheCheckMarkAtItsOwnSize) {
 TEST_F(ThemeTest, AnotherScrollsSectionStartsFromZeroBorders) {
     Load("<Theme><Scrolls vbuttonWidth=\"8\" vbuttonBorders=\"4,4,4\" vbuttonImgs=\"v0,v1,v2\"/>"
          "<Scrolls vbuttonImgs=\"w0,w1,w2\"/></Theme>");
-    EXPECT_EQ(universe->loads, (std::vector<std::string>{"v0 8x4", "v1 8x4", "v2 8x4", "w0 8x0", "w1 8x0",
-                                                         "w2 8x0"}));
     IOBGraphicSurface* thumb = nullptr;
     // Ends 0 long: the thumb is the stretched middle alone.
     ASSERT_EQ(theme->CreateScrollButtonSurfaces(0, 0.5f, 100, &thumb), S_OK);
     surfaces.push_back(thumb);
     EXPECT_EQ(CRecordingSurface::NameOf(thumb), "new 8x50");
+    // The first section's pictures, replaced before any use, are never decoded.
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"w0 8x0", "w1 8x0", "w2 8x0", "new 8x50"}));
 }
 
 TEST_F(ThemeTest, FontsNameAndSectionsOfTheRoot) {
@@ -215,6 +233,25 @@ TEST_F(ThemeTest, NineGridPiecesAndASingleButtonImage) {
     EXPECT_EQ(Drawn(button), std::vector<std::string>{"stretch b into 0,0,60,20"});
 }
 
+TEST_F(ThemeTest, PicturesAreDecodedWhenTheirSetIsFirstDrawnAndOnce) {
+    Load("<Theme><Windows imgs=\"w0,w1\" selectImgs=\"s0\"/><Buttons imgs=\"b0\" hoverImgs=\"h0\"/>"
+         "<HotFrames imgs=\"t0\"/></Theme>");
+    EXPECT_TRUE(universe->loads.empty());
+    theme->DrawFrame(Surface(40, 40), ETavletClass_PopUp, 0, 0);
+    theme->DrawFrame(Surface(40, 40), ETavletClass_PopUp, 0, 0);
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"w0 0x0", "w1 0x0"}));
+    // A look that is not drawn is not decoded either.
+    theme->DrawFrame(Surface(40, 20), ETavletClass_Button, 0, 0);
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"w0 0x0", "w1 0x0", "b0 0x0"}));
+    theme->DrawFrame(Surface(40, 20), ETavletClass_Button, 0, ETavletState_Hovered);
+    theme->DrawHotFrame(Surface(40, 20), 0, 0, 10, 10);
+    EXPECT_EQ(universe->loads, (std::vector<std::string>{"w0 0x0", "w1 0x0", "b0 0x0", "h0 0x0", "t0 0x0"}));
+    // Closed, the theme decodes nothing more.
+    theme->Close();
+    theme->DrawActiveFrame(Surface(40, 40), ETavletClass_PopUp, ETavletStyle_Frame | ETavletStyle_Selected);
+    EXPECT_EQ(universe->loads.size(), 5u);
+}
+
 TEST_F(ThemeTest, HighlightWithoutImagesFillsInItsColour) {
     Load("<Theme><SelectionFrames color=\"#FF8000\"/><HotFrames color=\"#01020304\"/></Theme>");
     CRecordingSurface* surface = Surface(50, 50);
@@ -302,16 +339,23 @@ TEST_P(ThumbTest, EndsAtTheirSizeAndTheMiddleStretched) {
     EXPECT_EQ(universe->made[0]->log, expected);
 }
 
+// The direction's pieces are decoded with its first thumb, the other
+// direction's not at all.
 INSTANTIATE_TEST_SUITE_P(
     Thumbs, ThumbTest,
     ::testing::Values(
-        ThumbCase{0x10000, 0.0f, "m", {"new 12x12"}, {"blit l at 0,0", "blit r at 5,0"}},
-        ThumbCase{0x10000, 1.0f, "m", {"new 112x12"}, {"blit l at 0,0", "stretch m into 5,0,100,12", "blit r at 105,0"}},
-        ThumbCase{0x10000, 0.5f, "m", {"new 62x12"}, {"blit l at 0,0", "stretch m into 5,0,50,12", "blit r at 55,0"}},
-        ThumbCase{0x10000, 1.0f, "missing", {"new 12x12"}, {"blit l at 0,0", "blit r at 5,0"}},
-        ThumbCase{0, 0.0f, "m", {"new 9x7"}, {"blit t at 0,0", "blit b at 0,3"}},
-        ThumbCase{0, 1.0f, "m", {"new 9x112"}, {"blit t at 0,0", "stretch m into 0,3,9,105", "blit b at 0,108"}},
-        ThumbCase{0, 0.5f, "missing", {"new 9x7"}, {"blit t at 0,0", "blit b at 0,3"}}));
+        ThumbCase{0x10000, 0.0f, "m", {"l 5x12", "m 1x12", "r 7x12", "new 12x12"}, {"blit l at 0,0", "blit r at 5,0"}},
+        ThumbCase{0x10000, 1.0f, "m", {"l 5x12", "m 1x12", "r 7x12", "new 112x12"},
+                  {"blit l at 0,0", "stretch m into 5,0,100,12", "blit r at 105,0"}},
+        ThumbCase{0x10000, 0.5f, "m", {"l 5x12", "m 1x12", "r 7x12", "new 62x12"},
+                  {"blit l at 0,0", "stretch m into 5,0,50,12", "blit r at 55,0"}},
+        ThumbCase{0x10000, 1.0f, "missing", {"l 5x12", "missing 1x12", "r 7x12", "new 12x12"},
+                  {"blit l at 0,0", "blit r at 5,0"}},
+        ThumbCase{0, 0.0f, "m", {"t 9x3", "m 9x1", "b 9x4", "new 9x7"}, {"blit t at 0,0", "blit b at 0,3"}},
+        ThumbCase{0, 1.0f, "m", {"t 9x3", "m 9x1", "b 9x4", "new 9x112"},
+                  {"blit t at 0,0", "stretch m into 0,3,9,105", "blit b at 0,108"}},
+        ThumbCase{0, 0.5f, "missing", {"t 9x3", "missing 9x1", "b 9x4", "new 9x7"},
+                  {"blit t at 0,0", "blit b at 0,3"}}));
 
 TEST_F(ThemeTest, BusyFramesAreLoadedOnceAndShared) {
     SCREEN_WIDTH = 2048;
@@ -347,6 +391,7 @@ TEST_F(ThemeTest, IncludedSectionsTakeImagesFromTheMainFileAndAnimationsFromThei
     Write("parts\\windows.xml", "<Windows imgs=\"w0.png\"/>");
     Write("parts\\busy.xml", "<BusyAnimes><Wait frames=\"f.png\"/></BusyAnimes>");
     Load("<Theme><Include href=\"parts/windows.xml\"/><Include href=\"parts/busy.xml\"/></Theme>");
+    theme->DrawFrame(Surface(10, 10), ETavletClass_PopUp, 0, 0);
     ASSERT_EQ(universe->loads, std::vector<std::string>{"w0.png 0x0"});
     ASSERT_EQ(theme->CreateBusyAnimeTavlet("Wait", 0, 0, nullptr, nullptr), S_OK);
     EXPECT_EQ(universe->loads.back(), "parts/f.png 0x0");

@@ -41,11 +41,11 @@ TEST_F(ThemeTest, TitlesAreDrawnInTheSurfacesColourWithoutAShadow) {
 TEST_F(ThemeTest, MenuItemsAreTwentyUnitsAndSeparatorKeysAreNotRead) {
     Load("<Theme><Menus checkImg=\"c\" separatorColor=\"#10 20 30\" separatorHeight=\"3\" "
          "separatorMargins=\"1,2,3,4\"/></Theme>");
-    // The check mark is asked at the default item sizes.
-    EXPECT_EQ(universe->loads, std::vector<std::string>{"c 20x20"});
     int height = 0, width = 0;
     OBSurface* check = nullptr;
     ASSERT_EQ(theme->GetMenuItemConfig(&height, &width, &check), S_OK);
+    // The check mark is asked at the default item sizes.
+    EXPECT_EQ(universe->loads, std::vector<std::string>{"c 20x20"});
     EXPECT_EQ(height, 20);
     EXPECT_EQ(width, 20);
     ASSERT_NE(check, nullptr);
@@ -66,6 +66,7 @@ TEST_F(ThemeTest, IncludeIsNotExpandedAndPicturesKeepThePathsAsWritten) {
     Write("parts\\windows.xml", "<Windows imgs=\"w1.png\"/>");
     Load("<Theme><Include href=\"parts/windows.xml\"/><Windows imgs=\"w0.png\"/>"
          "<BusyAnimes><Wait frames=\"parts/f.png\"/></BusyAnimes></Theme>");
+    theme->DrawFrame(Surface(10, 10), ETavletClass_PopUp, 0, 0);
     ASSERT_EQ(theme->CreateBusyAnimeTavlet("Wait", 0, 0, nullptr, nullptr), S_OK);
     EXPECT_EQ(universe->paths, (std::vector<std::string>{"w0.png", "parts/f.png"}));
     // Include is a section like any other, found by its name alone.
