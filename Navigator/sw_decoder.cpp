@@ -14,6 +14,11 @@ namespace {
 const ULONG kStagingPeriods = 100;
 const ULONG kOutputFrameBytes = 4;  // 16-bit stereo
 const int64_t kScanStepMs = 500;
+// After a start the decode thread yields once a step until this much sound
+// went to the device: more than its buffer and the render's staging hold, so
+// that the caller that started the run reads the clock before the thread has
+// filled them.
+const int64_t kFillMs = 1000;
 
 void SleepMs(int64_t ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -91,7 +96,7 @@ HRESULT CSWDecoder::Open(IOBMediaEnvironment* env, ULONG) {
 HRESULT CSWDecoder::Close() {
     if (m_thread.joinable()) {
         {
-            std::lock_guard<std::mutex> lk(m_lock);
+            std::unique_lock<std::mutex> lk = CallerLock();
             m_bRunning = false;
             ++m_nSignals;
             m_cond.notify_all();
@@ -121,7 +126,7 @@ HRESULT CSWDecoder::Close() {
 }
 
 HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::unique_lock<std::mutex> lk = CallerLock();
     ++m_nRun;
     m_bPending = false;
     if (m_pStream) m_pStream->Release();
@@ -189,6 +194,7 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
     m_nClockBaseMs = 0;
     m_nFramesOut = 0;
     SetClock(0);
+    m_nFillUntilMs = kFillMs;
     m_bClockValid = true;
     m_nFastSamples = 0;
     m_scanDue = {};
@@ -208,14 +214,15 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
 HRESULT CSWDecoder::Pause() {
     m_nState = EState_Paused;
     // Returns once the step under way has finished.
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::unique_lock<std::mutex> lk = CallerLock();
     return S_OK;
 }
 
 HRESULT CSWDecoder::Continue() {
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::unique_lock<std::mutex> lk = CallerLock();
     if (m_nState == EState_Paused) {
         m_scanDue = {};
+        m_nFillUntilMs = ClockMs() + kFillMs;
         m_nState = EState_Playing;
         ++m_nSignals;
         m_cond.notify_all();
@@ -225,7 +232,7 @@ HRESULT CSWDecoder::Continue() {
 
 HRESULT CSWDecoder::Stop() {
     m_nState = EState_Stopped;
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::unique_lock<std::mutex> lk = CallerLock();
     ++m_nRun;
     m_bPending = false;
     if (m_pCodec) m_pCodec->Close();
@@ -305,9 +312,19 @@ void CSWDecoder::PaceScanStep(int64_t ms, int speed) {
     std::this_thread::sleep_until(m_scanDue);
 }
 
+// The decode thread takes the lock again right after each step; a caller
+// that waits for it is counted, and the thread lets it go first.
+std::unique_lock<std::mutex> CSWDecoder::CallerLock() {
+    ++m_nLockWaiters;
+    std::unique_lock<std::mutex> lk(m_lock);
+    --m_nLockWaiters;
+    return lk;
+}
+
 void CSWDecoder::ThreadMain() {
     while (m_bRunning) {
-        std::this_thread::yield();
+        if (ClockMs() < m_nFillUntilMs) std::this_thread::yield();
+        while (m_nLockWaiters > 0) std::this_thread::yield();
         std::unique_lock<std::mutex> lk(m_lock);
         m_cond.wait(lk, [this] { return m_nSignals != 0; });
         --m_nSignals;

@@ -67,6 +67,7 @@ public:
     enum EState { EState_Stopped = 0, EState_Playing = 1, EState_Paused = 2, EState_Constructed = 11 };
 
 private:
+    std::unique_lock<std::mutex> CallerLock();
     void ThreadMain();
     bool RunStep(std::unique_lock<std::mutex>& lk, bool* readSomething);
     HRESULT ReadPack(IOBStreamOutput* stream, BYTE* buffer, ULONG* length, bool* endOfStream);
@@ -86,6 +87,7 @@ private:
     std::thread m_thread;
     std::condition_variable m_cond;
     std::mutex m_lock;  // the decoder lock: held for a whole step
+    std::atomic<int> m_nLockWaiters{0};  // callers waiting for m_lock
     int m_nSignals = 0;
     std::atomic<int> m_nState{EState_Constructed};
     bool m_bEndOfStream = false;
@@ -131,6 +133,7 @@ private:
     // The media clock in ms; it counts what was handed to the device.
     std::atomic<bool> m_bClockValid{false};
     std::atomic<int64_t> m_nClockMs{0};
+    std::atomic<int64_t> m_nFillUntilMs{0};  // the thread yields each step below it
     int64_t m_nClockBaseMs = 0;   // clock when the frame count below started
     uint64_t m_nFramesOut = 0;    // frames handed to the device since then
 
