@@ -3,8 +3,18 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
+
+// A picture row of the screen's width is a page; the processor's own
+// prefetch stops at page edges, so every row would start by waiting on
+// memory. The source is asked for 512 pixels ahead, once a cache line.
+constexpr uintptr_t kPrefetchAhead = 512 * 4;
+
+inline void PrefetchSource(const uint32_t* s) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(s) + kPrefetchAhead), _MM_HINT_T0);
+}
 
 // One pixel: each channel c of the source becomes c * (alpha + 1) >> 8,
 // then out = c + (d * (256 - source alpha) >> 8), saturated.
@@ -30,6 +40,7 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, unsigned scale) {
     const __m128i alphaBytes = _mm_set1_epi32((int)0xFF000000);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
+        if ((i & 15) == 0) PrefetchSource(s + i);
         const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(sp, zero)) == 0xFFFF) continue;
         if (scale == 256 && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, alphaBytes), alphaBytes)) == 0xFFFF) {
@@ -64,6 +75,7 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* d, const uint32_t* s
     const __m256i factor = _mm256_set1_epi16((short)scale);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
+        if ((i & 15) == 0) PrefetchSource(s + i);
         __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         if (_mm256_testz_si256(sp, sp)) continue;
         if (scale == 256 &&
