@@ -12,6 +12,7 @@ then runs the steps given after it, in order:
   --click X,Y       left click there; --dclick X,Y a double click
   --key NAME        a key press and release (Qt key name: Right, Escape, A)
   --shot FILE.png   save what the view shows
+  --changed         until the view differs from the last --shot
   --sleep S         let the page run for S seconds
   --pixel-wait X,Y,RRGGBB,TOL   until the view's pixel is within TOL of the colour
   --close           close the page (the plug-ins' instances go) and go on
@@ -48,7 +49,7 @@ def parse(argv):
         elif a == "--limit":
             limit = float(argv[i + 1])
             i += 2
-        elif a in ("--close", "--threads", "--segments", "--settle"):
+        elif a in ("--close", "--threads", "--segments", "--settle", "--changed"):
             steps.append((a, None))
             i += 1
         elif a.startswith("--"):
@@ -99,6 +100,7 @@ class Browser:
         self.limit = limit
         self.steps = list(steps)
         self.status = 0
+        self.shot = None
         self.loaded = False
         self.view.loadFinished.connect(self.on_loaded)
         self.view.show()
@@ -189,8 +191,13 @@ class Browser:
             self.key(value)
             go_on()
         elif step == "--shot":
-            self.view.grab().save(value)
+            self.shot = self.view.grab().toImage()
+            self.shot.save(value)
             go_on()
+        elif step == "--changed":
+            # A key or click is handled on the plug-in's own threads: its
+            # first frame may come late on a busy machine.
+            self.poll("the view to change", lambda: self.view.grab().toImage() != self.shot, go_on)
         elif step == "--sleep":
             QTimer.singleShot(int(float(value) * 1000), go_on)
         elif step == "--pixel-wait":

@@ -97,9 +97,9 @@ site="http://127.0.0.1:$port/index.html#t=flowers"
 # than the first left an instance's threads behind.
 $browser "$site" --size 1024x600 --limit 120 \
   --pixel-wait 500,260,ff6600,60 --settle \
-  --click 150,300 --settle --shot "$work/wall.png" --key Right --settle --shot "$work/right.png" \
-  --dclick 510,270 --settle --shot "$work/single.png" \
-  --key Escape --settle --shot "$work/back.png" \
+  --click 150,300 --settle --shot "$work/wall.png" --key Right --changed --settle --shot "$work/right.png" \
+  --dclick 510,270 --changed --settle --shot "$work/single.png" \
+  --key Escape --changed --settle --shot "$work/back.png" \
   --close --sleep 2 --threads --segments \
   --eval "location.href = '$site'" --wait "document.getElementById('gallery') != null" \
   --pixel-wait 500,260,ff6600,60 --close --sleep 2 --threads --segments >"$work/site.log" 2>>"$work/err"
