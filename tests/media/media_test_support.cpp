@@ -52,7 +52,7 @@ HRESULT CTestPlayer::OnPlayerEvent(ULONG event, ULONG, LONG value1, LONG value2)
     if (std::getenv("MEDIA_TEST_VERBOSE"))
         std::printf("%s: event 0x%04x %ld %ld\n", m_name.c_str(), (unsigned)event, (long)value1, (long)value2);
     std::lock_guard<std::mutex> lk(m_lock);
-    m_events.push_back(SPlayerEvent{event, value1, value2});
+    m_events.push_back(SPlayerEvent{event, value1, value2, std::chrono::steady_clock::now()});
     m_changed.notify_all();
     return S_OK;
 }

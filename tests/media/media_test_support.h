@@ -47,6 +47,7 @@ struct SPlayerEvent {
     ULONG code;
     LONG value1;
     LONG value2;
+    std::chrono::steady_clock::time_point at;  // when the player got it
 };
 
 // The player client: records every event and can wait for one.

@@ -59,6 +59,15 @@ protected:
         return modes;
     }
     // Time reports after the first `from` events.
+    SPlayerEvent FirstTimeAfter(size_t from) {
+        std::vector<SPlayerEvent> events = m_player.Events();
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i].code == PlayerEvent_Time) return events[i];
+        return {};
+    }
+    static LONG MsSince(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        return (LONG)std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    }
     std::vector<LONG> TimesAfter(size_t from) {
         std::vector<SPlayerEvent> events = m_player.Events();
         std::vector<LONG> times;
@@ -177,13 +186,16 @@ TEST_P(MediaTransportTest, TimeSearchMovesTheTimeAndTheSound) {
         EXPECT_EQ(E_FAIL, m_media->Time_Search(1000000, 0));
     }
     size_t mark = m_player.Events().size();
+    auto searched = std::chrono::steady_clock::now();
     ASSERT_EQ(S_OK, m_media->Time_Search(2500, 0));
     ASSERT_TRUE(m_player.WaitForEvent(PlayerEvent_PlaybackEnded, kWait));
     std::vector<LONG> times = TimesAfter(mark);
     ASSERT_FALSE(times.empty());
-    // The time counts what went to the device, which runs ahead by its buffer.
+    // The time counts what went to the device, which runs ahead by its
+    // buffer, and goes on with the sound until the first report is made:
+    // on a busy machine that report may come late.
     EXPECT_GE(times.front(), 2000);
-    EXPECT_LE(times.front(), 3700);
+    EXPECT_LE(times.front(), 3700 + MsSince(searched, FirstTimeAfter(mark).at));
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_EQ(EOBmode_Play, Modes().at(1).first);
 
