@@ -303,6 +303,9 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
                                                  double pointerX, double pointerY,
                                                  unsigned char pressed) {
     if (!link || !m_cairo || !layout()) return 0;
+    const PangoCalls& pango = pangoCalls();
+    PangoFontDescription* font = fontDescription();
+    PangoLayout* textLayout = layout();
     cairo_surface_t* icon =
         icons && link->icon ? icons->getCairoSurface(link->icon, nullptr, -1.0) : nullptr;
     bool hovered;
@@ -318,9 +321,9 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
         }
         drawIcon(icon, x, y, width, height, 1.0);
     } else {
-        pangoCalls().font_description_set_weight(fontDescription(), (PangoWeight)500);
-        pangoCalls().layout_set_font_description(layout(), fontDescription());
-        pangoCalls().layout_set_text(layout(), link->text.c_str(), -1);
+        pango.font_description_set_weight(font, (PangoWeight)500);
+        pango.layout_set_font_description(textLayout, font);
+        pango.layout_set_text(textLayout, link->text.c_str(), -1);
         double tw, th;
         layoutSize(tw, th);
         hovered = pointerX >= x && pointerY >= y && pointerX < x + tw && pointerY < y + th &&
@@ -337,7 +340,7 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
             cairo_stroke(m_cairo);
         }
         cairo_move_to(m_cairo, x, y);
-        pangoCalls().cairo_show_layout(m_cairo, layout());
+        pango.cairo_show_layout(m_cairo, textLayout);
     }
     return hovered ? pressed : 0;
 }
@@ -345,15 +348,18 @@ unsigned char GltPangoCairoRender::drawHyperLink(const HyperLink* link, GltIconM
 void GltPangoCairoRender::ugtDrawTooltip(double x, double y, const std::string& text,
                                          double bottom) {
     if (text.empty() || !m_cairo || !layout()) return;
+    const PangoCalls& pango = pangoCalls();
+    PangoFontDescription* font = fontDescription();
+    PangoLayout* textLayout = layout();
     cairo_reset_clip(m_cairo);
-    pangoCalls().font_description_set_weight(fontDescription(), (PangoWeight)500);
-    pangoCalls().font_description_set_absolute_size(fontDescription(), 12288);
-    pangoCalls().layout_set_font_description(layout(), fontDescription());
-    pangoCalls().layout_set_text(layout(), text.c_str(), -1);
-    pangoCalls().layout_set_alignment(layout(), PANGO_ALIGN_LEFT);
-    pangoCalls().layout_set_ellipsize(layout(), PANGO_ELLIPSIZE_END);
-    pangoCalls().layout_set_width(layout(), m_requestedWidth * 1024);
-    pangoCalls().layout_set_height(layout(), -1);
+    pango.font_description_set_weight(font, (PangoWeight)500);
+    pango.font_description_set_absolute_size(font, 12288);
+    pango.layout_set_font_description(textLayout, font);
+    pango.layout_set_text(textLayout, text.c_str(), -1);
+    pango.layout_set_alignment(textLayout, PANGO_ALIGN_LEFT);
+    pango.layout_set_ellipsize(textLayout, PANGO_ELLIPSIZE_END);
+    pango.layout_set_width(textLayout, m_requestedWidth * 1024);
+    pango.layout_set_height(textLayout, -1);
     double tw, th;
     layoutSize(tw, th);
     if (bottom > 0) y = bottom - th;
@@ -363,20 +369,23 @@ void GltPangoCairoRender::ugtDrawTooltip(double x, double y, const std::string& 
     cairo_fill(m_cairo);
     cairo_set_source_rgb(m_cairo, 1, 1, 1);
     cairo_move_to(m_cairo, x, y);
-    pangoCalls().cairo_show_layout(m_cairo, layout());
+    pango.cairo_show_layout(m_cairo, textLayout);
 }
 
 double GltPangoCairoRender::gltGetDescriptionHeight(unsigned int id, double fontSize, double gap,
                                                     PangoWeight weight, ArrayObject* lines) {
     if ((int)id == m_measuredId) return m_measured;
     m_measuredId = (int)id;
-    pangoCalls().font_description_set_weight(fontDescription(), weight);
-    pangoCalls().font_description_set_absolute_size(fontDescription(), fontSize * 1024);
-    if (layout()) pangoCalls().layout_set_font_description(layout(), fontDescription());
+    const PangoCalls& pango = pangoCalls();
+    PangoFontDescription* font = fontDescription();
+    PangoLayout* textLayout = layout();
+    pango.font_description_set_weight(font, weight);
+    pango.font_description_set_absolute_size(font, fontSize * 1024);
+    if (textLayout) pango.layout_set_font_description(textLayout, font);
     m_measured = 0.0;
-    if (!lines || !layout()) return 0.0;
+    if (!lines || !textLayout) return 0.0;
     for (unsigned int i = 0; i < lines->getSize(); ++i) {
-        pangoCalls().layout_set_text(layout(), lines->getString(i).c_str(), -1);
+        pango.layout_set_text(textLayout, lines->getString(i).c_str(), -1);
         double w, h;
         layoutSize(w, h);
         m_measured += h + gap;
@@ -389,11 +398,14 @@ double GltPangoCairoRender::gltGetColumnBasedDescriptionsWidth(
     double columnGap, double columnWidth, PangoWeight weight, ArrayObject* lines) {
     if ((int)id == m_measuredId) return m_measured;
     m_measuredId = (int)id;
-    pangoCalls().font_description_set_weight(fontDescription(), weight);
-    pangoCalls().font_description_set_absolute_size(fontDescription(), fontSize * 1024);
-    if (!layout()) return m_measured = 0.0;
-    pangoCalls().layout_set_font_description(layout(), fontDescription());
-    pangoCalls().layout_set_text(layout(), "TEST", -1);
+    const PangoCalls& pango = pangoCalls();
+    PangoFontDescription* font = fontDescription();
+    PangoLayout* textLayout = layout();
+    pango.font_description_set_weight(font, weight);
+    pango.font_description_set_absolute_size(font, fontSize * 1024);
+    if (!textLayout) return m_measured = 0.0;
+    pango.layout_set_font_description(textLayout, font);
+    pango.layout_set_text(textLayout, "TEST", -1);
     double w, lineHeight;
     layoutSize(w, lineHeight);
 
@@ -412,7 +424,7 @@ double GltPangoCairoRender::gltGetColumnBasedDescriptionsWidth(
             position = 0.0;
             continue;
         }
-        pangoCalls().layout_set_text(layout(), text.c_str(), -1);
+        pango.layout_set_text(textLayout, text.c_str(), -1);
         double tw, th;
         layoutSize(tw, th);
         if (position + th < columnHeight) {
@@ -421,8 +433,7 @@ double GltPangoCairoRender::gltGetColumnBasedDescriptionsWidth(
         }
         const int n = (int)std::floor((columnHeight - position) / lineHeight);
         PangoLayoutLine* line =
-            n >= 0 && n < pangoCalls().layout_get_line_count(layout()) ? pangoCalls().layout_get_line_readonly(layout(), n)
-                                                                : nullptr;
+            n >= 0 && n < pango.layout_get_line_count(textLayout) ? pango.layout_get_line_readonly(textLayout, n) : nullptr;
         // The rest goes on in the next column, unless no line of it fits one.
         if (line && (n > 0 || columnsHoldText)) work.push_front(text.substr(line->start_index));
         width += columnGap + columnWidth;
