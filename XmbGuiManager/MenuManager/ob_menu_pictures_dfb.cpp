@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,19 @@ std::vector<uint32_t> DecodeOpaquePng(FILE* file, int width, int height) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     std::fclose(file);
     return pixels;
+}
+
+// Starts the calling thread on another core than `cpu`, where the thread
+// that made it works on: a new thread may be queued behind its maker while
+// a core it may use is idle. Afterwards it may go anywhere it could before.
+void StartAwayFrom(int cpu) {
+    cpu_set_t allowed;
+    if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 ||
+        !CPU_ISSET(cpu, &allowed))
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(cpu, &others);
+    if (sched_setaffinity(0, sizeof others, &others) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
 }
 
 // The picture decoded before the universe opened, with what it was asked for.
@@ -216,8 +230,11 @@ void OBDecodePictureAhead(const char* path, int width, int height) {
             decoded.path = path;
             decoded.width = width;
             decoded.height = height;
-            decoded.pixels = std::async(std::launch::async,
-                                        [file, width, height] { return DecodeOpaquePng(file, width, height); });
+            // It decodes while DirectFB starts on this thread.
+            decoded.pixels = std::async(std::launch::async, [file, width, height, cpu = sched_getcpu()] {
+                StartAwayFrom(cpu);
+                return DecodeOpaquePng(file, width, height);
+            });
         }
     }
     if (before.valid()) before.wait();
