@@ -30,10 +30,10 @@ using GenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
 
 // The system's random source, loaded at the first download: under wine its
 // DLL brings the whole TLS library into the process, which start-up does
-// not need.
+// not need. Only the system's copy is taken, never one beside the program.
 GenRandom RandomSource() {
     static const GenRandom generate = [] {
-        HMODULE module = LoadLibraryW(L"bcrypt.dll");
+        HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         return module ? reinterpret_cast<GenRandom>(
                             reinterpret_cast<void*>(GetProcAddress(module, "BCryptGenRandom")))
                       : nullptr;
