@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -173,12 +176,40 @@ BOOL CReadXmlFormat::Hand(ITreeItem** root) {
     return TRUE;
 }
 
+namespace {
+
+// The last block of a chunk's size or more that expat allocated on this
+// thread: the buffer a whole file is read into.
+struct SLargeBlock {
+    void* block;
+    size_t bytes;
+};
+thread_local SLargeBlock t_largeBlock = {nullptr, 0};
+
+void* ExpatMalloc(size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (bytes >= kOBTreeChunkBytes) t_largeBlock = SLargeBlock{block, bytes};
+    return block;
+}
+
+void* ExpatRealloc(void* block, size_t bytes) { return std::realloc(block, bytes); }
+
+// A buffer whose stretches the tree's arena took goes with the arena.
+void ExpatFree(void* block) {
+    if (!block || OBTreeHoldsInput(block)) return;
+    std::free(block);
+}
+
+const XML_Memory_Handling_Suite kExpatMemory = {ExpatMalloc, ExpatRealloc, ExpatFree};
+
+}  // namespace
+
 // feed(parser) pushes the whole input into the parser and answers whether
 // expat accepted it.
 template <class Feed>
 BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
     if (!root) return FALSE;
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_Parser parser = XML_ParserCreate_MM(nullptr, &kExpatMemory, nullptr);
     if (!parser) return FALSE;
     BOOL built = FALSE;
     try {
@@ -221,6 +252,7 @@ bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
     XML_Parser parser = static_cast<XML_Parser>(handle);
     const size_t size = FileSize(stream);
     if (size > 0 && size < kMostInOneCall) {
+        t_largeBlock = SLargeBlock{nullptr, 0};
         // One byte more than the file had tells a file that grew since.
         char* buffer = static_cast<char*>(XML_GetBuffer(parser, (int)size + 1));
         if (!buffer) return false;
@@ -230,9 +262,17 @@ bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
         const size_t got = std::fread(buffer, 1, size + 1, stream);
         if (got <= size) {
             m_input = m_releasedTo = buffer;
+            m_inputEnd = buffer + got;
             m_nextRelease = kReleaseStep;
+            const SLargeBlock large = t_largeBlock;
+            const bool lend = large.block && buffer >= static_cast<char*>(large.block) &&
+                              buffer + size < static_cast<char*>(large.block) + large.bytes && OBTreeTakesInput();
+            m_inputBlock = lend ? large.block : nullptr;
             const bool parsed = XML_ParseBuffer(parser, (int)got, XML_TRUE) == XML_STATUS_OK;
-            m_input = m_releasedTo = nullptr;
+            if (!m_lent.empty()) DiscardUnlent();  // the buffer stays as long as the tree
+            m_input = m_releasedTo = m_inputEnd = nullptr;
+            m_inputBlock = nullptr;
+            m_lent.clear();
             return parsed;
         }
         if (XML_ParseBuffer(parser, (int)got, XML_FALSE) != XML_STATUS_OK) return false;
@@ -251,12 +291,42 @@ bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
 
 // Behind the event expat reads nothing of its input again but the names of
 // the open start tags, which it compares with their end tags; without the
-// rest of the pages a large file adds little to the tree's peak.
+// rest of the pages a large file adds little to the tree's peak. What the
+// tree's arena can take holds its next blocks instead: pages already
+// resident, which the system need not zero again.
 void CReadXmlFormat::ReleaseInput(size_t now) {
     m_nextRelease = now + kReleaseStep;
     if (now < kReleaseMargin) return;
     char* const to = m_input + (now - kReleaseMargin);
-    char* from = m_releasedTo;
+    // A stretch at a time: the arena takes none that begins before the input.
+    while (m_releasedTo < to) {
+        char* const from = m_releasedTo;
+        char* const stretch = reinterpret_cast<char*>((uintptr_t)from & ~(uintptr_t)(kOBTreeChunkBytes - 1));
+        char* const end = std::min(to, stretch + kOBTreeChunkBytes);
+        // Room first: a piece taken must be known as lent.
+        if (m_inputBlock) m_lent.reserve(m_lent.size() + 1);
+        if (m_inputBlock && stretch >= m_input && !OpenTagWithin(from, end) &&
+            OBTreeTakeInput(m_inputBlock, from, end)) {
+            if (!m_lent.empty() && m_lent.back().second == from)
+                m_lent.back().second = end;
+            else
+                m_lent.emplace_back(from, end);
+        } else {
+            DiscardInput(from, end);
+        }
+        m_releasedTo = end;
+    }
+}
+
+bool CReadXmlFormat::OpenTagWithin(const char* from, const char* to) const {
+    for (size_t i = 0; i < m_nDepth; ++i) {
+        const char* const tag = m_input + m_stack[i].tagAt;
+        if (tag < to && tag + m_stack[i].tagBytes > from) return true;
+    }
+    return false;
+}
+
+void CReadXmlFormat::DiscardInput(char* from, char* to) {
     for (size_t i = 0; i < m_nDepth && from < to; ++i) {
         char* const tag = m_input + m_stack[i].tagAt;
         char* const tagEnd = tag + m_stack[i].tagBytes;
@@ -267,6 +337,16 @@ void CReadXmlFormat::ReleaseInput(size_t now) {
     }
     if (from < to) OBDiscardPages(from, to);
     if (to > m_releasedTo) m_releasedTo = to;
+}
+
+void CReadXmlFormat::DiscardUnlent() {
+    OBTreeDiscardUnusedInput();
+    char* from = m_input;
+    for (const std::pair<char*, char*>& lent : m_lent) {
+        OBDiscardPages(from, lent.first);
+        from = lent.second;
+    }
+    OBDiscardPages(from, m_inputEnd);
 }
 
 BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {
