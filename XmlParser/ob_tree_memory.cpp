@@ -152,6 +152,8 @@ public:
         char* const stretch = reinterpret_cast<char*>((uintptr_t)from & ~(uintptr_t)(kChunkBytes - 1));
         const bool first = from == stretch;
         if (!first && stretch != m_inputStretch) return false;
+        // A tree that takes little (a long text) leaves the rest to its reader.
+        if (m_unusedBytes >= kChunkBytes) return false;
         char* const start = reinterpret_cast<char*>(((uintptr_t)from + (first ? sizeof(Chunk) : 0) + 7) & ~(uintptr_t)7);
         if (to < start + kLeastPiece) return false;
         if (first) {
@@ -170,12 +172,14 @@ public:
             m_inputStretch = stretch;
         }
         m_pieces.push_back(SPiece{start, (size_t)(to - start)});
+        m_unusedBytes += (size_t)(to - start);
         return true;
     }
     // The pieces of input taken and not used hand their pages back.
     void DiscardUnusedInput() {
         for (; m_nextPiece < m_pieces.size(); ++m_nextPiece)
             OBDiscardPages(m_pieces[m_nextPiece].start, m_pieces[m_nextPiece].start + m_pieces[m_nextPiece].bytes);
+        m_unusedBytes = 0;
     }
     bool HoldsInput(const void* block) const {
         for (const void* input : m_inputs)
@@ -202,6 +206,7 @@ private:
             const SPiece& piece = m_pieces[m_nextPiece++];
             m_next = piece.start;
             m_left = piece.bytes;
+            m_unusedBytes -= piece.bytes;
             return true;
         }
         Chunk* chunk = ::NewChunk(m_chunkCount < m_hugeChunks);
@@ -228,10 +233,12 @@ private:
     std::atomic<size_t> m_live{kOpen};
     size_t m_taken = 0;
     Chunk* m_chunks = nullptr;
-    // The pieces of input taken, those from m_nextPiece on not used yet, the
-    // stretch of the last first piece and the blocks they lie in.
+    // The pieces of input taken, those from m_nextPiece on (m_unusedBytes)
+    // not used yet, the stretch of the last first piece and the blocks they
+    // lie in.
     std::vector<SPiece> m_pieces;
     size_t m_nextPiece = 0;
+    size_t m_unusedBytes = 0;
     char* m_inputStretch = nullptr;
     std::vector<void*> m_inputs;
     size_t m_chunkCount = 0;

@@ -502,14 +502,19 @@ std::string Utf16(const std::string& text) {
 }  // namespace
 
 // The tree of a file of many megabytes takes the pages behind the parse for
-// its own blocks: it reads as the same text read from a string, an element
-// whose start tag lies megabytes behind still matches its end, and the tree
-// outlives its reader and goes on another thread.
+// its own blocks: it reads as the same text read from a string, with a text
+// of megabytes among the elements (whose pages the tree does not need), an
+// element whose start tag lies megabytes behind still matches its end, and
+// the tree outlives its reader and goes on another thread.
 TEST(XmlReader, ATreeInThePagesOfItsFileReadsAsTheSameText) {
     TempFolder folder;
     const std::string outer(3000, 'o');
     std::string text = LargeDocument(3 << 20);
     const std::string end = "</theme>\n";
+    text.resize(text.size() - end.size());
+    text += " <long>" + std::string(5 << 20, 'y') + "</long>\n";
+    const std::string middle = LargeDocument(1 << 20);
+    text += middle.substr(middle.find('\n') + 1);
     text.resize(text.size() - end.size());
     const std::string head = text;
     text += FarApartTags(4 << 20, outer);
