@@ -155,12 +155,14 @@ public:
         // A tree that takes little (a long text) leaves the rest to its reader.
         if (m_unusedBytes >= kChunkBytes) return false;
         char* const start = reinterpret_cast<char*>(((uintptr_t)from + (first ? sizeof(Chunk) : 0) + 7) & ~(uintptr_t)7);
-        if (to < start + kLeastPiece) return false;
+        // A first piece too small to use still names the arena.
+        const bool usable = to >= start + kLeastPiece;
+        if (!first && !usable) return false;
+        if (usable) m_pieces.reserve(m_pieces.size() + 1);  // throws before anything is changed
         if (first) {
             uintptr_t bit = 0;
             std::atomic<uintptr_t>* word = ChunkWord(stretch, &bit);
             if (!word) return false;
-            m_pieces.reserve(m_pieces.size() + 1);  // throws before anything is changed
             if (!HoldsInput(block)) m_inputs.push_back(block);
             word->fetch_or(bit, std::memory_order_release);
             Chunk* chunk = reinterpret_cast<Chunk*>(stretch);
@@ -171,8 +173,10 @@ public:
             ++m_chunkCount;
             m_inputStretch = stretch;
         }
-        m_pieces.push_back(SPiece{start, (size_t)(to - start)});
-        m_unusedBytes += (size_t)(to - start);
+        if (usable) {
+            m_pieces.push_back(SPiece{start, (size_t)(to - start)});
+            m_unusedBytes += (size_t)(to - start);
+        }
         return true;
     }
     // The pieces of input taken and not used hand their pages back.

@@ -128,4 +128,7 @@ private:
     // it, and the stretches of pieces it took, in order.
     void* m_inputBlock = nullptr;
     std::vector<std::pair<char*, char*>> m_lent;
+    // The start of the stretch that holds m_input's start, when it names the
+    // arena.
+    char* m_headStretch = nullptr;
 };
