@@ -143,10 +143,16 @@ bool OpenScreen(const SConfiguration& config, SShell& shell, std::string* proble
     }
     shell.universe->SetOption("System", config.system.c_str());
     shell.universe->SetOption("Background", config.background.c_str());
-    // DirectFB decodes the picture as its background while it starts; the
-    // start-up wallpaper's copy is decoded beside it.
-    if (!config.background.empty()) OBDecodePictureAhead(config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (FAILED(shell.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0))) {
+    // DirectFB reads the picture as its background while it starts: it is
+    // decoded beside DirectFB's start, once for both DirectFB and the
+    // start-up wallpaper.
+    if (!config.background.empty()) {
+        OBDecodePictureAhead(config.background.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
+        OBLendDecodedPicture(true);
+    }
+    const bool opened = SUCCEEDED(shell.universe->Open(SCREEN_WIDTH, SCREEN_HEIGHT, config.showCursor != 0 ? 255 : 0));
+    OBLendDecodedPicture(false);
+    if (!opened) {
         *problem = "the screen cannot be opened";
         return false;
     }

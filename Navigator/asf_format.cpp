@@ -87,9 +87,11 @@ _tagEAsfObject OBAsfClassify(const BYTE* p) {
 
 bool OBAsfParsePacket(COBByteReader& reader, uint64_t offset, uint32_t packetSize, SOBAsfPacket* packet) {
     if (packetSize == 0 || packetSize > kMaxPacketSize) return false;
-    std::vector<BYTE> data(packetSize);
+    std::vector<BYTE>& data = packet->bytes;
+    data.resize(packetSize);
     ULONG got = packetSize;
     if (FAILED(reader.ReadAt(offset, data.data(), &got)) || got == 0) return false;
+    packet->offset = offset;
     const BYTE* p = data.data();
     uint32_t limit = got;
     uint32_t pos = 0;

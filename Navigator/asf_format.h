@@ -3,6 +3,8 @@
 // object) and the data packets with their payloads.
 #pragma once
 
+#include <vector>
+
 #include "Navigator/OBMediaFrame.h"
 #include "OBGuid.h"
 #include "byte_reader.h"
@@ -70,6 +72,10 @@ struct SOBAsfPayload {
 constexpr int OBAsfMaxPayloads = 64;
 
 struct SOBAsfPacket {
+    // The packet's bytes as read: the payloads' data are taken from here, and
+    // the next parse into this packet reuses the buffer.
+    std::vector<BYTE> bytes;
+    uint64_t offset;          // file offset of bytes[0]
     uint32_t paddingLength;
     uint32_t sendTime;        // ms
     uint16_t duration;        // ms
@@ -78,7 +84,8 @@ struct SOBAsfPacket {
 };
 
 // Parses the data packet at `offset` of `packetSize` bytes (the file's fixed
-// packet size). False when it is malformed or does not fit the packet.
+// packet size). False when it is malformed or does not fit the packet; every
+// payload lies within the bytes read.
 bool OBAsfParsePacket(COBByteReader& reader, uint64_t offset, uint32_t packetSize, SOBAsfPacket* packet);
 
 enum EOBAsfCheck {

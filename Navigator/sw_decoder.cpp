@@ -468,8 +468,9 @@ HRESULT CSWDecoder::WritePeriods() {
     HRESULT hr = S_OK;
     while (m_nStaged - position >= m_nPeriodBytes + m_nHoldBackBytes) {
         m_pRender->DevWaitForFreeBlock();
-        ULONG notTaken = m_nPeriodBytes, delay = 0;
-        hr = m_pRender->Write(m_vxStaging.data() + position, &notTaken, &delay);
+        // The clock counts what was handed over, so the device's delay is not asked for.
+        ULONG notTaken = m_nPeriodBytes;
+        hr = m_pRender->Write(m_vxStaging.data() + position, &notTaken, nullptr);
         ULONG consumed = notTaken <= m_nPeriodBytes ? m_nPeriodBytes - notTaken : 0;
         position += consumed;
         m_nFramesOut += consumed / kOutputFrameBytes;
@@ -491,8 +492,8 @@ void CSWDecoder::PlayOutTail() {
     m_nStaged -= std::min(m_nStaged, m_nHoldBackBytes);
     if (!m_pRender || !m_bRenderOpen || m_nStaged == 0) return;
     m_pRender->DevWaitForFreeBlock();
-    ULONG notTaken = m_nStaged, delay = 0;
-    if (SUCCEEDED(m_pRender->Write(m_vxStaging.data(), &notTaken, &delay)) && notTaken <= m_nStaged) {
+    ULONG notTaken = m_nStaged;
+    if (SUCCEEDED(m_pRender->Write(m_vxStaging.data(), &notTaken, nullptr)) && notTaken <= m_nStaged) {
         m_nFramesOut += (m_nStaged - notTaken) / kOutputFrameBytes;
         SetClock(m_nClockBaseMs + (int64_t)(m_nFramesOut * 1000 / m_nOutputRate));
     }

@@ -187,14 +187,8 @@ HRESULT CWmaNavigator::ReadStream(BYTE* buffer, ULONG* length, int* endOfStream)
         if (!m_bAssembling) continue;
         ULONG take = payload.dataLength;
         if (take > m_nObjectSize - m_vxObject.size()) take = m_nObjectSize - (ULONG)m_vxObject.size();
-        size_t at = m_vxObject.size();
-        m_vxObject.resize(at + take);
-        ULONG got = take;
-        HRESULT hr = m_reader.ReadAt(payload.dataOffset, m_vxObject.data() + at, &got);
-        if (FAILED(hr) || got != take) {
-            m_bAssembling = false;
-            return FAILED(hr) ? hr : S_FALSE;
-        }
+        const BYTE* data = m_packet.bytes.data() + (payload.dataOffset - m_packet.offset);
+        m_vxObject.insert(m_vxObject.end(), data, data + take);
         if (m_vxObject.size() < m_nObjectSize) continue;
         if (ReadRangeChanged(cursor)) return S_FALSE;
         std::memcpy(buffer, m_vxObject.data(), m_vxObject.size());

@@ -329,12 +329,13 @@ int CompareNames(const char* a, const char* b) {
     return std::strcmp(a, b);
 }
 
-}  // namespace
-
-bool CNamedValues::SortDistinctNames(uint32_t* offsets, size_t count, const char* base) {
+// Sorts the entries at these offsets from `base` by name; false when a name
+// is given twice.
+template <class Offset>
+bool SortDistinctNames(Offset* offsets, size_t count, const char* base) {
     if (count > 16) {
         std::sort(offsets, offsets + count,
-                  [base](uint32_t a, uint32_t b) { return CompareNames(base + a, base + b) < 0; });
+                  [base](Offset a, Offset b) { return CompareNames(base + a, base + b) < 0; });
         for (size_t i = 1; i < count; ++i)
             if (CompareNames(base + offsets[i - 1], base + offsets[i]) == 0) return false;
         return true;
@@ -343,7 +344,7 @@ bool CNamedValues::SortDistinctNames(uint32_t* offsets, size_t count, const char
     // entry with the neighbours it ends up between and so meets any name
     // given twice on the way.
     for (size_t i = 1; i < count; ++i) {
-        uint32_t entry = offsets[i];
+        Offset entry = offsets[i];
         size_t at = i;
         int order = 0;
         while (at > 0 && (order = CompareNames(base + offsets[at - 1], base + entry)) > 0) {
@@ -356,49 +357,61 @@ bool CNamedValues::SortDistinctNames(uint32_t* offsets, size_t count, const char
     return true;
 }
 
+}  // namespace
+
+// Lays the pairs out at `base` behind their list of offsets; false when a
+// name is given twice.
+template <class Offset>
+bool CNamedValues::FillBlock(char* base, const SText* pairs, size_t count) {
+    Offset* offsets = reinterpret_cast<Offset*>(base);
+    char* at = reinterpret_cast<char*>(offsets + count);
+    for (size_t i = 0; i < count;) {
+        // Pairs that lie one after another in memory as name, zero, value,
+        // zero (a reader's copy of an element's attributes) are copied as
+        // one run.
+        const char* from = pairs[2 * i].text;
+        const char* end = from;
+        size_t next = i;
+        for (; next < count && pairs[2 * next].text == end &&
+               pairs[2 * next + 1].text == end + pairs[2 * next].length + 1;
+             ++next) {
+            offsets[next] = (Offset)(at + (end - from) - base);
+            end = pairs[2 * next + 1].text + pairs[2 * next + 1].length + 1;
+        }
+        if (next > i) {
+            std::memcpy(at, from, (size_t)(end - from));
+            at += end - from;
+            i = next;
+            continue;
+        }
+        const SText& name = pairs[2 * i];
+        const SText& value = pairs[2 * i + 1];
+        offsets[i] = (Offset)(PlaceEntry(at, name.text, name.length, value.text, value.length) - base);
+        at += name.length + value.length + 2;
+        ++i;
+    }
+    return SortDistinctNames(offsets, count, base);
+}
+
 CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
     bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(uint32_t);
-    size_t bytes = count * sizeof(uint32_t);
+    size_t bytes = 0;
     for (size_t i = 0; oneBlock && i < 2 * count; ++i) {
-        if (pairs[i].text && pairs[i].length < UINT32_MAX - bytes)
+        if (pairs[i].text && pairs[i].length < UINT32_MAX - count * sizeof(uint32_t) - bytes)
             bytes += pairs[i].length + 1;
         else
             oneBlock = false;
     }
+    // 16-bit offsets when the whole block stays within their reach.
+    const bool narrow = count * sizeof(uint16_t) + bytes <= kMostNarrowBlock;
+    bytes += count * (narrow ? sizeof(uint16_t) : sizeof(uint32_t));
     CNamedValues* values = oneBlock ? new (OBTreeAllocate(sizeof(CNamedValues) + bytes)) CNamedValues
                                     : new CNamedValues;
     if (oneBlock) {
         char* base = values->BlockStart();
-        uint32_t* offsets = reinterpret_cast<uint32_t*>(base);
-        char* at = reinterpret_cast<char*>(offsets + count);
-        for (size_t i = 0; i < count;) {
-            // Pairs that lie one after another in memory as name, zero,
-            // value, zero (a reader's copy of an element's attributes) are
-            // copied as one run.
-            const char* from = pairs[2 * i].text;
-            const char* end = from;
-            size_t next = i;
-            for (; next < count && pairs[2 * next].text == end &&
-                   pairs[2 * next + 1].text == end + pairs[2 * next].length + 1;
-                 ++next) {
-                offsets[next] = (uint32_t)(at + (end - from) - base);
-                end = pairs[2 * next + 1].text + pairs[2 * next + 1].length + 1;
-            }
-            if (next > i) {
-                std::memcpy(at, from, (size_t)(end - from));
-                at += end - from;
-                i = next;
-                continue;
-            }
-            const SText& name = pairs[2 * i];
-            const SText& value = pairs[2 * i + 1];
-            offsets[i] = (uint32_t)(PlaceEntry(at, name.text, name.length, value.text, value.length) - base);
-            at += name.length + value.length + 2;
-            ++i;
-        }
-        if (SortDistinctNames(offsets, count, base)) {
+        if (narrow ? FillBlock<uint16_t>(base, pairs, count) : FillBlock<uint32_t>(base, pairs, count)) {
             values->m_blockBytes = (uint32_t)bytes;
-            values->m_list = offsets;
+            values->m_list = base;
             values->m_stringCount = (uint32_t)count;
             return values;
         }
@@ -455,8 +468,9 @@ HRESULT CNamedValues::RemoveString(const char* name) {
     if (!found) return E_FAIL;
     FreeEntry(EntryAt(at));
     if (OffsetList()) {
-        uint32_t* offsets = static_cast<uint32_t*>(m_list);
-        std::memmove(offsets + at, offsets + at + 1, (m_stringCount - at - 1) * sizeof(uint32_t));
+        const size_t width = NarrowOffsets() ? sizeof(uint16_t) : sizeof(uint32_t);
+        char* offsets = static_cast<char*>(m_list);
+        std::memmove(offsets + at * width, offsets + (at + 1) * width, (m_stringCount - at - 1) * width);
     } else {
         StringEntry* list = Pointers();
         std::memmove(list + at, list + at + 1, (m_stringCount - at - 1) * sizeof(StringEntry));

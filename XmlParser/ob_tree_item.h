@@ -172,9 +172,8 @@ protected:
         Rare() : cursor(dwords.end()) {}
     };
     Rare& MakeRare();
-    // Sorts the entries at these offsets from `base` by name; false when a
-    // name is given twice.
-    static bool SortDistinctNames(uint32_t* offsets, size_t count, const char* base);
+    template <class Offset>
+    static bool FillBlock(char* base, const SText* pairs, size_t count);
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
     static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
                                   size_t valueLength);
@@ -185,10 +184,15 @@ protected:
     bool InBlock(const void* p) const;
     char* BlockStart() const { return reinterpret_cast<char*>(const_cast<CNamedValues*>(this) + 1); }
     // The list of Create lies in the block as offsets from its start, any
-    // other as pointers.
+    // other as pointers. The offsets in a block that 16 bits can span (an
+    // element's attributes nearly always) take 2 bytes each, else 4.
     bool OffsetList() const { return InBlock(m_list); }
+    static const uint32_t kMostNarrowBlock = 0xFFFF;
+    bool NarrowOffsets() const { return m_blockBytes <= kMostNarrowBlock; }
     StringEntry EntryAt(size_t at) const {
-        return OffsetList() ? BlockStart() + static_cast<const uint32_t*>(m_list)[at] : Pointers()[at];
+        if (!OffsetList()) return Pointers()[at];
+        return BlockStart() + (NarrowOffsets() ? static_cast<const uint16_t*>(m_list)[at]
+                                               : static_cast<const uint32_t*>(m_list)[at]);
     }
     StringEntry* Pointers() const { return static_cast<StringEntry*>(m_list); }
     // A list of pointers keeps its room in the slot before its first entry
@@ -211,8 +215,8 @@ protected:
     uint32_t m_stringCursor = 0;
     std::unique_ptr<Rare> m_rare;
     // Entries sorted by name: a flat list costs an element's attributes far
-    // less memory than a tree of nodes. In the block, 32-bit offsets take
-    // half the room of pointers; the first insertion moves the list out.
+    // less memory than a tree of nodes. In the block, offsets take a quarter
+    // or half the room of pointers; the first insertion moves the list out.
     void* m_list = nullptr;
     uint32_t m_stringCount = 0;
     // The bytes behind the store that Create filled with the list and the

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -16,7 +18,8 @@ namespace {
 
 // A huge page on x86-64; chunks are aligned to it.
 const size_t kChunkShift = 21;
-const size_t kChunkBytes = (size_t)1 << kChunkShift;
+const size_t kChunkBytes = kOBTreeChunkBytes;
+static_assert(kChunkBytes == (size_t)1 << kChunkShift, "chunks are aligned to their size");
 // Blocks larger than this go to the heap, so a chunk wastes little at its end.
 const size_t kLargestInChunk = kChunkBytes / 16;
 // Chunks of freed trees kept for the next large read, whose memory is then
@@ -35,6 +38,8 @@ struct Chunk {
     // The arena whose blocks it holds: a block finds it at the start of its
     // chunk, so blocks carry no header (8 bytes of every element and store).
     CArena* arena;
+    // A stretch of a reader's input (OBTreeTakeInput), not a chunk of its own.
+    bool input;
 };
 
 // One bit for each chunk-aligned stretch of the address space below
@@ -121,7 +126,8 @@ public:
     // `bytes` is a multiple of 8, at most kLargestInChunk; only the thread
     // that has the arena open takes blocks. Null when no chunk could be had.
     char* Take(size_t bytes) {
-        if (m_left < bytes && !NewChunk()) return nullptr;
+        while (m_left < bytes)
+            if (!NewChunk()) return nullptr;
         char* block = m_next;
         m_next += bytes;
         m_left -= bytes;
@@ -139,25 +145,91 @@ public:
         if (m_live.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
     }
 
+    // The bytes [from, to) of one stretch of the input in `block` hold the
+    // next blocks; the first piece of a stretch names the arena at its start,
+    // and the arena frees `block` with its chunks.
+    bool TakeInput(void* block, char* from, char* to) {
+        char* const stretch = reinterpret_cast<char*>((uintptr_t)from & ~(uintptr_t)(kChunkBytes - 1));
+        const bool first = from == stretch;
+        if (!first && stretch != m_inputStretch) return false;
+        // A tree that takes little (a long text) leaves the rest to its reader.
+        if (m_unusedBytes >= kChunkBytes) return false;
+        char* const start = reinterpret_cast<char*>(((uintptr_t)from + (first ? sizeof(Chunk) : 0) + 7) & ~(uintptr_t)7);
+        // A first piece too small to use still names the arena.
+        const bool usable = to >= start + kLeastPiece;
+        if (!first && !usable) return false;
+        if (usable) m_pieces.reserve(m_pieces.size() + 1);  // throws before anything is changed
+        if (first) {
+            uintptr_t bit = 0;
+            std::atomic<uintptr_t>* word = ChunkWord(stretch, &bit);
+            if (!word) return false;
+            if (!HoldsInput(block)) m_inputs.push_back(block);
+            word->fetch_or(bit, std::memory_order_release);
+            Chunk* chunk = reinterpret_cast<Chunk*>(stretch);
+            chunk->arena = this;
+            chunk->input = true;
+            chunk->next = m_chunks;
+            m_chunks = chunk;
+            ++m_chunkCount;
+            m_inputStretch = stretch;
+        }
+        if (usable) {
+            m_pieces.push_back(SPiece{start, (size_t)(to - start)});
+            m_unusedBytes += (size_t)(to - start);
+        }
+        return true;
+    }
+    // The pieces of input taken and not used hand their pages back.
+    void DiscardUnusedInput() {
+        for (; m_nextPiece < m_pieces.size(); ++m_nextPiece)
+            OBDiscardPages(m_pieces[m_nextPiece].start, m_pieces[m_nextPiece].start + m_pieces[m_nextPiece].bytes);
+        m_unusedBytes = 0;
+    }
+    bool HoldsInput(const void* block) const {
+        for (const void* input : m_inputs)
+            if (input == block) return true;
+        return false;
+    }
+
 private:
     ~CArena() {
         while (m_chunks) {
             Chunk* next = m_chunks->next;
-            FreeChunk(m_chunks);
+            if (m_chunks->input) {
+                uintptr_t bit = 0;
+                ChunkWord(m_chunks, &bit)->fetch_and(~bit, std::memory_order_release);
+            } else {
+                FreeChunk(m_chunks);
+            }
             m_chunks = next;
         }
+        for (void* block : m_inputs) std::free(block);
     }
     bool NewChunk() {
+        if (m_nextPiece < m_pieces.size()) {
+            const SPiece& piece = m_pieces[m_nextPiece++];
+            m_next = piece.start;
+            m_left = piece.bytes;
+            m_unusedBytes -= piece.bytes;
+            return true;
+        }
         Chunk* chunk = ::NewChunk(m_chunkCount < m_hugeChunks);
         if (!chunk) return false;
         ++m_chunkCount;
         chunk->next = m_chunks;
         chunk->arena = this;
+        chunk->input = false;
         m_chunks = chunk;
         m_next = reinterpret_cast<char*>(chunk + 1);
         m_left = kChunkBytes - sizeof(Chunk);
         return true;
     }
+    // Pieces of input smaller than this are left to their reader.
+    static const size_t kLeastPiece = 4096;
+    struct SPiece {
+        char* start;
+        size_t bytes;
+    };
     // While the arena is open, kOpen less the blocks freed (so no free can
     // bring it to zero) and the blocks taken apart, counted without an
     // atomic operation each; then the blocks taken and not freed.
@@ -165,6 +237,14 @@ private:
     std::atomic<size_t> m_live{kOpen};
     size_t m_taken = 0;
     Chunk* m_chunks = nullptr;
+    // The pieces of input taken, those from m_nextPiece on (m_unusedBytes)
+    // not used yet, the stretch of the last first piece and the blocks they
+    // lie in.
+    std::vector<SPiece> m_pieces;
+    size_t m_nextPiece = 0;
+    size_t m_unusedBytes = 0;
+    char* m_inputStretch = nullptr;
+    std::vector<void*> m_inputs;
     size_t m_chunkCount = 0;
     const size_t m_hugeChunks;
     char* m_next = nullptr;
@@ -245,6 +325,18 @@ void OBAdviseHugePages(void* from, void* to) {
     (void)to;
 #endif
 }
+
+bool OBTreeTakesInput() { return t_openArena != nullptr; }
+
+bool OBTreeTakeInput(void* block, void* from, void* to) {
+    return t_openArena && t_openArena->TakeInput(block, static_cast<char*>(from), static_cast<char*>(to));
+}
+
+void OBTreeDiscardUnusedInput() {
+    if (t_openArena) t_openArena->DiscardUnusedInput();
+}
+
+bool OBTreeHoldsInput(const void* block) { return t_openArena && t_openArena->HoldsInput(block); }
 
 CTreeArenaScope::CTreeArenaScope(size_t expectedBytes) {
     if (t_openArena || expectedBytes < kLeastDocument) return;

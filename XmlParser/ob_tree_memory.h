@@ -9,6 +9,9 @@
 
 #include <cstddef>
 
+// The size and alignment of an arena's chunks.
+const size_t kOBTreeChunkBytes = (size_t)1 << 21;
+
 // A block from the thread's open arena, else from the heap; throws
 // std::bad_alloc.
 void* OBTreeAllocate(size_t bytes);
@@ -36,6 +39,23 @@ void OBDiscardPages(void* from, void* to);
 // Advises the whole huge pages between the two addresses as such: fewer
 // faults and TLB misses for memory written from end to end. Advice only.
 void OBAdviseHugePages(void* from, void* to);
+
+// A reader's input the parse is done with can hold the blocks that follow
+// instead of fresh memory: pages already resident, which the system need not
+// zero again. Whether an arena is open on this thread to take it.
+bool OBTreeTakesInput();
+// Gives the thread's open arena the bytes [from, to) of `block` (from
+// std::malloc), which lie in one chunk-aligned stretch of kOBTreeChunkBytes:
+// the first piece of a stretch begins at its start, the others follow it.
+// False, and nothing taken, when it cannot (nor then the rest of that
+// stretch). The arena frees `block` with std::free when it goes, so the one
+// who allocated it must not.
+bool OBTreeTakeInput(void* block, void* from, void* to);
+// Hands back the pages of the pieces the open arena took and has not used
+// yet: the reader's last ones may never be needed.
+void OBTreeDiscardUnusedInput();
+// Whether the thread's open arena took stretches of `block`.
+bool OBTreeHoldsInput(const void* block);
 
 // Opens an arena for this thread's allocations until it goes out of scope,
 // when `expectedBytes` (the document's size) is large enough for one to

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -173,12 +176,75 @@ BOOL CReadXmlFormat::Hand(ITreeItem** root) {
     return TRUE;
 }
 
+namespace {
+
+// expat's blocks of a chunk's size or more (the buffer a whole file is read
+// into) begin just past a chunk boundary, with room for the arena's header
+// before them: the tree's arena can then take the pieces of the input's
+// first stretch too. Each is known by where expat sees it.
+const size_t kHeaderRoom = 64;
+struct SLargeBlock {
+    char* block;  // what expat sees
+    void* start;  // what std::malloc gave
+    size_t bytes;
+};
+thread_local std::vector<SLargeBlock> t_largeBlocks;
+
+SLargeBlock* FindLarge(const void* block) {
+    for (SLargeBlock& large : t_largeBlocks)
+        if (large.block == block) return &large;
+    return nullptr;
+}
+
+void* ExpatMalloc(size_t bytes) {
+    if (bytes < kOBTreeChunkBytes) return std::malloc(bytes);
+    try {
+        t_largeBlocks.reserve(t_largeBlocks.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    void* start = std::malloc(bytes + kOBTreeChunkBytes + kHeaderRoom);
+    if (!start) return nullptr;
+    const uintptr_t boundary = ((uintptr_t)start + kOBTreeChunkBytes - 1) & ~(uintptr_t)(kOBTreeChunkBytes - 1);
+    char* const block = reinterpret_cast<char*>(boundary + kHeaderRoom);
+    t_largeBlocks.push_back(SLargeBlock{block, start, bytes});
+    return block;
+}
+
+// A buffer whose pieces the tree's arena took goes with the arena.
+void ExpatFree(void* block) {
+    SLargeBlock* large = block ? FindLarge(block) : nullptr;
+    if (!large) {
+        std::free(block);
+        return;
+    }
+    void* const start = large->start;
+    *large = t_largeBlocks.back();
+    t_largeBlocks.pop_back();
+    if (!OBTreeHoldsInput(start)) std::free(start);
+}
+
+void* ExpatRealloc(void* block, size_t bytes) {
+    const SLargeBlock* large = block ? FindLarge(block) : nullptr;
+    if (!large) return std::realloc(block, bytes);
+    const size_t kept = std::min(large->bytes, bytes);
+    void* moved = ExpatMalloc(bytes);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, kept);
+    ExpatFree(block);
+    return moved;
+}
+
+const XML_Memory_Handling_Suite kExpatMemory = {ExpatMalloc, ExpatRealloc, ExpatFree};
+
+}  // namespace
+
 // feed(parser) pushes the whole input into the parser and answers whether
 // expat accepted it.
 template <class Feed>
 BOOL CReadXmlFormat::Parse(Feed feed, ITreeItem** root) {
     if (!root) return FALSE;
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_Parser parser = XML_ParserCreate_MM(nullptr, &kExpatMemory, nullptr);
     if (!parser) return FALSE;
     BOOL built = FALSE;
     try {
@@ -224,15 +290,33 @@ bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
         // One byte more than the file had tells a file that grew since.
         char* buffer = static_cast<char*>(XML_GetBuffer(parser, (int)size + 1));
         if (!buffer) return false;
+        const SLargeBlock* large = nullptr;
+        for (const SLargeBlock& block : t_largeBlocks)
+            if (buffer >= block.block && buffer + size < block.block + block.bytes) large = &block;
+        // The stretch before the room for the arena's header.
+        char* const head = large ? large->block - kHeaderRoom : nullptr;
         // A large file's pages are written once by the read and handed back
         // behind the parse: huge pages take a fault each instead of 512.
-        OBAdviseHugePages(buffer, buffer + size);
+        OBAdviseHugePages(head && head + kOBTreeChunkBytes > buffer ? head : buffer, buffer + size);
         const size_t got = std::fread(buffer, 1, size + 1, stream);
         if (got <= size) {
             m_input = m_releasedTo = buffer;
+            m_inputEnd = buffer + got;
             m_nextRelease = kReleaseStep;
+            m_inputBlock = large && OBTreeTakesInput() ? large->start : nullptr;
+            // The first stretch, which begins before the input, is named for
+            // the arena at once when the input fills it: a smaller document's
+            // tree does best in one chunk of huge pages.
+            m_headStretch = m_inputBlock && head + kOBTreeChunkBytes > buffer && head + kOBTreeChunkBytes <= m_inputEnd &&
+                                    OBTreeTakeInput(m_inputBlock, head, head)
+                                ? head
+                                : nullptr;
             const bool parsed = XML_ParseBuffer(parser, (int)got, XML_TRUE) == XML_STATUS_OK;
-            m_input = m_releasedTo = nullptr;
+            // A buffer the arena holds stays as long as the tree.
+            if (m_inputBlock && OBTreeHoldsInput(m_inputBlock)) DiscardUnlent();
+            m_input = m_releasedTo = m_inputEnd = m_headStretch = nullptr;
+            m_inputBlock = nullptr;
+            m_lent.clear();
             return parsed;
         }
         if (XML_ParseBuffer(parser, (int)got, XML_FALSE) != XML_STATUS_OK) return false;
@@ -251,12 +335,43 @@ bool CReadXmlFormat::FeedStream(FILE* stream, void* handle) {
 
 // Behind the event expat reads nothing of its input again but the names of
 // the open start tags, which it compares with their end tags; without the
-// rest of the pages a large file adds little to the tree's peak.
+// rest of the pages a large file adds little to the tree's peak. What the
+// tree's arena can take holds its next blocks instead: pages already
+// resident, which the system need not zero again.
 void CReadXmlFormat::ReleaseInput(size_t now) {
     m_nextRelease = now + kReleaseStep;
     if (now < kReleaseMargin) return;
     char* const to = m_input + (now - kReleaseMargin);
-    char* from = m_releasedTo;
+    // A stretch at a time: the arena takes none that begins before the input
+    // but the first, whose start is the room left for it.
+    while (m_releasedTo < to) {
+        char* const from = m_releasedTo;
+        char* const stretch = reinterpret_cast<char*>((uintptr_t)from & ~(uintptr_t)(kOBTreeChunkBytes - 1));
+        char* const end = std::min(to, stretch + kOBTreeChunkBytes);
+        // Room first: a piece taken must be known as lent.
+        if (m_inputBlock) m_lent.reserve(m_lent.size() + 1);
+        if (m_inputBlock && (stretch >= m_input || stretch == m_headStretch) && !OpenTagWithin(from, end) &&
+            OBTreeTakeInput(m_inputBlock, from, end)) {
+            if (!m_lent.empty() && m_lent.back().second == from)
+                m_lent.back().second = end;
+            else
+                m_lent.emplace_back(from, end);
+        } else {
+            DiscardInput(from, end);
+        }
+        m_releasedTo = end;
+    }
+}
+
+bool CReadXmlFormat::OpenTagWithin(const char* from, const char* to) const {
+    for (size_t i = 0; i < m_nDepth; ++i) {
+        const char* const tag = m_input + m_stack[i].tagAt;
+        if (tag < to && tag + m_stack[i].tagBytes > from) return true;
+    }
+    return false;
+}
+
+void CReadXmlFormat::DiscardInput(char* from, char* to) {
     for (size_t i = 0; i < m_nDepth && from < to; ++i) {
         char* const tag = m_input + m_stack[i].tagAt;
         char* const tagEnd = tag + m_stack[i].tagBytes;
@@ -267,6 +382,16 @@ void CReadXmlFormat::ReleaseInput(size_t now) {
     }
     if (from < to) OBDiscardPages(from, to);
     if (to > m_releasedTo) m_releasedTo = to;
+}
+
+void CReadXmlFormat::DiscardUnlent() {
+    OBTreeDiscardUnusedInput();
+    char* from = m_input;
+    for (const std::pair<char*, char*>& lent : m_lent) {
+        OBDiscardPages(from, lent.first);
+        from = lent.second;
+    }
+    OBDiscardPages(from, m_inputEnd);
 }
 
 BOOL CReadXmlFormat::Read(const char* path, ITreeItem** root) {

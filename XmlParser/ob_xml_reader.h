@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OBTreeItem.h"
@@ -98,8 +99,13 @@ private:
     BOOL Hand(ITreeItem** root);
     bool FeedStream(FILE* stream, void* parser);
     // Hands back the pages of m_input behind `now` but those of open start
-    // tags.
+    // tags, or lends them to the tree's arena.
     void ReleaseInput(size_t now);
+    bool OpenTagWithin(const char* from, const char* to) const;
+    // Hands back the pages between the two but those of open start tags.
+    void DiscardInput(char* from, char* to);
+    // Hands back every page of m_input that was not lent.
+    void DiscardUnlent();
 
     static const char* AttributeValue(const OpenElement& open, size_t index);
     void OnText(const char* data, int len);
@@ -115,6 +121,14 @@ private:
     // A whole file's bytes while expat parses them in one call, and how far
     // its pages were handed back.
     char* m_input = nullptr;
+    char* m_inputEnd = nullptr;
     char* m_releasedTo = nullptr;
     size_t m_nextRelease = 0;
+    // The block m_input lies in when the thread's arena can take pieces of
+    // it, and the stretches of pieces it took, in order.
+    void* m_inputBlock = nullptr;
+    std::vector<std::pair<char*, char*>> m_lent;
+    // The start of the stretch that holds m_input's start, when it names the
+    // arena.
+    char* m_headStretch = nullptr;
 };

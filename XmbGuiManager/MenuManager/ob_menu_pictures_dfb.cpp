@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ob_image_load.h"
+#include "MenuManager/ob_decoded_picture_provider.h"
 #include "MenuManager/ob_menu_pictures_dfb.h"
 
 namespace {
@@ -68,12 +70,25 @@ std::vector<uint32_t> DecodeOpaquePng(FILE* file, int width, int height) {
     return pixels;
 }
 
+// Starts the calling thread on another core than `cpu`, where the thread
+// that made it works on: a new thread may be queued behind its maker while
+// a core it may use is idle. Afterwards it may go anywhere it could before.
+void StartAwayFrom(int cpu) {
+    cpu_set_t allowed;
+    if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 ||
+        !CPU_ISSET(cpu, &allowed))
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(cpu, &others);
+    if (sched_setaffinity(0, sizeof others, &others) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
 // The picture decoded before the universe opened, with what it was asked for.
 struct SDecodedPicture {
     std::mutex lock;
     std::string path;
     int width = 0, height = 0;
-    std::future<std::vector<uint32_t>> pixels;  // valid while nobody has taken it
+    std::shared_future<std::vector<uint32_t>> pixels;  // valid while nobody has taken it
 };
 
 SDecodedPicture& Decoded() {
@@ -81,17 +96,17 @@ SDecodedPicture& Decoded() {
     return decoded;
 }
 
-// The pixels decoded ahead for this path and size, once decoded; empty when
-// there are none.
-std::vector<uint32_t> TakeDecoded(const char* path, int width, int height) {
+// The pixels decoded ahead for this path and size, taken out; not valid
+// when there are none.
+std::shared_future<std::vector<uint32_t>> TakeDecoded(const char* path, int width, int height) {
     SDecodedPicture& decoded = Decoded();
-    std::future<std::vector<uint32_t>> pixels;
-    {
-        std::lock_guard<std::mutex> hold(decoded.lock);
-        if (decoded.pixels.valid() && decoded.path == path && decoded.width == width && decoded.height == height)
-            pixels = std::move(decoded.pixels);
+    std::shared_future<std::vector<uint32_t>> pixels;
+    std::lock_guard<std::mutex> hold(decoded.lock);
+    if (decoded.pixels.valid() && decoded.path == path && decoded.width == width && decoded.height == height) {
+        pixels = std::move(decoded.pixels);
+        decoded.pixels = {};
     }
-    return pixels.valid() ? pixels.get() : std::vector<uint32_t>();
+    return pixels;
 }
 
 // A new ARGB surface for a picture, or null when the size is not allowed.
@@ -130,8 +145,9 @@ IDirectFBSurface* RenderPictureFile(IOBGraphicUniverse* universe, const char* pa
     if (!dfb) return nullptr;
     IDirectFBSurface* surface = nullptr;
     if (path && !where) {
-        const std::vector<uint32_t> pixels = TakeDecoded(path, width, height);
-        if (!pixels.empty()) surface = SurfaceOfPixels(dfb, pixels, width, height, premultiplied);
+        const std::shared_future<std::vector<uint32_t>> decoded = TakeDecoded(path, width, height);
+        if (decoded.valid() && !decoded.get().empty())
+            surface = SurfaceOfPixels(dfb, decoded.get(), width, height, premultiplied);
         if (surface) {
             dfb->Release(dfb);
             return surface;
@@ -208,32 +224,47 @@ void OBDecodePictureAhead(const char* path, int width, int height) {
     // Opened here: what is decoded is the file as it was when asked for.
     FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
     SDecodedPicture& decoded = Decoded();
-    std::future<std::vector<uint32_t>> before;
+    std::shared_future<std::vector<uint32_t>> before;
     {
         std::lock_guard<std::mutex> hold(decoded.lock);
         before = std::move(decoded.pixels);
+        decoded.pixels = {};
         if (file) {
             decoded.path = path;
             decoded.width = width;
             decoded.height = height;
-            decoded.pixels = std::async(std::launch::async,
-                                        [file, width, height] { return DecodeOpaquePng(file, width, height); });
+            // It decodes while DirectFB starts on this thread.
+            decoded.pixels = std::async(std::launch::async, [file, width, height, cpu = sched_getcpu()] {
+                StartAwayFrom(cpu);
+                return DecodeOpaquePng(file, width, height);
+            }).share();
         }
     }
     if (before.valid()) before.wait();
 }
 
+void OBLendDecodedPicture(bool lend) {
+    SDecodedPicture& decoded = Decoded();
+    std::lock_guard<std::mutex> hold(decoded.lock);
+    if (lend && decoded.pixels.valid())
+        OBLendPicturePixels(decoded.path.c_str(), decoded.width, decoded.height, decoded.pixels);
+    else
+        OBTakeBackPicturePixels();
+}
+
 void OBDropPreparedPicture() {
     SPreparedPicture& prepared = Prepared();
     std::future<IDirectFBSurface*> surface;
-    std::future<std::vector<uint32_t>> pixels;
+    std::shared_future<std::vector<uint32_t>> pixels;
     {
         std::lock_guard<std::mutex> hold(prepared.lock);
         surface = TakePrepared(prepared);
     }
+    OBTakeBackPicturePixels();
     {
         std::lock_guard<std::mutex> hold(Decoded().lock);
         pixels = std::move(Decoded().pixels);
+        Decoded().pixels = {};
     }
     ReleaseFuture(std::move(surface));
     if (pixels.valid()) pixels.wait();

@@ -21,6 +21,13 @@ void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int wi
 // left to the provider. One picture at a time.
 void OBDecodePictureAhead(const char* path, int width, int height);
 
+// While lent, DirectFB's next image provider for the file decoded ahead
+// (its background picture, read while it starts) renders the decoded pixels
+// into a surface that takes them as they are, instead of decoding the file
+// again; any other rendering of it is DirectFB's own. Lent until the
+// provider is made or the lending ends.
+void OBLendDecodedPicture(bool lend);
+
 // Waits for a prepared picture nobody has taken and releases it; to be
 // called before the universe closes. A picture decoded ahead and not taken
 // is dropped too.

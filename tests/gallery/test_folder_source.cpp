@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <list>
 #include <string>
 #include <thread>
@@ -496,6 +497,71 @@ TEST_F(FolderSourceTest, StopDropsRecordsAndAnswers) {
     source.stop();
     source.iltThreadSafeUpdate();
     EXPECT_EQ(source.getCurrentMediaCount(), 0u);
+}
+
+// The entries with "b.png", a pipe, reported as a regular file: the scan's
+// read of its header waits for the test to write to it or close it.
+bool readPipeAsFile(const std::string& path, std::vector<DirectoryEntry>& entries) {
+    if (!readDirectoryEntries(path, entries)) return false;
+    for (DirectoryEntry& e : entries)
+        if (e.name == "b.png") e.type = DT_REG;
+    return true;
+}
+
+// Lets every read of the pipe at `path` end until `done` holds.
+bool releasePipe(const std::string& path, const std::atomic<bool>& done) {
+    return test_support::WaitUntil([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        return done.load();
+    });
+}
+
+TEST_F(FolderSourceTest, ScanningABatchHoldsUpNoRequestNorFolderChange) {
+    const std::string pics = dir / "pics";
+    ASSERT_EQ(mkdir(pics.c_str(), 0755), 0);
+    copySeed(pics + "/a.png");
+    ASSERT_EQ(mkfifo((pics + "/b.png").c_str(), 0644), 0);
+    copySeed(pics + "/c.png");
+    for (const char* name : {"x.png", "y.png"}) copySeed(dir / name);
+
+    FileDirectoryMediaSource source;
+    source.setDirectoryReader(readPipeAsFile);
+    source.setCurrentDirectory(pics);
+    source.iltThreadSafeUpdate();  // the listing
+    std::atomic<bool> scanned{false};
+    std::thread imageThread([&] {
+        source.iltThreadSafeUpdate();
+        scanned = true;
+    });
+    // The scan has opened the pipe once a writer can open it.
+    int writer = -1;
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        writer = open((pics + "/b.png").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    }));
+    // While the batch waits on the pipe: a count, a request and a change to
+    // another folder.
+    std::future<unsigned> calls = std::async(std::launch::async, [&] {
+        const unsigned count = source.getCurrentMediaCount();
+        source.requestMedia(0, 1, MediaSource::REQUEST_NORMAL);
+        source.setCurrentDirectory(dir.Path());
+        return count;
+    });
+    EXPECT_EQ(calls.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(scanned.load());
+    close(writer);
+    EXPECT_TRUE(releasePipe(pics + "/b.png", scanned));
+    imageThread.join();
+    EXPECT_EQ(calls.get(), 0u);
+    EXPECT_TRUE(collect(source).empty());
+
+    // The batch scanned across the change is dropped: only the new folder's
+    // pictures become items.
+    EXPECT_EQ(source.getCurrentMediaCount(), 0u);
+    scanAll(source);
+    EXPECT_EQ(itemPaths(source),
+              (std::vector<std::string>{dir / "seed.png", dir / "x.png", dir / "y.png"}));
 }
 
 // One thread moves between folders while the image thread scans and

@@ -91,6 +91,43 @@ INSTANTIATE_TEST_SUITE_P(
         // The decoder's own side limit holds when the driver allows more.
         SizeCase{5000, 300, -1, -1, true, 16384, 4096, 256}));
 
+// A decode at a scale has the pixels of the library's own scaled decode in
+// every format; an animation gives its first frame.
+TEST(Decode, ScaledDecodesHaveTheLibrarysPixels) {
+    test_support::TempDir dir;
+    ILTexImageGenerator generator;
+    probe(generator, "GL_ARB_texture_non_power_of_two", 2048);
+    const struct {
+        const char* name;
+        int frames;
+    } cases[] = {{"a.jpg", 1}, {"a.png", 1}, {"a.gif", 1}, {"a.bmp", 1}, {"a.tif", 1},
+                 {"a.ico", 1}, {"a.tga", 1}, {"a.xpm", 1}, {"moving.gif", 3}};
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        ASSERT_TRUE(gallery_test::makePatternPicture(path, 200, 150, c.frames)) << c.name;
+        GdkPixbuf* expected = gdk_pixbuf_new_from_file_at_scale(path.c_str(), 128, 128, FALSE, nullptr);
+        ASSERT_NE(expected, nullptr) << c.name;
+        Vectormath::Aos::Vector3 size;
+        unsigned long long length = 0;
+        GdkPixbuf* pixbuf = generator.loadImage(path, size, length, 128, 128);
+        ASSERT_NE(pixbuf, nullptr) << c.name;
+        EXPECT_EQ(size.getX(), 200.0f) << c.name;
+        EXPECT_EQ(size.getY(), 150.0f) << c.name;
+        ASSERT_EQ(gdk_pixbuf_get_width(pixbuf), 128) << c.name;
+        ASSERT_EQ(gdk_pixbuf_get_height(pixbuf), 128) << c.name;
+        ASSERT_EQ(gdk_pixbuf_get_n_channels(pixbuf), gdk_pixbuf_get_n_channels(expected)) << c.name;
+        const size_t row = 128 * gdk_pixbuf_get_n_channels(pixbuf);
+        int differing = 0;
+        for (int y = 0; y < 128; ++y)
+            differing += std::memcmp(gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf),
+                                     gdk_pixbuf_read_pixels(expected) + y * gdk_pixbuf_get_rowstride(expected),
+                                     row) != 0;
+        EXPECT_EQ(differing, 0) << c.name << ": rows differ";
+        g_object_unref(pixbuf);
+        g_object_unref(expected);
+    }
+}
+
 TEST(Decode, RefusesPicturesDeclaredLargerThanTheLimitBeforeDecoding) {
     test_support::TempDir dir;
     const std::string path = dir / "huge.bmp";

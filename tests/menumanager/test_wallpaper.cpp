@@ -295,6 +295,91 @@ TEST_F(WallpaperTest, PictureDecodedAheadIsTheProvidersRendering) {
     }
 }
 
+// While the picture decoded ahead is lent, DirectFB's next provider of that
+// file renders the decoded pixels where they are what its own provider
+// makes of them, and is DirectFB's own for everything else. The file is
+// changed after the decoding, so the rendering shows which pixels it drew.
+TEST_F(WallpaperTest, LentPictureIsDirectFBsNextRenderingOfTheFile) {
+    OpenAt(1024, 600);
+    IDirectFB* dfb = nullptr;
+    ASSERT_EQ(universe->GetDirectFB(&dfb), S_OK);
+    std::vector<uint32_t> before(64 * 32), after(64 * 32);
+    for (size_t i = 0; i < before.size(); i++) {
+        before[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+        after[i] = before[i] ^ 0x00FFFFFFu;
+    }
+    std::vector<uint32_t> translucent = before;
+    translucent[700] = 0x80402010u;
+    const std::string path = home.Path() + "/lent.png";
+    const std::string other = home.Path() + "/other.png";
+    home.Write("other.png", test_support::EncodePng(64, 32, translucent));
+    // DirectFB's own rendering of a picture file into a new surface.
+    auto render = [&](const std::string& file, DFBSurfacePixelFormat format, int width, int height,
+                      const DFBRectangle* rect) -> IDirectFBSurface* {
+        IDirectFBImageProvider* provider = nullptr;
+        if (dfb->CreateImageProvider(dfb, file.c_str(), &provider) != DFB_OK) return nullptr;
+        DFBSurfaceDescription desc = {};
+        desc.flags = (DFBSurfaceDescriptionFlags)(DSDESC_WIDTH | DSDESC_HEIGHT | DSDESC_PIXELFORMAT);
+        desc.width = width;
+        desc.height = height;
+        desc.pixelformat = format;
+        IDirectFBSurface* surface = nullptr;
+        if (dfb->CreateSurface(dfb, &desc, &surface) == DFB_OK) {
+            surface->Clear(surface, 0, 0, 0, 0);
+            if (provider->RenderTo(provider, surface, rect) != DFB_OK) {
+                surface->Release(surface);
+                surface = nullptr;
+            }
+        }
+        provider->Release(provider);
+        return surface;
+    };
+    const DFBRectangle part = {0, 0, 32, 32};
+    struct SCase {
+        const char* name;
+        const std::vector<uint32_t>& pixels;
+        const std::string& file;  // rendered while lent
+        DFBSurfacePixelFormat format;
+        int width, height;
+        const DFBRectangle* rect;
+        bool lentPixels;  // drawn from the picture as it was decoded
+    } cases[] = {
+        {"layer's format", before, path, DSPF_RGB32, 64, 32, nullptr, true},
+        {"ARGB", before, path, DSPF_ARGB, 64, 32, nullptr, true},
+        {"scaled", before, path, DSPF_ARGB, 128, 64, nullptr, false},
+        {"into a part", before, path, DSPF_ARGB, 64, 32, &part, false},
+        {"other format", before, path, DSPF_AiRGB, 64, 32, nullptr, false},
+        {"translucent", translucent, path, DSPF_ARGB, 64, 32, nullptr, false},
+        {"another file", before, other, DSPF_ARGB, 64, 32, nullptr, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.Write("lent.png", test_support::EncodePng(64, 32, c.pixels));
+        IDirectFBSurface* decoded = render(path, c.format, c.width, c.height, c.rect);
+        OBDecodePictureAhead(path.c_str(), 64, 32);
+        // Replaced, not rewritten: the decoding reads the file it opened.
+        home.Write("lent.new", test_support::EncodePng(64, 32, after));
+        ASSERT_EQ(std::rename((home.Path() + "/lent.new").c_str(), path.c_str()), 0);
+        IDirectFBSurface* current = render(path, c.format, c.width, c.height, c.rect);
+        IDirectFBSurface* own = render(c.file, c.format, c.width, c.height, c.rect);
+        OBLendDecodedPicture(true);
+        IDirectFBSurface* lent = render(c.file, c.format, c.width, c.height, c.rect);
+        IDirectFBSurface* again = render(path, c.format, c.width, c.height, c.rect);
+        OBLendDecodedPicture(false);
+        IDirectFBSurface* ended = render(path, c.format, c.width, c.height, c.rect);
+        ASSERT_TRUE(decoded && current && own && lent && again && ended);
+        EXPECT_EQ(test_support::PixelsDiffering(lent, c.lentPixels ? decoded : own), 0);
+        EXPECT_NE(test_support::PixelsDiffering(decoded, current), 0);
+        // Lent once, to a provider of its own file: the next provider of it
+        // is DirectFB's own, and so is any after the lending ends.
+        EXPECT_EQ(test_support::PixelsDiffering(again, c.file == path ? current : decoded), 0);
+        EXPECT_EQ(test_support::PixelsDiffering(ended, current), 0);
+        for (IDirectFBSurface* s : {decoded, current, own, lent, again, ended}) s->Release(s);
+        OBDropPreparedPicture();
+    }
+    dfb->Release(dfb);
+}
+
 // The menu screen's background is its picture with the dot pattern blended
 // over it (here an opaque picture of four bands, and dots of half-transparent
 // white over the top left quarter): every pixel as the blender makes it from

@@ -58,6 +58,31 @@ std::vector<std::pair<unsigned, std::string>> deliver(GlobalResourceProvider& pr
   return out;
 }
 
+struct FileHrefCase {
+  const char* href;
+  bool resolves;
+};
+
+// Hrefs against PluginFolder.
+const FileHrefCase kFileHrefCases[] = {
+    {"file://picture/star.png", true},
+    {"file://picture/./sub/../star.png", true},
+    {"file://picture/sub/a%20b.png", true},
+    {"file://picture/missing.png", false},
+    {"file://secret.txt", false},
+    {"file://picture/../secret.txt", false},
+    {"file://picture/%2e%2e/secret.txt", false},
+    {"file://picture/%2E%2E%2Fsecret.txt", false},
+    {"file://picture/out.png", false},  // symlink that leaves
+    {"file://picture", false},
+    {"file://picture/sub", false},  // a folder is no picture
+    {"file:///etc/passwd", false},
+    {"file://picture/star.png%00.txt", false},
+    {"FILE://picture/star.png", false},
+    {"file:/picture/star.png", false},
+    {"http://127.0.0.1/picture/star.png", false},
+};
+
 }  // namespace
 
 TEST(FileHref, ResolvesOnlyExistingFilesBelowThePictureFolder) {
@@ -65,28 +90,7 @@ TEST(FileHref, ResolvesOnlyExistingFilesBelowThePictureFolder) {
   const std::string star = folder.path() + "picture/star.png";
   char real[PATH_MAX];
   ASSERT_TRUE(realpath(star.c_str(), real));
-  struct Case {
-    const char* href;
-    bool resolves;
-  } cases[] = {
-      {"file://picture/star.png", true},
-      {"file://picture/./sub/../star.png", true},
-      {"file://picture/sub/a%20b.png", true},
-      {"file://picture/missing.png", false},
-      {"file://secret.txt", false},
-      {"file://picture/../secret.txt", false},
-      {"file://picture/%2e%2e/secret.txt", false},
-      {"file://picture/%2E%2E%2Fsecret.txt", false},
-      {"file://picture/out.png", false},  // symlink that leaves
-      {"file://picture", false},
-      {"file://picture/sub", false},  // a folder is no picture
-      {"file:///etc/passwd", false},
-      {"file://picture/star.png%00.txt", false},
-      {"FILE://picture/star.png", false},
-      {"file:/picture/star.png", false},
-      {"http://127.0.0.1/picture/star.png", false},
-  };
-  for (const Case& c : cases) {
+  for (const FileHrefCase& c : kFileHrefCases) {
     const std::string path = resolveFileHref(folder.path(), c.href);
     EXPECT_EQ(!path.empty(), c.resolves) << c.href << " -> " << path;
   }
@@ -95,6 +99,27 @@ TEST(FileHref, ResolvesOnlyExistingFilesBelowThePictureFolder) {
   ASSERT_EQ(chdir(folder.dir.Path().c_str()), 0);
   EXPECT_EQ(resolveFileHref("", "file://picture/star.png"), "");
   EXPECT_EQ(resolveFileHref("picture/", "file://star.png"), "");
+}
+
+TEST(FileHref, OneResolverAnswersEveryHrefAsTheFunctionDoes) {
+  PluginFolder folder;
+  FileHrefResolver resolver(folder.path());
+  for (int round = 0; round < 2; ++round) {
+    for (const FileHrefCase& c : kFileHrefCases) {
+      EXPECT_EQ(resolver.resolve(c.href), resolveFileHref(folder.path(), c.href)) << c.href;
+    }
+  }
+}
+
+TEST(FileHref, ResolverLooksForAPictureFolderMissingAtFirst) {
+  test_support::TempDir dir;
+  FileHrefResolver resolver(dir.Path() + "/");
+  EXPECT_EQ(resolver.resolve("file://picture/star.png"), "");
+  ASSERT_EQ(mkdir((dir / "picture").c_str(), 0755), 0);
+  touch(dir / "picture/star.png");
+  char real[PATH_MAX];
+  ASSERT_TRUE(realpath((dir / "picture/star.png").c_str(), real));
+  EXPECT_EQ(resolver.resolve("file://picture/star.png"), real);
 }
 
 class Provider : public ::testing::Test {

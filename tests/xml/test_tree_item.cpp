@@ -282,6 +282,27 @@ TEST(NamedValues, StoresGrowPastTheirFirstListAndShrink) {
     EXPECT_EQ(walk, StringWalk(single));
 }
 
+// A store whose block is about as large as 16-bit offsets reach, on either
+// side: every entry is found, walked and removed as in a small one.
+TEST(NamedValues, BlocksOnEitherSideOfTheNarrowOffsetsReach) {
+    for (size_t length : {size_t(65000), size_t(65511), size_t(65512), size_t(65513), size_t(65535), size_t(70000)}) {
+        SCOPED_TRACE(length);
+        const std::string large(length, 'v');
+        CComPtr<CNamedValues> block =
+            CNamedValues::Create(Texts({"c", "3", "a", large.c_str(), "b", "2", "d", "4"}).data(), 4);
+        EXPECT_EQ((std::vector<std::string>{"a=" + large, "b=2", "c=3", "d=4"}), StringWalk(block));
+        const char* value = nullptr;
+        ASSERT_EQ(S_OK, block->GetString("d", &value));
+        EXPECT_STREQ("4", value);
+        EXPECT_EQ(S_OK, block->RemoveString("b"));
+        ASSERT_EQ(S_OK, block->GetString("c", &value));
+        EXPECT_STREQ("3", value);
+        EXPECT_EQ((std::vector<std::string>{"a=" + large, "c=3", "d=4"}), StringWalk(block));
+        block->SetString("e", "5");
+        EXPECT_EQ((std::vector<std::string>{"a=" + large, "c=3", "d=4", "e=5"}), StringWalk(block));
+    }
+}
+
 // The last reference to an item or a store frees it; one held elsewhere
 // keeps it, and the count each release answers is what is left.
 TEST(NamedValues, ReleaseAnswersTheReferencesLeft) {

@@ -501,6 +501,55 @@ std::string Utf16(const std::string& text) {
 
 }  // namespace
 
+// The tree of a file of many megabytes takes the pages behind the parse for
+// its own blocks: it reads as the same text read from a string, with a text
+// of megabytes among the elements (whose pages the tree does not need), an
+// element whose start tag lies megabytes behind still matches its end, and
+// the tree outlives its reader and goes on another thread.
+TEST(XmlReader, ATreeInThePagesOfItsFileReadsAsTheSameText) {
+    TempFolder folder;
+    const std::string outer(3000, 'o');
+    std::string text = LargeDocument(3 << 20);
+    const std::string end = "</theme>\n";
+    text.resize(text.size() - end.size());
+    text += " <long>" + std::string(5 << 20, 'y') + "</long>\n";
+    const std::string middle = LargeDocument(1 << 20);
+    text += middle.substr(middle.find('\n') + 1);
+    text.resize(text.size() - end.size());
+    const std::string head = text;
+    text += FarApartTags(4 << 20, outer);
+    const std::string tail = LargeDocument(3 << 20);
+    text += tail.substr(tail.find('\n') + 1);
+    CComPtr<IXmlElement> fromText = ReadText(text.c_str());
+    ASSERT_TRUE(fromText);
+    const std::string path = folder / "pages.xml";
+    WriteFile(path, text);
+    CComPtr<ITreeItem> tree;
+    ASSERT_TRUE(CReadXmlFormat::Read(path.c_str(), &tree));
+    CComPtr<IXmlElement> root = ElementOf(tree);
+    EXPECT_EQ(Dump(fromText), Dump(root));
+
+    // An item near the end, kept alone.
+    const UINT sections = root->GetChildCount();
+    CComPtr<IXmlElement> section;
+    ASSERT_EQ(S_OK, root->GetChildElement(sections - 2, &section));
+    CComPtr<IXmlElement> item;
+    ASSERT_EQ(S_OK, section->GetChildElement(0u, &item));
+    const std::string id = Attr(item, "id");
+    EXPECT_FALSE(id.empty());
+    tree = nullptr;
+    root = nullptr;
+    section = nullptr;
+    fromText = nullptr;
+    EXPECT_EQ("v" + id + "text " + id, Attr(item, "Value"));
+    std::thread([kept = item.Detach()] { kept->Release(); }).join();
+
+    // An end tag that differs from its start far behind is still refused.
+    WriteFile(path, head + FarApartTags(4 << 20, outer.substr(1) + "x") + tail.substr(tail.find('\n') + 1));
+    EXPECT_FALSE(CReadXmlFormat::Read(path.c_str(), &tree));
+    EXPECT_EQ(nullptr, tree.p);
+}
+
 // A file is read in one piece whose pages behind the parse are handed back
 // as it goes: the start tags still open keep theirs, in any encoding.
 TEST(XmlReader, StartTagsFarBehindTheParseStillMatchTheirEnds) {

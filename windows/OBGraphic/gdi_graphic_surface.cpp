@@ -7,7 +7,7 @@
 
 namespace {
 
-// AlphaBlend repeats a whole-source stretch that failed at most this often.
+// The blend repeats a whole-source stretch that failed at most this often.
 const int kStretchRetries = 500;
 
 SOBRect Moved(const SOBRect& rc, const SOBRect& by) { return {rc.x + by.x, rc.y + by.y, rc.w, rc.h}; }
@@ -165,7 +165,9 @@ BYTE CGDIGraphicSurface::BlitAlpha() const {
 bool CGDIGraphicSurface::Blend(HDC source, const SOBRect& from, const SOBRect& to) {
     ScopedClip clip(m_hDC, m_hClipRgn);
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, BlitAlpha(), AC_SRC_ALPHA};
-    return AlphaBlend(m_hDC, to.x, to.y, to.w, to.h, source, from.x, from.y, from.w, from.h, blend) != FALSE;
+    // gdi32's own entry: msimg32's AlphaBlend only forwards to it, and its
+    // DLL would be one more to load at start-up.
+    return GdiAlphaBlend(m_hDC, to.x, to.y, to.w, to.h, source, from.x, from.y, from.w, from.h, blend) != FALSE;
 }
 
 HRESULT CGDIGraphicSurface::Blit(IOBGraphicSurface* source, const SOBRect* srcRect, int x, int y) {

@@ -1,6 +1,6 @@
 // A surface of the Windows programs: a view on a memory device context that
 // holds a 32-bit bitmap with premultiplied alpha. Blits blend per pixel
-// (AlphaBlend); fills, frames, clears and text go through GDI+. A
+// (GdiAlphaBlend); fills, frames, clears and text go through GDI+. A
 // sub-surface draws into its parent's context, moved by its origin and
 // clipped to its rectangle (and the clip set on it).
 #pragma once

@@ -26,11 +26,27 @@ const wchar_t kDownloadRoot[] = L"c:\\tmp\\";
 
 bool Inside(const SOBRect& rc, int x, int y) { return x >= rc.x && x < rc.x + rc.w && y >= rc.y && y < rc.y + rc.h; }
 
+using GenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+
+// The system's random source, loaded at the first download: under wine its
+// DLL brings the whole TLS library into the process, which start-up does
+// not need.
+GenRandom RandomSource() {
+    static const GenRandom generate = [] {
+        HMODULE module = LoadLibraryW(L"bcrypt.dll");
+        return module ? reinterpret_cast<GenRandom>(
+                            reinterpret_cast<void*>(GetProcAddress(module, "BCryptGenRandom")))
+                      : nullptr;
+    }();
+    return generate;
+}
+
 // Six random letters and digits, or "" when the system gives no randomness.
 std::wstring RandomName() {
     static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[6];
-    if (BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return L"";
+    const GenRandom generate = RandomSource();
+    if (!generate || generate(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return L"";
     std::wstring name;
     for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters / sizeof kLetters[0] - 1)];
     return name;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "web/lumera_utils.h"
 
@@ -47,20 +48,28 @@ std::string plainFileBelow(const std::string& folder, const std::string& rest) {
 bool isFileHref(const std::string& href) { return href.compare(0, kSchemeLength, kScheme) == 0; }
 
 std::string resolveFileHref(const std::string& pluginDirectory, const std::string& href) {
-  if (pluginDirectory.empty() || pluginDirectory[0] != '/' || !isFileHref(href)) {
+  return FileHrefResolver(pluginDirectory).resolve(href);
+}
+
+FileHrefResolver::FileHrefResolver(std::string pluginDirectory)
+    : m_pluginDirectory(std::move(pluginDirectory)) {}
+
+std::string FileHrefResolver::resolve(const std::string& href) {
+  if (m_pluginDirectory.empty() || m_pluginDirectory[0] != '/' || !isFileHref(href)) {
     return std::string();
   }
   std::string relative = UriEnDecode().UriDecode(href.substr(kSchemeLength));
   if (relative.find('\0') != std::string::npos) return std::string();
 
-  std::string folder = canonical(pluginDirectory + "/picture");
+  if (m_folder.empty()) m_folder = canonical(m_pluginDirectory + "/picture");
+  const std::string& folder = m_folder;
   if (folder.empty()) return std::string();
   const std::string pictures = "picture/";
   if (relative.compare(0, pictures.size(), pictures) == 0) {
     std::string plain = plainFileBelow(folder, relative.substr(pictures.size()));
     if (!plain.empty()) return plain;
   }
-  std::string path = canonical(pluginDirectory + "/" + relative);
+  std::string path = canonical(m_pluginDirectory + "/" + relative);
   if (path.compare(0, folder.size() + 1, folder + "/") != 0) return std::string();
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();

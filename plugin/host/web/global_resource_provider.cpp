@@ -1,6 +1,5 @@
 #include "web/global_resource_provider.h"
 
-#include "web/file_href.h"
 #include "web/global_nso.h"
 #include "web/lumera_stream_operator.h"
 #include "web/lumera_utils.h"
@@ -28,7 +27,7 @@ LumeraStreamOperator* pictureRecord(const std::string& href, uint32_t id) {
 GlobalResourceProvider::GlobalResourceProvider(NpnBrowser* browser, GlobalNSO* registry,
                                                LumeraUtils* ids,
                                                const std::string& pluginDirectory)
-    : m_browser(browser), m_registry(registry), m_pluginDirectory(pluginDirectory), m_ids(ids) {
+    : m_browser(browser), m_registry(registry), m_files(pluginDirectory), m_ids(ids) {
   pthread_mutex_init(&m_lock, nullptr);
   m_key = m_registry->requestNewKey();
 }
@@ -92,7 +91,7 @@ void GlobalResourceProvider::requestResource(unsigned int resourceId) {
   record->setRequest(true);
   if (isFileHref(record->getUrl())) {
     // A refused or missing file completes as a failed request.
-    record->completeWithFile(resolveFileHref(m_pluginDirectory, record->getUrl()));
+    record->completeWithFile(m_files.resolve(record->getUrl()));
     return;
   }
   if (!m_browser ||

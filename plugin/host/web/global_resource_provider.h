@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "web/file_href.h"
 #include "web/global_web_src_retriever.h"
 #include "interfaces/GlobalResourceSource.h"
 
@@ -58,7 +59,7 @@ class GlobalResourceProvider : public orbilan::gallery::GlobalResourceSource,
   std::unordered_map<std::string, std::set<uint32_t>> m_idsByHref;
   GlobalNSO* m_registry;
   uint32_t m_key = 0;
-  std::string m_pluginDirectory;
+  FileHrefResolver m_files;  // under m_lock
   LumeraUtils* m_ids;
 };
 

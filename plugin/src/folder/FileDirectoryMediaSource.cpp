@@ -53,6 +53,20 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The paths that are pictures the wall shows, in order.
+std::vector<std::string> acceptedImages(std::vector<std::string>& paths) {
+    std::vector<std::string> accepted;
+    for (std::string& path : paths) {
+        int width = 0, height = 0;
+        if (hasOversizedBitmapHeader(path)) continue;
+        // Reads the header only; the wall's image thread decodes later.
+        GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
+        if (format && width <= (int)kLargestSide && height <= (int)kLargestSide)
+            accepted.push_back(std::move(path));
+    }
+    return accepted;
+}
+
 }  // namespace
 
 FileDirectoryMediaSource::FileDirectoryMediaSource() : FileDirectoryMediaSource("我的電腦") {}
@@ -62,6 +76,7 @@ FileDirectoryMediaSource::FileDirectoryMediaSource(const std::string& title)
       folderIconId(0),
       m_titleRow(nullptr),
       m_scanBatch(16),
+      m_listing(0),
       m_updateTime{0, 0},
       m_rescan(true),
       m_descriptorChanged(true),
@@ -124,6 +139,7 @@ void FileDirectoryMediaSource::setTarget() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_images.clear();
+        ++m_listing;
         m_rescan = true;
         m_descriptorChanged = true;
     }
@@ -174,13 +190,29 @@ void FileDirectoryMediaSource::addShortcut(Icon* icon, const std::string& text,
 // --- pictures ---------------------------------------------------------------
 
 void FileDirectoryMediaSource::iltThreadSafeUpdate() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_rescan) {
-        list(m_descriptor.getText());
-        m_rescan = false;
-    } else if (!m_candidates.empty()) {
-        scanImages(m_scanBatch);
+    std::vector<std::string> batch;
+    unsigned int listing;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_rescan) {
+            list(m_descriptor.getText());
+            m_rescan = false;
+            return;
+        }
+        for (unsigned int i = 0; i < m_scanBatch && !m_candidates.empty(); ++i) {
+            batch.push_back(std::move(m_candidates.front()));
+            m_candidates.pop_front();
+        }
+        listing = m_listing;
     }
+    if (batch.empty()) return;
+    // The headers are read without the lock: requests, counts and folder
+    // changes would otherwise wait on the whole batch's file reads.
+    std::vector<std::string> accepted = acceptedImages(batch);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (listing != m_listing) return;
+    m_images.insert(m_images.end(), std::make_move_iterator(accepted.begin()),
+                    std::make_move_iterator(accepted.end()));
 }
 
 void FileDirectoryMediaSource::list(const std::string& path) {
@@ -188,6 +220,7 @@ void FileDirectoryMediaSource::list(const std::string& path) {
         if (path.empty()) return;
         m_images.clear();
         m_candidates.clear();
+        ++m_listing;
         std::vector<DirectoryEntry> entries;
         if (!m_readDirectory(path, entries)) return;
         std::vector<std::string> files;
@@ -202,19 +235,6 @@ void FileDirectoryMediaSource::list(const std::string& path) {
     } catch (...) {
         std::fprintf(stderr, "%s: %d: In member function 'list': Unknow error\n", kSourceName,
                      __LINE__);
-    }
-}
-
-void FileDirectoryMediaSource::scanImages(unsigned int count) {
-    for (unsigned int i = 0; i < count && !m_candidates.empty(); ++i) {
-        std::string path = m_candidates.front();
-        m_candidates.pop_front();
-        int width = 0, height = 0;
-        if (hasOversizedBitmapHeader(path)) continue;
-        // Reads the header only; the wall's image thread decodes later.
-        GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
-        if (format && width <= (int)kLargestSide && height <= (int)kLargestSide)
-            m_images.push_back(path);
     }
 }
 

@@ -4,8 +4,8 @@
 // Threads: the image thread scans (iltThreadSafeUpdate) and collects
 // (getReadyMediaList); the event thread requests and stops; the update
 // thread builds the rows (ugtUpdate) and moves on selection; the host sets
-// the folder. One lock guards all state; only one thread at a time may
-// change the folder.
+// the folder. One lock guards all state (the scan reads the files' headers
+// outside it); only one thread at a time may change the folder.
 #pragma once
 
 #include <ctime>
@@ -90,7 +90,6 @@ public:
 private:
     void setTarget();
     void list(const std::string& path);
-    void scanImages(unsigned int count);
     bool listDirectories(const std::string& path);
     void deleteRows();
 
@@ -99,6 +98,9 @@ private:
     std::vector<std::string> m_images;
     std::map<unsigned int, MediaInputStream*> m_readyStreams;
     unsigned int m_scanBatch;
+    // Counts the lists of images begun: a batch scanned across a folder
+    // change is dropped.
+    unsigned int m_listing;
     timespec m_updateTime;
     bool m_rescan;
     bool m_descriptorChanged;

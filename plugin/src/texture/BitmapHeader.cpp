@@ -12,12 +12,16 @@ bool hasOversizedBitmapHeader(const std::string& path) {
     const size_t got = std::fread(head, 1, sizeof head, file);
     const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     std::fclose(file);
-    if (got < sizeof head || head[0] != 'B' || head[1] != 'M') return false;
-    auto le32 = [&head](int at) {
+    return hasOversizedBitmapHeader(head, got, size);
+}
+
+bool hasOversizedBitmapHeader(const unsigned char* head, size_t length, long long fileSize) {
+    if (length < 18 || head[0] != 'B' || head[1] != 'M') return false;
+    auto le32 = [head](int at) {
         return (unsigned long)head[at] | (unsigned long)head[at + 1] << 8 | (unsigned long)head[at + 2] << 16 |
                (unsigned long)head[at + 3] << 24;
     };
-    return le32(14) > 124 || size < 0 || le32(10) > (unsigned long)size;
+    return le32(14) > 124 || fileSize < 0 || le32(10) > (unsigned long long)fileSize;
 }
 
 }  // namespace gallery

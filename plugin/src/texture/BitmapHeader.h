@@ -1,6 +1,7 @@
 // A check the picture readers make before gdk-pixbuf looks at a file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace orbilan {
@@ -12,6 +13,9 @@ namespace gallery {
 // reserve the claimed size (4 GiB for a 93-byte file), even when only asked
 // for the picture's size.
 bool hasOversizedBitmapHeader(const std::string& path);
+// The same for a file of `fileSize` bytes (negative: unknown) whose first
+// `length` bytes are at `head`.
+bool hasOversizedBitmapHeader(const unsigned char* head, size_t length, long long fileSize);
 
 }  // namespace gallery
 }  // namespace orbilan

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace orbilan {
 namespace gallery {
@@ -37,6 +39,90 @@ GlCapabilityQuery g_query = DEFAULT_QUERY;
 
 bool probeExtension(const char* name) {
     return ILTexImageGenerator::hasExtension(g_query.extensions(), name);
+}
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+void reportLoadError(const std::string& path, const std::string& code) {
+    std::fprintf(stderr,
+                 "src/ILTexImageGenerator: loadImage() in 154 : Error in loading image: %s, "
+                 "errorCode:%s\n",
+                 path.c_str(), code.c_str());
+}
+
+// What a decode learns from the picture's own size and what it asks of the
+// loader then.
+struct Decoding {
+    int boxWidth, boxHeight, limit;
+    bool nonPowerOfTwo;
+    int width = 0, height = 0;  // natural, once known
+    bool known = false;
+    bool refused = false;  // declared beyond the limit
+    bool whole = false;    // at its own size, by gdk_pixbuf_new_from_file
+};
+
+void reportDeclaredSize(const std::string& path, const Decoding& decoding) {
+    reportLoadError(path, "declared size " + std::to_string(decoding.width) + "x" +
+                              std::to_string(decoding.height) + " is beyond the limit");
+}
+
+// The box becomes the size to decode at, from the natural size; false for a
+// picture declared beyond the limit.
+bool chooseDecodedSize(Decoding& d) {
+    const long long natural = (long long)d.width * d.height;
+    if (d.width <= 0 || d.height <= 0 || natural > ILTexImageGenerator::MAX_DECLARED_PIXELS)
+        return false;
+    long long width = d.width, height = d.height;
+    if (d.boxWidth > 0 && d.boxHeight > 0 && natural >= (long long)d.boxWidth * d.boxHeight) {
+        width = d.boxWidth;
+        height = d.boxHeight;
+    }
+    width = std::min<long long>(width, d.limit);
+    height = std::min<long long>(height, d.limit);
+    d.whole = width == d.width && height == d.height && d.nonPowerOfTwo;
+    d.boxWidth = ILTexImageGenerator::floorPowerOfTwo((int)width);
+    d.boxHeight = ILTexImageGenerator::floorPowerOfTwo((int)height);
+    return true;
+}
+
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    Decoding& d = *static_cast<Decoding*>(data);
+    if (d.known) return;
+    d.width = width;
+    d.height = height;
+    d.known = true;
+    d.refused = !chooseDecodedSize(d);
+    // A size of nothing ends the decode before any pixel is reserved.
+    if (d.refused || d.whole)
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    else
+        gdk_pixbuf_loader_set_size(loader, d.boxWidth, d.boxHeight);
+}
+
+GdkPixbuf* pixbufOrReport(const std::string& path, GdkPixbuf* pixbuf, GError* error) {
+    if (!pixbuf && error) reportLoadError(path, error->message);
+    if (error) g_error_free(error);
+    return pixbuf;
+}
+
+// The header and the decode each read by the file's name.
+GdkPixbuf* loadByName(const std::string& path, Decoding& decoding, Vectormath::Aos::Vector3& size,
+                      unsigned long long& fileLength) {
+    if (!gdk_pixbuf_get_file_info(path.c_str(), &decoding.width, &decoding.height)) return nullptr;
+    size.setX((float)decoding.width);
+    size.setY((float)decoding.height);
+    struct stat info;
+    fileLength = stat(path.c_str(), &info) == 0 ? (unsigned long long)info.st_size : 0;
+    if (!chooseDecodedSize(decoding)) {
+        reportDeclaredSize(path, decoding);
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf =
+        decoding.whole ? gdk_pixbuf_new_from_file(path.c_str(), &error)
+                       : gdk_pixbuf_new_from_file_at_scale(path.c_str(), decoding.boxWidth,
+                                                           decoding.boxHeight, FALSE, &error);
+    return pixbufOrReport(path, pixbuf, error);
 }
 
 }  // namespace
@@ -78,62 +164,65 @@ void ILTexImageGenerator::gltInitOpenGL() {
 GdkPixbuf* ILTexImageGenerator::loadImage(const std::string& path, Vectormath::Aos::Vector3& size,
                                           unsigned long long& fileLength, int boxWidth,
                                           int boxHeight) {
-    gint width0 = 0, height0 = 0;
-    if (hasOversizedBitmapHeader(path)) {
-        std::fprintf(stderr,
-                     "src/ILTexImageGenerator: loadImage() in 154 : Error in loading image: %s, "
-                     "errorCode:bitmap header beyond the limit\n",
-                     path.c_str());
-        return nullptr;
-    }
-    if (!gdk_pixbuf_get_file_info(path.c_str(), &width0, &height0)) return nullptr;
-
-    size.setX((float)width0);
-    size.setY((float)height0);
-    struct stat info;
-    fileLength = stat(path.c_str(), &info) == 0 ? (unsigned long long)info.st_size : 0;
-
-    const long long natural = (long long)width0 * height0;
-    if (width0 <= 0 || height0 <= 0 || natural > MAX_DECLARED_PIXELS) {
-        std::fprintf(stderr,
-                     "src/ILTexImageGenerator: loadImage() in 154 : Error in loading image: %s, "
-                     "errorCode:declared size %dx%d is beyond the limit\n",
-                     path.c_str(), width0, height0);
-        return nullptr;
-    }
-
-    long long targetWidth = width0, targetHeight = height0;
-    if (boxWidth > 0 && boxHeight > 0 && natural >= (long long)boxWidth * boxHeight) {
-        targetWidth = boxWidth;
-        targetHeight = boxHeight;
-    }
     // An unprobed generator (maximum 0) still gets the fixed side limit.
     const int limit = m_maxTextureSize > 0 ? std::min(m_maxTextureSize.load(), MAX_DECODED_SIDE)
                                            : MAX_DECODED_SIDE;
-    targetWidth = std::min<long long>(targetWidth, limit);
-    targetHeight = std::min<long long>(targetHeight, limit);
+    Decoding decoding{boxWidth, boxHeight, limit, m_nonPowerOfTwo};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    std::vector<unsigned char> chunk(kReadChunk);
+    size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+    struct stat info;
+    const long long length = fstat(fileno(file), &info) == 0 ? (long long)info.st_size : -1;
+    if (hasOversizedBitmapHeader(chunk.data(), got, length)) {
+        std::fclose(file);
+        reportLoadError(path, "bitmap header beyond the limit");
+        return nullptr;
+    }
 
+    // The file is read once: the loader tells the picture's size before it
+    // reserves any pixel and decodes at the size asked for then.
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &decoding);
     GError* error = nullptr;
-    GdkPixbuf* pixbuf;
-    if (targetWidth == width0 && targetHeight == height0 && m_nonPowerOfTwo) {
-        pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    } else {
-        pixbuf = gdk_pixbuf_new_from_file_at_scale(path.c_str(), floorPowerOfTwo((int)targetWidth),
-                                                   floorPowerOfTwo((int)targetHeight), FALSE,
-                                                   &error);
+    bool written = true, framed = false;
+    while (got > 0 && !framed) {
+        if (!gdk_pixbuf_loader_write(loader, chunk.data(), got, &error)) {
+            written = false;
+            break;
+        }
+        // Of an animation, the first frame is the picture.
+        if (GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader)) {
+            GdkPixbufAnimationIter* frames = gdk_pixbuf_animation_get_iter(animation, nullptr);
+            framed = !gdk_pixbuf_animation_iter_on_currently_loading_frame(frames);
+            g_object_unref(frames);
+        }
+        got = std::fread(chunk.data(), 1, chunk.size(), file);
     }
-    if (pixbuf) {
+    std::fclose(file);
+    const bool closed = gdk_pixbuf_loader_close(loader, error ? nullptr : &error);
+    GdkPixbuf* pixbuf = nullptr;
+    if (decoding.known && !decoding.refused && !decoding.whole && written && (closed || framed)) {
+        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) g_object_ref(pixbuf);
+    }
+    g_object_unref(loader);
+    if (!decoding.known || decoding.refused || decoding.whole) {
         if (error) g_error_free(error);
-        return pixbuf;
+        error = nullptr;
     }
-    if (error) {
-        std::fprintf(stderr,
-                     "src/ILTexImageGenerator: loadImage() in 154 : Error in loading image: %s, "
-                     "errorCode:%s\n",
-                     path.c_str(), error->message);
-        g_error_free(error);
+    // Formats the name tells rather than the bytes.
+    if (!decoding.known) return loadByName(path, decoding, size, fileLength);
+
+    size.setX((float)decoding.width);
+    size.setY((float)decoding.height);
+    fileLength = length < 0 ? 0 : (unsigned long long)length;
+    if (decoding.refused) {
+        reportDeclaredSize(path, decoding);
+        return nullptr;
     }
-    return nullptr;
+    if (decoding.whole) pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    return pixbufOrReport(path, pixbuf, error);
 }
 
 unsigned char* ILTexImageGenerator::getNoPaddingData(GdkPixbuf* pixbuf) {

@@ -294,6 +294,10 @@ public:
     bool iltRequestMedias();
     // Ends the request thread's wait between passes: there may be work.
     void wakeRequestThread();
+    // The source lock for threads other than the request thread: a pass
+    // waits for them to have it, as passes that follow at once would
+    // otherwise take it again before a waiting thread wakes.
+    std::unique_lock<std::recursive_mutex> lockSourceBeforePasses();
     // What the wall drawing records: the item's picture is wanted.
     void setPendingRequest(unsigned int id, unsigned char preview);
     std::map<unsigned int, unsigned char> getPendingRequests();
@@ -492,6 +496,8 @@ private:
     std::mutex m_requestWakeLock;
     std::condition_variable m_requestWake;
     bool m_requestWoken = false;
+    // Threads waiting in lockSourceBeforePasses, under the wake lock.
+    unsigned int m_sourceLockWanted = 0;
     // Request thread only: whether the last pass left the source working
     // (scanning, answering) so that the next one should come soon, and when
     // the source last brought anything.

@@ -158,7 +158,7 @@ void GlWallComposer::mstPostMediaSourceEvent(MediaSourceEvent* event) {
                 static_cast<MediaSourceWaitEvent*>(event)->markDone();
                 return;  // the waiter owns and deletes it
             case MediaSourceEvent::SWITCH_SOURCE: {
-                std::lock_guard<std::recursive_mutex> sourceLock(m_sourceLock);
+                std::unique_lock<std::recursive_mutex> sourceLock = lockSourceBeforePasses();
                 MediaSource* next = static_cast<MediaSource*>(event->getData());
                 {
                     std::lock_guard<std::recursive_mutex> sceneLock(m_sceneLock);
@@ -360,6 +360,20 @@ void GlWallComposer::wakeRequestThread() {
     m_requestWake.notify_one();
 }
 
+std::unique_lock<std::recursive_mutex> GlWallComposer::lockSourceBeforePasses() {
+    {
+        std::lock_guard<std::mutex> lock(m_requestWakeLock);
+        ++m_sourceLockWanted;
+    }
+    std::unique_lock<std::recursive_mutex> sourceLock(m_sourceLock);
+    {
+        std::lock_guard<std::mutex> lock(m_requestWakeLock);
+        --m_sourceLockWanted;
+    }
+    m_requestWake.notify_all();
+    return sourceLock;
+}
+
 void GlWallComposer::loadBackground() {
     MediaInputStream* stream;
     {
@@ -395,6 +409,10 @@ void GlWallComposer::loadBackground() {
 }
 
 bool GlWallComposer::iltRequestMedias() {
+    {
+        std::unique_lock<std::mutex> lock(m_requestWakeLock);
+        m_requestWake.wait(lock, [this] { return m_sourceLockWanted == 0; });
+    }
     std::lock_guard<std::recursive_mutex> sourceLock(m_sourceLock);
     MediaSource* source = m_mediaSource;
     // Sources scan and answer without telling the wall: while one changed
@@ -732,7 +750,7 @@ void GlWallComposer::releaseTilesLocked() {
 }
 
 void GlWallComposer::gltCleanAllMediaSourceResources() {
-    std::lock_guard<std::recursive_mutex> sourceLock(m_sourceLock);
+    std::unique_lock<std::recursive_mutex> sourceLock = lockSourceBeforePasses();
     m_countAtMoreRequest = -1;
     postDeselectedEvent(m_selectedId);
     m_selectedId = -1;

@@ -5,22 +5,41 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace gallery_test {
 
-bool makePicture(const std::string& path, int width, int height, const std::string& colour) {
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string canvas = "xc:" + colour;
+namespace {
+
+// convert with the arguments, then the path; true when it made the file.
+bool runConvert(std::vector<std::string> arguments, const std::string& path) {
+    arguments.insert(arguments.begin(), "convert");
+    arguments.push_back(path);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
-        execlp("convert", "convert", "-size", size.c_str(), canvas.c_str(), path.c_str(),
-               (char*)nullptr);
+        execvp("convert", argv.data());
         _exit(127);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool makePicture(const std::string& path, int width, int height, const std::string& colour) {
+    return runConvert({"-size", std::to_string(width) + "x" + std::to_string(height), "xc:" + colour}, path);
+}
+
+bool makePatternPicture(const std::string& path, int width, int height, int frames) {
+    std::vector<std::string> arguments{"-size", std::to_string(width) + "x" + std::to_string(height),
+                                       "-seed", "7"};
+    for (int i = 0; i < frames; ++i) arguments.push_back("plasma:fractal");
+    return runConvert(arguments, path);
 }
 
 bool makeOverclaimingBmp(const std::string& path, int side) {

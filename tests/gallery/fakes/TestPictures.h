@@ -10,6 +10,10 @@ namespace gallery_test {
 bool makePicture(const std::string& path, int width, int height,
                  const std::string& colour = "steelblue");
 
+// A picture of `frames` frames of a fractal pattern (the same each time):
+// pixels that a decode at another scale or by another path would change.
+bool makePatternPicture(const std::string& path, int width, int height, int frames = 1);
+
 // A BMP whose header claims side x side pixels over 8 x 8 pixels of data;
 // path must end in ".bmp". False when it could not be made.
 bool makeOverclaimingBmp(const std::string& path, int side);

@@ -402,6 +402,45 @@ TEST(WallRequests, ANewUpdateTimeClearsTheWallAndCancelsOnce) {
     EXPECT_EQ(source.countCalls("cancelAll"), 2u);
 }
 
+// A source still counting: each update brings one more item after a
+// while, as a batch of file headers takes; the request thread's passes
+// follow one another at once.
+class CountingSource : public FakeMediaSource {
+public:
+    static constexpr unsigned kLastCount = 2000;
+    void iltThreadSafeUpdate() override {
+        FakeMediaSource::iltThreadSafeUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_count < kLastCount) setMediaCount(++m_count);
+    }
+
+private:
+    unsigned m_count = 0;
+};
+
+TEST(WallRequests, TheClearAndTheSwitchWaitOnlyForThePassUnderWay) {
+    gallery_test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    CountingSource source;
+    FakeMediaSource next;
+    EventWall w;
+    w.wall.gltInitOpenGL();
+    w.activate(&source);
+    ASSERT_TRUE(waitForCalls(source, "iltThreadSafeUpdate", 3));
+
+    size_t before = source.countCalls("iltThreadSafeUpdate");
+    w.wall.gltCleanAllMediaSourceResources();
+    size_t after = source.countCalls("iltThreadSafeUpdate");
+    EXPECT_LE(after - before, 2u) << "passes ran while the render thread waited to clear";
+
+    before = after;
+    w.wall.setMediaSource(&next);  // returns once the event thread switched
+    after = source.countCalls("iltThreadSafeUpdate");
+    EXPECT_LE(after - before, 2u) << "passes ran while the event thread waited to switch";
+    EXPECT_LT(after, size_t{CountingSource::kLastCount});
+    w.wall.gltDisposeGL();
+}
+
 TEST(WallRequests, ReadyPicturesBecomeTilesWithTheirRecords) {
     test_support::TempDir dir;
     ASSERT_TRUE(gallery_test::makePicture(dir / "a.png", 64, 32));
