@@ -1,9 +1,16 @@
 #include "ob_blend.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // older C libraries do not name it
+#endif
 
 namespace {
 
@@ -14,6 +21,29 @@ constexpr uintptr_t kPrefetchAhead = 512 * 4;
 
 inline void PrefetchSource(const uint32_t* s) {
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(s) + kPrefetchAhead), _MM_HINT_T0);
+}
+
+// A frame of full-screen pictures streams tens of megabytes through the
+// blend; on 4 KB pages every row of every picture also misses the TLB. The
+// pixels of a surface of 2 MB or more are asked for in 2 MB pages, made at
+// once, the first time it is blended. The blocks are rounded out to whole
+// large pages: what lies beside the pixels only changes its page size.
+constexpr uintptr_t kLargePage = 2u << 20;
+
+void AskForLargePages(const void* pixels, size_t bytes) {
+    if (bytes < kLargePage) return;
+    // The surfaces asked for lately, so that a frame's blends do not ask again.
+    thread_local std::array<std::pair<const void*, size_t>, 256> asked{};
+    thread_local size_t next = 0;
+    for (const auto& entry : asked)
+        if (entry.first == pixels && entry.second == bytes) return;
+    asked[next++ % asked.size()] = {pixels, bytes};
+    const uintptr_t start = reinterpret_cast<uintptr_t>(pixels) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(pixels) + bytes + kLargePage - 1) & ~(kLargePage - 1);
+    // Advice only: without large pages (a kernel without them, memory that
+    // cannot have them) the blend runs on what there is.
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
 }
 
 // One pixel: each channel c of the source becomes c * (alpha + 1) >> 8,
@@ -129,6 +159,8 @@ bool BlendUnscaled(IDirectFBSurface* target, IDirectFBSurface* source, int x, in
         source->Unlock(source);
         return false;
     }
+    AskForLargePages(sourcePixels, (size_t)sourcePitch * (sh - 1) + (size_t)sw * 4);
+    AskForLargePages(targetPixels, (size_t)targetPitch * (th - 1) + (size_t)tw * 4);
     const unsigned scale = (unsigned)alpha + 1;
     static const bool avx2 = __builtin_cpu_supports("avx2");
     for (int row = top; row < bottom; row++) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "ob_graphic_items.h"
@@ -86,6 +87,37 @@ private:
     bool m_bShown = false;
 };
 
+// Pixels in a mapping of their own, with the pages a program of its own
+// gets: the shell's scenes of the same process leave their heap with large
+// pages (the blend asks for them), which vectors allocated afterwards would
+// reuse.
+class CMappedPixels {
+public:
+    CMappedPixels(size_t count, uint32_t pixel) : m_count(count) {
+        void* memory = mmap(nullptr, count * 4, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            std::perror("mmap");
+            std::abort();
+        }
+        m_pixels = static_cast<uint32_t*>(memory);
+        std::fill(m_pixels, m_pixels + count, pixel);
+    }
+    CMappedPixels(CMappedPixels&& other) noexcept : m_pixels(other.m_pixels), m_count(other.m_count) {
+        other.m_pixels = nullptr;
+    }
+    CMappedPixels(const CMappedPixels&) = delete;
+    CMappedPixels& operator=(const CMappedPixels&) = delete;
+    ~CMappedPixels() {
+        if (m_pixels) munmap(m_pixels, m_count * 4);
+    }
+    uint32_t* data() const { return m_pixels; }
+    uint32_t& operator[](size_t i) const { return m_pixels[i]; }
+
+private:
+    uint32_t* m_pixels;
+    size_t m_count;
+};
+
 // The plain C loop: the frame cleared, then each premultiplied picture
 // blended over it source-over, pixel by pixel (red and blue, then alpha and
 // green, in one multiply each), as fast as the memory allows: the compiler
@@ -94,7 +126,7 @@ private:
 // shown.
 class CLoopScene {
 public:
-    CLoopScene(int objects, int alpha) : m_scale((unsigned)alpha + 1), m_frame((size_t)kWidth * kHeight) {
+    CLoopScene(int objects, int alpha) : m_scale((unsigned)alpha + 1), m_frame((size_t)kWidth * kHeight, 0) {
         for (int i = 0; i < objects; i++) {
             const unsigned shade = (unsigned)(i * 7) & 0xFF;
             const uint32_t pixel = 0x80000000u | ((shade / 2 * 0x80 / 0xFF) << 16) | ((shade / 4 * 0x80 / 0xFF) << 8) |
@@ -106,7 +138,7 @@ public:
         const int right = std::min(rc.x + rc.w + 2, kWidth), bottom = std::min(rc.y + rc.h + 2, kHeight);
         for (int y = rc.y; y < bottom; y++)
             std::memset(&m_frame[(size_t)y * kWidth + rc.x], 0, (size_t)(right - rc.x) * 4);
-        for (const std::vector<uint32_t>& picture : m_pictures)
+        for (const CMappedPixels& picture : m_pictures)
             for (int y = rc.y; y < bottom; y++)
                 BlendRow(&m_frame[(size_t)y * kWidth + rc.x], &picture[(size_t)y * kWidth + rc.x], right - rc.x,
                          m_scale);
@@ -132,8 +164,8 @@ private:
     }
 
     unsigned m_scale;
-    std::vector<uint32_t> m_frame;
-    std::vector<std::vector<uint32_t>> m_pictures;
+    CMappedPixels m_frame;
+    std::vector<CMappedPixels> m_pictures;
 };
 
 // A frame copied, as a compositor that keeps the frame does at the least

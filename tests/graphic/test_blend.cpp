@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "dfb_surface.h"
@@ -41,6 +44,30 @@ void FillRandom(IDirectFBSurface* surface, uint32_t seed) {
         }
     }
     surface->Unlock(surface);
+}
+
+// The kernel's flags of the mapping that holds the address ("VmFlags" of
+// /proc/self/smaps), empty when none does.
+std::string MappingFlags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2 && line.find(' ') < line.find(':'))
+            inside = start <= at && at < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return "";
+}
+
+void* Pixels(IDirectFBSurface* surface) {
+    void* data = nullptr;
+    int pitch = 0;
+    if (surface->Lock(surface, DSLF_READ, &data, &pitch) != DFB_OK) return nullptr;
+    surface->Unlock(surface);
+    return data;
 }
 
 void CopyOnto(IDirectFBSurface* to, IDirectFBSurface* from) {
@@ -167,6 +194,28 @@ TEST_F(BlendTest, ScaledPicturesAreLeftToDirectFB) {
     }
     old->StretchBlit(old, picture, nullptr, &dest);
     ASSERT_EQ(OBBlitPremultiplied(blended, picture, dest, 140), DFB_OK);
+    EXPECT_EQ(PixelsDiffering(old, blended), 0);
+    EXPECT_GT(PixelsDiffering(background, blended), 0);
+}
+
+// Full-screen pictures stream through the blend: their memory and the
+// target's are asked for in large pages ("hg"), the drawing unchanged.
+TEST_F(BlendTest, FullScreenPicturesAreAskedForInLargePages) {
+    IDirectFBSurface* background = Random(1024, 600, 21);
+    IDirectFBSurface* picture = Random(1024, 600, 22);
+    IDirectFBSurface* old = Keep(OBCreateArgbSurface(m_dfb, 1024, 600));
+    IDirectFBSurface* blended = Keep(OBCreateArgbSurface(m_dfb, 1024, 600));
+    for (IDirectFBSurface* target : {old, blended}) {
+        CopyOnto(target, background);
+        SetFadeState(target, 200);
+    }
+    ASSERT_NE(Pixels(picture), nullptr);
+    ASSERT_NE(Pixels(blended), nullptr);
+    const DFBRectangle dest = {0, 0, 1024, 600};
+    old->StretchBlit(old, picture, nullptr, &dest);
+    ASSERT_EQ(OBBlitPremultiplied(blended, picture, dest, 200), DFB_OK);
+    EXPECT_NE(MappingFlags(Pixels(picture)).find(" hg"), std::string::npos) << MappingFlags(Pixels(picture));
+    EXPECT_NE(MappingFlags(Pixels(blended)).find(" hg"), std::string::npos) << MappingFlags(Pixels(blended));
     EXPECT_EQ(PixelsDiffering(old, blended), 0);
     EXPECT_GT(PixelsDiffering(background, blended), 0);
 }
