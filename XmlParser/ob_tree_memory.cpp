@@ -126,7 +126,9 @@ public:
     // `bytes` is a multiple of 8, at most kLargestInChunk; only the thread
     // that has the arena open takes blocks. Null when no chunk could be had.
     char* Take(size_t bytes) {
-        while (m_left < bytes)
+        // A chunk of small pages counts only what is touched: input waiting
+        // to be used goes first.
+        while (m_left < bytes || (m_smallChunk && m_nextPiece < m_pieces.size()))
             if (!NewChunk()) return nullptr;
         char* block = m_next;
         m_next += bytes;
@@ -207,14 +209,28 @@ private:
     }
     bool NewChunk() {
         if (m_nextPiece < m_pieces.size()) {
+            if (m_smallChunk) {
+                m_restNext = m_next;
+                m_restLeft = m_left;
+                m_smallChunk = false;
+            }
             const SPiece& piece = m_pieces[m_nextPiece++];
             m_next = piece.start;
             m_left = piece.bytes;
             m_unusedBytes -= piece.bytes;
             return true;
         }
-        Chunk* chunk = ::NewChunk(m_chunkCount < m_hugeChunks);
+        if (m_restLeft) {
+            m_next = m_restNext;
+            m_left = m_restLeft;
+            m_restLeft = 0;
+            m_smallChunk = true;
+            return true;
+        }
+        const bool huge = m_chunkCount < m_hugeChunks;
+        Chunk* chunk = ::NewChunk(huge);
         if (!chunk) return false;
+        m_smallChunk = !huge;
         ++m_chunkCount;
         chunk->next = m_chunks;
         chunk->arena = this;
@@ -249,6 +265,11 @@ private:
     const size_t m_hugeChunks;
     char* m_next = nullptr;
     size_t m_left = 0;
+    // Whether the blocks are taken from a fresh chunk of small pages, and the
+    // rest of one set aside while pieces of input are used.
+    bool m_smallChunk = false;
+    char* m_restNext = nullptr;
+    size_t m_restLeft = 0;
 };
 
 namespace {
