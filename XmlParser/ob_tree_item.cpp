@@ -183,8 +183,10 @@ HRESULT STDMETHODCALLTYPE CNamedValues::QueryInterface(REFIID iid, void** out) {
 }
 
 CNamedValues::Rare& CNamedValues::MakeRare() {
-    if (!m_rare) m_rare.reset(new Rare);
-    return *m_rare;
+    if (!m_list || OffsetList()) MoveList(Capacity());
+    ListHead* head = Head();
+    if (!head->rare) head->rare = new Rare;
+    return *head->rare;
 }
 
 HRESULT CNamedValues::SetDWORD(const char* name, DWORD value) {
@@ -195,24 +197,26 @@ HRESULT CNamedValues::SetDWORD(const char* name, DWORD value) {
 
 HRESULT CNamedValues::GetDWORD(const char* name, DWORD* value) {
     if (!name || !value) return E_INVALIDARG;
-    if (!m_rare) return E_FAIL;
-    DWordMap::const_iterator it = m_rare->dwords.find(name);
-    if (it == m_rare->dwords.end()) return E_FAIL;
+    const Rare* rare = RareParts();
+    if (!rare) return E_FAIL;
+    DWordMap::const_iterator it = rare->dwords.find(name);
+    if (it == rare->dwords.end()) return E_FAIL;
     *value = it->second;
     return S_OK;
 }
 
 HRESULT CNamedValues::GetFirstDWORD(const char** name, DWORD* value) {
-    if (m_rare) m_rare->cursor = m_rare->dwords.begin();
+    if (Rare* rare = RareParts()) rare->cursor = rare->dwords.begin();
     return GetNextDWORD(name, value);
 }
 
 HRESULT CNamedValues::GetNextDWORD(const char** name, DWORD* value) {
     if (!name || !value) return E_INVALIDARG;
-    if (!m_rare || m_rare->cursor == m_rare->dwords.end()) return E_FAIL;
-    *name = m_rare->cursor->first.c_str();
-    *value = m_rare->cursor->second;
-    ++m_rare->cursor;
+    Rare* rare = RareParts();
+    if (!rare || rare->cursor == rare->dwords.end()) return E_FAIL;
+    *name = rare->cursor->first.c_str();
+    *value = rare->cursor->second;
+    ++rare->cursor;
     return S_OK;
 }
 
@@ -231,9 +235,10 @@ CNamedValues::StringEntry CNamedValues::NewEntry(const char* name, const char* v
 }
 
 const char* CNamedValues::Value(StringEntry entry) const {
-    if (m_rare && !m_rare->moved.empty()) {
-        MovedValues::const_iterator it = m_rare->moved.find(entry);
-        if (it != m_rare->moved.end()) return it->second.get();
+    const Rare* rare = RareParts();
+    if (rare && !rare->moved.empty()) {
+        MovedValues::const_iterator it = rare->moved.find(entry);
+        if (it != rare->moved.end()) return it->second.get();
     }
     return Room(entry);
 }
@@ -244,7 +249,7 @@ void CNamedValues::ChangeValue(StringEntry entry, const char* value) {
     size_t length = std::strlen(value);
     if (length <= std::strlen(room)) {
         std::memmove(room, value, length + 1);  // the text may lie in the room itself
-        if (m_rare) m_rare->moved.erase(entry);  // after the copy: it may be the moved text
+        if (Rare* rare = RareParts()) rare->moved.erase(entry);  // after the copy: it may be the moved text
         return;
     }
     std::unique_ptr<char[]> own(new char[length + 1]);
@@ -259,7 +264,7 @@ bool CNamedValues::InBlock(const void* p) const {
 }
 
 void CNamedValues::FreeEntry(StringEntry entry) {
-    if (m_rare) m_rare->moved.erase(entry);
+    if (Rare* rare = RareParts()) rare->moved.erase(entry);
     // An entry of the block goes with the block.
     if (!InBlock(entry)) ::operator delete(entry);
 }
@@ -285,11 +290,20 @@ size_t CNamedValues::FindString(const char* name, bool* found) const {
 }
 
 void CNamedValues::MoveList(uint32_t capacity) {
-    StringEntry* list = static_cast<StringEntry*>(::operator new((capacity + 1) * sizeof(StringEntry))) + 1;
-    list[-1] = reinterpret_cast<StringEntry>((uintptr_t)capacity);
+    const bool pointers = m_list && !OffsetList();
+    ListHead* head = static_cast<ListHead*>(::operator new(sizeof(ListHead) + capacity * sizeof(StringEntry)));
+    head->rare = RareParts();
+    head->capacity = capacity;
+    StringEntry* list = reinterpret_cast<StringEntry*>(head + 1);
     for (uint32_t i = 0; i < m_stringCount; ++i) list[i] = EntryAt(i);
-    FreePointers();
+    if (pointers) ::operator delete(Head());  // its rare parts go with the new head
     m_list = list;
+}
+
+void CNamedValues::FreePointers() {
+    if (!m_list || OffsetList()) return;
+    delete Head()->rare;
+    ::operator delete(Head());
 }
 
 void CNamedValues::InsertString(size_t at, StringEntry entry) {
@@ -453,11 +467,12 @@ HRESULT CNamedValues::GetNextString(const char** name, const char** value) {
 // Erasing the entry under a cursor would leave the cursor dangling; the walk
 // ends instead and starts again from the first entry.
 HRESULT CNamedValues::RemoveDWORD(const char* name) {
-    if (!name || !m_rare) return E_FAIL;
-    DWordMap::iterator it = m_rare->dwords.find(name);
-    if (it == m_rare->dwords.end()) return E_FAIL;
-    if (it == m_rare->cursor) m_rare->cursor = m_rare->dwords.end();
-    m_rare->dwords.erase(it);
+    Rare* rare = name ? RareParts() : nullptr;
+    if (!rare) return E_FAIL;
+    DWordMap::iterator it = rare->dwords.find(name);
+    if (it == rare->dwords.end()) return E_FAIL;
+    if (it == rare->cursor) rare->cursor = rare->dwords.end();
+    rare->dwords.erase(it);
     return S_OK;
 }
 
@@ -485,12 +500,11 @@ HRESULT CNamedValues::RemoveString(const char* name) {
 }
 
 HRESULT CNamedValues::Clear() {
-    // A list still in the block has only entries of the block, with nothing
-    // moved out when there are no rare parts.
-    if (m_rare || !OffsetList())
+    // A list still in the block has only entries of the block, and no rare
+    // parts: nothing was moved out.
+    if (!OffsetList())
         for (uint32_t i = 0; i < m_stringCount; ++i) FreeEntry(EntryAt(i));
     FreePointers();
-    m_rare.reset();
     m_list = nullptr;
     m_blockBytes = 0;  // what was in the block is gone; the bytes go with the store
     m_stringCount = m_stringCursor = 0;

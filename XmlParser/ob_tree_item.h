@@ -164,7 +164,7 @@ protected:
     typedef char* StringEntry;
     typedef std::map<const char*, std::unique_ptr<char[]>> MovedValues;
     // Most stores hold no numbers and no moved values: both are made with
-    // the first one.
+    // the first one, in the head of a list of pointers.
     struct Rare {
         DWordMap dwords;
         DWordMap::iterator cursor;
@@ -172,6 +172,7 @@ protected:
         Rare() : cursor(dwords.end()) {}
     };
     Rare& MakeRare();
+    Rare* RareParts() const { return OffsetList() || !m_list ? nullptr : Head()->rare; }
     template <class Offset>
     static bool FillBlock(char* base, const SText* pairs, size_t count);
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
@@ -195,14 +196,17 @@ protected:
                                                : static_cast<const uint32_t*>(m_list)[at]);
     }
     StringEntry* Pointers() const { return static_cast<StringEntry*>(m_list); }
-    // A list of pointers keeps its room in the slot before its first entry
-    // (8 bytes less in every store); the list of Create has no room to spare.
-    uint32_t Capacity() const {
-        return !m_list || OffsetList() ? m_stringCount : (uint32_t)reinterpret_cast<uintptr_t>(Pointers()[-1]);
-    }
-    void FreePointers() {
-        if (m_list && !OffsetList()) ::operator delete(Pointers() - 1);
-    }
+    // A list of pointers keeps its room and the rare parts in a head before
+    // its first entry (the store itself stays small); the list of Create has
+    // no room to spare and no rare parts.
+    struct ListHead {
+        Rare* rare;
+        size_t capacity;
+    };
+    ListHead* Head() const { return reinterpret_cast<ListHead*>(Pointers()) - 1; }
+    uint32_t Capacity() const { return !m_list || OffsetList() ? m_stringCount : (uint32_t)Head()->capacity; }
+    // Frees the list of pointers and the rare parts.
+    void FreePointers();
     // Makes the list one of pointers with room for `capacity` entries.
     void MoveList(uint32_t capacity);
     // The position of the name, or where it would be inserted.
@@ -213,7 +217,6 @@ protected:
     // The string cursor: a position that follows its entry when others are
     // inserted or removed before it.
     uint32_t m_stringCursor = 0;
-    std::unique_ptr<Rare> m_rare;
     // Entries sorted by name: a flat list costs an element's attributes far
     // less memory than a tree of nodes. In the block, offsets take a quarter
     // or half the room of pointers; the first insertion moves the list out.

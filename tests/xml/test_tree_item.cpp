@@ -355,6 +355,35 @@ TEST(NamedValues, NumbersAndStringsAreSeparate) {
     EXPECT_EQ((std::vector<std::string>{}), StringWalk(values));
 }
 
+// A store made in one block takes numbers and moved values like any other:
+// its strings stay where they were and walk as before.
+TEST(NamedValues, NumbersAndMovedValuesOnAStoreOfOneBlock) {
+    CComPtr<CNamedValues> block = CNamedValues::Create(Texts({"b", "2", "a", "1", "c", "3"}).data(), 3);
+    const char* kept = nullptr;
+    ASSERT_EQ(S_OK, block->GetString("c", &kept));
+    EXPECT_EQ(S_OK, block->SetDWORD("n", 5));
+    EXPECT_EQ((std::vector<std::string>{"a=1", "b=2", "c=3"}), StringWalk(block));
+    block->SetString("b", "a value longer than its room");
+    block->SetDWORD("m", 6);
+    DWORD number = 0;
+    const char* name = nullptr;
+    EXPECT_EQ(S_OK, block->GetFirstDWORD(&name, &number));
+    EXPECT_STREQ("m", name);
+    EXPECT_EQ(6u, number);
+    EXPECT_EQ(S_OK, block->GetDWORD("n", &number));
+    EXPECT_EQ(5u, number);
+    block->SetString("d", "4");
+    EXPECT_EQ((std::vector<std::string>{"a=1", "b=a value longer than its room", "c=3", "d=4"}), StringWalk(block));
+    const char* again = nullptr;
+    ASSERT_EQ(S_OK, block->GetString("c", &again));
+    EXPECT_EQ(kept, again);
+    EXPECT_EQ(S_OK, block->RemoveDWORD("n"));
+    EXPECT_EQ(E_FAIL, block->GetDWORD("n", &number));
+    EXPECT_EQ(S_OK, block->Clear());
+    EXPECT_EQ(E_FAIL, block->GetDWORD("m", &number));
+    EXPECT_EQ((std::vector<std::string>{}), StringWalk(block));
+}
+
 TEST(NamedValues, RemovingTheEntryUnderTheCursorEndsTheWalk) {
     CComPtr<INamedValues> values = new CNamedValues;
     values->SetString("a", "1");
