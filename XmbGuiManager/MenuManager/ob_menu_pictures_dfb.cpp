@@ -212,8 +212,11 @@ void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int wi
         prepared.width = width;
         prepared.height = height;
         prepared.premultiplied = premultiplied;
+        // Away from this thread's core, so that what this thread starts next
+        // (the start-up script, the settings, the theme) does not take turns with the copy.
         prepared.surface = std::async(std::launch::async, [universe, file = prepared.path, width, height,
-                                                           premultiplied] {
+                                                           premultiplied, cpu = sched_getcpu()] {
+            StartAwayFrom(cpu);
             return RenderPictureFile(universe, file.c_str(), width, height, nullptr, premultiplied);
         });
     }
