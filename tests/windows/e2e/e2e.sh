@@ -142,6 +142,21 @@ launch() {
     "$run" "$pointer_at" 510 480
   fi
   start "$folder/$program.exe" --resolution "$1"
+  started_scripts
+}
+
+# Until the post-start-up script has logged (a minute and a half at most):
+# the program starts it once its first frame shows, and on a busy machine
+# its process can come after the first box has been answered, so the order
+# of what ran is decided here, before any key.
+started_scripts() {
+  local until=$((SECONDS + 90))
+  while ((SECONDS < until)); do
+    grep -q 'PostStartup' "$folder/Scripts/scripts.log" 2>/dev/null && return 0
+    running || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 keys() {
