@@ -298,6 +298,8 @@ public:
     // waits for them to have it, as passes that follow at once would
     // otherwise take it again before a waiting thread wakes.
     std::unique_lock<std::recursive_mutex> lockSourceBeforePasses();
+    // How many threads wait in lockSourceBeforePasses now.
+    unsigned int sourceLockWaiters();
     // What the wall drawing records: the item's picture is wanted.
     void setPendingRequest(unsigned int id, unsigned char preview);
     std::map<unsigned int, unsigned char> getPendingRequests();

@@ -374,6 +374,11 @@ std::unique_lock<std::recursive_mutex> GlWallComposer::lockSourceBeforePasses() 
     return sourceLock;
 }
 
+unsigned int GlWallComposer::sourceLockWaiters() {
+    std::lock_guard<std::mutex> lock(m_requestWakeLock);
+    return m_sourceLockWanted;
+}
+
 void GlWallComposer::loadBackground() {
     MediaInputStream* stream;
     {

@@ -433,8 +433,16 @@ TEST(WallRequests, TheClearAndTheSwitchWaitOnlyForThePassUnderWay) {
     size_t after = source.countCalls("iltThreadSafeUpdate");
     EXPECT_LE(after - before, 2u) << "passes ran while the render thread waited to clear";
 
-    before = after;
-    w.wall.setMediaSource(&next);  // returns once the event thread switched
+    // The switch runs on the event thread: the passes counted are those
+    // after it asked for the lock, not those while it was waking up.
+    std::atomic<bool> switched{false};
+    std::thread switcher([&] {
+        w.wall.setMediaSource(&next);  // returns once the event thread switched
+        switched = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return w.wall.sourceLockWaiters() > 0 || switched; }));
+    before = source.countCalls("iltThreadSafeUpdate");
+    switcher.join();
     after = source.countCalls("iltThreadSafeUpdate");
     EXPECT_LE(after - before, 2u) << "passes ran while the event thread waited to switch";
     EXPECT_LT(after, size_t{CountingSource::kLastCount});
