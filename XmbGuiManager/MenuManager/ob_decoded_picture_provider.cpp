@@ -123,7 +123,6 @@ bool WritePixels(IDirectFBSurface* dest, const std::vector<uint32_t>& pixels, in
 DFBResult RenderTo(IDirectFBImageProvider* thiz, IDirectFBSurface* dest, const DFBRectangle_C* rect) {
     SProvider* data = Of(thiz);
     std::shared_future<std::vector<uint32_t>> pixels = std::move(data->pixels);
-    data->pixels = {};
     if (!dest) return DFB_INVARG;
     // A render callback sees the provider's own rows.
     if (pixels.valid() && !data->callback && TakesPixelsAsTheyAre(dest, rect, data->width, data->height)) {
@@ -154,7 +153,6 @@ DirectResult Construct(void* iface, ...) {
         SLent& lent = Lent();
         std::lock_guard<std::mutex> hold(lent.lock);
         data->pixels = std::move(lent.pixels);
-        lent.pixels = {};
         data->width = lent.width;
         data->height = lent.height;
     }

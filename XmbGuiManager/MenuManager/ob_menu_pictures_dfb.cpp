@@ -104,7 +104,6 @@ std::shared_future<std::vector<uint32_t>> TakeDecoded(const char* path, int widt
     std::lock_guard<std::mutex> hold(decoded.lock);
     if (decoded.pixels.valid() && decoded.path == path && decoded.width == width && decoded.height == height) {
         pixels = std::move(decoded.pixels);
-        decoded.pixels = {};
     }
     return pixels;
 }
@@ -231,7 +230,6 @@ void OBDecodePictureAhead(const char* path, int width, int height) {
     {
         std::lock_guard<std::mutex> hold(decoded.lock);
         before = std::move(decoded.pixels);
-        decoded.pixels = {};
         if (file) {
             decoded.path = path;
             decoded.width = width;
@@ -267,7 +265,6 @@ void OBDropPreparedPicture() {
     {
         std::lock_guard<std::mutex> hold(Decoded().lock);
         pixels = std::move(Decoded().pixels);
-        Decoded().pixels = {};
     }
     ReleaseFuture(std::move(surface));
     if (pixels.valid()) pixels.wait();
