@@ -596,15 +596,20 @@ TEST_F(GdiUniverse, WindowMessagesReachTheProviderAsRecords) {
     HWND window = nullptr;
     universe->GetImpl((void**)&window);
     PostMessageW(window, WM_KEYDOWN, 'A', 0);
-    ASSERT_EQ(S_OK, provider->ProcessInput());
-    ASSERT_EQ(S_OK, provider->ProcessInput());
-    ASSERT_EQ(2u, consumer.records.size());
-    SOBIPMouseEvent move;
-    std::memcpy(&move, consumer.records[0].data(), sizeof move);
-    EXPECT_EQ(EInputCode_MouseMove, move.type);
-    EXPECT_EQ(12, move.x);
-    EXPECT_EQ(34, move.y);
-    EXPECT_EQ('a', consumer.records[1][0]);
+    // The display is shared with other programs: moves of its own pointer
+    // over the window may come in too. Records are read up to the key's.
+    for (int read = 0; read < 50 && (consumer.records.empty() || consumer.records.back()[0] != 'a'); ++read)
+        ASSERT_EQ(S_OK, provider->ProcessInput());
+    ASSERT_FALSE(consumer.records.empty());
+    EXPECT_EQ('a', consumer.records.back()[0]);
+    bool setPositionCame = false;
+    for (size_t i = 0; i + 1 < consumer.records.size(); ++i) {
+        SOBIPMouseEvent move;
+        std::memcpy(&move, consumer.records[i].data(), sizeof move);
+        EXPECT_EQ(EInputCode_MouseMove, move.type);
+        setPositionCame = setPositionCame || (move.x == 12 && move.y == 34);
+    }
+    EXPECT_TRUE(setPositionCame) << "no move to the cursor's new position came before the key";
 
     provider->Close();
     manager->Close();

@@ -243,8 +243,9 @@ while IFS=';' read -r name program disc_d disc_e steps ran; do
   fi
   check "$name: the program ends with 0" 0 "$code"
   eval "expected=\"$ran\""
-  check "$name: the scripts and the setup ran in order" "$expected" \
-    "$(lines "$folder/Scripts/scripts.log" | tr '|' '\n' | uniq | tr '\n' '|')"
+  what_ran=$(lines "$folder/Scripts/scripts.log" | tr '|' '\n' | uniq | tr '\n' '|')
+  check "$name: the scripts and the setup ran in order" "$expected" "$what_ran"
+  [[ -z $failed && $what_ran != "$expected" ]] && echo "$name: the program's output:" && cat "$work/out.log"
   notify=18
   [[ $program == Welkara ]] && notify=15
   check "$name: the network library was started, notified with $notify and stopped" \
