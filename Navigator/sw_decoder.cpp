@@ -184,9 +184,12 @@ HRESULT CSWDecoder::Play(IOBStreamOutput* stream) {
     }
     // The codec writes each step's output behind the staged bytes: room for
     // it on top of a part period and what is held back.
-    m_vxStaging.assign(std::max((size_t)m_nPeriodBytes * kStagingPeriods,
-                                (size_t)m_nPeriodBytes + m_nHoldBackBytes + m_nOutBufferSize),
-                       0);
+    const size_t staging = std::max((size_t)m_nPeriodBytes * kStagingPeriods,
+                                    (size_t)m_nPeriodBytes + m_nHoldBackBytes + m_nOutBufferSize);
+    if (staging != m_nStagingSize) {
+        m_pStaging.reset(new BYTE[staging]);
+        m_nStagingSize = staging;
+    }
     m_nStaged = 0;
     // A PCM pack holds 1024 frames; fast play moves the clock by what it drops.
     if (m_nType == EOBDecoderType_Pcm) m_nSamplesPerPack = 1024;
@@ -242,7 +245,8 @@ HRESULT CSWDecoder::Stop() {
         m_pRender->Close();
     }
     m_bRenderOpen = false;
-    std::vector<BYTE>().swap(m_vxStaging);
+    m_pStaging.reset();
+    m_nStagingSize = 0;
     m_nStaged = 0;
     if (m_pStream) {
         m_pStream->Release();
@@ -444,8 +448,8 @@ ULONG CSWDecoder::OutputBytes(ULONG samples) const {
 
 // Where the codec writes a step's output: behind the staged bytes.
 BYTE* CSWDecoder::StageTail(ULONG* room) {
-    *room = (ULONG)std::min<size_t>(m_vxStaging.size() - m_nStaged, m_nOutBufferSize);
-    return m_vxStaging.data() + m_nStaged;
+    *room = (ULONG)std::min<size_t>(m_nStagingSize - m_nStaged, m_nOutBufferSize);
+    return m_pStaging.get() + m_nStaged;
 }
 
 // Takes the `length` bytes the codec wrote at StageTail into the staging.
@@ -453,7 +457,7 @@ HRESULT CSWDecoder::Stage(ULONG length) {
     if (!m_pRender || !m_bRenderOpen || m_nPeriodBytes == 0) return E_FAIL;
     ULONG skip = std::min(length, m_nSkipBytes);
     if (skip) {
-        BYTE* data = m_vxStaging.data() + m_nStaged;
+        BYTE* data = m_pStaging.get() + m_nStaged;
         std::memmove(data, data + skip, length - skip);
         m_nSkipBytes -= skip;
         length -= skip;
@@ -470,7 +474,7 @@ HRESULT CSWDecoder::WritePeriods() {
         m_pRender->DevWaitForFreeBlock();
         // The clock counts what was handed over, so the device's delay is not asked for.
         ULONG notTaken = m_nPeriodBytes;
-        hr = m_pRender->Write(m_vxStaging.data() + position, &notTaken, nullptr);
+        hr = m_pRender->Write(m_pStaging.get() + position, &notTaken, nullptr);
         ULONG consumed = notTaken <= m_nPeriodBytes ? m_nPeriodBytes - notTaken : 0;
         position += consumed;
         m_nFramesOut += consumed / kOutputFrameBytes;
@@ -481,7 +485,7 @@ HRESULT CSWDecoder::WritePeriods() {
     m_nStaged -= position;
     // The rest, less than a period and what is held back, goes to the front,
     // where the next step's output follows it in memory the cache holds.
-    if (position) std::memmove(m_vxStaging.data(), m_vxStaging.data() + position, m_nStaged);
+    if (position) std::memmove(m_pStaging.get(), m_pStaging.get() + position, m_nStaged);
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -493,7 +497,7 @@ void CSWDecoder::PlayOutTail() {
     if (!m_pRender || !m_bRenderOpen || m_nStaged == 0) return;
     m_pRender->DevWaitForFreeBlock();
     ULONG notTaken = m_nStaged;
-    if (SUCCEEDED(m_pRender->Write(m_vxStaging.data(), &notTaken, nullptr)) && notTaken <= m_nStaged) {
+    if (SUCCEEDED(m_pRender->Write(m_pStaging.get(), &notTaken, nullptr)) && notTaken <= m_nStaged) {
         m_nFramesOut += (m_nStaged - notTaken) / kOutputFrameBytes;
         SetClock(m_nClockBaseMs + (int64_t)(m_nFramesOut * 1000 / m_nOutputRate));
     }

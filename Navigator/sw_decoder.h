@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -120,7 +121,10 @@ private:
     bool m_bPending = false;       // m_vxPack holds a pack not decoded yet
     ULONG m_nPendingLength = 0;
     bool m_bPendingEnd = false;
-    std::vector<BYTE> m_vxStaging;
+    // Not zeroed: only what the codec wrote is read, so its pages are
+    // touched only as far as the staged bytes reach.
+    std::unique_ptr<BYTE[]> m_pStaging;
+    size_t m_nStagingSize = 0;
     ULONG m_nPeriodBytes = 0;
     ULONG m_nStaged = 0;
     // Output bytes of no sound (see ESDP_LeadingSamples): still to drop at
