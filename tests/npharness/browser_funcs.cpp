@@ -14,10 +14,7 @@ Harness& H() { return *Harness::current(); }
 
 const Identifier* ident(NPIdentifier id) { return static_cast<const Identifier*>(id); }
 
-const std::string& idText(NPIdentifier id) {
-  static const std::string none = "(null)";
-  return id ? ident(id)->shown : none;
-}
+const char* idText(NPIdentifier id) { return id ? ident(id)->shown.c_str() : "(null)"; }
 
 // The instance's own record for an NPP the plug-in passes: a plug-in may
 // act for an instance with a record of its own carrying the instance's
@@ -231,18 +228,18 @@ NPIdentifier b_getintidentifier(int32_t value) {
 
 bool b_identifierisstring(NPIdentifier id) {
   bool result = id && ident(id)->isString;
-  H().log("NPN_IdentifierIsString(%s) -> %d", idText(id).c_str(), result);
+  H().log("NPN_IdentifierIsString(%s) -> %d", idText(id), result);
   return result;
 }
 
 NPUTF8* b_utf8fromidentifier(NPIdentifier id) {
-  H().log("NPN_UTF8FromIdentifier(%s)", idText(id).c_str());
+  H().log("NPN_UTF8FromIdentifier(%s)", idText(id));
   if (!id || !ident(id)->isString) return nullptr;
   return strdup(ident(id)->name.c_str());
 }
 
 int32_t b_intfromidentifier(NPIdentifier id) {
-  H().log("NPN_IntFromIdentifier(%s)", idText(id).c_str());
+  H().log("NPN_IntFromIdentifier(%s)", idText(id));
   if (!id || ident(id)->isString) return INT_MIN;
   return ident(id)->number;
 }
@@ -256,12 +253,16 @@ NPObject* b_createobject(NPP npp, NPClass* aClass) {
 
 NPObject* b_retainobject(NPObject* obj) {
   H().retain(obj);
-  H().log("NPN_RetainObject(%p) -> %u", static_cast<void*>(obj), obj ? obj->referenceCount : 0);
+  if (H().logging()) {
+    H().log("NPN_RetainObject(%p) -> %u", static_cast<void*>(obj), obj ? obj->referenceCount : 0);
+  }
   return obj;
 }
 
 void b_releaseobject(NPObject* obj) {
-  H().log("NPN_ReleaseObject(%p) <- %u", static_cast<void*>(obj), obj ? obj->referenceCount : 0);
+  if (H().logging()) {
+    H().log("NPN_ReleaseObject(%p) <- %u", static_cast<void*>(obj), obj ? obj->referenceCount : 0);
+  }
   H().release(obj);
 }
 
@@ -271,7 +272,9 @@ bool b_invoke(NPP npp, NPObject* obj, NPIdentifier method, const NPVariant* args
   if (destroyed(npp, "NPN_Invoke")) return false;
   bool ok = obj && obj->_class && obj->_class->invoke &&
             obj->_class->invoke(obj, method, args, count, result);
-  H().log("NPN_Invoke(%p, %s, %u) -> %d", static_cast<void*>(obj), idText(method).c_str(), count, ok);
+  if (H().logging()) {
+    H().log("NPN_Invoke(%p, %s, %u) -> %d", static_cast<void*>(obj), idText(method), count, ok);
+  }
   return ok;
 }
 
@@ -281,7 +284,7 @@ bool b_invokedefault(NPP npp, NPObject* obj, const NPVariant* args, uint32_t cou
   if (destroyed(npp, "NPN_InvokeDefault")) return false;
   bool ok = obj && obj->_class && obj->_class->invokeDefault &&
             obj->_class->invokeDefault(obj, args, count, result);
-  H().log("NPN_InvokeDefault(%p, %u) -> %d", static_cast<void*>(obj), count, ok);
+  if (H().logging()) H().log("NPN_InvokeDefault(%p, %u) -> %d", static_cast<void*>(obj), count, ok);
   return ok;
 }
 
@@ -298,7 +301,7 @@ bool b_getproperty(NPP npp, NPObject* obj, NPIdentifier name, NPVariant* result)
   if (destroyed(npp, "NPN_GetProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->getProperty &&
             obj->_class->getProperty(obj, name, result);
-  H().log("NPN_GetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  if (H().logging()) H().log("NPN_GetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name), ok);
   return ok;
 }
 
@@ -306,7 +309,7 @@ bool b_setproperty(NPP npp, NPObject* obj, NPIdentifier name, const NPVariant* v
   if (destroyed(npp, "NPN_SetProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->setProperty &&
             obj->_class->setProperty(obj, name, value);
-  H().log("NPN_SetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  if (H().logging()) H().log("NPN_SetProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name), ok);
   return ok;
 }
 
@@ -314,27 +317,27 @@ bool b_removeproperty(NPP npp, NPObject* obj, NPIdentifier name) {
   if (destroyed(npp, "NPN_RemoveProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->removeProperty &&
             obj->_class->removeProperty(obj, name);
-  H().log("NPN_RemoveProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  if (H().logging()) H().log("NPN_RemoveProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name), ok);
   return ok;
 }
 
 bool b_hasproperty(NPP npp, NPObject* obj, NPIdentifier name) {
   if (destroyed(npp, "NPN_HasProperty")) return false;
   bool ok = obj && obj->_class && obj->_class->hasProperty && obj->_class->hasProperty(obj, name);
-  H().log("NPN_HasProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  if (H().logging()) H().log("NPN_HasProperty(%p, %s) -> %d", static_cast<void*>(obj), idText(name), ok);
   return ok;
 }
 
 bool b_hasmethod(NPP npp, NPObject* obj, NPIdentifier name) {
   if (destroyed(npp, "NPN_HasMethod")) return false;
   bool ok = obj && obj->_class && obj->_class->hasMethod && obj->_class->hasMethod(obj, name);
-  H().log("NPN_HasMethod(%p, %s) -> %d", static_cast<void*>(obj), idText(name).c_str(), ok);
+  if (H().logging()) H().log("NPN_HasMethod(%p, %s) -> %d", static_cast<void*>(obj), idText(name), ok);
   return ok;
 }
 
 void b_releasevariantvalue(NPVariant* variant) {
   if (!variant) return;
-  H().log("NPN_ReleaseVariantValue(type %d)", static_cast<int>(variant->type));
+  if (H().logging()) H().log("NPN_ReleaseVariantValue(type %d)", static_cast<int>(variant->type));
   if (variant->type == NPVariantType_String) {
     std::free(const_cast<NPUTF8*>(variant->value.stringValue.UTF8Characters));
   } else if (variant->type == NPVariantType_Object) {

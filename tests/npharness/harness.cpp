@@ -313,14 +313,11 @@ NPIdentifier Harness::identifierOfString(duk_idx_t index) {
   return id;
 }
 
-void Harness::pushIdentifier(NPIdentifier npid) {
-  Identifier* id = static_cast<Identifier*>(npid);
+void Harness::pushNewIdentifier(Identifier* id) {
   if (!id) {
     duk_push_undefined(m_ctx);
   } else if (!id->isString) {
     duk_push_int(m_ctx, id->number);
-  } else if (id->pageKey) {
-    duk_push_heapptr(m_ctx, id->pageKey);
   } else {
     duk_push_lstring(m_ctx, id->name.data(), id->name.size());
     keepPageKey(id, -1);
@@ -429,20 +426,17 @@ Instance* Harness::newInstance(const std::string& mime,
   return instance;
 }
 
-bool Harness::isLive(NPP npp) const { return instanceOf(npp) != nullptr; }
-
-bool Harness::wasDestroyed(NPP npp) const {
-  if (!npp || isLive(npp)) return false;
+bool Harness::wasInstance(NPP npp) const {
   for (const auto& instance : m_allInstances) {
     if (instance.get() == npp->ndata) return true;
   }
   return false;
 }
 
-Instance* Harness::instanceOf(NPP npp) const {
-  if (!npp) return nullptr;
-  Instance* instance = static_cast<Instance*>(npp->ndata);
-  return m_instances.count(instance) ? instance : nullptr;
+Instance* Harness::findInstance(Instance* instance) const {
+  if (!instance || !m_instances.count(instance)) return nullptr;
+  m_lastFound.store(instance, std::memory_order_relaxed);
+  return instance;
 }
 
 NPError Harness::openWindow(Instance* instance, const WindowGeometry& g) {

@@ -9,6 +9,7 @@
 #include <duktape.h>
 #include <npfunctions.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -105,11 +106,19 @@ class Harness {
   // page still held of the instance's objects. Answers how many page objects
   // the plug-in still holds.
   int releaseInstanceObjects(Instance* instance);
-  bool isLive(NPP npp) const;
-  Instance* instanceOf(NPP npp) const;
+  bool isLive(NPP npp) const { return instanceOf(npp) != nullptr; }
+  Instance* instanceOf(NPP npp) const {
+    Instance* instance = npp ? static_cast<Instance*>(npp->ndata) : nullptr;
+    // The instance found last is a record of the harness's for its whole
+    // life: its flag answers without the set.
+    if (instance && instance == m_lastFound.load(std::memory_order_relaxed)) {
+      return instance->live ? instance : nullptr;
+    }
+    return findInstance(instance);
+  }
   // An NPP (or a record carrying its ndata) of an instance destroyed
   // before: a browser's record of it would be gone.
-  bool wasDestroyed(NPP npp) const;
+  bool wasDestroyed(NPP npp) const { return npp && !isLive(npp) && wasInstance(npp); }
 
   // The scriptable object, the reference kept by the harness.
   NPObject* requestScriptable(Instance* instance);
@@ -164,12 +173,22 @@ class Harness {
 
   // Used by the browser functions.
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The scripting calls come by the thousand: without a log they build no
+  // line's arguments.
+  bool logging() const { return m_log != nullptr; }
   NPIdentifier stringIdentifier(std::string_view name);
   NPIdentifier intIdentifier(int32_t value);
   // The identifier of the page string at `index`.
   NPIdentifier identifierOfString(duk_idx_t index);
   // Pushes the property key an identifier names.
-  void pushIdentifier(NPIdentifier id);
+  void pushIdentifier(NPIdentifier npid) {
+    Identifier* id = static_cast<Identifier*>(npid);
+    if (id && id->pageKey) {
+      duk_push_heapptr(m_ctx, id->pageKey);
+    } else {
+      pushNewIdentifier(id);
+    }
+  }
   // Pushes the page's Object.keys as it was before any page script ran.
   void pushOwnKeys() { duk_push_heapptr(m_ctx, m_ownKeys); }
   // Push the hidden keys under which a plug-in object's method function
@@ -220,6 +239,10 @@ class Harness {
   void repaintInvalidated();
   void wake();
   void runDueTimers();
+  // The live instance of a record's ndata, or null.
+  Instance* findInstance(Instance* instance) const;
+  // Whether a record's ndata is an instance of this harness, live or not.
+  bool wasInstance(NPP npp) const;
 
   static Harness* s_current;
 
@@ -231,6 +254,8 @@ class Harness {
   std::string m_path;
 
   void keepPageKey(Identifier* id, duk_idx_t index);
+  // An identifier without its page string yet, or a number.
+  void pushNewIdentifier(Identifier* id);
 
   // Keys view the identifiers' own names.
   std::unordered_map<std::string_view, Identifier*> m_stringIds;
@@ -253,6 +278,7 @@ class Harness {
   std::vector<uint32_t> m_freeStash;  // slots given back, taken again first
 
   std::set<Instance*> m_instances;
+  mutable std::atomic<Instance*> m_lastFound{nullptr};
   std::vector<std::unique_ptr<Instance>> m_allInstances;
   Instance* m_main = nullptr;
 

@@ -105,8 +105,12 @@ bool jsGetProperty(NPObject* obj, NPIdentifier name, NPVariant* result) {
   duk_context* ctx = H().ctx();
   pushPageObject(ctx, obj);
   H().pushIdentifier(name);
-  duk_get_prop(ctx, -2);
-  H().toVariant(-1, result);
+  // A missing member reads as undefined: nothing to convert.
+  if (duk_get_prop(ctx, -2)) {
+    H().toVariant(-1, result);
+  } else {
+    VOID_TO_NPVARIANT(*result);
+  }
   duk_pop_2(ctx);
   return true;
 }
@@ -354,7 +358,6 @@ void Harness::forgetJsObject(NPObject* obj) {
 }
 
 void Harness::toVariant(duk_idx_t index, NPVariant* out) {
-  index = duk_normalize_index(m_ctx, index);
   switch (duk_get_type(m_ctx, index)) {
     case DUK_TYPE_NULL:
       NULL_TO_NPVARIANT(*out);

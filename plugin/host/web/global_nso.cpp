@@ -42,12 +42,12 @@ uint32_t GlobalNSO::requestNewKey() {
   return key;
 }
 
-LumeraStreamOperator* GlobalNSO::requestNewNSO(uint32_t key, const char* url, uint32_t requestId,
+LumeraStreamOperator* GlobalNSO::requestNewNSO(uint32_t key, std::string url, uint32_t requestId,
                                                bool cached, bool seekable, bool preview,
                                                uint32_t secondId, _eLUMERA_DATA_MIMETYPE kind) {
   MutexLock lock(&m_listLock);
-  auto* record =
-      new LumeraStreamOperator(url, requestId, cached, seekable, preview, secondId, kind);
+  auto* record = new LumeraStreamOperator(std::move(url), requestId, cached, seekable, preview,
+                                          secondId, std::string(), kind);
   m_lists[key].push_back(record);
   return record;
 }

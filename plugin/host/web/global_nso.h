@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "web/lumera_stream_operator.h"
@@ -26,7 +27,7 @@ class GlobalNSO {
   GlobalNSO& operator=(const GlobalNSO&) = delete;
 
   uint32_t requestNewKey();
-  LumeraStreamOperator* requestNewNSO(uint32_t key, const char* url, uint32_t requestId,
+  LumeraStreamOperator* requestNewNSO(uint32_t key, std::string url, uint32_t requestId,
                                       bool cached, bool seekable, bool preview, uint32_t secondId,
                                       _eLUMERA_DATA_MIMETYPE kind);
   // Takes the record when the key was drawn; otherwise it stays the caller's.

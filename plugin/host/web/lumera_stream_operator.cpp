@@ -17,17 +17,18 @@ std::atomic<int32_t> LumeraStreamOperator::LumeraStreamOperatorCount{0};
 LumeraStreamOperator::LumeraStreamOperator(const char* url, uint32_t requestId, bool cached,
                                            bool seekable, bool preview, uint32_t secondId,
                                            _eLUMERA_DATA_MIMETYPE kind)
-    : LumeraStreamOperator(url, requestId, cached, seekable, preview, secondId, "", kind) {}
+    : LumeraStreamOperator(url ? url : "", requestId, cached, seekable, preview, secondId,
+                           std::string(), kind) {}
 
-LumeraStreamOperator::LumeraStreamOperator(const char* url, uint32_t requestId, bool cached,
+LumeraStreamOperator::LumeraStreamOperator(std::string url, uint32_t requestId, bool cached,
                                            bool seekable, bool preview, uint32_t secondId,
-                                           const char* itemId, _eLUMERA_DATA_MIMETYPE kind)
+                                           std::string itemId, _eLUMERA_DATA_MIMETYPE kind)
     : m_requestId(requestId),
       m_preview(preview),
       m_secondId(secondId),
       m_kind(kind),
-      m_itemId(itemId ? itemId : ""),
-      m_url(url ? url : ""),
+      m_itemId(std::move(itemId)),
+      m_url(std::move(url)),
       m_cached(cached),
       m_seekable(seekable) {
   ++LumeraStreamOperatorCount;

@@ -36,8 +36,9 @@ class LumeraStreamOperator {
  public:
   LumeraStreamOperator(const char* url, uint32_t requestId, bool cached, bool seekable,
                        bool preview, uint32_t secondId, _eLUMERA_DATA_MIMETYPE kind);
-  LumeraStreamOperator(const char* url, uint32_t requestId, bool cached, bool seekable,
-                       bool preview, uint32_t secondId, const char* itemId,
+  // Takes the address and the item id as they are: an item's are made for it.
+  LumeraStreamOperator(std::string url, uint32_t requestId, bool cached, bool seekable,
+                       bool preview, uint32_t secondId, std::string itemId,
                        _eLUMERA_DATA_MIMETYPE kind);
   ~LumeraStreamOperator();
   LumeraStreamOperator(const LumeraStreamOperator&) = delete;

@@ -77,9 +77,9 @@ HyperLink* iconLink(uint32_t iconId, const std::string& address) {
   return new HyperLink(new Icon(iconId), address, GalleryUtils::generateUniqueId());
 }
 
-ArrayObject* oneText(const std::string& text) {
+ArrayObject* oneText(std::string text) {
   ArrayObject* array = new ArrayObject(GalleryUtils::generateUniqueId());
-  array->add(text);
+  array->add(std::move(text));
   return array;
 }
 
@@ -394,9 +394,9 @@ int LumeraWebData::jsnp_pushback(const ItemMembers& item) {
                            MediaInformation::TIMING_HOVERED, MediaInformation::MODE_OVERLAY);
   const uint32_t key = static_cast<uint32_t>(m_key);
   LumeraStreamOperator* preview = m_registry->requestNewNSO(
-      key, thumb.c_str(), requestId, true, false, true, secondId, LUMERA_DATA_PICTURE);
+      key, std::move(thumb), requestId, true, false, true, secondId, LUMERA_DATA_PICTURE);
   LumeraStreamOperator* full = new LumeraStreamOperator(
-      source.c_str(), requestId, true, false, false, secondId, itemId.c_str(),
+      std::move(source), requestId, true, false, false, secondId, std::move(itemId),
       itemKind(shared.mimetype));
   m_registry->pushNewNSO(key, full);
   preview->setMediaInformation(record);
@@ -502,7 +502,7 @@ int LumeraWebData::ogl_requestMoreMedias() {
   MutexLock lock(&m_lock->mutex);
   if (m_fetchState != kIdle || !m_registry || m_key < 0 || m_feedAddress.empty()) return 0;
   LumeraStreamOperator* feed =
-      m_registry->requestNewNSO(static_cast<uint32_t>(m_key), m_feedAddress.c_str(), m_serveNumber,
+      m_registry->requestNewNSO(static_cast<uint32_t>(m_key), m_feedAddress, m_serveNumber,
                                 true, false, true, m_serveNumber, LUMERA_DATA_FEED);
   feed->setRequest(true);
   post(feed);

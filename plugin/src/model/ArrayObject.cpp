@@ -1,5 +1,7 @@
 #include "model/ArrayObject.h"
 
+#include <utility>
+
 #include "model/Credit.h"
 #include "model/GalleryException.h"
 #include "model/GalleryUtils.h"
@@ -18,8 +20,8 @@ ArrayObject::~ArrayObject() {
     for (UUID* e : m_elements) delete e;
 }
 
-void ArrayObject::add(const std::string& text) {
-    m_elements.push_back(new StringObject(text, GalleryUtils::generateUniqueId()));
+void ArrayObject::add(std::string text) {
+    m_elements.push_back(new StringObject(std::move(text), GalleryUtils::generateUniqueId()));
 }
 
 void ArrayObject::add(const char* text) { add(std::string(text ? text : "")); }

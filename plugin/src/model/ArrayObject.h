@@ -31,7 +31,7 @@ public:
 
     // Each adder appends one element; new value objects draw their ids from
     // GalleryUtils::generateUniqueId.
-    void add(const std::string& text);
+    void add(std::string text);
     void add(const char* text);
     void add(double number);
     void add(unsigned char flag);

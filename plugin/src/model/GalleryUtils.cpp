@@ -1,20 +1,19 @@
 #include "model/GalleryUtils.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace orbilan {
 namespace gallery {
 
 namespace {
-// std::mutex is constant-initialised, so it exists before any static
-// object of another file can draw an id.
-std::mutex GALLERY_UNIQUE_ID_LOCK;
-unsigned int GALLERY_UNIQUE_ID = 0;
+// Constant-initialised, so it exists before any static object of another
+// file can draw an id; each id is drawn once, from any thread, without a
+// lock (an item's record draws about ten).
+std::atomic<unsigned int> GALLERY_UNIQUE_ID{0};
 }  // namespace
 
 unsigned int GalleryUtils::generateUniqueId() {
-    std::lock_guard<std::mutex> lock(GALLERY_UNIQUE_ID_LOCK);
-    return GALLERY_UNIQUE_ID++;
+    return GALLERY_UNIQUE_ID.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace gallery
