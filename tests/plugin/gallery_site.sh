@@ -189,7 +189,9 @@ for _ in 1 2 3; do
   w=${box%%x*} rest=${box#*x} h=${rest%%+*} rest=${rest#*+} x=${rest%%+*} y=${rest#*+}
   xdotool mousemove $((x + w / 2)) $((y + h / 2))
   settled 1024x600+0+0 || fail "the flowers wall never came to rest under the pointer"
-  xdotool click --repeat 2 --delay 80 1
+  # The wall takes releases up to 250 ms apart as a double click; the clicks
+  # go 20 ms apart, so that a late wake-up of xdotool under load still fits.
+  xdotool click --repeat 2 --delay 20 1
   for _ in $(seq 1 200); do
     [[ $(count page.log '^event onSlideShowModeChanged\(true\)$') -ge 1 ]] && opened=yes && break 2
     sleep 0.1
