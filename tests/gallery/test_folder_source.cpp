@@ -115,6 +115,17 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
+    // The folder "pics" of these pictures and one pipe, and beside it, in
+    // the test's folder, x.png and y.png to move to.
+    std::string makePipeFolder(const std::vector<std::string>& pictures, const std::string& pipe) {
+        const std::string pics = dir / "pics";
+        EXPECT_EQ(mkdir(pics.c_str(), 0755), 0);
+        for (const std::string& name : pictures) copySeed(pics + "/" + name);
+        EXPECT_EQ(mkfifo((pics + "/" + pipe).c_str(), 0644), 0);
+        for (const char* name : {"x.png", "y.png"}) copySeed(dir / name);
+        return pics;
+    }
+
     test_support::TempDir dir{"/tmp/gallery-folder-"};
 };
 
@@ -499,12 +510,15 @@ TEST_F(FolderSourceTest, StopDropsRecordsAndAnswers) {
     EXPECT_EQ(source.getCurrentMediaCount(), 0u);
 }
 
-// The entries with "b.png", a pipe, reported as a regular file: the scan's
-// read of its header waits for the test to write to it or close it.
-bool readPipeAsFile(const std::string& path, std::vector<DirectoryEntry>& entries) {
+// The entries with their pipes reported as regular files: the scan's read
+// of a pipe's header waits for the test to write to it or close it.
+bool readPipesAsFiles(const std::string& path, std::vector<DirectoryEntry>& entries) {
     if (!readDirectoryEntries(path, entries)) return false;
-    for (DirectoryEntry& e : entries)
-        if (e.name == "b.png") e.type = DT_REG;
+    for (DirectoryEntry& e : entries) {
+        struct stat status;
+        if (lstat(joinPath(path, e.name).c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+            e.type = DT_REG;
+    }
     return true;
 }
 
@@ -518,15 +532,9 @@ bool releasePipe(const std::string& path, const std::atomic<bool>& done) {
 }
 
 TEST_F(FolderSourceTest, ScanningABatchHoldsUpNoRequestNorFolderChange) {
-    const std::string pics = dir / "pics";
-    ASSERT_EQ(mkdir(pics.c_str(), 0755), 0);
-    copySeed(pics + "/a.png");
-    ASSERT_EQ(mkfifo((pics + "/b.png").c_str(), 0644), 0);
-    copySeed(pics + "/c.png");
-    for (const char* name : {"x.png", "y.png"}) copySeed(dir / name);
-
+    const std::string pics = makePipeFolder({"a.png", "c.png"}, "b.png");
     FileDirectoryMediaSource source;
-    source.setDirectoryReader(readPipeAsFile);
+    source.setDirectoryReader(readPipesAsFiles);
     source.setCurrentDirectory(pics);
     source.iltThreadSafeUpdate();  // the listing
     std::atomic<bool> scanned{false};
@@ -560,6 +568,42 @@ TEST_F(FolderSourceTest, ScanningABatchHoldsUpNoRequestNorFolderChange) {
     // pictures become items.
     EXPECT_EQ(source.getCurrentMediaCount(), 0u);
     scanAll(source);
+    EXPECT_EQ(itemPaths(source),
+              (std::vector<std::string>{dir / "seed.png", dir / "x.png", dir / "y.png"}));
+}
+
+TEST_F(FolderSourceTest, NextBatchIsReadBeforeThePassThatTakesIt) {
+    // The pipe is the 17th candidate, the first of the second batch.
+    std::vector<std::string> pictures;
+    for (int i = 10; i < 26; ++i) pictures.push_back("p" + std::to_string(i) + ".png");
+    pictures.push_back("p27.png");
+    const std::string pics = makePipeFolder(pictures, "p26.png");
+    FileDirectoryMediaSource source;
+    source.setDirectoryReader(readPipesAsFiles);
+    source.setCurrentDirectory(pics);
+    source.iltThreadSafeUpdate();  // the listing
+    source.iltThreadSafeUpdate();
+    EXPECT_EQ(source.getCurrentMediaCount(), 16u);
+    EXPECT_TRUE(source.requestMoreMedias());
+    // No pass runs now, yet the second batch's read opens the pipe.
+    int writer = -1;
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        writer = open((pics + "/p26.png").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    }));
+    close(writer);
+
+    // That batch (the pipe and p27.png), read for the folder before, gives
+    // the new folder no item.
+    source.setCurrentDirectory(dir.Path());
+    EXPECT_EQ(source.getCurrentMediaCount(), 0u);
+    std::atomic<bool> scanned{false};
+    std::thread imageThread([&] {
+        scanAll(source);
+        scanned = true;
+    });
+    EXPECT_TRUE(releasePipe(pics + "/p26.png", scanned));
+    imageThread.join();
     EXPECT_EQ(itemPaths(source),
               (std::vector<std::string>{dir / "seed.png", dir / "x.png", dir / "y.png"}));
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 
 #include "model/ArrayObject.h"
 #include "model/FileMediaInputStream.h"
@@ -190,29 +191,48 @@ void FileDirectoryMediaSource::addShortcut(Icon* icon, const std::string& text,
 // --- pictures ---------------------------------------------------------------
 
 void FileDirectoryMediaSource::iltThreadSafeUpdate() {
-    std::vector<std::string> batch;
-    unsigned int listing;
+    std::future<ScannedBatch> batch, stale;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_rescan) {
             list(m_descriptor.getText());
             m_rescan = false;
+            // A batch of the folder before is waited for outside the lock.
+            stale = std::move(m_ahead);
+            scanAheadLocked();
             return;
         }
-        for (unsigned int i = 0; i < m_scanBatch && !m_candidates.empty(); ++i) {
-            batch.push_back(std::move(m_candidates.front()));
-            m_candidates.pop_front();
-        }
-        listing = m_listing;
+        if (!m_ahead.valid()) scanAheadLocked();
+        batch = std::move(m_ahead);
     }
-    if (batch.empty()) return;
-    // The headers are read without the lock: requests, counts and folder
-    // changes would otherwise wait on the whole batch's file reads.
-    std::vector<std::string> accepted = acceptedImages(batch);
+    if (!batch.valid()) return;
+    // Waited for without the lock: requests, counts and folder changes
+    // would otherwise wait on the batch's file reads.
+    ScannedBatch scanned = batch.get();
     std::lock_guard<std::mutex> lock(m_lock);
-    if (listing != m_listing) return;
-    m_images.insert(m_images.end(), std::make_move_iterator(accepted.begin()),
-                    std::make_move_iterator(accepted.end()));
+    if (scanned.listing != m_listing) return;
+    m_images.insert(m_images.end(), std::make_move_iterator(scanned.accepted.begin()),
+                    std::make_move_iterator(scanned.accepted.end()));
+    scanAheadLocked();
+}
+
+void FileDirectoryMediaSource::scanAheadLocked() {
+    if (m_rescan || m_candidates.empty()) return;
+    std::vector<std::string> batch;
+    for (unsigned int i = 0; i < m_scanBatch && !m_candidates.empty(); ++i) {
+        batch.push_back(std::move(m_candidates.front()));
+        m_candidates.pop_front();
+    }
+    auto scan = [batch = std::move(batch), listing = m_listing]() mutable {
+        return ScannedBatch{listing, acceptedImages(batch)};
+    };
+    try {
+        // The wall's image thread decodes meanwhile.
+        m_ahead = std::async(std::launch::async, scan);
+    } catch (const std::system_error&) {
+        // Without a thread the pass that takes the batch reads it.
+        m_ahead = std::async(std::launch::deferred, std::move(scan));
+    }
 }
 
 void FileDirectoryMediaSource::list(const std::string& path) {
@@ -245,7 +265,7 @@ unsigned int FileDirectoryMediaSource::getCurrentMediaCount() {
 
 bool FileDirectoryMediaSource::requestMoreMedias() {
     std::lock_guard<std::mutex> lock(m_lock);
-    return !m_candidates.empty();
+    return !m_candidates.empty() || m_ahead.valid();
 }
 
 timespec FileDirectoryMediaSource::getLastUpdateTime() {

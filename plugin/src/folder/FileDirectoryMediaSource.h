@@ -5,11 +5,13 @@
 // (getReadyMediaList); the event thread requests and stops; the update
 // thread builds the rows (ugtUpdate) and moves on selection; the host sets
 // the folder. One lock guards all state (the scan reads the files' headers
-// outside it); only one thread at a time may change the folder.
+// outside it, a batch ahead on a thread of its own); only one thread at a
+// time may change the folder.
 #pragma once
 
 #include <ctime>
 #include <deque>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -92,6 +94,15 @@ private:
     void list(const std::string& path);
     bool listDirectories(const std::string& path);
     void deleteRows();
+    // Under the lock: starts reading the headers of the next batch of
+    // candidates; nothing when none are left or the folder is to be read.
+    void scanAheadLocked();
+
+    // The pictures of one batch, with the list of images it was taken from.
+    struct ScannedBatch {
+        unsigned int listing;
+        std::vector<std::string> accepted;
+    };
 
     LabelItem* m_titleRow;
     std::deque<std::string> m_candidates;
@@ -101,6 +112,9 @@ private:
     // Counts the lists of images begun: a batch scanned across a folder
     // change is dropped.
     unsigned int m_listing;
+    // The next batch, read while the image thread works on other things:
+    // a pass waits only for what is left of its reads.
+    std::future<ScannedBatch> m_ahead;
     timespec m_updateTime;
     bool m_rescan;
     bool m_descriptorChanged;
