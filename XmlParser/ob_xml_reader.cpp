@@ -54,16 +54,15 @@ void CReadXmlFormat::OnStart(const char** attrs) {
     // Each string with its zero, one after another, copied byte by byte as
     // its end is found: the strings are short, and a length and a copy call
     // for each took longer than the copy itself.
-    std::vector<char>& out = open.entries;
-    char* at = out.data();
-    char* limit = at + out.size();
+    char* at = open.entries.get();
+    char* limit = at + open.room;
     auto copy = [&](const char* from) {
         for (;;) {
             if (at == limit) {
-                const size_t used = (size_t)(at - out.data());
-                out.resize(2 * out.size() + 256);
-                at = out.data() + used;
-                limit = out.data() + out.size();
+                open.bytes = (size_t)(at - open.entries.get());
+                Grow(open, 0);
+                at = open.entries.get() + open.bytes;
+                limit = open.entries.get() + open.room;
             }
             const char c = *from++;
             *at++ = c;
@@ -73,15 +72,21 @@ void CReadXmlFormat::OnStart(const char** attrs) {
     for (const char** a = attrs; *a; a += 2) {
         // The first byte rules out nearly every other name without a call.
         if (a[0][0] == 'V' && std::strcmp(a[0], "Value") == 0) open.valueAt = open.starts.size();
-        open.starts.push_back((size_t)(at - out.data()));
+        open.starts.push_back((size_t)(at - open.entries.get()));
         copy(a[0]);
         copy(a[1]);
     }
-    open.bytes = (size_t)(at - out.data());
+    open.bytes = (size_t)(at - open.entries.get());
     ++m_nDepth;
 }
 
-void CReadXmlFormat::Grow(OpenElement& open, size_t length) { open.entries.resize(2 * (open.bytes + length) + 256); }
+void CReadXmlFormat::Grow(OpenElement& open, size_t length) {
+    const size_t room = 2 * (open.bytes + length) + 256;
+    std::unique_ptr<char[]> grown(new char[room]);
+    if (open.bytes) std::memcpy(grown.get(), open.entries.get(), open.bytes);
+    open.entries = std::move(grown);
+    open.room = room;
+}
 
 void CReadXmlFormat::OnText(const char* data, int len) {
     if (m_nDepth == 0) return;
@@ -93,9 +98,9 @@ void CReadXmlFormat::OnText(const char* data, int len) {
         // Character data joins a real attribute named "Value".
         if (open.valueAt != std::string::npos) {
             const size_t value = open.starts[open.valueAt] + sizeof "Value";
-            const size_t length = std::strlen(open.entries.data() + value);
+            const size_t length = std::strlen(open.entries.get() + value);
             char* to = Room(open, length);  // the buffer may move
-            std::memcpy(to, open.entries.data() + value, length);
+            std::memcpy(to, open.entries.get() + value, length);
             open.bytes += length;
         }
         open.hasText = true;
@@ -114,7 +119,7 @@ CXmlElement* CReadXmlFormat::OnEnd(const char* name) {
         open.starts.push_back(open.textAt);
     }
     CNamedValues* values =
-        CNamedValues::Create(open.entries.data(), open.bytes, open.starts.data(), open.starts.size());
+        CNamedValues::Create(open.entries.get(), open.bytes, open.starts.data(), open.starts.size());
     CXmlElement* element = nullptr;
     try {
         element = new CXmlElement(name, values, open.children.data(), open.children.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -46,9 +47,11 @@ protected:
     struct OpenElement {
         // Each attribute as its name and its value, both ending in a zero,
         // then its text as "Value", a zero and the character data, laid out
-        // as the store keeps them, in the first `bytes` of a buffer that only
-        // grows; where each attribute begins.
-        std::vector<char> entries;
+        // as the store keeps them, in the first `bytes` of a buffer of `room`
+        // that only grows (with the bytes past them left as they are: a long
+        // text's pages are touched as it comes); where each attribute begins.
+        std::unique_ptr<char[]> entries;
+        size_t room = 0;
         size_t bytes = 0;
         std::vector<size_t> starts;
         // Which attribute is named "Value", or npos.
@@ -115,8 +118,8 @@ private:
     // Where `length` bytes go at the end of the element's buffer, with room
     // for one more behind them.
     static char* Room(OpenElement& open, size_t length) {
-        if (open.entries.size() - open.bytes <= length) Grow(open, length);
-        return open.entries.data() + open.bytes;
+        if (open.room - open.bytes <= length) Grow(open, length);
+        return open.entries.get() + open.bytes;
     }
     static void Grow(OpenElement& open, size_t length);
 
