@@ -373,67 +373,40 @@ bool SortDistinctNames(Offset* offsets, size_t count, const char* base) {
 
 }  // namespace
 
-// Lays the pairs out at `base` behind their list of offsets; false when a
-// name is given twice.
+// Lists the entries that lie at `base` behind their list of offsets; false
+// when a name is given twice.
 template <class Offset>
-bool CNamedValues::FillBlock(char* base, const SText* pairs, size_t count) {
+bool CNamedValues::ListBlock(char* base, size_t listBytes, const size_t* starts, size_t count) {
     Offset* offsets = reinterpret_cast<Offset*>(base);
-    char* at = reinterpret_cast<char*>(offsets + count);
-    for (size_t i = 0; i < count;) {
-        // Pairs that lie one after another in memory as name, zero, value,
-        // zero (a reader's copy of an element's attributes) are copied as
-        // one run.
-        const char* from = pairs[2 * i].text;
-        const char* end = from;
-        size_t next = i;
-        for (; next < count && pairs[2 * next].text == end &&
-               pairs[2 * next + 1].text == end + pairs[2 * next].length + 1;
-             ++next) {
-            offsets[next] = (Offset)(at + (end - from) - base);
-            end = pairs[2 * next + 1].text + pairs[2 * next + 1].length + 1;
-        }
-        if (next > i) {
-            std::memcpy(at, from, (size_t)(end - from));
-            at += end - from;
-            i = next;
-            continue;
-        }
-        const SText& name = pairs[2 * i];
-        const SText& value = pairs[2 * i + 1];
-        offsets[i] = (Offset)(PlaceEntry(at, name.text, name.length, value.text, value.length) - base);
-        at += name.length + value.length + 2;
-        ++i;
-    }
+    for (size_t i = 0; i < count; ++i) offsets[i] = (Offset)(listBytes + starts[i]);
     return SortDistinctNames(offsets, count, base);
 }
 
-CNamedValues* CNamedValues::Create(const SText* pairs, size_t count) {
-    bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(uint32_t);
-    size_t bytes = 0;
-    for (size_t i = 0; oneBlock && i < 2 * count; ++i) {
-        if (pairs[i].text && pairs[i].length < UINT32_MAX - count * sizeof(uint32_t) - bytes)
-            bytes += pairs[i].length + 1;
-        else
-            oneBlock = false;
-    }
+CNamedValues* CNamedValues::Create(const char* entries, size_t bytes, const size_t* starts, size_t count) {
+    const bool oneBlock = count > 0 && count <= UINT32_MAX / sizeof(uint32_t) &&
+                          bytes <= UINT32_MAX - count * sizeof(uint32_t);
     // 16-bit offsets when the whole block stays within their reach.
-    const bool narrow = count * sizeof(uint16_t) + bytes <= kMostNarrowBlock;
-    bytes += count * (narrow ? sizeof(uint16_t) : sizeof(uint32_t));
-    CNamedValues* values = oneBlock ? new (OBTreeAllocate(sizeof(CNamedValues) + bytes)) CNamedValues
+    const bool narrow = oneBlock && count * sizeof(uint16_t) + bytes <= kMostNarrowBlock;
+    const size_t listBytes = count * (narrow ? sizeof(uint16_t) : sizeof(uint32_t));
+    CNamedValues* values = oneBlock ? new (OBTreeAllocate(sizeof(CNamedValues) + listBytes + bytes)) CNamedValues
                                     : new CNamedValues;
     if (oneBlock) {
         char* base = values->BlockStart();
-        if (narrow ? FillBlock<uint16_t>(base, pairs, count) : FillBlock<uint32_t>(base, pairs, count)) {
-            values->m_blockBytes = (uint32_t)bytes;
+        std::memcpy(base + listBytes, entries, bytes);
+        if (narrow ? ListBlock<uint16_t>(base, listBytes, starts, count)
+                   : ListBlock<uint32_t>(base, listBytes, starts, count)) {
+            values->m_blockBytes = (uint32_t)(listBytes + bytes);
             values->m_list = base;
             values->m_stringCount = (uint32_t)count;
             return values;
         }
     }
-    // A name given twice (or none, or a null): one call each, so the later
-    // value wins.
+    // A name given twice: one call each, so the later value wins.
     try {
-        for (size_t i = 0; i < count; ++i) values->SetString(pairs[2 * i].text, pairs[2 * i + 1].text);
+        for (size_t i = 0; i < count; ++i) {
+            const char* name = entries + starts[i];
+            values->SetString(name, name + std::strlen(name) + 1);
+        }
     } catch (...) {
         delete values;
         throw;

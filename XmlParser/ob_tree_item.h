@@ -133,16 +133,13 @@ public:
     HRESULT RemoveString(const char* name) override;
     HRESULT Clear() override;
 
-    // A text and its length in bytes (the text ends in a zero behind them).
-    struct SText {
-        const char* text;
-        size_t length;
-    };
-    // A store of `count` strings given as name, value, name, value..., made
-    // like `new CNamedValues` (no reference held yet). When the names
-    // differ, the entries and their list share one block with the store: a
-    // reader of a large document saves several allocations per element.
-    static CNamedValues* Create(const SText* pairs, size_t count);
+    // A store of `count` strings laid out in `entries` (`bytes` long) as
+    // name, zero, value, zero, entry i beginning at starts[i] (bytes between
+    // entries are left unused), made like `new CNamedValues` (no reference
+    // held yet). When the names differ, the list and the entries share one
+    // block with the store, copied in one run: a reader of a large document
+    // saves several allocations and copies per element.
+    static CNamedValues* Create(const char* entries, size_t bytes, const size_t* starts, size_t count);
     static void* operator new(size_t bytes) { return OBTreeAllocate(bytes); }
     static void* operator new(size_t, void* at) { return at; }
     // Frees a store of any size that Create made.
@@ -174,7 +171,7 @@ protected:
     Rare& MakeRare();
     Rare* RareParts() const { return OffsetList() || !m_list ? nullptr : Head()->rare; }
     template <class Offset>
-    static bool FillBlock(char* base, const SText* pairs, size_t count);
+    static bool ListBlock(char* base, size_t listBytes, const size_t* starts, size_t count);
     static char* Room(StringEntry entry) { return entry + std::strlen(entry) + 1; }
     static StringEntry PlaceEntry(char* at, const char* name, size_t nameLength, const char* value,
                                   size_t valueLength);

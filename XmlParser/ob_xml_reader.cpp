@@ -43,10 +43,9 @@ void CReadXmlFormat::OnStart(const char** attrs) {
     }
     if (m_nDepth == m_stack.size()) m_stack.emplace_back();
     OpenElement& open = m_stack[m_nDepth];
-    open.text.clear();
-    open.hasText = false;
-    open.lengths.clear();
+    open.starts.clear();
     open.valueAt = std::string::npos;
+    open.hasText = false;
     if (m_input) {
         XML_Parser parser = static_cast<XML_Parser>(m_parser);
         open.tagAt = (size_t)XML_GetCurrentByteIndex(parser);
@@ -55,75 +54,72 @@ void CReadXmlFormat::OnStart(const char** attrs) {
     // Each string with its zero, one after another, copied byte by byte as
     // its end is found: the strings are short, and a length and a copy call
     // for each took longer than the copy itself.
-    std::vector<char>& out = open.attributes;
-    char* at = out.data();
-    char* limit = at + out.size();
-    for (const char** a = attrs; *a; ++a) {
-        // The first byte rules out nearly every other name without a call.
-        if (open.lengths.size() % 2 == 1 && a[-1][0] == 'V' && std::strcmp(a[-1], "Value") == 0)
-            open.valueAt = open.lengths.size();
-        const char* start = at;
-        for (const char* from = *a;;) {
+    char* at = open.entries.get();
+    char* limit = at + open.room;
+    auto copy = [&](const char* from) {
+        for (;;) {
             if (at == limit) {
-                const size_t used = (size_t)(at - out.data()), begun = (size_t)(start - out.data());
-                out.resize(2 * out.size() + 256);
-                at = out.data() + used;
-                start = out.data() + begun;
-                limit = out.data() + out.size();
+                open.bytes = (size_t)(at - open.entries.get());
+                Grow(open, 0);
+                at = open.entries.get() + open.bytes;
+                limit = open.entries.get() + open.room;
             }
             const char c = *from++;
             *at++ = c;
-            if (c == 0) break;
+            if (c == 0) return;
         }
-        open.lengths.push_back((size_t)(at - start) - 1);
+    };
+    for (const char** a = attrs; *a; a += 2) {
+        // The first byte rules out nearly every other name without a call.
+        if (a[0][0] == 'V' && std::strcmp(a[0], "Value") == 0) open.valueAt = open.starts.size();
+        open.starts.push_back((size_t)(at - open.entries.get()));
+        copy(a[0]);
+        copy(a[1]);
     }
+    open.bytes = (size_t)(at - open.entries.get());
     ++m_nDepth;
 }
 
-// The text of attribute string `index` (names and values counted alike).
-const char* CReadXmlFormat::AttributeValue(const OpenElement& open, size_t index) {
-    const char* text = open.attributes.data();
-    for (size_t i = 0; i < index; ++i) text += open.lengths[i] + 1;
-    return text;
+void CReadXmlFormat::Grow(OpenElement& open, size_t length) {
+    const size_t room = 2 * (open.bytes + length) + 256;
+    std::unique_ptr<char[]> grown(new char[room]);
+    if (open.bytes) std::memcpy(grown.get(), open.entries.get(), open.bytes);
+    open.entries = std::move(grown);
+    open.room = room;
 }
 
 void CReadXmlFormat::OnText(const char* data, int len) {
     if (m_nDepth == 0) return;
     OpenElement& open = m_stack[m_nDepth - 1];
     if (!open.hasText) {
+        open.textAt = open.bytes;
+        std::memcpy(Room(open, sizeof "Value"), "Value", sizeof "Value");
+        open.bytes += sizeof "Value";
         // Character data joins a real attribute named "Value".
-        if (open.valueAt != std::string::npos) open.text = AttributeValue(open, open.valueAt);
+        if (open.valueAt != std::string::npos) {
+            const size_t value = open.starts[open.valueAt] + sizeof "Value";
+            const size_t length = std::strlen(open.entries.get() + value);
+            char* to = Room(open, length);  // the buffer may move
+            std::memcpy(to, open.entries.get() + value, length);
+            open.bytes += length;
+        }
         open.hasText = true;
     }
-    open.text.append(data, (size_t)len);
+    std::memcpy(Room(open, (size_t)len), data, (size_t)len);
+    open.bytes += (size_t)len;
 }
 
 CXmlElement* CReadXmlFormat::OnEnd(const char* name) {
     if (m_nDepth == 0) return nullptr;
     OpenElement& open = m_stack[m_nDepth - 1];
-    // Room for every string and the text; each entry is filled field by
-    // field (a whole pair built on the stack and copied would be read
-    // back before its two halves are stored).
-    if (m_pairs.size() < open.lengths.size() + 2) m_pairs.resize(open.lengths.size() + 2);
-    CNamedValues::SText* pair = m_pairs.data();
-    const char* text = open.attributes.data();
-    for (size_t i = 0; i < open.lengths.size(); text += open.lengths[i++] + 1) {
-        // The attribute "Value" gives way to the text that joined it.
-        bool joined = open.hasText && (i == open.valueAt || i + 1 == open.valueAt);
-        if (joined) continue;
-        pair->text = text;
-        pair->length = open.lengths[i];
-        ++pair;
-    }
     if (open.hasText) {
-        pair->text = "Value";
-        pair->length = 5;
-        ++pair;
-        pair->text = open.text.c_str();
-        pair->length = open.text.size();
-        ++pair;
+        open.entries[open.bytes++] = 0;  // Room kept a byte for it
+        // The attribute "Value" gives way to the text that joined it.
+        if (open.valueAt != std::string::npos) open.starts.erase(open.starts.begin() + (ptrdiff_t)open.valueAt);
+        open.starts.push_back(open.textAt);
     }
-    CNamedValues* values = CNamedValues::Create(m_pairs.data(), (size_t)(pair - m_pairs.data()) / 2);
+    CNamedValues* values =
+        CNamedValues::Create(open.entries.get(), open.bytes, open.starts.data(), open.starts.size());
     CXmlElement* element = nullptr;
     try {
         element = new CXmlElement(name, values, open.children.data(), open.children.size());

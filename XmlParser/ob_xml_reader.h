@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -44,13 +45,19 @@ protected:
     // children in a list of their exact number; appending the text stays
     // linear however the reader splits the data.
     struct OpenElement {
-        // Each attribute as its name and its value, both ending in a zero, at
-        // the start of a buffer that only grows, and the length of each.
-        std::vector<char> attributes;
-        std::vector<size_t> lengths;
-        // Which of them is the value of an attribute named "Value", or npos.
+        // Each attribute as its name and its value, both ending in a zero,
+        // then its text as "Value", a zero and the character data, laid out
+        // as the store keeps them, in the first `bytes` of a buffer of `room`
+        // that only grows (with the bytes past them left as they are: a long
+        // text's pages are touched as it comes); where each attribute begins.
+        std::unique_ptr<char[]> entries;
+        size_t room = 0;
+        size_t bytes = 0;
+        std::vector<size_t> starts;
+        // Which attribute is named "Value", or npos.
         size_t valueAt = std::string::npos;
-        std::string text;
+        // Where the text begins, once there is text.
+        size_t textAt = 0;
         bool hasText = false;
         // The elements made for its children, one reference each.
         std::vector<ITreeItem*> children;
@@ -107,16 +114,20 @@ private:
     // Hands back every page of m_input that was not lent.
     void DiscardUnlent();
 
-    static const char* AttributeValue(const OpenElement& open, size_t index);
     void OnText(const char* data, int len);
+    // Where `length` bytes go at the end of the element's buffer, with room
+    // for one more behind them.
+    static char* Room(OpenElement& open, size_t length) {
+        if (open.room - open.bytes <= length) Grow(open, length);
+        return open.entries.get() + open.bytes;
+    }
+    static void Grow(OpenElement& open, size_t length);
 
     static void expatStartElement(void* self, const char* name, const char** attrs);
     static void expatCharacterData(void* self, const char* data, int len);
     static void expatEndElement(void* self, const char* name);
 
     ITreeItem* m_pRoot = nullptr;
-    // The names and values handed to an element that ends.
-    std::vector<CNamedValues::SText> m_pairs;
     void* m_parser = nullptr;
     // A whole file's bytes while expat parses them in one call, and how far
     // its pages were handed back.

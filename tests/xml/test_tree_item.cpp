@@ -55,11 +55,16 @@ std::vector<std::string> StringWalk(INamedValues* values) {
     return walk;
 }
 
-// Names and values as the texts CNamedValues::Create takes.
-std::vector<CNamedValues::SText> Texts(const std::vector<const char*>& strings) {
-    std::vector<CNamedValues::SText> texts;
-    for (const char* text : strings) texts.push_back(CNamedValues::SText{text, std::strlen(text)});
-    return texts;
+// A store of CNamedValues::Create from names and values, laid out one entry
+// after another as a reader lays out an element's attributes.
+CNamedValues* MadeInOneBlock(const std::vector<const char*>& strings) {
+    std::string entries;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < strings.size(); ++i) {
+        if (i % 2 == 0) starts.push_back(entries.size());
+        entries.append(strings[i], std::strlen(strings[i]) + 1);
+    }
+    return CNamedValues::Create(entries.data(), entries.size(), starts.data(), starts.size());
 }
 
 // Runs `work` on a thread with a stack of `bytes`, far below the usual 8 MiB,
@@ -259,7 +264,7 @@ TEST(NamedValues, StringsWalkInByteOrder) {
 // holds, whichever list they keep.
 TEST(NamedValues, StoresGrowPastTheirFirstListAndShrink) {
     const char* const pairs[] = {"m", "1", "c", "2", "x", "3"};
-    CComPtr<CNamedValues> block = CNamedValues::Create(Texts({pairs, pairs + 6}).data(), 3);
+    CComPtr<CNamedValues> block = MadeInOneBlock({pairs, pairs + 6});
     CComPtr<INamedValues> single = new CNamedValues;
     std::map<std::string, std::string> expected = {{"m", "1"}, {"c", "2"}, {"x", "3"}};
     for (int i = 0; i < 3; ++i) single->SetString(pairs[2 * i], pairs[2 * i + 1]);
@@ -288,8 +293,7 @@ TEST(NamedValues, BlocksOnEitherSideOfTheNarrowOffsetsReach) {
     for (size_t length : {size_t(65000), size_t(65511), size_t(65512), size_t(65513), size_t(65535), size_t(70000)}) {
         SCOPED_TRACE(length);
         const std::string large(length, 'v');
-        CComPtr<CNamedValues> block =
-            CNamedValues::Create(Texts({"c", "3", "a", large.c_str(), "b", "2", "d", "4"}).data(), 4);
+        CComPtr<CNamedValues> block = MadeInOneBlock({"c", "3", "a", large.c_str(), "b", "2", "d", "4"});
         EXPECT_EQ((std::vector<std::string>{"a=" + large, "b=2", "c=3", "d=4"}), StringWalk(block));
         const char* value = nullptr;
         ASSERT_EQ(S_OK, block->GetString("d", &value));
@@ -358,7 +362,7 @@ TEST(NamedValues, NumbersAndStringsAreSeparate) {
 // A store made in one block takes numbers and moved values like any other:
 // its strings stay where they were and walk as before.
 TEST(NamedValues, NumbersAndMovedValuesOnAStoreOfOneBlock) {
-    CComPtr<CNamedValues> block = CNamedValues::Create(Texts({"b", "2", "a", "1", "c", "3"}).data(), 3);
+    CComPtr<CNamedValues> block = MadeInOneBlock({"b", "2", "a", "1", "c", "3"});
     const char* kept = nullptr;
     ASSERT_EQ(S_OK, block->GetString("c", &kept));
     EXPECT_EQ(S_OK, block->SetDWORD("n", 5));
@@ -439,7 +443,7 @@ TEST(NamedValues, CursorFollowsItsEntryWhileOthersAreAdded) {
 
 TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
     const char* const pairs[] = {"pos", "10,0,200,40", "a", "short", "Value", "a text longer than its neighbours"};
-    CComPtr<CNamedValues> block = CNamedValues::Create(Texts({pairs, pairs + 6}).data(), 3);
+    CComPtr<CNamedValues> block = MadeInOneBlock({pairs, pairs + 6});
     CComPtr<INamedValues> single = new CNamedValues;
     for (int i = 0; i < 3; ++i) single->SetString(pairs[2 * i], pairs[2 * i + 1]);
     EXPECT_EQ(StringWalk(single), StringWalk(block));
@@ -483,7 +487,7 @@ TEST(NamedValues, StringsSetInOneBlockBehaveLikeSingleOnes) {
               StringWalk(block));
 
     // A name given twice is added one by one: the later value wins.
-    CComPtr<CNamedValues> repeated = CNamedValues::Create(Texts({"b", "1", "c", "2", "b", "3"}).data(), 3);
+    CComPtr<CNamedValues> repeated = MadeInOneBlock({"b", "1", "c", "2", "b", "3"});
     EXPECT_EQ((std::vector<std::string>{"b=3", "c=2"}), StringWalk(repeated));
     repeated->SetString("b", "a longer text");
     EXPECT_EQ((std::vector<std::string>{"b=a longer text", "c=2"}), StringWalk(repeated));
