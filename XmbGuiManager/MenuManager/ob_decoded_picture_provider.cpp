@@ -2,11 +2,16 @@
 
 #include <directfb.h>
 #include <direct/interface.h>
+#include <sched.h>
 
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include "ob_ahead.h"
 
 namespace {
 
@@ -113,8 +118,28 @@ bool WritePixels(IDirectFBSurface* dest, const std::vector<uint32_t>& pixels, in
     void* data = nullptr;
     int pitch = 0;
     if (dest->Lock(dest, DSLF_WRITE, &data, &pitch) != DFB_OK) return false;
-    for (int y = 0; y < height; y++)
-        std::memcpy(static_cast<char*>(data) + (size_t)y * pitch, &pixels[(size_t)y * width], (size_t)width * 4);
+    auto copyRows = [&](int from, int to) {
+        if (from >= to) return;
+        char* first = static_cast<char*>(data) + (size_t)from * pitch;
+        OBPopulateForWriting(first, (size_t)(to - from - 1) * pitch + (size_t)width * 4);
+        for (int y = from; y < to; y++)
+            std::memcpy(first + (size_t)(y - from) * pitch, &pixels[(size_t)y * width], (size_t)width * 4);
+    };
+    // The surface is fresh memory, most of whose cost is the kernel making
+    // its pages: DirectFB's start waits for the copy, so the lower half is
+    // made and written on another core at the same time.
+    const int half = height / 2;
+    std::thread lower;
+    try {
+        lower = std::thread([&copyRows, half, height, cpu = sched_getcpu()] {
+            OBStartAwayFrom(cpu);
+            copyRows(half, height);
+        });
+    } catch (const std::system_error&) {
+        copyRows(half, height);
+    }
+    copyRows(0, half);
+    if (lower.joinable()) lower.join();
     dest->Unlock(dest);
     return true;
 }

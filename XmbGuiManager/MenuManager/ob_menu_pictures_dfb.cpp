@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ob_ahead.h"
 #include "ob_image_load.h"
 #include "MenuManager/ob_decoded_picture_provider.h"
 #include "MenuManager/ob_menu_pictures_dfb.h"
@@ -68,19 +69,6 @@ std::vector<uint32_t> DecodeOpaquePng(FILE* file, int width, int height) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     std::fclose(file);
     return pixels;
-}
-
-// Starts the calling thread on another core than `cpu`, where the thread
-// that made it works on: a new thread may be queued behind its maker while
-// a core it may use is idle. Afterwards it may go anywhere it could before.
-void StartAwayFrom(int cpu) {
-    cpu_set_t allowed;
-    if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 ||
-        !CPU_ISSET(cpu, &allowed))
-        return;
-    cpu_set_t others = allowed;
-    CPU_CLR(cpu, &others);
-    if (sched_setaffinity(0, sizeof others, &others) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
 }
 
 // The picture decoded before the universe opened, with what it was asked for.
@@ -215,7 +203,7 @@ void OBPreparePictureFile(IOBGraphicUniverse* universe, const char* path, int wi
         // (the start-up script, the settings, the theme) does not take turns with the copy.
         prepared.surface = std::async(std::launch::async, [universe, file = prepared.path, width, height,
                                                            premultiplied, cpu = sched_getcpu()] {
-            StartAwayFrom(cpu);
+            OBStartAwayFrom(cpu);
             return RenderPictureFile(universe, file.c_str(), width, height, nullptr, premultiplied);
         });
     }
@@ -236,7 +224,7 @@ void OBDecodePictureAhead(const char* path, int width, int height) {
             decoded.height = height;
             // It decodes while DirectFB starts on this thread.
             decoded.pixels = std::async(std::launch::async, [file, width, height, cpu = sched_getcpu()] {
-                StartAwayFrom(cpu);
+                OBStartAwayFrom(cpu);
                 return DecodeOpaquePng(file, width, height);
             }).share();
         }
